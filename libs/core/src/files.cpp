@@ -1,0 +1,243 @@
+// Files, paths and folders.
+#include "core/files.h"
+
+#include "files_internal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace core {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool writeAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The file a write to `path` must replace: a symbolic link is followed, so the link stays a link.
+std::string resolveTarget(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string resolved = real;
+            std::free(real);
+            return resolved;
+        }
+    }
+    return path;
+}
+
+} // namespace
+
+std::string readFile(const std::string& path) {
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    if (!f) throw std::runtime_error("cannot open file for reading: " + path);
+    std::string out;
+    struct stat st;
+    if (::fstat(::fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+        out.append(buf, n);
+        if (n < sizeof buf) break;
+    }
+    if (std::ferror(f.get())) throw std::runtime_error("error while reading file: " + path);
+    return out;
+}
+
+namespace detail {
+
+void writeFileWith(const std::string& path, const std::string& text, const RenameFn& renameFn) {
+    const std::string target = resolveTarget(path);
+    struct stat old;
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) throw std::runtime_error("cannot open file for writing: " + path);
+
+    std::string tmp = directoryPart(target) + "." + fileNamePart(target) + ".tmp-XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) throw std::runtime_error("cannot open file for writing: " + path);
+
+    // A replaced file keeps its permission bits; a new one gets the usual 0666 less the umask.
+    mode_t mode;
+    if (exists) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    (void)::fchmod(fd, mode); // a failed chmod is no reason to lose the write
+    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || renameFn(tmp.c_str(), target.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        throw std::runtime_error("error while writing file: " + path);
+    }
+}
+
+} // namespace detail
+
+void writeFile(const std::string& path, const std::string& text) {
+    detail::writeFileWith(path, text, [](const char* from, const char* to) { return std::rename(from, to); });
+}
+
+bool fileExists(const std::string& path) {
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    return f != nullptr;
+}
+
+void ensureDirectory(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return;
+    if (::mkdir(path.c_str(), 0700) != 0) {
+        int err = errno;
+        throw std::runtime_error("Unable to create the directory " + path + "\nError: " + std::strerror(err));
+    }
+}
+
+bool homeDirectory(std::string& out) {
+    if (const char* home = std::getenv("HOME")) {
+        out = home;
+        return true;
+    }
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buf(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+    struct passwd pw;
+    struct passwd* result = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir) {
+        out = result->pw_dir;
+        return true;
+    }
+    out.clear();
+    return false;
+}
+
+std::string executablePath() {
+    constexpr std::size_t maxLink = 4096;
+    char buf[maxLink];
+    ssize_t n = ::readlink("/proc/self/exe", buf, maxLink);
+    if (n < 0) return std::string();
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::string executableDirectory() {
+    std::string exe = executablePath();
+    std::size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return "/";
+    return exe.substr(0, slash);
+}
+
+std::string directoryPart(const std::string& path) {
+    std::size_t pos = path.find_last_of("/\\");
+    return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+std::string fileNamePart(const std::string& path) {
+    std::size_t pos = path.find_last_of("/\\");
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string trim(const std::string& text) {
+    std::size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) return std::string();
+    std::size_t end = text.find_last_not_of(" \t");
+    return text.substr(begin, end - begin + 1);
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t pos = text.find(separator, start);
+        if (pos == std::string::npos) break;
+        pieces.push_back(text.substr(start, pos - start));
+        start = pos + 1;
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+bool wildcardMatch(const std::string& name, const std::string& pattern) {
+    std::size_t n = 0, p = 0;
+    std::size_t starP = std::string::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (starP != std::string::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::vector<std::string> listFiles(const std::string& folder, const std::vector<std::string>& patterns,
+                                   bool recursive) {
+    std::vector<std::string> result;
+    // Folders still to read, as prefixes relative to `folder` ("" for the top); a work list instead of
+    // recursion, the result being sorted at the end anyway.
+    std::vector<std::string> pending{std::string()};
+    while (!pending.empty()) {
+        std::string prefix = std::move(pending.back());
+        pending.pop_back();
+        const std::string dirPath = prefix.empty() ? folder : folder + "/" + prefix.substr(0, prefix.size() - 1);
+        DIR* dir = ::opendir(dirPath.c_str());
+        if (!dir) continue;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat st;
+                isFolder = ::stat((dirPath + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            }
+            if (isFolder) {
+                if (recursive) pending.push_back(prefix + name + "/");
+                continue;
+            }
+            bool accepted = patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [&](const auto& pat) {
+                                return wildcardMatch(name, pat);
+                            });
+            if (accepted) result.push_back(prefix + name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+} // namespace core

@@ -1,0 +1,13 @@
+// Seams of the file functions that tests use to provoke failures the file system rarely shows.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace core::detail {
+
+// writeFile with the final rename replaced, so a test can make it fail.
+using RenameFn = std::function<int(const char* from, const char* to)>;
+void writeFileWith(const std::string& path, const std::string& text, const RenameFn& renameFn);
+
+} // namespace core::detail
