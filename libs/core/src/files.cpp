@@ -214,7 +214,8 @@ std::vector<std::string> listFiles(const std::string& folder, const std::vector<
     while (!pending.empty()) {
         std::string prefix = std::move(pending.back());
         pending.pop_back();
-        const std::string dirPath = prefix.empty() ? folder : folder + "/" + prefix.substr(0, prefix.size() - 1);
+        const std::string dirPath =
+            prefix.empty() ? folder : folder + "/" + prefix.substr(0, prefix.size() - 1);
         DIR* dir = ::opendir(dirPath.c_str());
         if (!dir) continue;
         while (const dirent* entry = ::readdir(dir)) {
@@ -229,9 +230,9 @@ std::vector<std::string> listFiles(const std::string& folder, const std::vector<
                 if (recursive) pending.push_back(prefix + name + "/");
                 continue;
             }
-            bool accepted = patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [&](const auto& pat) {
-                                return wildcardMatch(name, pat);
-                            });
+            bool accepted =
+                patterns.empty() || std::any_of(patterns.begin(), patterns.end(),
+                                                [&](const auto& pat) { return wildcardMatch(name, pat); });
             if (accepted) result.push_back(prefix + name);
         }
         ::closedir(dir);

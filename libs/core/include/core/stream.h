@@ -1,0 +1,105 @@
+// Byte streams: StreamData, an owning growable buffer written and read at a position, and
+// StreamReader, a bounded read-only view. Neither throws on bad input: a read or seek past the end sets
+// a failure flag (scripts see it as eof) and leaves the position and the caller's variable unchanged.
+// Values are stored in the machine's byte order (little-endian on the target), unaligned.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace core {
+
+// The fixed-width value types a stream reads and writes.
+template <typename T>
+concept StreamValue = std::same_as<T, std::uint8_t> || std::same_as<T, std::int8_t> ||
+    std::same_as<T, std::uint16_t> || std::same_as<T, std::int16_t> || std::same_as<T, std::uint32_t> ||
+    std::same_as<T, std::int32_t> || std::same_as<T, std::uint64_t> || std::same_as<T, std::int64_t> ||
+    std::same_as<T, float> || std::same_as<T, double>;
+
+class StreamData {
+public:
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t position = 0; // may exceed the size after a seek
+    bool failed = false;        // cleared only by rewind, clear and resize
+
+    StreamData() = default;
+    explicit StreamData(std::vector<std::uint8_t>&& data) : bytes(std::move(data)) {}
+    StreamData(const void* data, std::size_t length)
+        : bytes(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + length) {}
+
+    void seek(std::uint64_t offset) {
+        position = offset;
+        failed = offset > bytes.size();
+    }
+    void rewind() {
+        position = 0;
+        failed = false;
+    }
+    std::uint64_t tell() const { return position; }
+    bool eof() const { return failed; }
+    std::uint64_t size() const { return bytes.size(); }
+    void resize(std::uint64_t n);
+    void clear() {
+        bytes.clear();
+        rewind();
+    }
+
+    template <StreamValue T>
+    StreamData& read(T& value) {
+        read(&value, sizeof(T));
+        return *this;
+    }
+    // A run of bytes; false (and failed) when fewer than `length` bytes remain.
+    bool read(void* destination, std::size_t length);
+
+    template <StreamValue T>
+    StreamData& write(T value) {
+        return write(&value, sizeof(T));
+    }
+    // Writes at the position, first growing the contents with zero bytes as needed. Fails only as an
+    // allocation does (std::bad_alloc, or std::length_error past the addressable size).
+    StreamData& write(const void* source, std::size_t length);
+
+    // All bytes, whatever the position.
+    std::string str() const { return std::string(bytes.begin(), bytes.end()); }
+};
+
+class StreamReader {
+public:
+    const std::uint8_t* data = nullptr; // not owned
+    std::uint64_t length = 0;           // the number of viewed bytes (size() reads it)
+    std::uint64_t position = 0;
+    bool failed = false; // cleared only by rewind
+
+    StreamReader() = default;
+    StreamReader(const void* bytes, std::uint64_t byteCount)
+        : data(static_cast<const std::uint8_t*>(bytes)), length(byteCount) {}
+    // Views the vector's bytes: it must outlive the reader and must not be resized meanwhile.
+    explicit StreamReader(const std::vector<std::uint8_t>& bytes)
+        : data(bytes.data()), length(bytes.size()) {}
+
+    void seek(std::uint64_t offset) {
+        position = offset;
+        failed = offset > length;
+    }
+    void rewind() {
+        position = 0;
+        failed = false;
+    }
+    std::uint64_t tell() const { return position; }
+    bool eof() const { return failed; }
+    std::uint64_t size() const { return length; }
+
+    template <StreamValue T>
+    StreamReader& read(T& value) {
+        read(&value, sizeof(T));
+        return *this;
+    }
+    bool read(void* destination, std::size_t count);
+};
+
+} // namespace core
