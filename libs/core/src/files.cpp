@@ -79,6 +79,14 @@ void writeFileWith(const std::string& path, const std::string& text, const Renam
     struct stat old;
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) throw std::runtime_error("cannot open file for writing: " + path);
+    if (exists && !S_ISREG(old.st_mode)) {
+        // A device or a pipe (--out /dev/stdout) cannot be replaced by renaming; write into it.
+        FilePtr f(std::fopen(target.c_str(), "wb"));
+        if (!f) throw std::runtime_error("cannot open file for writing: " + path);
+        if (std::fwrite(text.data(), 1, text.size(), f.get()) != text.size() || std::fflush(f.get()) != 0)
+            throw std::runtime_error("error while writing file: " + path);
+        return;
+    }
 
     std::string tmp = directoryPart(target) + "." + fileNamePart(target) + ".tmp-XXXXXX";
     int fd = ::mkstemp(tmp.data());

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -111,6 +112,18 @@ TEST(Files, WriteKeepsPermissionsAndFollowsLinks) {
     core::writeFile(link, "through the link");
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(core::readFile(path), "through the link");
+}
+
+TEST(Files, WriteIntoAPipeOrDeviceInPlace) {
+    TempDir dir;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = core::readFile(fifo); });
+    core::writeFile(fifo, "through the pipe");
+    reader.join();
+    EXPECT_EQ(received, "through the pipe");
+    EXPECT_NO_THROW(core::writeFile("/dev/null", "discarded"));
 }
 
 TEST(Files, EnsureDirectory) {

@@ -14,7 +14,9 @@ std::string readFile(const std::string& path);
 // Replaces the file with the text. The text goes to a temporary file in the same folder, which is
 // then renamed over the target, so a failed or interrupted write never leaves a truncated file where
 // the old one was. Throws std::runtime_error "cannot open file for writing: <path>" or
-// "error while writing file: <path>"; on failure the old file is untouched.
+// "error while writing file: <path>"; on failure the old file is untouched. A symbolic link is followed
+// (the link stays), a replaced file keeps its permission bits, and a target that is neither a regular
+// file nor a folder (a device, a pipe) is written in place.
 void writeFile(const std::string& path, const std::string& text);
 
 // True when the path opens for reading; nothing is read.
