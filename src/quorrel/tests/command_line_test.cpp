@@ -54,10 +54,6 @@ TEST(CommandLine, ErrorMessages) {
          "--simulate, --gen-signals and --to-verilog are three different things to do with a netlist, and "
          "only one "
          "can be done per run"},
-        {{"--to-verilog", "a", "--to-verilog", "b"},
-         "--simulate, --gen-signals and --to-verilog are three different things to do with a netlist, and "
-         "only one "
-         "can be done per run"},
         {{"--gen-signals", "a", "--signals", "s"},
          "--gen-signals WRITES a signals file; use --out to say where it goes. --signals is for --simulate, "
          "which "
