@@ -1,0 +1,143 @@
+// Loading image files through stb_image and saving PNG files through stb_image_write.
+#include "core/image.h"
+
+#include "core/files.h"
+
+#include <bit>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+namespace core {
+
+namespace {
+
+// The decoder writes R, G, B, A bytes; a pixel word holds R in its lowest byte.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr int kRgba = 4;
+constexpr int kPngCompressionLevel = 8; // the writer's default
+constexpr int kPngFilterPerRow = -1;    // the writer's default: the best filter for each row
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+struct StbFree {
+    void operator()(stbi_uc* data) const { stbi_image_free(data); }
+};
+
+bool withinLimits(int width, int height) {
+    return width <= Image::kMaxDimension && height <= Image::kMaxDimension &&
+           std::int64_t{width} * height * kRgba <= Image::kMaxBytes;
+}
+
+// The writer's settings are process-wide; this holds them at their defaults for one call and then
+// puts back what another part of the program may have chosen.
+class DefaultPngSettings {
+public:
+    DefaultPngSettings() : level_(stbi_write_png_compression_level), filter_(stbi_write_force_png_filter) {
+        stbi_write_png_compression_level = kPngCompressionLevel;
+        stbi_write_force_png_filter = kPngFilterPerRow;
+        // There is no way to read the flip flag back; unset is the only state anyone may leave it in.
+        stbi_flip_vertically_on_write(0);
+    }
+    ~DefaultPngSettings() {
+        stbi_write_png_compression_level = level_;
+        stbi_write_force_png_filter = filter_;
+    }
+    DefaultPngSettings(const DefaultPngSettings&) = delete;
+    DefaultPngSettings& operator=(const DefaultPngSettings&) = delete;
+
+private:
+    int level_;
+    int filter_;
+};
+
+struct PngBuffer {
+    std::string bytes;
+    bool failed = false;
+};
+
+// Called from C: must not throw.
+void appendPng(void* context, void* data, int size) {
+    auto* buffer = static_cast<PngBuffer*>(context);
+    try {
+        buffer->bytes.append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    } catch (...) {
+        buffer->failed = true;
+    }
+}
+
+std::string decoderReason() {
+    const char* reason = stbi_failure_reason();
+    return reason ? reason : "unknown error";
+}
+
+} // namespace
+
+bool Image::load(const std::string& path, std::string* error) {
+    *this = Image();
+    auto fail = [error](std::string message) {
+        if (error) *error = std::move(message);
+        return false;
+    };
+    try {
+        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+        if (!file) return fail("cannot open image file " + path);
+
+        // The flag is process-wide; another part of the program may have left it set.
+        stbi_set_flip_vertically_on_load(0);
+        // The header alone decides whether the picture may be decoded at all.
+        int w = 0;
+        int h = 0;
+        int channels = 0;
+        if (!stbi_info_from_file(file.get(), &w, &h, &channels))
+            return fail(path + ": cannot decode the image (" + decoderReason() + ")");
+        if (w <= 0 || h <= 0) return fail(path + ": the image has no pixels");
+        if (!withinLimits(w, h))
+            return fail(path + ": the image is " + std::to_string(w) + " x " + std::to_string(h) +
+                        " pixels; at most " + std::to_string(kMaxDimension) + " x " +
+                        std::to_string(kMaxDimension) + " pixels and 1 GiB are accepted");
+
+        int x = 0;
+        int y = 0;
+        std::unique_ptr<stbi_uc, StbFree> data(stbi_load_from_file(file.get(), &x, &y, &channels, kRgba));
+        if (!data) return fail(path + ": cannot decode the image (" + decoderReason() + ")");
+        if (x != w || y != h) return fail(path + ": the image's size changed while decoding");
+
+        std::vector<std::uint32_t> decoded(static_cast<std::size_t>(x) * static_cast<std::size_t>(y));
+        std::memcpy(decoded.data(), data.get(), decoded.size() * sizeof(std::uint32_t));
+        width = x;
+        height = y;
+        pixels = std::move(decoded);
+        return true;
+    } catch (const std::exception& e) {
+        *this = Image();
+        return fail(path + ": " + e.what());
+    }
+}
+
+bool Image::savePng(const std::string& path) const {
+    if (width <= 0 || height <= 0 || width > INT_MAX / kRgba || !consistent()) return false;
+    PngBuffer png;
+    {
+        DefaultPngSettings settings;
+        if (!stbi_write_png_to_func(appendPng, &png, width, height, kRgba, pixels.data(), width * kRgba))
+            return false;
+    }
+    if (png.failed) return false;
+    try {
+        writeFile(path, png.bytes);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace core

@@ -1,0 +1,496 @@
+// Tests of the raster image: construction and limits, pixel access, lines, compositing, premultiplied
+// alpha, the resampler against the plain two-pass method, and PNG files.
+#include "core/image.h"
+
+#include "core/files.h"
+#include "test_support/temp_dir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+
+namespace {
+
+using core::Image;
+using core::ResampleFilter;
+using Size = core::SizeT<int>;
+
+std::uint32_t rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+std::string imageData(const std::string& name) {
+    return std::string(QUORREL_TEST_DATA) + "/image/" + name;
+}
+
+Image randomImage(int w, int h, std::mt19937& rng, bool opaque) {
+    Image image(Size{w, h});
+    std::uniform_int_distribution<std::uint32_t> any(0, 0xffffffffu);
+    for (auto& p : image.pixels) p = any(rng) | (opaque ? 0xff000000u : 0u);
+    return image;
+}
+
+TEST(Image, Construction) {
+    const Image black(Size{3, 2});
+    EXPECT_EQ(black.width, 3);
+    EXPECT_EQ(black.height, 2);
+    EXPECT_EQ(black.pixels, std::vector<std::uint32_t>(6, 0xff000000u));
+
+    const Image filled(Size{2, 2}, 0x12345678u);
+    EXPECT_EQ(filled.pixels, std::vector<std::uint32_t>(4, 0x12345678u));
+
+    const Image flat(Size{0, 5});
+    EXPECT_EQ(flat.width, 0);
+    EXPECT_EQ(flat.height, 5);
+    EXPECT_TRUE(flat.pixels.empty());
+
+    const Image none;
+    EXPECT_EQ(none.width, 0);
+    EXPECT_EQ(none.height, 0);
+    EXPECT_TRUE(none.pixels.empty());
+
+    EXPECT_EQ(Image(Size{Image::kMaxDimension, 1}).pixels.size(), 32768u);
+}
+
+TEST(Image, ConstructionRefusesBadSizesBeforeAllocating) {
+    const std::vector<Size> sizes = {
+        {-1, 5},
+        {-1, -1},
+        {5, -3},
+        {Image::kMaxDimension + 1, 1},
+        {1, Image::kMaxDimension + 1},
+        {Image::kMaxDimension, 8193}, // just above 1 GiB of pixels
+        {2147483647, 2147483647},
+    };
+    for (const Size size : sizes) {
+        SCOPED_TRACE(std::to_string(size.wid) + " x " + std::to_string(size.hei));
+        EXPECT_THROW(Image{size}, std::length_error);
+        EXPECT_THROW((Image{size, 0u}), std::length_error);
+    }
+}
+
+TEST(Image, PixelAccess) {
+    Image image(Size{2, 3});
+    image.setPixel(1, 2, 0x11223344u);
+    image.setPixel(-1, 0, 1);
+    image.setPixel(2, 0, 1);
+    image.setPixel(0, 3, 1);
+    EXPECT_EQ(image.pixel(1, 2, 0), 0x11223344u);
+    EXPECT_EQ(image.pixel(0, 0, 0), 0xff000000u);
+    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 0xff000000u), 5);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {2, 0}, {0, 3}})
+        EXPECT_EQ(image.pixel(x, y, 7u), 7u);
+
+    Image broken(Size{2, 2});
+    broken.width = 3; // fields set inconsistently: nothing is touched
+    broken.setPixel(2, 1, 1);
+    EXPECT_EQ(broken.pixel(2, 1, 9u), 9u);
+    EXPECT_FALSE(broken.savePng("/nonexistent/never.png"));
+}
+
+std::set<std::pair<int, int>> drawnPoints(const Image& image, std::uint32_t colour) {
+    std::set<std::pair<int, int>> points;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.pixel(x, y, 0) == colour) points.emplace(x, y);
+    return points;
+}
+
+TEST(Image, DrawLine) {
+    struct Case {
+        const char* name;
+        Size size, from, to;
+        std::set<std::pair<int, int>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"clipped horizontal", {2, 2}, {-2, 1}, {2, 1}, {{0, 1}, {1, 1}}},
+        {"single point", {3, 3}, {1, 1}, {1, 1}, {{1, 1}}},
+        {"shallow", {4, 2}, {0, 0}, {3, 1}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {"shallow reversed", {4, 2}, {3, 1}, {0, 0}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {"steep", {2, 4}, {0, 0}, {1, 3}, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
+        {"anti-diagonal", {3, 3}, {2, 0}, {0, 2}, {{2, 0}, {1, 1}, {0, 2}}},
+        {"vertical upwards", {1, 4}, {0, 3}, {0, 0}, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+        {"wholly outside", {2, 2}, {-5, -5}, {-1, -9}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image(c.size);
+        image.drawLine(c.from, c.to, 0xff00ffffu);
+        EXPECT_EQ(drawnPoints(image, 0xff00ffffu), c.expected);
+    }
+}
+
+TEST(Image, BlendPixel) {
+    struct Case {
+        const char* name;
+        std::uint32_t source, destination, expected;
+    };
+    const std::vector<Case> cases = {
+        {"half red over opaque blue", rgba(255, 0, 0, 128), rgba(0, 0, 255, 255), rgba(128, 0, 127, 255)},
+        {"opaque replaces", rgba(1, 2, 3, 255), rgba(9, 9, 9, 0), rgba(1, 2, 3, 255)},
+        {"transparent keeps", rgba(200, 100, 50, 0), rgba(9, 8, 7, 6), rgba(9, 8, 7, 6)},
+        {"over transparent", rgba(255, 255, 255, 1), rgba(0, 0, 0, 0), rgba(1, 1, 1, 1)},
+        {"faint over opaque", rgba(100, 0, 0, 254), rgba(0, 0, 0, 255), rgba(100, 0, 0, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image destination(Size{1, 1}, c.destination);
+        destination.blend(Image(Size{1, 1}, c.source), {0, 0}, {0, 0}, {1, 1});
+        EXPECT_EQ(destination.pixels[0], c.expected);
+    }
+}
+
+// The compositing loop exactly as documented: every pair of the rectangle, skipping pairs outside.
+void plainBlend(Image& target, const Image& source, Size destination, Size origin, Size size) {
+    for (int sy = origin.hei; sy < origin.hei + size.hei; ++sy) {
+        for (int sx = origin.wid; sx < origin.wid + size.wid; ++sx) {
+            const int dx = destination.wid + (sx - origin.wid);
+            const int dy = destination.hei + (sy - origin.hei);
+            if (sx < 0 || sy < 0 || dx < 0 || dy < 0 || sx >= source.width || sy >= source.height ||
+                dx >= target.width || dy >= target.height)
+                continue;
+            const std::uint32_t s = source.pixel(sx, sy, 0);
+            const std::uint32_t d = target.pixel(dx, dy, 0);
+            const std::uint32_t a = s >> 24;
+            if (a == 255) {
+                target.setPixel(dx, dy, s);
+            } else if (a != 0) {
+                std::uint32_t out = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const std::uint32_t sc = (s >> (8 * c)) & 255, dc = (d >> (8 * c)) & 255;
+                    out |= ((sc * a + dc * (255 - a) + 127) / 255) << (8 * c);
+                }
+                out |= (a + ((d >> 24) * (255 - a) + 127) / 255) << 24;
+                target.setPixel(dx, dy, out);
+            }
+        }
+    }
+}
+
+TEST(Image, BlendRectanglesMatchThePlainLoop) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(-6, 8);
+    std::uniform_int_distribution<int> extent(-1, 9);
+    std::uniform_int_distribution<int> alphaKind(0, 2);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        Image source = randomImage(5, 4, rng, false);
+        for (auto& p : source.pixels) {
+            const int kind = alphaKind(rng); // plenty of the two special alphas
+            if (kind == 0) p |= 0xff000000u;
+            if (kind == 1) p &= 0x00ffffffu;
+        }
+        Image target = randomImage(6, 5, rng, false);
+        const Size destination{coord(rng), coord(rng)}, origin{coord(rng), coord(rng)},
+            size{extent(rng), extent(rng)};
+
+        Image expected = target;
+        plainBlend(expected, source, destination, origin, size);
+        Image actual = target;
+        actual.blend(source, destination, origin, size);
+        EXPECT_EQ(actual.pixels, expected.pixels);
+
+        // Onto itself: overlapping reads see the pixels already written, in the same order.
+        Image selfExpected = source;
+        plainBlend(selfExpected, selfExpected, destination, origin, size);
+        Image selfActual = source;
+        selfActual.blend(selfActual, destination, origin, size);
+        EXPECT_EQ(selfActual.pixels, selfExpected.pixels);
+    }
+}
+
+TEST(Image, BlendFarOutsideTouchesNothing) {
+    Image target(Size{4, 4}, 0x01020304u);
+    const Image source(Size{4, 4}, 0xffffffffu);
+    const int big = 2147483647;
+    target.blend(source, {big, big}, {0, 0}, {big, big});
+    target.blend(source, {0, 0}, {-big - 1, -big - 1}, {big, big});
+    target.blend(source, {-big - 1, 0}, {big, 0}, {big, big});
+    EXPECT_EQ(target.pixels, std::vector<std::uint32_t>(16, 0x01020304u));
+}
+
+TEST(Image, PremultiplyAndUnpremultiply) {
+    struct Case {
+        std::uint32_t in, premultiplied, unpremultiplied;
+    };
+    const std::vector<Case> cases = {
+        {rgba(255, 255, 255, 0), rgba(0, 0, 0, 0), rgba(0, 0, 0, 0)},
+        {rgba(10, 20, 30, 0), rgba(0, 0, 0, 0), rgba(0, 0, 0, 0)},
+        {rgba(255, 128, 0, 128), rgba(128, 64, 0, 128), rgba(255, 255, 0, 128)},
+        {rgba(200, 1, 100, 100), rgba(78, 0, 39, 100), rgba(255, 3, 255, 100)},
+        {rgba(7, 8, 9, 255), rgba(7, 8, 9, 255), rgba(7, 8, 9, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        Image a(Size{1, 1}, c.in);
+        a.premultiply();
+        EXPECT_EQ(a.pixels[0], c.premultiplied);
+        Image b(Size{1, 1}, c.in);
+        b.unpremultiply();
+        EXPECT_EQ(b.pixels[0], c.unpremultiplied);
+    }
+}
+
+TEST(Image, ResampleKernel) {
+    struct Case {
+        ResampleFilter filter;
+        float x, radius, expected;
+    };
+    const std::vector<Case> cases = {
+        {ResampleFilter::Box, 0.5f, 3, 1},
+        {ResampleFilter::Box, 0.51f, 3, 0},
+        {ResampleFilter::Box, -0.5f, 3, 1},
+        {ResampleFilter::Triangle, 1, 3, 0},
+        {ResampleFilter::Triangle, -0.25f, 3, 0.75f},
+        {ResampleFilter::Lanczos, 0, 3, 1},
+        {ResampleFilter::Lanczos, 3, 3, 0},
+        {ResampleFilter::Lanczos, -3.5f, 3, 0},
+        {ResampleFilter::Lanczos, 1, 3, 0},
+        {ResampleFilter::Lanczos, 0.5f, 0, 0},
+        {static_cast<ResampleFilter>(7), 0, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.filter)) + " at " + std::to_string(c.x));
+        EXPECT_NEAR(core::resampleKernel(c.filter, c.x, c.radius), c.expected, 1e-6f);
+    }
+    // sinc(0.5) · sinc(0.5 / 3)
+    const float pi = 3.1415927f;
+    const float expected = (std::sin(pi * 0.5f) / (pi * 0.5f)) * (std::sin(pi / 6) / (pi / 6));
+    EXPECT_FLOAT_EQ(core::resampleKernel(ResampleFilter::Lanczos, 0.5f, 3), expected);
+}
+
+// The documented two-pass method, written plainly: the whole dw × sh float buffer, weights computed
+// for every sample.
+Image plainResample(const Image& src, Size size, ResampleFilter filter, bool premultiplied, float radius) {
+    const int sw = src.width, sh = src.height, dw = size.wid, dh = size.hei;
+    if (sw == 0 || sh == 0) return Image(size);
+    if (dw == 0 || dh == 0) return Image(size);
+    Image copy = src;
+    if (!premultiplied) copy.premultiply();
+    const float fx = float(dw) / float(sw), fy = float(dh) / float(sh);
+    const float kx = fx < 1 ? 1 / fx : 1, ky = fy < 1 ? 1 / fy : 1;
+    const float base = filter == ResampleFilter::Box       ? 0.5f
+                       : filter == ResampleFilter::Lanczos ? radius
+                                                           : 1.0f;
+    const float rx = base * kx, ry = base * ky;
+    std::vector<float> buffer(std::size_t(dw) * sh * 4, 0.0f);
+    for (int row = 0; row < sh; ++row) {
+        for (int x = 0; x < dw; ++x) {
+            const float c = (x + 0.5f) / fx - 0.5f;
+            const int first = int(std::ceil(c - rx)), last = int(std::floor(c + rx));
+            if (last < first) continue;
+            float sum[4] = {0, 0, 0, 0}, wsum = 0;
+            for (int i = first; i <= last; ++i) {
+                const float w = core::resampleKernel(filter, (float(i) - c) / kx, radius);
+                if (w == 0) continue;
+                wsum += w;
+                const std::uint32_t p = copy.pixel(std::clamp(i, 0, sw - 1), row, 0);
+                for (int ch = 0; ch < 4; ++ch) sum[ch] += w * float((p >> (8 * ch)) & 255);
+            }
+            if (wsum != 0)
+                for (int ch = 0; ch < 4; ++ch) buffer[(std::size_t(row) * dw + x) * 4 + ch] = sum[ch] / wsum;
+        }
+    }
+    Image out(size);
+    for (int y = 0; y < dh; ++y) {
+        const float c = (y + 0.5f) / fy - 0.5f;
+        const int first = int(std::ceil(c - ry)), last = int(std::floor(c + ry));
+        for (int x = 0; x < dw; ++x) {
+            if (last < first) continue;
+            float sum[4] = {0, 0, 0, 0}, wsum = 0;
+            for (int i = first; i <= last; ++i) {
+                const float w = core::resampleKernel(filter, (float(i) - c) / ky, radius);
+                if (w == 0) continue;
+                wsum += w;
+                const std::size_t at = (std::size_t(std::clamp(i, 0, sh - 1)) * dw + x) * 4;
+                for (int ch = 0; ch < 4; ++ch) sum[ch] += w * buffer[at + ch];
+            }
+            if (wsum == 0) continue;
+            std::uint32_t p = 0;
+            for (int ch = 0; ch < 4; ++ch) {
+                const float v = std::clamp(sum[ch] / wsum + 0.5f, 0.0f, 255.0f);
+                p |= std::uint32_t(v) << (8 * ch);
+            }
+            out.setPixel(x, y, p);
+        }
+    }
+    if (!premultiplied) out.unpremultiply();
+    return out;
+}
+
+TEST(Image, ResampledMatchesThePlainTwoPassMethod) {
+    std::mt19937 rng(11);
+    const std::vector<std::pair<Size, Size>> sizes = {
+        {{1, 1}, {5, 3}},   {{5, 3}, {1, 1}},   {{7, 5}, {7, 5}},  {{16, 12}, {5, 4}}, {{5, 4}, {16, 13}},
+        {{40, 3}, {3, 40}}, {{3, 40}, {40, 3}}, {{2, 64}, {9, 5}}, {{9, 9}, {10, 8}},  {{64, 48}, {7, 31}},
+    };
+    const std::vector<std::pair<ResampleFilter, float>> filters = {
+        {ResampleFilter::Box, 0},     {ResampleFilter::Triangle, 0},   {ResampleFilter::Lanczos, 3},
+        {ResampleFilter::Lanczos, 1}, {ResampleFilter::Lanczos, 0.4f}, {ResampleFilter::Lanczos, 0},
+    };
+    for (const auto& [from, to] : sizes) {
+        const Image source = randomImage(from.wid, from.hei, rng, false);
+        for (const auto& [filter, radius] : filters) {
+            for (const bool premultiplied : {false, true}) {
+                SCOPED_TRACE(std::to_string(from.wid) + "x" + std::to_string(from.hei) + " to " +
+                             std::to_string(to.wid) + "x" + std::to_string(to.hei) + " filter " +
+                             std::to_string(static_cast<int>(filter)) + " radius " + std::to_string(radius) +
+                             (premultiplied ? " premultiplied" : ""));
+                const Image expected = plainResample(source, to, filter, premultiplied, radius);
+                const Image actual = source.resampled(to, filter, premultiplied, radius);
+                EXPECT_EQ(actual.width, to.wid);
+                EXPECT_EQ(actual.height, to.hei);
+                EXPECT_EQ(actual.pixels, expected.pixels);
+            }
+        }
+    }
+}
+
+TEST(Image, ResampledEdgeCases) {
+    std::mt19937 rng(3);
+    const Image opaque = randomImage(6, 5, rng, true);
+    EXPECT_EQ(opaque.resampled({6, 5}, ResampleFilter::Box, false, 0).pixels, opaque.pixels);
+    const Image any = randomImage(6, 5, rng, false);
+    EXPECT_EQ(any.resampled({6, 5}, ResampleFilter::Box, true, 0).pixels, any.pixels);
+
+    const Image uniform(Size{9, 7}, rgba(10, 200, 30, 255));
+    const Image small = uniform.resampled({4, 3}, ResampleFilter::Lanczos, false, 3);
+    EXPECT_EQ(small.pixels, std::vector<std::uint32_t>(12, rgba(10, 200, 30, 255)));
+
+    const Image fromEmpty = Image().resampled({4, 4}, ResampleFilter::Lanczos, false, 3);
+    EXPECT_EQ(fromEmpty.width, 4);
+    EXPECT_EQ(fromEmpty.pixels, std::vector<std::uint32_t>(16, 0xff000000u));
+    EXPECT_EQ(Image(Size{0, 3}).resampled({2, 2}, ResampleFilter::Box, false, 0).pixels.size(), 4u);
+
+    for (const Size size : {Size{0, 4}, Size{4, 0}, Size{0, 0}}) {
+        const Image none = opaque.resampled(size, ResampleFilter::Triangle, false, 0);
+        EXPECT_EQ(none.width, size.wid);
+        EXPECT_EQ(none.height, size.hei);
+        EXPECT_TRUE(none.pixels.empty());
+    }
+    // A radius of 0 gives every weight 0, hence opaque black.
+    EXPECT_EQ(opaque.resampled({3, 3}, ResampleFilter::Lanczos, false, 0).pixels,
+              std::vector<std::uint32_t>(9, 0xff000000u));
+    for (const float radius : {NAN, INFINITY, 65.0f})
+        EXPECT_THROW(opaque.resampled({3, 3}, ResampleFilter::Lanczos, false, radius), std::invalid_argument);
+    EXPECT_NO_THROW(opaque.resampled({3, 3}, ResampleFilter::Box, false, NAN));
+    EXPECT_THROW(opaque.resampled({-1, 3}, ResampleFilter::Box, false, 0), std::length_error);
+}
+
+TEST(ImageFile, SaveAndLoad) {
+    test_support::TempDir dir;
+    const std::string path = dir.file("one.png");
+    Image one(Size{1, 1}, rgba(12, 34, 56, 78));
+    ASSERT_TRUE(one.savePng(path));
+    Image back(path);
+    EXPECT_EQ(back.width, 1);
+    EXPECT_EQ(back.height, 1);
+    EXPECT_EQ(back.pixels, one.pixels);
+
+    std::mt19937 rng(5);
+    const Image random = randomImage(7, 5, rng, false);
+    ASSERT_TRUE(random.savePng(dir.file("random.png")));
+    Image loaded;
+    std::string error = "untouched";
+    ASSERT_TRUE(loaded.load(dir.file("random.png"), &error));
+    EXPECT_EQ(error, "untouched");
+    EXPECT_EQ(loaded.pixels, random.pixels);
+
+    // The largest accepted width round-trips.
+    Image wide(Size{Image::kMaxDimension, 1}, rgba(1, 2, 3, 4));
+    wide.pixels.back() = rgba(5, 6, 7, 8);
+    ASSERT_TRUE(wide.savePng(dir.file("wide.png")));
+    ASSERT_TRUE(loaded.load(dir.file("wide.png")));
+    EXPECT_EQ(loaded.pixels, wide.pixels);
+}
+
+TEST(ImageFile, SaveRefusals) {
+    test_support::TempDir dir;
+    EXPECT_FALSE(Image(Size{0, 5}).savePng(dir.file("flat.png")));
+    EXPECT_FALSE(core::fileExists(dir.file("flat.png")));
+    EXPECT_FALSE(Image().savePng(dir.file("empty.png")));
+    EXPECT_FALSE(Image(Size{1, 1}).savePng(dir.file("missing/folder/x.png")));
+
+    // A failed save leaves an existing file whole.
+    core::writeFile(dir.file("keep.png"), "old");
+    EXPECT_FALSE(Image(Size{1, 1}).savePng(dir.file("keep.png/x")));
+    EXPECT_EQ(core::readFile(dir.file("keep.png")), "old");
+}
+
+TEST(ImageFile, LoadDecodesRgbaAndGray) {
+    Image image;
+    ASSERT_TRUE(image.load(imageData("rgba_3x2.png")));
+    EXPECT_EQ(image.width, 3);
+    EXPECT_EQ(image.height, 2);
+    EXPECT_EQ(image.pixels,
+              (std::vector<std::uint32_t>{rgba(255, 0, 0, 255), rgba(0, 255, 0, 128), rgba(0, 0, 255, 0),
+                                          rgba(1, 2, 3, 4), rgba(255, 255, 255, 255), rgba(0, 0, 0, 255)}));
+    ASSERT_TRUE(image.load(imageData("gray_2x1.png")));
+    EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{0xff404040u, 0xffc0c0c0u}));
+}
+
+TEST(ImageFile, FlipFlagsLeftSetElsewhereAreIgnored) {
+    test_support::TempDir dir;
+    stbi_set_flip_vertically_on_load(1);
+    stbi_flip_vertically_on_write(1);
+    stbi_write_png_compression_level = 0;
+
+    Image image(imageData("rgba_3x2.png"));
+    EXPECT_EQ(image.pixel(0, 0, 0), rgba(255, 0, 0, 255)); // top row first
+    stbi_flip_vertically_on_write(1);
+    ASSERT_TRUE(image.savePng(dir.file("again.png")));
+    EXPECT_EQ(stbi_write_png_compression_level, 0); // another part's setting is put back
+
+    stbi_set_flip_vertically_on_load(0);
+    stbi_write_png_compression_level = 8;
+    int w = 0, h = 0, n = 0;
+    stbi_uc* raw = stbi_load(dir.file("again.png").c_str(), &w, &h, &n, 4);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw[0], 255); // red still on the top row
+    EXPECT_EQ(raw[3], 255);
+    stbi_image_free(raw);
+}
+
+TEST(ImageFile, LoadFailuresLeaveTheImageEmpty) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string errorPart;
+    };
+    const std::string missing = imageData("no_such_file.png");
+    const std::vector<Case> cases = {
+        {"missing file", missing, "cannot open image file " + missing},
+        {"not an image", imageData("not_an_image.png"), "cannot decode the image"},
+        {"a folder", imageData(""), "cannot decode the image"},
+        // stb itself refuses this header; nothing is decoded either way
+        {"100000 x 100000", imageData("claims_100000x100000.png"), "cannot decode the image"},
+        // Headers stb would go on to decode; the limits refuse them first.
+        {"1.6 GB of pixels", imageData("claims_20000x20000_gray.png"),
+         "20000 x 20000 pixels; at most 32768 x 32768"},
+        {"too wide", imageData("claims_40000x10_rgb.png"), "40000 x 10 pixels"},
+        {"one too wide", imageData("claims_32769x1.png"), "32769 x 1 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image(Size{2, 2});
+        std::string error;
+        EXPECT_FALSE(image.load(c.path, &error));
+        EXPECT_THAT(error, testing::HasSubstr(c.errorPart));
+        EXPECT_EQ(image.width, 0);
+        EXPECT_EQ(image.height, 0);
+        EXPECT_TRUE(image.pixels.empty());
+        EXPECT_FALSE(image.load(c.path)); // without an error text
+        const Image constructed(c.path);
+        EXPECT_EQ(constructed.width, 0);
+        EXPECT_TRUE(constructed.pixels.empty());
+    }
+}
+
+} // namespace
