@@ -18,7 +18,9 @@ bool pathExists(const std::string& path) {
 
 } // namespace
 
-std::string settingsText(const AppSettings& settings) { return writeSettings(settings).dump(settingsIndent); }
+std::string settingsText(const AppSettings& settings) {
+    return writeSettings(settings).dump(settingsIndent);
+}
 
 SettingsFile loadSettingsFile(AppSettings& settings, std::ostream& err) {
     SettingsFile file;
@@ -37,7 +39,8 @@ SettingsFile loadSettingsFile(AppSettings& settings, std::ostream& err) {
         }
         file.writable = true;
     } catch (const std::exception& e) {
-        err << "editor: " << e.what() << " -- using the default settings for this run; the file is left as it is\n";
+        err << "editor: " << e.what()
+            << " -- using the default settings for this run; the file is left as it is\n";
     }
     file.baseline = settingsText(settings);
     return file;

@@ -8,11 +8,15 @@ namespace {
 constexpr const char* dialogDirKeys[dialogDirKindCount] = {"dir_circuit", "dir_netlist", "dir_verilog",
                                                            "dir_image", "dir_signals"};
 
-bool validKind(DialogDirKind kind) { return kind >= 0 && kind < dialogDirKindCount; }
+bool validKind(DialogDirKind kind) {
+    return kind >= 0 && kind < dialogDirKindCount;
+}
 
 } // namespace
 
-std::string dialogDirKey(DialogDirKind kind) { return validKind(kind) ? dialogDirKeys[kind] : std::string(); }
+std::string dialogDirKey(DialogDirKind kind) {
+    return validKind(kind) ? dialogDirKeys[kind] : std::string();
+}
 
 const std::string& DialogDirs::get(DialogDirKind kind) const {
     static const std::string none;
@@ -27,8 +31,11 @@ void DialogDirs::remember(DialogDirKind kind, const std::string& path) {
 }
 
 std::string DialogDirs::startDirectory(DialogDirKind kind, const std::string& fallback,
-                                       const std::string& lastResort, bool (*test)(const std::string&)) const {
-    auto usable = [test](const std::string& folder) { return !folder.empty() && (test == nullptr || test(folder)); };
+                                       const std::string& lastResort,
+                                       bool (*test)(const std::string&)) const {
+    auto usable = [test](const std::string& folder) {
+        return !folder.empty() && (test == nullptr || test(folder));
+    };
     if (usable(get(kind))) return get(kind);
     if (usable(fallback)) return fallback;
     return lastResort;

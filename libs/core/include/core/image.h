@@ -6,18 +6,7 @@
 // (wid = x or width, hei = y or height).
 #pragma once
 
-#if __has_include("core/geometry.h")
 #include "core/geometry.h"
-#else
-namespace core {
-// Stand-in until the geometry header is present in this tree; same name and fields.
-template <typename T>
-struct SizeT {
-    T wid{};
-    T hei{};
-};
-} // namespace core
-#endif
 
 #include <cstdint>
 #include <string>
