@@ -1,0 +1,408 @@
+// The lenient JSON reader: comments, trailing commas, a leading '+' and leading zeros in numbers, and
+// raw control bytes in strings are accepted; anything else stops it with json::error.
+#include "core/json.h"
+
+#include "core/files.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <system_error>
+
+namespace core {
+
+namespace {
+
+// Arrays and objects nested deeper than this are refused: the reader recurses once per level, and
+// clipboard text or a file from elsewhere must not be able to exhaust the stack.
+constexpr int kMaxDepth = 512;
+
+// Objects with more keys than this get a hash index while they are read, so that the duplicate-key
+// check stays linear in the size of big objects.
+constexpr std::size_t kIndexFrom = 16;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isNumberByte(char c) {
+    return (c >= '0' && c <= '9') || c == '.';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void appendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Open-addressing index from key to its position in an object's key list, built only for big
+// objects. Slots hold position + 1; 0 is free.
+class KeyIndex {
+public:
+    bool active() const { return !slots_.empty(); }
+
+    void build(const std::vector<std::string>& keys) {
+        std::size_t capacity = 64;
+        while (capacity < keys.size() * 2) capacity *= 2;
+        slots_.assign(capacity, 0);
+        for (std::size_t i = 0; i < keys.size(); ++i) place(keys[i], i);
+    }
+
+    // The position of an earlier key equal to keys[last], or npos after recording `last`.
+    std::size_t findOrAdd(const std::vector<std::string>& keys, std::size_t last) {
+        const std::string& key = keys[last];
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = hash(key) & mask;; slot = (slot + 1) & mask) {
+            const std::size_t held = slots_[slot];
+            if (held == 0) break;
+            if (keys[held - 1] == key) return held - 1;
+        }
+        if ((last + 1) * 2 > slots_.size())
+            build(keys); // keeps the load at most one half; `last` is placed by the rebuild
+        else
+            place(key, last);
+        return std::string::npos;
+    }
+
+private:
+    static std::size_t hash(const std::string& key) { return std::hash<std::string>()(key); }
+
+    void place(const std::string& key, std::size_t position) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hash(key) & mask;
+        while (slots_[slot] != 0) slot = (slot + 1) & mask;
+        slots_[slot] = position + 1;
+    }
+
+    std::vector<std::size_t> slots_;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view text)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+    Json document() {
+        Json result;
+        skip();
+        if (p_ == end_) return result;
+        value(result);
+        skip();
+        if (p_ != end_) fail(p_, "trailing content after JSON value");
+        return result;
+    }
+
+private:
+    [[noreturn]] void fail(const char* at, std::string_view message) const {
+        const std::size_t offset = static_cast<std::size_t>(at - begin_);
+        std::size_t line = 1;
+        const char* lineStart = begin_;
+        for (const char* c = begin_; c < begin_ + offset; ++c) {
+            if (*c == '\n') {
+                ++line;
+                lineStart = c + 1;
+            }
+        }
+        const std::size_t column = static_cast<std::size_t>(at - lineStart) + 1;
+        std::string text(message);
+        text += " at line ";
+        text += std::to_string(line);
+        text += ", column ";
+        text += std::to_string(column);
+        throw json::error(text);
+    }
+
+    [[noreturn]] void failAtEnd() const { fail(end_, "unexpected end of input"); }
+
+    // Whitespace and comments.
+    void skip() {
+        for (;;) {
+            while (p_ != end_ && isBlank(*p_)) ++p_;
+            if (end_ - p_ < 2 || p_[0] != '/') return;
+            if (p_[1] == '/') {
+                const void* lineFeed = std::memchr(p_ + 2, '\n', static_cast<std::size_t>(end_ - p_ - 2));
+                p_ = lineFeed ? static_cast<const char*>(lineFeed) : end_;
+            } else if (p_[1] == '*') {
+                // The closing pair may not reuse the opening asterisk; an unclosed comment is
+                // reported at the last byte of the input.
+                const char* c = p_ + 2;
+                for (;;) {
+                    if (end_ - c < 2) fail(c, "unterminated block comment");
+                    if (c[0] == '*' && c[1] == '/') break;
+                    ++c;
+                }
+                p_ = c + 2;
+            } else {
+                return;
+            }
+        }
+    }
+
+    // Reads the value at p_, which is not the end and not a blank; `out` is null.
+    void value(Json& out) {
+        switch (*p_) {
+        case '"':
+            out.type = Json::Type::String;
+            string(out.text);
+            return;
+        case '[':
+            array(out);
+            return;
+        case '{':
+            object(out);
+            return;
+        case 't':
+            literal(out, "true", true);
+            return;
+        case 'f':
+            literal(out, "false", false);
+            return;
+        case 'n':
+            literal(out, "null", false);
+            return;
+        default:
+            number(out);
+            return;
+        }
+    }
+
+    void literal(Json& out, std::string_view word, bool truth) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+            std::memcmp(p_, word.data(), word.size()) != 0)
+            fail(p_, "invalid literal");
+        p_ += word.size();
+        if (word != "null") {
+            out.type = Json::Type::Bool;
+            out.boolean = truth;
+        }
+    }
+
+    void number(Json& out) {
+        const char* start = p_;
+        const bool negative = *p_ == '-';
+        if (*p_ == '+' || *p_ == '-') ++p_;
+        const char* digits = p_;
+        while (p_ != end_) {
+            const char c = *p_;
+            if (isNumberByte(c)) {
+                ++p_;
+            } else if (c == 'e' || c == 'E') {
+                ++p_;
+                if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            } else {
+                break;
+            }
+        }
+        // from_chars refuses overflow and underflow to zero (subnormals are read), and stops early on
+        // a run that is not one decimal number ("1e", "1.2.3", ".").
+        double value;
+        const auto result = std::from_chars(digits, p_, value, std::chars_format::general);
+        if (digits == p_ || result.ec != std::errc() || result.ptr != p_) fail(start, "invalid number");
+        out.type = Json::Type::Number;
+        out.number = negative ? -value : value;
+    }
+
+    // p_ is at the opening quote.
+    void string(std::string& out) {
+        ++p_;
+        const char* run = p_;
+        for (;;) {
+            while (p_ != end_ && *p_ != '"' && *p_ != '\\') ++p_;
+            if (p_ == end_) fail(end_, "unterminated string");
+            out.append(run, p_);
+            if (*p_ == '"') {
+                ++p_;
+                return;
+            }
+            ++p_; // the backslash
+            if (p_ == end_) fail(end_, "unterminated escape sequence");
+            const char escape = *p_++;
+            switch (escape) {
+            case '"':
+                out += '"';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u':
+                unicodeEscape(out);
+                break;
+            default:
+                fail(p_, std::string("invalid escape sequence \\") + escape);
+            }
+            run = p_;
+        }
+    }
+
+    // p_ is after the 'u'.
+    void unicodeEscape(std::string& out) {
+        if (end_ - p_ < 4) fail(p_, "truncated \\u escape");
+        std::uint32_t unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexValue(p_[i]);
+            if (digit < 0) fail(p_ + i + 1, "invalid hex digit in \\u escape");
+            unit = unit * 16 + static_cast<std::uint32_t>(digit);
+        }
+        p_ += 4;
+        if (unit >= 0xD800 && unit <= 0xDBFF && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+            // A pair only with a well-formed low surrogate; anything else after a high surrogate is
+            // left in place and read again as an escape of its own.
+            std::uint32_t low = 0;
+            bool valid = true;
+            for (int i = 2; i < 6 && valid; ++i) {
+                const int digit = hexValue(p_[i]);
+                valid = digit >= 0;
+                low = low * 16 + static_cast<std::uint32_t>(digit);
+            }
+            if (valid && low >= 0xDC00 && low <= 0xDFFF) {
+                p_ += 6;
+                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                return;
+            }
+        }
+        appendUtf8(out, unit);
+    }
+
+    void enter(const char* opening) {
+        if (++depth_ > kMaxDepth) fail(opening, "nesting too deep");
+        ++p_;
+    }
+
+    // Skips to the next token, which must exist.
+    void skipToToken() {
+        skip();
+        if (p_ == end_) failAtEnd();
+    }
+
+    void array(Json& out) {
+        enter(p_);
+        out.type = Json::Type::Array;
+        for (;;) {
+            skipToToken();
+            if (*p_ == ']') break;
+            value(out.items.emplace_back());
+            skipToToken();
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ != ']') fail(p_, "expected ']'");
+            break;
+        }
+        ++p_;
+        --depth_;
+    }
+
+    void object(Json& out) {
+        enter(p_);
+        out.type = Json::Type::Object;
+        KeyIndex index;
+        for (;;) {
+            skipToToken();
+            if (*p_ == '}') break;
+            if (*p_ != '"') fail(p_, "expected '\"'");
+            std::string& key = out.keys.emplace_back();
+            string(key);
+            skipToToken();
+            if (*p_ != ':') fail(p_, "expected ':'");
+            ++p_;
+            skipToToken();
+            const std::size_t earlier = findEarlier(out.keys, index);
+            if (earlier == std::string::npos) {
+                value(out.items.emplace_back());
+            } else {
+                // A repeated key: the new value takes the earlier one's place.
+                out.keys.pop_back();
+                Json replacement;
+                value(replacement);
+                out.items[earlier] = std::move(replacement);
+            }
+            skipToToken();
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ != '}') fail(p_, "expected '}'");
+            break;
+        }
+        ++p_;
+        --depth_;
+    }
+
+    // The position of an earlier key equal to the last one, or npos.
+    static std::size_t findEarlier(const std::vector<std::string>& keys, KeyIndex& index) {
+        const std::size_t last = keys.size() - 1;
+        if (index.active()) return index.findOrAdd(keys, last);
+        const std::string& key = keys[last];
+        for (std::size_t i = 0; i < last; ++i)
+            if (keys[i] == key) return i;
+        if (keys.size() >= kIndexFrom) index.build(keys);
+        return std::string::npos;
+    }
+
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    int depth_ = 0;
+};
+
+} // namespace
+
+Json Json::parse(std::string_view text) {
+    return Reader(text).document();
+}
+
+Json Json::parseFile(const std::string& path) {
+    std::string content;
+    try {
+        content = readFile(path);
+    } catch (const std::runtime_error& e) {
+        throw json::error(std::string("cannot read JSON file: ") + e.what());
+    }
+    try {
+        return parse(content);
+    } catch (const json::error& e) {
+        throw json::error(path + ": " + e.what());
+    }
+}
+
+} // namespace core
