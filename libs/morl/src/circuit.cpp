@@ -7,7 +7,9 @@ namespace morl::mos {
 
 namespace {
 
-bool isSignalNode(std::uint32_t n) { return n > SupplyNode && n != InvalidIndex; }
+bool isSignalNode(std::uint32_t n) {
+    return n > SupplyNode && n != InvalidIndex;
+}
 
 // Appends values to a list only when they are not in it yet. Membership of node numbers is kept
 // in a stamp vector (stamp == owner + 1 means "listed for this owner"), so a node that gates

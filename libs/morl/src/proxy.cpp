@@ -11,7 +11,9 @@ void Proxy::coldReset() {
     for (Transistor& t : c.transistors) t.on = t.pmos;
 }
 
-void Proxy::stabilize() { simulation->stabilize(); }
+void Proxy::stabilize() {
+    simulation->stabilize();
+}
 
 void Proxy::simulate() {
     // An input without a node has nothing to queue.
@@ -38,11 +40,17 @@ void Proxy::driveInputs(std::uint64_t bits, std::uint64_t mask) {
     simulation->settle();
 }
 
-void Proxy::simulateInputs(std::uint64_t bits) { driveInputs(bits, ~std::uint64_t{0}); }
+void Proxy::simulateInputs(std::uint64_t bits) {
+    driveInputs(bits, ~std::uint64_t{0});
+}
 
-void Proxy::simulateInputs(std::uint64_t bits, std::uint64_t mask) { driveInputs(bits, mask); }
+void Proxy::simulateInputs(std::uint64_t bits, std::uint64_t mask) {
+    driveInputs(bits, mask);
+}
 
-std::uint32_t Proxy::inputsCount() const { return static_cast<std::uint32_t>(simulation->circuit->inputs.size()); }
+std::uint32_t Proxy::inputsCount() const {
+    return static_cast<std::uint32_t>(simulation->circuit->inputs.size());
+}
 
 std::uint32_t Proxy::outputsCount() const {
     return static_cast<std::uint32_t>(simulation->circuit->outputs.size());
@@ -67,9 +75,13 @@ void Proxy::clear(std::uint32_t node) {
     n.pulldown = false;
 }
 
-void Proxy::writeInput(std::uint32_t input, bool value) { write(simulation->circuit->inputs.at(input), value); }
+void Proxy::writeInput(std::uint32_t input, bool value) {
+    write(simulation->circuit->inputs.at(input), value);
+}
 
-void Proxy::clearInput(std::uint32_t input) { clear(simulation->circuit->inputs.at(input)); }
+void Proxy::clearInput(std::uint32_t input) {
+    clear(simulation->circuit->inputs.at(input));
+}
 
 void Proxy::clearInputs() {
     Circuit& c = *simulation->circuit;
@@ -80,9 +92,13 @@ void Proxy::clearInputs() {
     }
 }
 
-bool Proxy::readInput(std::uint32_t input) const { return read(simulation->circuit->inputs.at(input)); }
+bool Proxy::readInput(std::uint32_t input) const {
+    return read(simulation->circuit->inputs.at(input));
+}
 
-bool Proxy::readOutput(std::uint32_t output) const { return read(simulation->circuit->outputs.at(output)); }
+bool Proxy::readOutput(std::uint32_t output) const {
+    return read(simulation->circuit->outputs.at(output));
+}
 
 } // namespace mos
 
@@ -114,7 +130,9 @@ void SignalRecorder::record(SimulatorProxy& proxy) {
     ++revision;
 }
 
-void RecordingProxy::coldReset() { inner->coldReset(); }
+void RecordingProxy::coldReset() {
+    inner->coldReset();
+}
 
 void RecordingProxy::stabilize() {
     inner->stabilize();
@@ -136,16 +154,36 @@ void RecordingProxy::simulateInputs(std::uint64_t bits, std::uint64_t mask) {
     recorder->record(*inner);
 }
 
-std::uint32_t RecordingProxy::inputsCount() const { return inner->inputsCount(); }
-std::uint32_t RecordingProxy::outputsCount() const { return inner->outputsCount(); }
-bool RecordingProxy::read(std::uint32_t node) const { return inner->read(node); }
-void RecordingProxy::write(std::uint32_t node, bool value) { inner->write(node, value); }
-void RecordingProxy::clear(std::uint32_t node) { inner->clear(node); }
-void RecordingProxy::writeInput(std::uint32_t input, bool value) { inner->writeInput(input, value); }
-void RecordingProxy::clearInput(std::uint32_t input) { inner->clearInput(input); }
-void RecordingProxy::clearInputs() { inner->clearInputs(); }
-bool RecordingProxy::readInput(std::uint32_t input) const { return inner->readInput(input); }
-bool RecordingProxy::readOutput(std::uint32_t output) const { return inner->readOutput(output); }
+std::uint32_t RecordingProxy::inputsCount() const {
+    return inner->inputsCount();
+}
+std::uint32_t RecordingProxy::outputsCount() const {
+    return inner->outputsCount();
+}
+bool RecordingProxy::read(std::uint32_t node) const {
+    return inner->read(node);
+}
+void RecordingProxy::write(std::uint32_t node, bool value) {
+    inner->write(node, value);
+}
+void RecordingProxy::clear(std::uint32_t node) {
+    inner->clear(node);
+}
+void RecordingProxy::writeInput(std::uint32_t input, bool value) {
+    inner->writeInput(input, value);
+}
+void RecordingProxy::clearInput(std::uint32_t input) {
+    inner->clearInput(input);
+}
+void RecordingProxy::clearInputs() {
+    inner->clearInputs();
+}
+bool RecordingProxy::readInput(std::uint32_t input) const {
+    return inner->readInput(input);
+}
+bool RecordingProxy::readOutput(std::uint32_t output) const {
+    return inner->readOutput(output);
+}
 
 bool runSignals(SimulatorProxy& proxy, SignalTable& table) {
     if (table.inputs != proxy.inputsCount() || table.outputs != proxy.outputsCount() ||

@@ -15,12 +15,13 @@ GroupLevel ownRank(const Node& node) {
     return node.value ? GroupLevel::WasHigh : GroupLevel::Nothing;
 }
 
-GroupLevel railRank(std::uint32_t rail) { return rail == GroundNode ? GroupLevel::Ground : GroupLevel::Supply; }
+GroupLevel railRank(std::uint32_t rail) {
+    return rail == GroundNode ? GroupLevel::Ground : GroupLevel::Supply;
+}
 
 } // namespace
 
-Simulation::Simulation(Circuit& c)
-    : circuit(&c), queued(c.nodes.size(), 0), inGroup(c.nodes.size(), 0) {
+Simulation::Simulation(Circuit& c) : circuit(&c), queued(c.nodes.size(), 0), inGroup(c.nodes.size(), 0) {
     // Every node is in `next` at most once and in `group` at most once, so these capacities are
     // never exceeded and settling never allocates.
     const std::size_t n = c.nodes.size();

@@ -133,7 +133,8 @@ bool SignalTable::setupTruthTable(std::uint32_t inputCount, std::uint32_t output
 
 namespace {
 
-std::string tableText(const SignalTable& table, bool withSecondPart, const std::vector<std::uint8_t>& second) {
+std::string tableText(const SignalTable& table, bool withSecondPart,
+                      const std::vector<std::uint8_t>& second) {
     std::string text;
     const std::size_t lineLength = table.inputs + (withSecondPart ? 3 + table.outputs : 0) + 1;
     text.reserve(lineLength * table.steps);
@@ -152,13 +153,19 @@ std::string tableText(const SignalTable& table, bool withSecondPart, const std::
 
 } // namespace
 
-std::string SignalTable::toProgramText() const { return tableText(*this, hasExpectations(), expectedCells); }
+std::string SignalTable::toProgramText() const {
+    return tableText(*this, hasExpectations(), expectedCells);
+}
 
-std::string SignalTable::toRunText() const { return tableText(*this, outputs != 0, outputCells); }
+std::string SignalTable::toRunText() const {
+    return tableText(*this, outputs != 0, outputCells);
+}
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -188,8 +195,8 @@ std::string readField(std::string_view field, const char* name, std::uint32_t re
         ++found;
     }
     if (found == required) return {};
-    return std::string(name) + ": expected " + std::to_string(required) + " value" + (required == 1 ? "" : "s") +
-           ", found " + std::to_string(found);
+    return std::string(name) + ": expected " + std::to_string(required) + " value" +
+           (required == 1 ? "" : "s") + ", found " + std::to_string(found);
 }
 
 std::int32_t lineNumber(std::size_t line) {

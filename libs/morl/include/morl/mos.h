@@ -24,8 +24,8 @@ struct Transistor {
     std::uint32_t gate = InvalidIndex;
     std::uint32_t c1 = InvalidIndex;
     std::uint32_t c2 = InvalidIndex;
-    bool pmos = false; // conducts when its gate is low
-    bool on = false;   // kept equal to the gate's value xor `pmos` by the settling
+    bool pmos = false;   // conducts when its gate is low
+    bool on = false;     // kept equal to the gate's value xor `pmos` by the settling
     bool ignore = false; // left out of every node's lists: never conducts, never switched
 };
 
@@ -33,7 +33,7 @@ struct Node {
     std::uint32_t index = InvalidIndex; // its own position in the node vector (informational)
     bool pulldown = false;              // weak pulls; inputs are driven through them
     bool pullup = false;
-    bool value = false; // settled logic value, true = high
+    bool value = false;                        // settled logic value, true = high
     std::vector<std::uint32_t> gates;          // transistors gated by this node
     std::vector<std::uint32_t> channels;       // transistors with a channel end here (twice if both)
     std::vector<std::uint32_t> dependent;      // nodes to recompute when this node falls

@@ -87,9 +87,9 @@ private:
 
 // Records the settled inputs and outputs of a proxy, one step per call of `record`.
 struct SignalRecorder {
-    SignalTable table;    // the recording; its input and recorded output cells hold 0 or 1
-    bool enabled = true;  // recording is allowed at all (the owner's switch)
-    bool active = false;  // the recording has at least one signal (set by begin)
+    SignalTable table;          // the recording; its input and recorded output cells hold 0 or 1
+    bool enabled = true;        // recording is allowed at all (the owner's switch)
+    bool active = false;        // the recording has at least one signal (set by begin)
     std::uint32_t revision = 0; // +1 on every change of `table` (wraps), for views to poll
 
     // Starts an empty recording of that many inputs and outputs.
