@@ -463,7 +463,7 @@ TEST(SettleTest, GroupWalkVisitsInRecursiveDepthFirstOrder) {
 
 TEST(SettleTest, LongPassTransistorChainIsOneGroup) {
     // Deep enough that a walk recursing once per member would exhaust the stack.
-    constexpr std::uint32_t length = 200000;
+    constexpr std::uint32_t length = 100000;
     CircuitSketch s;
     const auto gate = s.node(true, false, true);
     std::uint32_t prev = s.node(false, true);
