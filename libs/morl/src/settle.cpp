@@ -138,6 +138,9 @@ bool Simulation::groupValue() const {
 }
 
 void Simulation::settle() {
+    // The passes index the circuit's nodes by the sizes taken at construction.
+    if (circuit->nodes.size() != queued.size())
+        throw std::logic_error("the simulated circuit's node count changed under its simulation");
     for (int pass = 0; pass < MaxPasses; ++pass) {
         current.swap(next);
         if (current.empty()) {

@@ -371,6 +371,16 @@ TEST(SettleTest, NodeNumbersOutsideTheCircuitThrow) {
     EXPECT_EQ(sim.next, std::vector<std::uint32_t>{2});
 }
 
+TEST(SettleTest, SettleRefusesACircuitThatChangedSize) {
+    CircuitSketch s;
+    const auto n = s.node(true);
+    Circuit c = s.finish();
+    Simulation sim(c);
+    sim.queueNode(n);
+    c.nodes.pop_back();
+    EXPECT_THROW(sim.settle(), std::logic_error);
+}
+
 TEST(SettleTest, ComputeGroupOfRailsAndLevels) {
     CircuitSketch s;
     const auto gate = s.node(true, false, true);
