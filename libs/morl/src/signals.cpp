@@ -1,0 +1,257 @@
+// The signals table, its text forms and the signals file reader.
+#include "morl/signals.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace morl {
+
+char signalValueChar(std::uint8_t value) {
+    switch (value) {
+    case SignalLow:
+        return '0';
+    case SignalHigh:
+        return '1';
+    default:
+        return 'z';
+    }
+}
+
+bool parseSignalValue(char c, std::uint8_t& value) {
+    switch (c) {
+    case '0':
+        value = SignalLow;
+        return true;
+    case '1':
+        value = SignalHigh;
+        return true;
+    case 'x':
+    case 'X':
+    case 'z':
+    case 'Z':
+        value = SignalUndriven;
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::uint8_t nextSignalValue(std::uint8_t value) {
+    switch (value) {
+    case SignalLow:
+        return SignalHigh;
+    case SignalHigh:
+        return SignalUndriven;
+    default:
+        return SignalLow;
+    }
+}
+
+namespace {
+
+std::size_t cellIndex(std::uint32_t step, std::uint32_t columns, std::uint32_t column) {
+    return std::size_t{step} * columns + column;
+}
+
+} // namespace
+
+void SignalTable::reset(std::uint32_t inputCount, std::uint32_t outputCount) {
+    inputs = inputCount;
+    outputs = outputCount;
+    steps = 0;
+    inputCells.clear();
+    outputCells.clear();
+    expectedCells.clear();
+}
+
+void SignalTable::resize(std::uint32_t stepCount) {
+    steps = stepCount;
+    inputCells.resize(std::size_t{stepCount} * inputs, SignalLow);
+    outputCells.resize(std::size_t{stepCount} * outputs, SignalLow);
+    expectedCells.resize(std::size_t{stepCount} * outputs, SignalUndriven);
+}
+
+std::uint8_t SignalTable::input(std::uint32_t step, std::uint32_t in) const {
+    if (step >= steps || in >= inputs) return SignalUndriven;
+    return inputCells[cellIndex(step, inputs, in)];
+}
+
+std::uint8_t SignalTable::output(std::uint32_t step, std::uint32_t out) const {
+    if (step >= steps || out >= outputs) return SignalUndriven;
+    return outputCells[cellIndex(step, outputs, out)];
+}
+
+std::uint8_t SignalTable::expected(std::uint32_t step, std::uint32_t out) const {
+    if (step >= steps || out >= outputs) return SignalUndriven;
+    return expectedCells[cellIndex(step, outputs, out)];
+}
+
+void SignalTable::setInput(std::uint32_t step, std::uint32_t in, std::uint8_t value) {
+    if (step < steps && in < inputs) inputCells[cellIndex(step, inputs, in)] = value;
+}
+
+void SignalTable::setOutput(std::uint32_t step, std::uint32_t out, std::uint8_t value) {
+    if (step < steps && out < outputs) outputCells[cellIndex(step, outputs, out)] = value;
+}
+
+void SignalTable::setExpected(std::uint32_t step, std::uint32_t out, std::uint8_t value) {
+    if (step < steps && out < outputs) expectedCells[cellIndex(step, outputs, out)] = value;
+}
+
+bool SignalTable::hasExpectations() const {
+    return std::any_of(expectedCells.begin(), expectedCells.end(),
+                       [](std::uint8_t v) { return v != SignalUndriven; });
+}
+
+bool SignalTable::isMismatch(std::uint32_t step, std::uint32_t out) const {
+    if (step >= steps || out >= outputs) return false;
+    const std::size_t i = cellIndex(step, outputs, out);
+    return expectedCells[i] != SignalUndriven && expectedCells[i] != outputCells[i];
+}
+
+std::pair<std::uint32_t, std::uint32_t> SignalTable::countMismatches() const {
+    std::uint32_t tested = 0;
+    std::uint32_t mismatches = 0;
+    for (std::size_t i = 0; i < expectedCells.size(); ++i) {
+        if (expectedCells[i] == SignalUndriven) continue;
+        ++tested;
+        if (expectedCells[i] != outputCells[i]) ++mismatches;
+    }
+    return {tested, mismatches};
+}
+
+bool SignalTable::setupTruthTable(std::uint32_t inputCount, std::uint32_t outputCount) {
+    reset(inputCount, outputCount);
+    if (inputCount > MaxTruthTableInputs) return false;
+    const std::uint32_t count = std::uint32_t{1} << inputCount;
+    resize(count);
+    for (std::uint32_t s = 0; s < count; ++s)
+        for (std::uint32_t j = 0; j < inputCount; ++j)
+            inputCells[cellIndex(s, inputs, j)] = static_cast<std::uint8_t>((s >> j) & 1);
+    return true;
+}
+
+namespace {
+
+std::string tableText(const SignalTable& table, bool withSecondPart,
+                      const std::vector<std::uint8_t>& second) {
+    std::string text;
+    const std::size_t lineLength = table.inputs + (withSecondPart ? 3 + table.outputs : 0) + 1;
+    text.reserve(lineLength * table.steps);
+    for (std::uint32_t s = 0; s < table.steps; ++s) {
+        for (std::uint32_t i = 0; i < table.inputs; ++i)
+            text += signalValueChar(table.inputCells[cellIndex(s, table.inputs, i)]);
+        if (withSecondPart) {
+            text += " - ";
+            for (std::uint32_t o = 0; o < table.outputs; ++o)
+                text += signalValueChar(second[cellIndex(s, table.outputs, o)]);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace
+
+std::string SignalTable::toProgramText() const {
+    return tableText(*this, hasExpectations(), expectedCells);
+}
+
+std::string SignalTable::toRunText() const {
+    return tableText(*this, outputs != 0, outputCells);
+}
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Reads the values of one part of a line into `values` (exactly `required` of them on success).
+// Returns the error text, or an empty string.
+std::string readField(std::string_view field, const char* name, std::uint32_t required,
+                      std::vector<std::uint8_t>& values) {
+    values.clear();
+    std::size_t found = 0;
+    for (char c : field) {
+        if (isBlank(c) || c == '_') continue;
+        std::uint8_t v = 0;
+        if (!parseSignalValue(c, v)) {
+            std::string message = "unexpected character '";
+            message += c;
+            message += "' in ";
+            message += name;
+            message += " (expected 0, 1, z or x)";
+            return message;
+        }
+        // Values beyond the required count are only counted: a long line cannot grow the buffer.
+        if (found < required) values.push_back(v);
+        ++found;
+    }
+    if (found == required) return {};
+    return std::string(name) + ": expected " + std::to_string(required) + " value" +
+           (required == 1 ? "" : "s") + ", found " + std::to_string(found);
+}
+
+std::int32_t lineNumber(std::size_t line) {
+    return static_cast<std::int32_t>(std::min<std::size_t>(line, std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace
+
+bool parseSignals(std::string_view text, std::uint32_t inputs, std::uint32_t outputs, SignalTable& table,
+                  std::vector<SignalError>& errors) {
+    table.reset(inputs, outputs);
+    errors.clear();
+
+    std::vector<std::uint8_t> keptInputs;
+    std::vector<std::uint8_t> keptExpected;
+    std::vector<std::uint8_t> lineInputs;
+    std::vector<std::uint8_t> lineExpected;
+    std::uint32_t kept = 0;
+
+    std::size_t line = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        std::string_view content = text.substr(pos, end - pos);
+        ++line;
+        pos = end + 1;
+        if (end == text.size() && content.empty()) break; // nothing after the last line feed
+
+        content = content.substr(0, content.find_first_of(";#"));
+        content = trimBlanks(content);
+        if (content.empty()) continue;
+
+        const std::size_t dash = content.find('-');
+        const std::string_view inputPart = content.substr(0, dash);
+        std::string error = readField(inputPart, "inputs", inputs, lineInputs);
+        if (error.empty() && dash != std::string_view::npos)
+            error = readField(content.substr(dash + 1), "expected outputs", outputs, lineExpected);
+        if (!error.empty()) {
+            errors.push_back({lineNumber(line), std::move(error)});
+            continue;
+        }
+        if (dash == std::string_view::npos) lineExpected.assign(outputs, SignalUndriven);
+        if (kept == std::numeric_limits<std::uint32_t>::max()) {
+            errors.push_back({lineNumber(line), "too many steps"});
+            break;
+        }
+        keptInputs.insert(keptInputs.end(), lineInputs.begin(), lineInputs.end());
+        keptExpected.insert(keptExpected.end(), lineExpected.begin(), lineExpected.end());
+        ++kept;
+    }
+
+    table.resize(kept);
+    std::copy(keptInputs.begin(), keptInputs.end(), table.inputCells.begin());
+    std::copy(keptExpected.begin(), keptExpected.end(), table.expectedCells.begin());
+    return errors.empty();
+}
+
+} // namespace morl

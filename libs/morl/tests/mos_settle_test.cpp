@@ -1,0 +1,515 @@
+// Settling of the switch-level circuit: group values, the pass loop and its limit, group walk order.
+#include "morl/mos.h"
+#include "test_circuits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using morl::mos::Circuit;
+using morl::mos::GroupLevel;
+using morl::mos::Simulation;
+using morl_test::CircuitSketch;
+using morl_test::drive;
+
+struct Expect {
+    std::uint32_t node;
+    bool value;
+};
+
+struct SettleCase {
+    const char* name;
+    // Builds the circuit and says which node values stabilize must give.
+    std::function<Circuit(std::vector<Expect>&)> build;
+};
+
+TEST(SettleTest, GroupValuesAfterStabilize) {
+    const std::vector<SettleCase> cases = {
+        {"inverter with its input high gives low",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto in = s.node(true);
+             const auto out = s.inverter(in);
+             e = {{in, true}, {out, false}};
+             return s.finish();
+         }},
+        {"inverter with its input low gives high",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto in = s.node(false, true);
+             const auto out = s.inverter(in);
+             e = {{in, false}, {out, true}};
+             return s.finish();
+         }},
+        {"a node pulled both up and down is low",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto n = s.node(true, true, true);
+             e = {{n, false}};
+             return s.finish();
+         }},
+        {"ground beats a pull-up through a conducting transistor",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto gate = s.node(true);
+             const auto in = s.node(true);
+             s.nmos(gate, in, morl_test::GroundNode);
+             e = {{gate, true}, {in, false}};
+             return s.finish();
+         }},
+        {"supply beats a pull-down through a conducting transistor",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto gate = s.node(true);
+             const auto n = s.node(false, true);
+             s.nmos(gate, morl_test::SupplyNode, n);
+             e = {{n, true}};
+             return s.finish();
+         }},
+        {"ground beats supply in one group",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto gate = s.node(true);
+             const auto n = s.node(true);
+             s.nmos(gate, n, morl_test::SupplyNode);
+             s.nmos(gate, morl_test::GroundNode, n);
+             e = {{n, false}};
+             return s.finish();
+         }},
+        {"a pull-down beats a pull-up elsewhere in the group",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto gate = s.node(true);
+             const auto a = s.node(true);
+             const auto b = s.node(false, true);
+             s.nmos(gate, a, b);
+             e = {{a, false}, {b, false}};
+             return s.finish();
+         }},
+        {"a floating group keeps high when one member was high",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto gate = s.node(true, false, true);
+             const auto a = s.node(false, false, false);
+             const auto b = s.node(false, false, true);
+             s.c.transistors[s.nmos(gate, a, b)].on = true; // consistent with the high gate
+             e = {{a, true}, {b, true}};
+             return s.finish();
+         }},
+        {"a floating group with no high member is low",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto gate = s.node(true, false, true);
+             const auto a = s.node();
+             const auto b = s.node();
+             s.c.transistors[s.nmos(gate, a, b)].on = true;
+             e = {{a, false}, {b, false}};
+             return s.finish();
+         }},
+        {"a lone node keeps its value",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto high = s.node(false, false, true);
+             const auto low = s.node();
+             e = {{high, true}, {low, false}};
+             return s.finish();
+         }},
+        {"a p-channel transistor with a low gate conducts",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto gate = s.node(false, true);
+             const auto out = s.node(false, true);
+             s.pmos(gate, out, morl_test::SupplyNode);
+             e = {{out, true}};
+             return s.finish();
+         }},
+        {"an ignored p-channel transistor does not conduct",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto gate = s.node(false, true);
+             const auto out = s.node(false, true);
+             s.transistor(true, gate, out, morl_test::SupplyNode, true);
+             e = {{out, false}};
+             return s.finish();
+         }},
+        {"an n-channel transistor without a gate never conducts",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto out = s.node(true);
+             s.nmos(InvalidIndex, out, morl_test::GroundNode);
+             e = {{out, true}};
+             return s.finish();
+         }},
+        {"a p-channel transistor without a gate always conducts",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto out = s.node(false, true);
+             s.pmos(InvalidIndex, out, morl_test::SupplyNode);
+             e = {{out, true}};
+             return s.finish();
+         }},
+        {"an unconnected channel end joins nothing",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto gate = s.node(true);
+             const auto out = s.node(true);
+             s.nmos(gate, InvalidIndex, out);
+             s.nmos(gate, out, InvalidIndex);
+             e = {{out, true}};
+             return s.finish();
+         }},
+        {"two inverters in a row",
+         [](std::vector<Expect>& e) {
+             CircuitSketch s;
+             const auto in = s.node(true);
+             const auto mid = s.inverter(in);
+             const auto out = s.inverter(mid);
+             e = {{mid, false}, {out, true}};
+             return s.finish();
+         }},
+    };
+    for (const SettleCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        std::vector<Expect> expects;
+        Circuit c = tc.build(expects);
+        Simulation sim(c);
+        sim.stabilize();
+        for (const Expect& e : expects) {
+            SCOPED_TRACE("node " + std::to_string(e.node));
+            EXPECT_EQ(c.nodes[e.node].value, e.value);
+        }
+        EXPECT_TRUE(sim.next.empty());
+        // Every gated transistor conducts exactly as its gate says.
+        for (const auto& t : c.transistors) {
+            if (t.gate != InvalidIndex && !t.ignore) {
+                EXPECT_EQ(t.on, c.nodes[t.gate].value != t.pmos);
+            }
+        }
+    }
+}
+
+TEST(SettleTest, IgnoredTransistorIsNeverSwitched) {
+    CircuitSketch s;
+    const auto gate = s.node(true);
+    const auto out = s.node(false, true);
+    const auto t = s.transistor(true, gate, out, morl_test::SupplyNode, true);
+    Circuit c = s.finish();
+    Simulation sim(c);
+    sim.stabilize();
+    EXPECT_TRUE(c.nodes[gate].value);
+    EXPECT_TRUE(c.transistors[t].on); // a high gate would have switched a listed one off
+    EXPECT_FALSE(c.nodes[out].value);
+}
+
+TEST(SettleTest, InverterFollowsItsInput) {
+    CircuitSketch s;
+    const auto in = s.node(false, true);
+    const auto out = s.inverter(in);
+    Circuit c = s.finish();
+    Simulation sim(c);
+    sim.stabilize();
+    for (bool high : {true, false, true, true, false}) {
+        SCOPED_TRACE(high);
+        drive(c, in, high);
+        sim.queueNode(in);
+        sim.settle();
+        EXPECT_EQ(c.nodes[in].value, high);
+        EXPECT_EQ(c.nodes[out].value, !high);
+    }
+}
+
+// A p-channel transistor that turns off must let its far side take the value of its own group.
+// Listing only one channel end for a rising gate left that side low here.
+TEST(SettleTest, PChannelTurningOffRecomputesBothSides) {
+    struct Orientation {
+        const char* name;
+        bool pulledDownFirst; // which end is c1
+    };
+    for (const Orientation o : {Orientation{"pulled-down end is c1", true}, {"pulled-up end is c1", false}}) {
+        SCOPED_TRACE(o.name);
+        CircuitSketch s;
+        const auto gate = s.node(false, true);
+        const auto low = s.node(false, true);
+        const auto high = s.node(true);
+        if (o.pulledDownFirst)
+            s.pmos(gate, low, high);
+        else
+            s.pmos(gate, high, low);
+        Circuit c = s.finish();
+        Simulation sim(c);
+        sim.stabilize();
+        ASSERT_FALSE(c.nodes[high].value); // held low through the conducting transistor
+
+        drive(c, gate, true);
+        sim.queueNode(gate);
+        sim.settle();
+        EXPECT_FALSE(c.nodes[low].value);
+        EXPECT_TRUE(c.nodes[high].value);
+
+        drive(c, gate, false);
+        sim.queueNode(gate);
+        sim.settle();
+        EXPECT_FALSE(c.nodes[high].value);
+    }
+}
+
+// One stage of an inverter chain changes per pass, so a step travels exactly as far as the pass
+// limit lets it: the input changes in pass 1 and stage k in pass k + 1.
+TEST(SettleTest, SettleStopsAfterExactlyOneHundredPasses) {
+    CircuitSketch s;
+    const auto in = s.node(false, true);
+    std::vector<std::uint32_t> stages;
+    std::uint32_t prev = in;
+    for (int i = 0; i < 150; ++i) stages.push_back(prev = s.inverter(prev));
+    Circuit c = s.finish();
+    Simulation sim(c);
+    sim.stabilize();
+    sim.stabilize(); // the chain needs more than one settle to become quiet from power-on
+    sim.stabilize();
+    for (std::size_t k = 0; k < stages.size(); ++k) ASSERT_EQ(c.nodes[stages[k]].value, k % 2 == 0);
+
+    drive(c, in, true);
+    sim.queueNode(in);
+    sim.settle();
+    for (std::size_t k = 0; k < stages.size(); ++k) {
+        SCOPED_TRACE("stage " + std::to_string(k + 1));
+        const bool reached = k + 1 < static_cast<std::size_t>(Simulation::MaxPasses);
+        EXPECT_EQ(c.nodes[stages[k]].value, reached ? k % 2 == 1 : k % 2 == 0);
+    }
+    EXPECT_TRUE(sim.next.empty());
+    EXPECT_TRUE(std::all_of(sim.queued.begin(), sim.queued.end(), [](auto q) { return q == 0; }));
+
+    // The next settle carries the step on from where it stopped.
+    sim.queueNode(stages[Simulation::MaxPasses - 1]);
+    sim.settle();
+    for (std::size_t k = 0; k < stages.size(); ++k) EXPECT_EQ(c.nodes[stages[k]].value, k % 2 == 1);
+}
+
+TEST(SettleTest, RingOfThreeInvertersStopsAtThePassLimit) {
+    CircuitSketch s;
+    const auto a = s.node(true);
+    const auto b = s.inverter(a);
+    const auto c3 = s.inverter(b);
+    s.nmos(c3, a, morl_test::GroundNode);
+    Circuit c = s.finish();
+    Simulation sim(c);
+    sim.stabilize();
+    EXPECT_TRUE(sim.next.empty());
+    EXPECT_TRUE(std::all_of(sim.queued.begin(), sim.queued.end(), [](auto q) { return q == 0; }));
+    // It stopped without becoming quiet: some node disagrees with its own group.
+    bool unsettled = false;
+    for (const std::uint32_t n : {a, b, c3}) {
+        const bool before = c.nodes[n].value;
+        sim.recomputeNode(n);
+        unsettled = unsettled || c.nodes[n].value != before;
+    }
+    EXPECT_TRUE(unsettled);
+}
+
+// After a settle ends at the pass limit, the node still queued for the next pass must be queueable
+// again: here an input that is itself a node of the oscillating ring is driven low, and the drive
+// has to take effect whichever ring node it is and wherever the oscillation stopped.
+TEST(SettleTest, InputChangeAfterOscillationIsSettled) {
+    int changedDrives = 0;
+    for (int inputStage = 0; inputStage < 3; ++inputStage) {
+        CircuitSketch s;
+        const auto a = s.node(true);
+        const auto b = s.inverter(a);
+        const auto c3 = s.inverter(b);
+        s.nmos(c3, a, morl_test::GroundNode);
+        Circuit c = s.finish();
+        const std::vector<std::uint32_t> ring = {a, b, c3};
+        const std::uint32_t in = ring[inputStage];
+        Simulation sim(c);
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE("input at ring stage " + std::to_string(inputStage) + ", round " +
+                         std::to_string(round));
+            // Released, the ring oscillates until the pass limit.
+            c.nodes[in].pulldown = false;
+            sim.stabilize();
+            ASSERT_TRUE(sim.next.empty());
+            const bool wasHigh = c.nodes[in].value;
+            c.nodes[in].pulldown = true;
+            sim.queueNode(in);
+            sim.settle();
+            EXPECT_FALSE(c.nodes[in].value);
+            if (wasHigh) {
+                // The fall travels round the ring and stops it.
+                ++changedDrives;
+                EXPECT_TRUE(c.nodes[ring[(inputStage + 1) % 3]].value);
+                EXPECT_FALSE(c.nodes[ring[(inputStage + 2) % 3]].value);
+            }
+            // Releasing it again and waking the ring only through the input restarts the oscillation.
+            c.nodes[in].pulldown = false;
+            sim.queueNode(in);
+            sim.settle();
+        }
+    }
+    EXPECT_GT(changedDrives, 0);
+}
+
+TEST(SettleTest, NodeNumbersOutsideTheCircuitThrow) {
+    CircuitSketch s;
+    s.node();
+    Circuit c = s.finish();
+    Simulation sim(c);
+    for (std::uint32_t bad : {3u, 1000u, InvalidIndex}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(sim.queueNode(bad), std::out_of_range);
+        EXPECT_THROW(sim.recomputeNode(bad), std::out_of_range);
+        EXPECT_THROW(sim.computeGroup(bad), std::out_of_range);
+        EXPECT_THROW(sim.addToGroup(bad), std::out_of_range);
+    }
+    EXPECT_TRUE(sim.next.empty());
+    EXPECT_NO_THROW(sim.queueNode(2));
+    EXPECT_EQ(sim.next, std::vector<std::uint32_t>{2});
+}
+
+TEST(SettleTest, SettleRefusesACircuitThatChangedSize) {
+    CircuitSketch s;
+    const auto n = s.node(true);
+    Circuit c = s.finish();
+    Simulation sim(c);
+    sim.queueNode(n);
+    c.nodes.pop_back();
+    EXPECT_THROW(sim.settle(), std::logic_error);
+}
+
+TEST(SettleTest, ComputeGroupOfRailsAndLevels) {
+    CircuitSketch s;
+    const auto gate = s.node(true, false, true);
+    const auto a = s.node(true);
+    const auto b = s.node(false, false, true);
+    s.c.transistors[s.nmos(gate, a, b)].on = true;
+    Circuit c = s.finish();
+    Simulation sim(c);
+
+    sim.computeGroup(morl_test::GroundNode);
+    EXPECT_TRUE(sim.group.empty());
+    EXPECT_EQ(sim.level, GroupLevel::Ground);
+    EXPECT_FALSE(sim.groupValue());
+    sim.computeGroup(morl_test::SupplyNode);
+    EXPECT_EQ(sim.level, GroupLevel::Supply);
+    EXPECT_TRUE(sim.groupValue());
+
+    sim.computeGroup(b);
+    EXPECT_EQ(sim.group, (std::vector<std::uint32_t>{b, a}));
+    EXPECT_EQ(sim.level, GroupLevel::PulledUp);
+    // Only the members are marked.
+    for (std::uint32_t n = 0; n < c.nodes.size(); ++n) EXPECT_EQ(sim.inGroup[n], n == a || n == b) << n;
+
+    // addToGroup extends the group; a rail raises the level but never joins.
+    sim.addToGroup(gate);
+    sim.addToGroup(morl_test::SupplyNode);
+    EXPECT_EQ(sim.group, (std::vector<std::uint32_t>{b, a, gate}));
+    EXPECT_EQ(sim.level, GroupLevel::Supply);
+    sim.addToGroup(morl_test::GroundNode);
+    sim.addToGroup(morl_test::SupplyNode);
+    EXPECT_EQ(sim.level, GroupLevel::Ground);
+
+    // Recomputing a rail changes nothing.
+    sim.recomputeNode(morl_test::GroundNode);
+    sim.recomputeNode(morl_test::SupplyNode);
+    EXPECT_TRUE(sim.next.empty());
+}
+
+TEST(SettleTest, GroupValueOfEveryLevel) {
+    CircuitSketch s;
+    Circuit c = s.finish();
+    Simulation sim(c);
+    const std::pair<GroupLevel, bool> levels[] = {
+        {GroupLevel::Nothing, false},    {GroupLevel::WasHigh, true}, {GroupLevel::PulledUp, true},
+        {GroupLevel::PulledDown, false}, {GroupLevel::Supply, true},  {GroupLevel::Ground, false},
+    };
+    for (const auto& [level, value] : levels) {
+        SCOPED_TRACE(static_cast<int>(level));
+        sim.level = level;
+        EXPECT_EQ(sim.groupValue(), value);
+    }
+}
+
+// The reference: the recursive walk that the explicit stack replaces.
+void recursiveWalk(const Circuit& c, std::uint32_t n, std::vector<std::uint32_t>& order,
+                   std::vector<bool>& seen) {
+    if (n <= 1 || seen[n]) return;
+    seen[n] = true;
+    order.push_back(n);
+    for (std::uint32_t ti : c.nodes[n].channels) {
+        const auto& t = c.transistors[ti];
+        if (t.on) recursiveWalk(c, t.c1 == n ? t.c2 : t.c1, order, seen);
+    }
+}
+
+TEST(SettleTest, GroupWalkVisitsInRecursiveDepthFirstOrder) {
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        CircuitSketch s;
+        const int nodeCount = 3 + static_cast<int>(random() % 30);
+        for (int i = 0; i < nodeCount; ++i) s.node();
+        const auto total = static_cast<std::uint32_t>(s.c.nodes.size());
+        const int transistorCount = static_cast<int>(random() % 80);
+        for (int i = 0; i < transistorCount; ++i) {
+            const auto t = s.nmos(random() % total, random() % total, random() % total);
+            s.c.transistors[t].on = random() % 3 != 0;
+        }
+        Circuit c = s.finish();
+        Simulation sim(c);
+        for (std::uint32_t start = 2; start < total; ++start) {
+            std::vector<std::uint32_t> expected;
+            std::vector<bool> seen(total, false);
+            recursiveWalk(c, start, expected, seen);
+            sim.computeGroup(start);
+            ASSERT_EQ(sim.group, expected) << "from node " << start;
+        }
+    }
+}
+
+TEST(SettleTest, LongPassTransistorChainIsOneGroup) {
+    // Deep enough that a walk recursing once per member would exhaust the stack.
+    constexpr std::uint32_t length = 100000;
+    CircuitSketch s;
+    const auto gate = s.node(true, false, true);
+    std::uint32_t prev = s.node(false, true);
+    const std::uint32_t first = prev;
+    for (std::uint32_t i = 1; i < length; ++i) {
+        const auto n = s.node(false, false, true);
+        s.c.transistors[s.nmos(gate, prev, n)].on = true;
+        prev = n;
+    }
+    Circuit c = s.finish();
+    Simulation sim(c);
+    sim.recomputeNode(prev);
+    EXPECT_EQ(sim.group.size(), length);
+    EXPECT_EQ(sim.group.front(), prev);
+    EXPECT_EQ(sim.group.back(), first);
+    EXPECT_FALSE(c.nodes[prev].value); // the pull-down at the far end wins
+}
+
+TEST(SettleTest, SettlingReusesItsVectors) {
+    CircuitSketch s;
+    const auto in = s.node(false, true);
+    std::uint32_t prev = in;
+    for (int i = 0; i < 50; ++i) prev = s.inverter(prev);
+    Circuit c = s.finish();
+    Simulation sim(c);
+    sim.stabilize();
+    const std::vector<const void*> queues = {sim.current.data(), sim.next.data()};
+    const void* group = sim.group.data();
+    for (bool high : {true, false, true}) {
+        drive(c, in, high);
+        sim.queueNode(in);
+        sim.settle();
+        std::vector<const void*> now = {sim.current.data(), sim.next.data()};
+        EXPECT_TRUE(std::is_permutation(now.begin(), now.end(), queues.begin()));
+        EXPECT_EQ(sim.group.data(), group);
+    }
+}
+
+} // namespace
