@@ -1,0 +1,89 @@
+// The headless runs --simulate and --gen-signals.
+#include "headless.h"
+
+#include "core/files.h"
+#include "morl/headless.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// A detail line under a failure: two blanks and the text.
+void reportDetail(const std::string& text) {
+    std::string line = "  " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+} // namespace
+
+void reportLine(const std::string& programName, const std::string& text) {
+    std::string line = programName + ": " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+bool readWholeFile(const std::string& programName, const std::string& path, std::string& out) {
+    try {
+        out = core::readFile(path);
+        return true;
+    } catch (const std::exception&) {
+        reportLine(programName, "cannot read " + path);
+        return false;
+    }
+}
+
+bool writeResult(const std::string& outPath, const std::string& text, const std::string& programName) {
+    if (outPath.empty()) {
+        // Checked, so a full disk or a closed pipe is an error and not a silent success.
+        const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+        if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
+            reportLine(programName, "cannot write standard output");
+            return false;
+        }
+        return true;
+    }
+    try {
+        core::writeFile(outPath, text);
+        return true;
+    } catch (const std::exception&) {
+        reportLine(programName, "cannot write " + outPath);
+        return false;
+    }
+}
+
+int runSimulate(const CommandLineOptions& options, const std::string& programName) {
+    std::string netlist, signals;
+    if (!readWholeFile(programName, options.netlistPath, netlist)) return exitError;
+    if (!readWholeFile(programName, options.signalsPath, signals)) return exitError;
+
+    const morl::HeadlessRun run = morl::simulateHeadless(netlist, signals);
+    if (!run.succeeded) {
+        reportLine(programName, run.error);
+        for (const std::string& message : run.messages) reportDetail(message);
+        return exitError;
+    }
+    if (!writeResult(options.outPath, morl::formatHeadlessReport(run), programName)) return exitError;
+    for (const std::string& message : run.messages) reportLine(programName, message);
+    if (run.mismatches != 0) {
+        reportLine(programName, std::to_string(run.mismatches) + " of " + std::to_string(run.testedValues) +
+                                    " expected values did not match");
+        return exitMismatch;
+    }
+    return exitSuccess;
+}
+
+int runGenSignals(const CommandLineOptions& options, const std::string& programName) {
+    std::string netlist;
+    if (!readWholeFile(programName, options.netlistPath, netlist)) return exitError;
+
+    const morl::TruthTableRun run = morl::generateTruthTable(netlist);
+    if (!run.ok) {
+        reportLine(programName, run.message);
+        for (const std::string& note : run.notes) reportDetail(note);
+        return run.refusedForState ? exitHasState : exitError;
+    }
+    if (!writeResult(options.outPath, morl::formatGeneratedSignals(run), programName)) return exitError;
+    for (const std::string& note : run.notes) reportLine(programName, note);
+    return exitSuccess;
+}

@@ -1,0 +1,28 @@
+// The headless runs: --simulate and --gen-signals read their files whole, hand the text to the
+// simulator, write the result to --out or standard output and every message to standard error, each
+// line prefixed by the program's name and ": ".
+#pragma once
+
+#include "command_line.h"
+
+#include <string>
+
+// Exit statuses of the headless runs.
+inline constexpr int exitSuccess = 0;
+inline constexpr int exitError = 1;
+inline constexpr int exitMismatch = 2;     // --simulate: the run disagreed with the expected outputs
+inline constexpr int exitHasState = 3;     // --gen-signals: the circuit has internal state
+
+// Reads the whole file; on failure writes "<name>: cannot read <path>" and answers false.
+bool readWholeFile(const std::string& programName, const std::string& path, std::string& out);
+
+// Writes the text unchanged to the file (standard output when the path is empty; "-" is an ordinary
+// file name). On failure writes "<name>: cannot write <path>" ("standard output" for an empty path)
+// and answers false.
+bool writeResult(const std::string& outPath, const std::string& text, const std::string& programName);
+
+int runSimulate(const CommandLineOptions& options, const std::string& programName);
+int runGenSignals(const CommandLineOptions& options, const std::string& programName);
+
+// One message line on standard error: "<name>: <text>".
+void reportLine(const std::string& programName, const std::string& text);

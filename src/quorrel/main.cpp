@@ -1,0 +1,39 @@
+// The quorrel program: parses the command line and runs a headless mode.
+#include "command_line.h"
+#include "headless.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+int main(int argc, char** argv) {
+    // A closed pipe must show up as a failed write (and exit status 1), not kill the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string programName = argc > 0 && argv[0] != nullptr ? argv[0] : "quorrel";
+    try {
+        const CommandLineOptions options = parseCommandLine(argc, argv);
+        if (options.help) {
+            std::fwrite(options.message.data(), 1, options.message.size(), stdout);
+            return exitSuccess;
+        }
+        if (!options.ok) {
+            reportLine(programName, options.message);
+            return exitError;
+        }
+        if (options.simulate) return runSimulate(options, programName);
+        if (options.genSignals) return runGenSignals(options, programName);
+        if (options.toVerilog) {
+            reportLine(programName, "--to-verilog is not available yet in this build");
+            return exitError;
+        }
+        reportLine(programName, "the interactive editor is not available yet in this build; see --help for the "
+                                "headless modes");
+        return exitError;
+    } catch (const std::exception& e) {
+        reportLine(programName, e.what());
+    } catch (...) {
+        reportLine(programName, "unexpected error");
+    }
+    return exitError;
+}

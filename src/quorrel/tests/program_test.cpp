@@ -1,0 +1,212 @@
+// The quorrel binary itself: exact standard output, standard error and exit status.
+#include "core/files.h"
+#include "test_support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+    std::string out, err;
+    int status = -1;
+};
+
+const std::string examples = QUORREL_SOURCE_DIR "/examples/";
+
+// Runs the program with argv[0] "quorrel", standard output going to `stdoutPath` (a temporary file
+// when empty), and collects what it wrote.
+Result runQuorrel(const std::vector<std::string>& args, const std::string& stdoutPath = "") {
+    test_support::TempDir dir;
+    const std::string outFile = stdoutPath.empty() ? dir.file("stdout") : stdoutPath;
+    const std::string errFile = dir.file("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    std::string name = "quorrel";
+    argv.push_back(name.data());
+    std::vector<std::string> copies = args;
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Result r;
+    if (posix_spawn(&pid, QUORREL_EXE, &actions, nullptr, argv.data(), environ) != 0) return r;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (stdoutPath.empty()) r.out = core::readFile(outFile);
+    r.err = core::readFile(errFile);
+    return r;
+}
+
+TEST(Program, HelpPrintsTheUsage) {
+    const Result r = runQuorrel({"-h"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, core::readFile(QUORREL_TEST_DATA "/usage.txt"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(runQuorrel({"--help", "--bogus"}).out, r.out);
+}
+
+TEST(Program, CommandLineErrors) {
+    const std::string usage = core::readFile(QUORREL_TEST_DATA "/usage.txt");
+    const std::string range =
+        ". It is a scale factor, where 1 is unscaled and 2 is double size -- not a dots-per-inch figure.\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--dpi", "0.2"}, "quorrel: --dpi must be between 0.25 and 8, not 0.2" + range},
+        {{"--dpi"}, "quorrel: --dpi needs a value, e.g. --dpi 1.5\n"},
+        {{"--dpi="}, "quorrel: '' is not a number (--dpi takes a scale like 1, 1.5 or 2)\n"},
+        {{"--ui-scale", "2x"}, "quorrel: '2x' is not a number (--ui-scale takes a scale like 1, 1.5 or 2)\n"},
+        {{"--dpi", "nan"}, "quorrel: 'nan' is not a number (--dpi takes a scale like 1, 1.5 or 2)\n"},
+        {{"--simulate"}, "quorrel: --simulate needs a file, e.g. --simulate circuit.netlist\n"},
+        {{"--out="}, "quorrel: --out was given an empty filename\n"},
+        {{"--frobnicate=3"}, "quorrel: unknown option '--frobnicate=3'\n\n" + usage + "\n"},
+        {{"--simulate", "a.netlist"},
+         "quorrel: --simulate needs --signals too: a circuit with no stimulus has nothing to run.\n\n" + usage + "\n"},
+        {{"--simulate", "a", "--gen-signals", "b", "--signals", "s"},
+         "quorrel: --simulate, --gen-signals and --to-verilog are three different things to do with a netlist, and "
+         "only one can be done per run\n"},
+        {{"--signals", "s"}, "quorrel: --signals only means something with --simulate\n"},
+        {{"--out", "r.txt"}, "quorrel: --out only means something with --simulate, --gen-signals or --to-verilog\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const Result r = runQuorrel(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST(Program, ScaleFormsAreEquivalent) {
+    const Result spaced = runQuorrel({"--dpi", "2"});
+    const Result joined = runQuorrel({"--dpi=2"});
+    EXPECT_EQ(spaced.status, joined.status);
+    EXPECT_EQ(spaced.out, joined.out);
+    EXPECT_EQ(spaced.err, joined.err);
+}
+
+TEST(Program, SimulateReportsMismatchesWithStatus2) {
+    test_support::TempDir dir;
+    const std::string signals = dir.file("wrong.txt");
+    core::writeFile(signals, "; inverter check\n0 - 1\n1 - 0\n1 - 1\n");
+    const Result r = runQuorrel({"--simulate", examples + "inverter.netlist", "--signals", signals});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "; morl headless simulation\n"
+                     ";   inputs  (1): a\n"
+                     ";   outputs (1): y\n"
+                     ";   steps:  3\n"
+                     ";   checked 3 expected values, 1 mismatch\n"
+                     "\n"
+                     "0 - 1\n"
+                     "1 - 0\n"
+                     "1 - 0\n");
+    EXPECT_EQ(r.err, "quorrel: 1 of 3 expected values did not match\n");
+}
+
+TEST(Program, SimulateTheExamples) {
+    for (const char* name : {"inverter", "nand", "full_adder", "sr_latch"}) {
+        SCOPED_TRACE(name);
+        const Result r = runQuorrel({"--simulate", examples + name + ".netlist", "--signals", examples + name + ".txt"});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find(" 0 mismatches\n"), std::string::npos) << r.out;
+    }
+}
+
+TEST(Program, SimulateFileErrors) {
+    test_support::TempDir dir;
+    const std::string missing = dir.file("missing.netlist");
+    Result r = runQuorrel({"--simulate", missing, "--signals", dir.file("also-missing.txt")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quorrel: cannot read " + missing + "\n");
+
+    const std::string out = dir.file("no/such/folder/report.txt");
+    r = runQuorrel({"--simulate", examples + "inverter.netlist", "--signals", examples + "inverter.txt", "--out", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorrel: cannot write " + out + "\n");
+
+    const std::string report = dir.file("report.txt");
+    r = runQuorrel(
+        {"--simulate", examples + "inverter.netlist", "--signals", examples + "inverter.txt", "--out", report});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(core::readFile(report).substr(0, 27), "; morl headless simulation\n");
+}
+
+TEST(Program, BadNetlistFailsWithDetails) {
+    test_support::TempDir dir;
+    const std::string netlist = dir.file("bad.netlist");
+    core::writeFile(netlist, ".circuit t\n\n.node w1 pulup\n");
+    const Result r = runQuorrel({"--simulate", netlist, "--signals", examples + "inverter.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quorrel: the netlist could not be read: line 3: unknown .node flag 'pulup'\n"
+                     "    .node w1 pulup\n");
+}
+
+TEST(Program, UnwritableStandardOutputIsAnError) {
+    const Result r = runQuorrel({"--simulate", examples + "inverter.netlist", "--signals", examples + "inverter.txt"},
+                                "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorrel: cannot write standard output\n");
+}
+
+TEST(Program, GenSignals) {
+    test_support::TempDir dir;
+    const std::string latchOut = dir.file("latch.txt");
+    Result r = runQuorrel({"--gen-signals", examples + "sr_latch.netlist", "--out", latchOut});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_FALSE(core::fileExists(latchOut));
+    EXPECT_EQ(r.err.rfind("quorrel: the circuit is not combinational", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(" -- the outputs depend on more than the inputs\n"), std::string::npos) << r.err;
+
+    const std::string table = dir.file("inverter.txt");
+    r = runQuorrel({"--gen-signals", examples + "inverter.netlist", "--out", table});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(core::readFile(table), "; morl generated truth table\n"
+                                     ";   inputs  (1): a\n"
+                                     ";   outputs (1): y\n"
+                                     ";   rows:   2\n"
+                                     ";   verified combinational over 4 input transitions\n"
+                                     "\n"
+                                     "0 - 1\n"
+                                     "1 - 0\n");
+    r = runQuorrel({"--simulate", examples + "inverter.netlist", "--signals", table});
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    const std::string adder = dir.file("adder.txt");
+    EXPECT_EQ(runQuorrel({"--gen-signals", examples + "full_adder.netlist", "--out", adder}).status, 0);
+    EXPECT_EQ(runQuorrel({"--simulate", examples + "full_adder.netlist", "--signals", adder}).status, 0);
+
+    const std::string garbage = dir.file("garbage.netlist");
+    core::writeFile(garbage, "\x01\x02 not a netlist");
+    EXPECT_EQ(runQuorrel({"--gen-signals", garbage}).status, 1);
+}
+
+TEST(Program, ModesNotYetAvailable) {
+    Result r = runQuorrel({"--to-verilog", examples + "inverter.netlist"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorrel: --to-verilog is not available yet in this build\n");
+    r = runQuorrel({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("quorrel: ", 0), 0u);
+    EXPECT_NE(r.err.find("--help"), std::string::npos);
+}
+
+} // namespace
