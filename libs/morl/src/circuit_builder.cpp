@@ -40,8 +40,8 @@ void CircuitBuilder::warning(std::string text) {
 }
 
 std::uint32_t CircuitBuilder::nodeFor(const std::string& name) {
-    const auto it = result.nodeOfName.find(name);
-    if (it != result.nodeOfName.end()) return it->second;
+    const auto it = result.nodeOfName.lower_bound(name);
+    if (it != result.nodeOfName.end() && it->first == name) return it->second;
     std::uint32_t node;
     if (netlist::equalsIgnoreCase(name, rails.gnd)) {
         node = GroundNode;
@@ -51,7 +51,7 @@ std::uint32_t CircuitBuilder::nodeFor(const std::string& name) {
         node = static_cast<std::uint32_t>(result.names.size());
         result.names.push_back(name);
     }
-    result.nodeOfName.emplace(name, node);
+    result.nodeOfName.emplace_hint(it, name, node);
     return node;
 }
 
@@ -69,36 +69,48 @@ void CircuitBuilder::build(const netlist::Definition& def) {
     r.nodeOfName[rails.gnd] = GroundNode;
     r.nodeOfName[rails.vcc] = SupplyNode;
 
-    // Nodes are numbered by first appearance: ports, transistor terminals, then pulled nets.
-    for (const std::string& n : def.inputs) nodeFor(n);
-    for (const std::string& n : def.outputs) nodeFor(n);
+    // Nodes are numbered by first appearance: ports, transistor terminals, then pulled nets. The
+    // numbers are kept so that later steps need not look the names up again.
+    std::vector<std::uint32_t> inputs;
+    std::vector<std::uint32_t> outputs;
+    std::vector<Transistor> transistors;
+    inputs.reserve(def.inputs.size());
+    outputs.reserve(def.outputs.size());
+    transistors.reserve(def.transistors.size());
+    for (const std::string& n : def.inputs) inputs.push_back(nodeFor(n));
+    for (const std::string& n : def.outputs) outputs.push_back(nodeFor(n));
     for (const netlist::Transistor& t : def.transistors) {
-        nodeFor(t.gate);
-        nodeFor(t.c1);
-        nodeFor(t.c2);
-    }
-    for (const auto& [net, pull] : def.pulls) nodeFor(net);
-
-    Circuit& c = r.circuit;
-    c.nodes.resize(r.names.size());
-    for (std::size_t i = 0; i < c.nodes.size(); ++i) c.nodes[i].index = static_cast<std::uint32_t>(i);
-
-    c.transistors.reserve(def.transistors.size());
-    for (const netlist::Transistor& t : def.transistors) {
-        if (!transistorNames.insert(t.name).second) error("two transistors are named '" + t.name + "'");
         Transistor mt;
         mt.gate = nodeFor(t.gate);
         mt.c1 = nodeFor(t.c1);
         mt.c2 = nodeFor(t.c2);
         mt.pmos = t.isP(); // pass devices switch like their mos kind
-        mt.on = mt.pmos;
+        mt.on = mt.pmos;   // the state for a low gate
         mt.ignore = t.ignore;
-        c.transistors.push_back(mt);
-        if (!t.ignore) touchedNodes.insert({mt.gate, mt.c1, mt.c2});
+        transistors.push_back(mt);
+    }
+    std::vector<std::uint32_t> pulled;
+    pulled.reserve(def.pulls.size());
+    for (const auto& entry : def.pulls) pulled.push_back(nodeFor(entry.first));
+
+    Circuit& c = r.circuit;
+    c.nodes.resize(r.names.size());
+    for (std::size_t i = 0; i < c.nodes.size(); ++i) c.nodes[i].index = static_cast<std::uint32_t>(i);
+
+    c.transistors = std::move(transistors);
+    touchedNodes.assign(c.nodes.size(), 0);
+    inputNodes.assign(c.nodes.size(), 0);
+    transistorNames.reserve(def.transistors.size());
+    for (std::size_t i = 0; i < def.transistors.size(); ++i) {
+        const std::string& name = def.transistors[i].name;
+        if (!transistorNames.insert(name).second) error("two transistors are named '" + name + "'");
+        const Transistor& t = c.transistors[i];
+        if (!t.ignore) touchedNodes[t.gate] = touchedNodes[t.c1] = touchedNodes[t.c2] = 1;
     }
 
+    std::size_t p = 0;
     for (const auto& [net, pull] : def.pulls) {
-        const std::uint32_t node = nodeFor(net);
+        const std::uint32_t node = pulled[p++];
         if (isRail(node)) {
             warning("'" + net + "' is a rail, so its pull flags do nothing");
             continue;
@@ -108,35 +120,29 @@ void CircuitBuilder::build(const netlist::Definition& def) {
         c.nodes[node].pulldown = pull.pulldown;
     }
 
-    c.inputs.reserve(def.inputs.size());
-    for (const std::string& n : def.inputs) {
-        const std::uint32_t node = nodeFor(n);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::uint32_t node = inputs[i];
+        const std::string& n = def.inputs[i];
         if (isRail(node)) {
             error("input '" + n + "' is the " + (node == GroundNode ? "ground" : "supply") +
                   " rail, which cannot be driven");
-        } else if (!inputNodes.insert(node).second) {
+        } else if (inputNodes[node]) {
             error("node '" + n + "' is listed as an input twice");
         }
-        c.inputs.push_back(node);
+        inputNodes[node] = 1;
     }
+    c.inputs = inputs;
 
-    c.outputs.reserve(def.outputs.size());
-    for (const std::string& n : def.outputs) {
-        const std::uint32_t node = nodeFor(n);
-        if (isRail(node)) warning("output '" + n + "' is a rail and will never change");
-        c.outputs.push_back(node);
-    }
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (isRail(outputs[i])) warning("output '" + def.outputs[i] + "' is a rail and will never change");
+    c.outputs = outputs;
 
-    for (const std::string& n : def.inputs) {
-        const std::uint32_t node = nodeFor(n);
-        if (!isRail(node) && !touchedNodes.count(node))
-            warning("input '" + n + "' is not connected to any transistor");
-    }
-    for (const std::string& n : def.outputs) {
-        const std::uint32_t node = nodeFor(n);
-        if (!isRail(node) && !touchedNodes.count(node))
-            warning("output '" + n + "' is not driven by any transistor");
-    }
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (!isRail(inputs[i]) && !touchedNodes[inputs[i]])
+            warning("input '" + def.inputs[i] + "' is not connected to any transistor");
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (!isRail(outputs[i]) && !touchedNodes[outputs[i]])
+            warning("output '" + def.outputs[i] + "' is not driven by any transistor");
 
     c.crossReferenceTransistors();
     c.setupNodesDependent();

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace morl::mos {
@@ -62,9 +62,10 @@ public:
 
     netlist::RailNames rails;
     BuildResult result;
-    std::set<std::string> transistorNames;
-    std::set<std::uint32_t> touchedNodes; // gate or channel end of a transistor that is not ignored
-    std::set<std::uint32_t> inputNodes;
+    // Working sets of the build, kept as one flag byte per node where the members are nodes.
+    std::unordered_set<std::string> transistorNames;
+    std::vector<std::uint8_t> touchedNodes; // gate or channel end of a transistor that is not ignored
+    std::vector<std::uint8_t> inputNodes;   // listed as an input
 };
 
 // The circuit of one definition's inputs, outputs, transistors and pulls (its io list, instances
