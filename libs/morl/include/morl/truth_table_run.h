@@ -1,0 +1,58 @@
+// The truth table of a netlist's top level as a signals file, after a simulated check that the
+// outputs depend on the current inputs alone.
+//
+// Index:
+//   StateCheck               result of checkCombinational
+//   TruthTableRun            result of generateTruthTable
+//   checkCombinational       drives every ordered pair of input combinations through a proxy
+//   generateTruthTable       parse, build, check, tabulate
+//   formatGeneratedSignals   the signals file text of a successful generation
+#pragma once
+
+#include "morl/proxy.h"
+#include "morl/signals.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace morl {
+
+struct StateCheck {
+    bool combinational = false;    // the check ran to its end without finding a difference
+    std::string message;           // why it failed or could not run; empty when it passed
+    std::uint32_t transitions = 0; // input changes whose outputs were compared
+};
+
+struct TruthTableRun {
+    bool ok = false;              // the table was made
+    std::string message;          // why there is no table; empty when ok
+    bool refusedForState = false; // refused because the state check failed
+    // The build messages ("error: "/"warning: " lines); a failed state check's message comes last.
+    std::vector<std::string> notes;
+    // One step per input combination (input j = bit j of the step); settled outputs in both the
+    // recorded and the expected cells.
+    SignalTable table;
+    std::vector<std::string> inputNames;
+    std::vector<std::string> outputNames;
+    std::uint32_t transitions = 0; // from the state check
+};
+
+// Most inputs the state check accepts: it settles 2^n * (2^n + 1) times.
+inline constexpr std::uint32_t MaxStateCheckInputs = 10;
+
+// Takes power-on references (cold reset, stabilize, drive c) for every combination c, then from one
+// cold reset drives each combination i followed by every combination c, comparing the outputs with
+// c's reference. Refused (not passed, nothing driven) for 0 inputs and for more than 10. Leaves the
+// circuit in the state of its last step. `outputs` must not exceed the proxy's output count.
+StateCheck checkCombinational(SimulatorProxy& proxy, std::uint32_t inputs, std::uint32_t outputs);
+
+// Never throws for bad input: every failure is a run with `ok` false, and `refusedForState` tells
+// a circuit with internal state (or with no or too many inputs) from the other failures.
+TruthTableRun generateTruthTable(const std::string& netlistText);
+
+// The header comments (inputs, outputs, rows, transitions, notes), an empty line, then one line per
+// combination with the inputs and the expected outputs.
+std::string formatGeneratedSignals(const TruthTableRun& run);
+
+} // namespace morl

@@ -1,0 +1,123 @@
+// The headless simulation run and its report.
+#include "morl/headless.h"
+
+#include "morl/circuit_builder.h"
+#include "morl/netlist/reader.h"
+#include "morl/proxy.h"
+
+#include <exception>
+#include <tuple>
+#include <utility>
+
+namespace morl {
+
+HeadlessRun HeadlessRun::failed(std::string error, std::vector<std::string> messages) {
+    HeadlessRun run;
+    run.error = std::move(error);
+    run.messages = std::move(messages);
+    return run;
+}
+
+namespace {
+
+std::string plural(std::uint64_t count, const char* word, const char* ending) {
+    std::string text = std::to_string(count) + " " + word;
+    if (count != 1) text += ending;
+    return text;
+}
+
+} // namespace
+
+HeadlessRun simulateHeadless(const std::string& netlistText, const std::string& signalsText) {
+    netlist::Netlist nl;
+    try {
+        nl = netlist::readText(netlistText);
+    } catch (const std::exception& e) {
+        return HeadlessRun::failed(std::string("the netlist could not be read: ") + e.what(), {});
+    }
+
+    mos::BuildResult build = mos::circuitFromNetlist(nl.top, netlist::RailNames{"gnd", "vcc"});
+    std::vector<std::string> messages;
+    messages.reserve(build.messages.size());
+    for (const mos::BuildMessage& m : build.messages) messages.push_back(mos::messageLine(m));
+    if (!build.ok()) return HeadlessRun::failed("the netlist could not be built", std::move(messages));
+
+    mos::Circuit& circuit = build.circuit;
+    std::vector<std::string> inputNames;
+    std::vector<std::string> outputNames;
+    inputNames.reserve(circuit.inputs.size());
+    outputNames.reserve(circuit.outputs.size());
+    for (std::uint32_t n : circuit.inputs) inputNames.push_back(build.nodeName(n));
+    for (std::uint32_t n : circuit.outputs) outputNames.push_back(build.nodeName(n));
+
+    const auto inputs = static_cast<std::uint32_t>(circuit.inputs.size());
+    const auto outputs = static_cast<std::uint32_t>(circuit.outputs.size());
+    SignalTable table;
+    std::vector<SignalError> errors;
+    if (!parseSignals(signalsText, inputs, outputs, table, errors)) {
+        for (const SignalError& e : errors)
+            messages.push_back("signals line " + std::to_string(e.line) + ": " + e.message);
+        HeadlessRun run = HeadlessRun::failed("the signals file could not be read", std::move(messages));
+        run.inputNames = std::move(inputNames);
+        run.outputNames = std::move(outputNames);
+        return run;
+    }
+    if (table.steps == 0)
+        return HeadlessRun::failed("the signals file contains no steps", std::move(messages));
+
+    mos::Simulation simulation(circuit);
+    mos::Proxy proxy(simulation);
+    proxy.coldReset();
+    proxy.stabilize();
+    if (!runSignals(proxy, table)) {
+        return HeadlessRun::failed("the simulation could not be run: " + plural(inputs, "input", "s") +
+                                       " and " + plural(outputs, "output", "s") + " (over " +
+                                       std::to_string(MaxReplayInputs) + " inputs is not supported)",
+                                   std::move(messages));
+    }
+
+    HeadlessRun run;
+    run.succeeded = true;
+    run.messages = std::move(messages);
+    std::tie(run.testedValues, run.mismatches) = table.countMismatches();
+    run.table = std::move(table);
+    run.inputNames = std::move(inputNames);
+    run.outputNames = std::move(outputNames);
+    return run;
+}
+
+std::string formatHeadlessReport(const HeadlessRun& run) {
+    std::string text = "; morl headless simulation\n";
+    text += ";   inputs  (" + std::to_string(run.inputNames.size()) + "): " + joinWithSpaces(run.inputNames) +
+            "\n";
+    text += ";   outputs (" + std::to_string(run.outputNames.size()) +
+            "): " + joinWithSpaces(run.outputNames) + "\n";
+    text += ";   steps:  " + std::to_string(run.table.steps) + "\n";
+    if (run.testedValues != 0) {
+        text += ";   checked " + plural(run.testedValues, "expected value", "s") + ", " +
+                plural(run.mismatches, "mismatch", "es") + "\n";
+    }
+    for (const std::string& m : run.messages) text += "; " + m + "\n";
+    text += "\n";
+    text += run.table.toRunText();
+    return text;
+}
+
+std::string joinWithSpaces(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& p : parts) {
+        if (!text.empty()) text += ' ';
+        text += p;
+    }
+    return text;
+}
+
+std::string bitString(std::uint64_t value, std::int32_t count) {
+    std::string text;
+    if (count <= 0) return text;
+    text.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) text += (i < 64 && ((value >> i) & 1)) ? '1' : '0';
+    return text;
+}
+
+} // namespace morl
