@@ -3,6 +3,7 @@
 
 #include "core/files.h"
 #include "morl/headless.h"
+#include "morl/truth_table_run.h"
 
 #include <cstdio>
 #include <exception>

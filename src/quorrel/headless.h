@@ -10,8 +10,8 @@
 // Exit statuses of the headless runs.
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitError = 1;
-inline constexpr int exitMismatch = 2;     // --simulate: the run disagreed with the expected outputs
-inline constexpr int exitHasState = 3;     // --gen-signals: the circuit has internal state
+inline constexpr int exitMismatch = 2; // --simulate: the run disagreed with the expected outputs
+inline constexpr int exitHasState = 3; // --gen-signals: the circuit has internal state
 
 // Reads the whole file; on failure writes "<name>: cannot read <path>" and answers false.
 bool readWholeFile(const std::string& programName, const std::string& path, std::string& out);

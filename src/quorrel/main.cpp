@@ -27,8 +27,9 @@ int main(int argc, char** argv) {
             reportLine(programName, "--to-verilog is not available yet in this build");
             return exitError;
         }
-        reportLine(programName, "the interactive editor is not available yet in this build; see --help for the "
-                                "headless modes");
+        reportLine(programName,
+                   "the interactive editor is not available yet in this build; see --help for the "
+                   "headless modes");
         return exitError;
     } catch (const std::exception& e) {
         reportLine(programName, e.what());

@@ -76,12 +76,15 @@ TEST(Program, CommandLineErrors) {
         {{"--out="}, "quorrel: --out was given an empty filename\n"},
         {{"--frobnicate=3"}, "quorrel: unknown option '--frobnicate=3'\n\n" + usage + "\n"},
         {{"--simulate", "a.netlist"},
-         "quorrel: --simulate needs --signals too: a circuit with no stimulus has nothing to run.\n\n" + usage + "\n"},
+         "quorrel: --simulate needs --signals too: a circuit with no stimulus has nothing to run.\n\n" +
+             usage + "\n"},
         {{"--simulate", "a", "--gen-signals", "b", "--signals", "s"},
-         "quorrel: --simulate, --gen-signals and --to-verilog are three different things to do with a netlist, and "
+         "quorrel: --simulate, --gen-signals and --to-verilog are three different things to do with a "
+         "netlist, and "
          "only one can be done per run\n"},
         {{"--signals", "s"}, "quorrel: --signals only means something with --simulate\n"},
-        {{"--out", "r.txt"}, "quorrel: --out only means something with --simulate, --gen-signals or --to-verilog\n"},
+        {{"--out", "r.txt"},
+         "quorrel: --out only means something with --simulate, --gen-signals or --to-verilog\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -121,7 +124,8 @@ TEST(Program, SimulateReportsMismatchesWithStatus2) {
 TEST(Program, SimulateTheExamples) {
     for (const char* name : {"inverter", "nand", "full_adder", "sr_latch"}) {
         SCOPED_TRACE(name);
-        const Result r = runQuorrel({"--simulate", examples + name + ".netlist", "--signals", examples + name + ".txt"});
+        const Result r =
+            runQuorrel({"--simulate", examples + name + ".netlist", "--signals", examples + name + ".txt"});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out.find(" 0 mismatches\n"), std::string::npos) << r.out;
@@ -137,13 +141,14 @@ TEST(Program, SimulateFileErrors) {
     EXPECT_EQ(r.err, "quorrel: cannot read " + missing + "\n");
 
     const std::string out = dir.file("no/such/folder/report.txt");
-    r = runQuorrel({"--simulate", examples + "inverter.netlist", "--signals", examples + "inverter.txt", "--out", out});
+    r = runQuorrel(
+        {"--simulate", examples + "inverter.netlist", "--signals", examples + "inverter.txt", "--out", out});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "quorrel: cannot write " + out + "\n");
 
     const std::string report = dir.file("report.txt");
-    r = runQuorrel(
-        {"--simulate", examples + "inverter.netlist", "--signals", examples + "inverter.txt", "--out", report});
+    r = runQuorrel({"--simulate", examples + "inverter.netlist", "--signals", examples + "inverter.txt",
+                    "--out", report});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(core::readFile(report).substr(0, 27), "; morl headless simulation\n");
@@ -161,8 +166,8 @@ TEST(Program, BadNetlistFailsWithDetails) {
 }
 
 TEST(Program, UnwritableStandardOutputIsAnError) {
-    const Result r = runQuorrel({"--simulate", examples + "inverter.netlist", "--signals", examples + "inverter.txt"},
-                                "/dev/full");
+    const Result r = runQuorrel(
+        {"--simulate", examples + "inverter.netlist", "--signals", examples + "inverter.txt"}, "/dev/full");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "quorrel: cannot write standard output\n");
 }
