@@ -5,9 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh >&2
+tools/install-deps.sh >/dev/null
 {
   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_BENCH=OFF
   cmake --build build-release --target quorrel
 } >build-release.log 2>&1 || { cat build-release.log >&2; exit 1; }
-exec build-release/src/quorrel/quorrel "$@"
+exec -a quorrel build-release/src/quorrel/quorrel "$@"
