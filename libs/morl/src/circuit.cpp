@@ -84,6 +84,12 @@ void Circuit::setupNodesDependent() {
     }
 }
 
+void Circuit::resetValues() {
+    for (Node& node : nodes) node.value = false;
+    if (nodes.size() > SupplyNode) nodes[SupplyNode].value = true;
+    for (Transistor& t : transistors) t.on = (t.gate == SupplyNode) != t.pmos;
+}
+
 void Circuit::clearReferenceTransistors() {
     for (Node& node : nodes) {
         node.gates.clear();

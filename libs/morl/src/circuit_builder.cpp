@@ -146,6 +146,7 @@ void CircuitBuilder::build(const netlist::Definition& def) {
 
     c.crossReferenceTransistors();
     c.setupNodesDependent();
+    c.resetValues();
 }
 
 BuildResult circuitFromNetlist(const netlist::Definition& definition, const netlist::RailNames& rails) {

@@ -6,9 +6,7 @@ namespace morl {
 namespace mos {
 
 void Proxy::coldReset() {
-    Circuit& c = *simulation->circuit;
-    for (Node& node : c.nodes) node.value = false;
-    for (Transistor& t : c.transistors) t.on = t.pmos;
+    simulation->circuit->resetValues();
 }
 
 void Proxy::stabilize() {

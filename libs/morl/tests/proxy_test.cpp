@@ -1,4 +1,5 @@
 // The simulator proxies, the recorder and the replay of signals tables.
+#include "morl/headless.h"
 #include "morl/proxy.h"
 #include "test_circuits.h"
 
@@ -126,9 +127,20 @@ TEST(ProxyTest, ColdReset) {
     b.proxy->simulateInputs(0b101);
     b.proxy->writeInput(1, true);
     b.proxy->coldReset();
-    for (const auto& n : b.circuit.nodes) EXPECT_FALSE(n.value);
-    for (const auto& t : b.circuit.transistors) EXPECT_EQ(t.on, t.pmos);
+    for (const auto& n : b.circuit.nodes) EXPECT_EQ(n.value, n.index == morl::mos::SupplyNode) << n.index;
+    for (const auto& t : b.circuit.transistors) EXPECT_EQ(t.on, (t.gate == morl::mos::SupplyNode) != t.pmos);
     EXPECT_TRUE(b.circuit.nodes[4].pullup); // pulls stay
+}
+
+TEST(ProxyTest, TheSupplyRailIsHigh) {
+    // y = not a through an n-channel transistor that the supply holds on, beside a p-channel one that
+    // the supply holds off; the second output is the supply itself.
+    const morl::HeadlessRun run =
+        morl::simulateHeadless(".circuit t\n.inputs a\n.outputs y vcc\n.node y pullup\n"
+                               "nmos t1 vcc y n1\nnmos t2 a n1 gnd\npmos t3 vcc y gnd\n",
+                               "0 - 11\n1 - 01\n");
+    ASSERT_TRUE(run.succeeded) << run.error;
+    EXPECT_EQ(run.mismatches, 0u) << run.table.toRunText();
 }
 
 TEST(ProxyTest, PositionsAndNodesOutOfRange) {

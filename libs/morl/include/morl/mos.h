@@ -58,6 +58,10 @@ struct Circuit {
     void setupNodesDependent();
     // Empties `gates` and `channels` of every node; the dependent lists stay.
     void clearReferenceTransistors();
+    // Every node low and every transistor in the state of its gate, except that the supply rail is
+    // high: a rail is never recomputed, so its value must be set here, or an output tied to the supply
+    // would read low and a transistor gated by it would never conduct.
+    void resetValues();
 };
 
 // Ranked from weakest to strongest; a group takes the highest rank among its members.
