@@ -106,6 +106,7 @@ public:
     std::vector<Json>::iterator end() { return items.end(); }
 
     // ---- Mutating accessors -----------------------------------------------------------------------
+    // A returned reference points into `items`: adding to the same array or object may move it.
     // Makes the value an object if it is not one; appends a null member when the key is missing.
     Json& operator[](const std::string& key);
     Json& operator[](const char* key);
