@@ -20,7 +20,7 @@ namespace {
 // clipboard text or a file from elsewhere must not be able to exhaust the stack.
 constexpr int kMaxDepth = 512;
 
-// Objects with more keys than this get a hash index while they are read, so that the duplicate-key
+// Objects with this many keys get a hash index while they are read, so that the duplicate-key
 // check stays linear in the size of big objects.
 constexpr std::size_t kIndexFrom = 16;
 
@@ -145,8 +145,8 @@ private:
                 const void* lineFeed = std::memchr(p_ + 2, '\n', static_cast<std::size_t>(end_ - p_ - 2));
                 p_ = lineFeed ? static_cast<const char*>(lineFeed) : end_;
             } else if (p_[1] == '*') {
-                // The closing pair may not reuse the opening asterisk; an unclosed comment is
-                // reported at the last byte of the input.
+                // The closing pair may not reuse the opening asterisk. An unclosed comment is
+                // reported at the last byte of the input, or at the end when it is just the opening.
                 const char* c = p_ + 2;
                 for (;;) {
                     if (end_ - c < 2) fail(c, "unterminated block comment");
