@@ -184,7 +184,9 @@ TEST(JsonWriter, LongOutput) {
         }
     }
     const Json big = array({Json(text), Json(std::string(text))});
-    EXPECT_EQ(big.dump(0), "[\"" + escaped + "\",\"" + escaped + "\"]");
+    std::string expectedPair = "[\"";
+    expectedPair.append(escaped).append("\",\"").append(escaped).append("\"]");
+    EXPECT_EQ(big.dump(0), expectedPair);
 
     constexpr int kDepth = 3000; // 6000 spaces on the innermost line
     Json nested(7);
@@ -194,9 +196,9 @@ TEST(JsonWriter, LongOutput) {
         nested = std::move(outer);
     }
     std::string expected;
-    for (int i = 0; i < kDepth; ++i) expected += std::string(2 * i, ' ') + "[\n";
-    expected += std::string(2 * kDepth, ' ') + "7";
-    for (int i = kDepth - 1; i >= 0; --i) expected += "\n" + std::string(2 * i, ' ') + "]";
+    for (int i = 0; i < kDepth; ++i) expected.append(2 * i, ' ').append("[\n");
+    expected.append(2 * kDepth, ' ').append("7");
+    for (int i = kDepth - 1; i >= 0; --i) expected.append("\n").append(2 * i, ' ').append("]");
     EXPECT_EQ(nested.dump(2), expected);
 }
 
