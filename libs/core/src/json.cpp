@@ -89,17 +89,6 @@ bool inInt64Range(double truncated) {
 
 // ---- Construction --------------------------------------------------------------------------------
 
-Json::Json(bool value) : type(Type::Bool), boolean(value) {}
-Json::Json(std::int32_t value) : type(Type::Number), number(value) {}
-Json::Json(std::uint32_t value) : type(Type::Number), number(value) {}
-Json::Json(std::int64_t value) : type(Type::Number), number(static_cast<double>(value)) {}
-Json::Json(std::uint64_t value) : type(Type::Number), number(static_cast<double>(value)) {}
-Json::Json(float value) : type(Type::Number), number(value) {}
-Json::Json(double value) : type(Type::Number), number(value) {}
-Json::Json(const char* value) : type(Type::String), text(value ? value : "") {}
-Json::Json(std::string&& value) : type(Type::String), text(std::move(value)) {}
-Json::Json(const std::string& value) : type(Type::String), text(value) {}
-
 Json::Json(std::initializer_list<Entry> entries) : type(Type::Object) {
     for (const Entry& entry : entries) set(entry.key, entry.value ? Json(*entry.value) : Json());
 }
@@ -120,12 +109,6 @@ Json::Json(const Json& other)
             if (!child.items.empty()) pending.emplace_back(&copy, &child);
         }
     }
-}
-
-Json::Json(Json&& other) noexcept
-    : type(other.type), boolean(other.boolean), number(other.number), text(std::move(other.text)),
-      items(std::move(other.items)), keys(std::move(other.keys)) {
-    other.text.clear();
 }
 
 Json& Json::operator=(const Json& other) {
@@ -150,7 +133,9 @@ Json& Json::operator=(Json&& other) noexcept {
     return *this;
 }
 
-Json::~Json() {
+// Only a value with grandchildren needs the level-by-level walk; the members' own destructors
+// finish the job.
+void Json::releaseItems() noexcept {
     for (const Json& child : items) {
         if (!child.items.empty()) {
             releaseNested(items);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -19,7 +20,7 @@ namespace {
 // clipboard text or a file from elsewhere must not be able to exhaust the stack.
 constexpr int kMaxDepth = 512;
 
-// Objects with more keys than this get a hash index while they are read, so that the duplicate-key
+// Objects with this many keys get a hash index while they are read, so that the duplicate-key
 // check stays linear in the size of big objects.
 constexpr std::size_t kIndexFrom = 16;
 
@@ -104,13 +105,13 @@ public:
         : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
     Json document() {
-        Json result;
         skip();
-        if (p_ == end_) return result;
+        if (p_ == end_) return Json();
+        std::vector<Json> result;
         value(result);
         skip();
         if (p_ != end_) fail(p_, "trailing content after JSON value");
-        return result;
+        return std::move(result.back());
     }
 
 private:
@@ -144,8 +145,8 @@ private:
                 const void* lineFeed = std::memchr(p_ + 2, '\n', static_cast<std::size_t>(end_ - p_ - 2));
                 p_ = lineFeed ? static_cast<const char*>(lineFeed) : end_;
             } else if (p_[1] == '*') {
-                // The closing pair may not reuse the opening asterisk; an unclosed comment is
-                // reported at the last byte of the input.
+                // The closing pair may not reuse the opening asterisk. An unclosed comment is
+                // reported at the last byte of the input, or at the end when it is just the opening.
                 const char* c = p_ + 2;
                 for (;;) {
                     if (end_ - c < 2) fail(c, "unterminated block comment");
@@ -159,46 +160,45 @@ private:
         }
     }
 
-    // Reads the value at p_, which is not the end and not a blank; `out` is null.
-    void value(Json& out) {
+    // Appends the value at p_, which is not the end and not a blank. Each kind is built in place by
+    // its own constructor.
+    void value(std::vector<Json>& into) {
         switch (*p_) {
         case '"':
-            out.type = Json::Type::String;
-            string(out.text);
+            string(into.emplace_back(std::string()).text);
             return;
         case '[':
-            array(out);
+            array(into.emplace_back());
             return;
         case '{':
-            object(out);
+            object(into.emplace_back());
             return;
         case 't':
-            literal(out, "true", true);
+            literal("true");
+            into.emplace_back(true);
             return;
         case 'f':
-            literal(out, "false", false);
+            literal("false");
+            into.emplace_back(false);
             return;
         case 'n':
-            literal(out, "null", false);
+            literal("null");
+            into.emplace_back();
             return;
         default:
-            number(out);
+            into.emplace_back(number());
             return;
         }
     }
 
-    void literal(Json& out, std::string_view word, bool truth) {
+    void literal(std::string_view word) {
         if (static_cast<std::size_t>(end_ - p_) < word.size() ||
             std::memcmp(p_, word.data(), word.size()) != 0)
             fail(p_, "invalid literal");
         p_ += word.size();
-        if (word != "null") {
-            out.type = Json::Type::Bool;
-            out.boolean = truth;
-        }
     }
 
-    void number(Json& out) {
+    double number() {
         const char* start = p_;
         const bool negative = *p_ == '-';
         if (*p_ == '+' || *p_ == '-') ++p_;
@@ -219,8 +219,7 @@ private:
         double value;
         const auto result = std::from_chars(digits, p_, value, std::chars_format::general);
         if (digits == p_ || result.ec != std::errc() || result.ptr != p_) fail(start, "invalid number");
-        out.type = Json::Type::Number;
-        out.number = negative ? -value : value;
+        return negative ? -value : value;
     }
 
     // p_ is at the opening quote.
@@ -313,13 +312,33 @@ private:
         if (p_ == end_) failAtEnd();
     }
 
+    // Items and keys of an open container collect in its level's scratch lists, which are reused
+    // from one container to the next, and are moved into the value only at the closing bracket:
+    // one exactly sized allocation per container instead of a growing vector.
+    struct Level {
+        std::vector<Json> items;
+        std::vector<std::string> keys;
+    };
+
+    Level& level() {
+        // Capacity for every level is reserved up front, so a deeper level never moves this one.
+        if (levels_.capacity() == 0) levels_.reserve(kMaxDepth + 1);
+        while (levels_.size() <= static_cast<std::size_t>(depth_)) levels_.emplace_back();
+        return levels_[static_cast<std::size_t>(depth_)];
+    }
+
+    static void take(std::vector<Json>& to, std::vector<Json>& from) {
+        to.assign(std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+        from.clear();
+    }
+
     void array(Json& out) {
         enter(p_);
-        out.type = Json::Type::Array;
+        Level& scratch = level();
         for (;;) {
             skipToToken();
             if (*p_ == ']') break;
-            value(out.items.emplace_back());
+            value(scratch.items);
             skipToToken();
             if (*p_ == ',') {
                 ++p_;
@@ -329,32 +348,33 @@ private:
             break;
         }
         ++p_;
+        out.type = Json::Type::Array;
+        take(out.items, scratch.items);
         --depth_;
     }
 
     void object(Json& out) {
         enter(p_);
-        out.type = Json::Type::Object;
+        Level& scratch = level();
         KeyIndex index;
         for (;;) {
             skipToToken();
             if (*p_ == '}') break;
             if (*p_ != '"') fail(p_, "expected '\"'");
-            std::string& key = out.keys.emplace_back();
-            string(key);
+            string(scratch.keys.emplace_back());
             skipToToken();
             if (*p_ != ':') fail(p_, "expected ':'");
             ++p_;
             skipToToken();
-            const std::size_t earlier = findEarlier(out.keys, index);
+            const std::size_t earlier = findEarlier(scratch.keys, index);
             if (earlier == std::string::npos) {
-                value(out.items.emplace_back());
+                value(scratch.items);
             } else {
                 // A repeated key: the new value takes the earlier one's place.
-                out.keys.pop_back();
-                Json replacement;
+                scratch.keys.pop_back();
+                std::vector<Json> replacement;
                 value(replacement);
-                out.items[earlier] = std::move(replacement);
+                scratch.items[earlier] = std::move(replacement.back());
             }
             skipToToken();
             if (*p_ == ',') {
@@ -365,6 +385,11 @@ private:
             break;
         }
         ++p_;
+        out.type = Json::Type::Object;
+        take(out.items, scratch.items);
+        out.keys.assign(std::make_move_iterator(scratch.keys.begin()),
+                        std::make_move_iterator(scratch.keys.end()));
+        scratch.keys.clear();
         --depth_;
     }
 
@@ -383,6 +408,7 @@ private:
     const char* p_;
     const char* end_;
     int depth_ = 0;
+    std::vector<Level> levels_;
 };
 
 } // namespace

@@ -197,14 +197,26 @@ TEST(JsonReader, BigObjectsWithRepeatedKeys) {
     // also across the index's growth.
     constexpr int kKeys = 3000;
     std::string text = "{";
-    for (int i = 0; i < kKeys; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
-    for (int i = 0; i < kKeys; i += 7) text += "\"k" + std::to_string(i) + "\":\"again\",";
+    const auto key = [](int i) {
+        std::string name = "k";
+        name += std::to_string(i);
+        return name;
+    };
+    const auto member = [&](int i, const std::string& value) {
+        text += '"';
+        text += key(i);
+        text += "\":";
+        text += value;
+        text += ',';
+    };
+    for (int i = 0; i < kKeys; ++i) member(i, std::to_string(i));
+    for (int i = 0; i < kKeys; i += 7) member(i, "\"again\"");
     text += "\"k0\":-1}";
     const Json object = Json::parse(text);
     ASSERT_EQ(object.size(), static_cast<std::size_t>(kKeys));
     for (int i = 0; i < kKeys; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(object.keyAt(i), "k" + std::to_string(i));
+        ASSERT_EQ(object.keyAt(i), key(i));
         if (i == 0)
             EXPECT_EQ(object.at(i).number, -1);
         else if (i % 7 == 0)

@@ -168,6 +168,40 @@ TEST(JsonWriter, ValuesDeeperThanTheReaderAllows) {
     EXPECT_EQ(root.dump(0), text);
 }
 
+TEST(JsonWriter, LongOutput) {
+    // Texts, escapes and indents far longer than the writer's buffers, split at every boundary.
+    constexpr int kLength = 1500000; // longer than the largest output block
+    std::string text(kLength, 'a');
+    std::string escaped;
+    escaped.reserve(kLength + kLength / 1000);
+    for (int i = 0; i < kLength; ++i) {
+        if (i % 1000 == 999) {
+            text[i] = '\n';
+            escaped += "\\n";
+        } else {
+            text[i] = static_cast<char>('a' + i % 26);
+            escaped += text[i];
+        }
+    }
+    const Json big = array({Json(text), Json(std::string(text))});
+    std::string expectedPair = "[\"";
+    expectedPair.append(escaped).append("\",\"").append(escaped).append("\"]");
+    EXPECT_EQ(big.dump(0), expectedPair);
+
+    constexpr int kDepth = 3000; // 6000 spaces on the innermost line
+    Json nested(7);
+    for (int i = 0; i < kDepth; ++i) {
+        Json outer;
+        outer.push(std::move(nested));
+        nested = std::move(outer);
+    }
+    std::string expected;
+    for (int i = 0; i < kDepth; ++i) expected.append(2 * i, ' ').append("[\n");
+    expected.append(2 * kDepth, ' ').append("7");
+    for (int i = kDepth - 1; i >= 0; --i) expected.append("\n").append(2 * i, ' ').append("]");
+    EXPECT_EQ(nested.dump(2), expected);
+}
+
 TEST(JsonWriter, SaveFile) {
     test_support::TempDir dir;
     const std::string path = dir.file("settings.json");

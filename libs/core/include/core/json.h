@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -54,26 +55,32 @@ public:
     std::vector<std::string> keys;
 
     Json() = default;
-    Json(bool value);
-    Json(std::int32_t value);
-    Json(std::uint32_t value);
-    Json(std::int64_t value);
-    Json(std::uint64_t value);
-    Json(float value); // widened exactly
-    Json(double value);
-    Json(const char* value); // nullptr gives the empty string
-    Json(std::string&& value);
-    Json(const std::string& value);
+    Json(bool value) : type(Type::Bool), boolean(value) {}
+    Json(std::int32_t value) : type(Type::Number), number(value) {}
+    Json(std::uint32_t value) : type(Type::Number), number(value) {}
+    Json(std::int64_t value) : type(Type::Number), number(static_cast<double>(value)) {}
+    Json(std::uint64_t value) : type(Type::Number), number(static_cast<double>(value)) {}
+    Json(float value) : type(Type::Number), number(value) {} // widened exactly
+    Json(double value) : type(Type::Number), number(value) {}
+    Json(const char* value) : type(Type::String), text(value ? value : "") {}
+    Json(std::string&& value) : type(Type::String), text(std::move(value)) {}
+    Json(const std::string& value) : type(Type::String), text(value) {}
     // An object; a repeated key replaces the earlier value and keeps its place.
     Json(std::initializer_list<Entry> entries);
 
     // Copying is deep. Copying, moving and destroying work without recursion, so a value of any
     // depth built in code cannot exhaust the stack.
     Json(const Json& other);
-    Json(Json&& other) noexcept;
+    Json(Json&& other) noexcept
+        : type(other.type), boolean(other.boolean), number(other.number), text(std::move(other.text)),
+          items(std::move(other.items)), keys(std::move(other.keys)) {
+        other.text.clear();
+    }
     Json& operator=(const Json& other);
     Json& operator=(Json&& other) noexcept;
-    ~Json();
+    ~Json() {
+        if (!items.empty()) releaseItems();
+    }
 
     // Kind changes that drop every member or element.
     void makeArray();
@@ -99,6 +106,7 @@ public:
     std::vector<Json>::iterator end() { return items.end(); }
 
     // ---- Mutating accessors -----------------------------------------------------------------------
+    // A returned reference points into `items`: adding to the same array or object may move it.
     // Makes the value an object if it is not one; appends a null member when the key is missing.
     Json& operator[](const std::string& key);
     Json& operator[](const char* key);
@@ -142,6 +150,7 @@ public:
     void saveFile(const std::string& path, int indent) const;
 
 private:
+    void releaseItems() noexcept;
     Json& member(std::string_view key);
     Json& element(std::uint64_t index);
 };
