@@ -86,12 +86,15 @@ HeadlessRun simulateHeadless(const std::string& netlistText, const std::string& 
     return run;
 }
 
+std::string formatPortLines(const std::vector<std::string>& inputNames,
+                            const std::vector<std::string>& outputNames) {
+    return ";   inputs  (" + std::to_string(inputNames.size()) + "): " + joinWithSpaces(inputNames) + "\n" +
+           ";   outputs (" + std::to_string(outputNames.size()) + "): " + joinWithSpaces(outputNames) + "\n";
+}
+
 std::string formatHeadlessReport(const HeadlessRun& run) {
     std::string text = "; morl headless simulation\n";
-    text += ";   inputs  (" + std::to_string(run.inputNames.size()) + "): " + joinWithSpaces(run.inputNames) +
-            "\n";
-    text += ";   outputs (" + std::to_string(run.outputNames.size()) +
-            "): " + joinWithSpaces(run.outputNames) + "\n";
+    text += formatPortLines(run.inputNames, run.outputNames);
     text += ";   steps:  " + std::to_string(run.table.steps) + "\n";
     if (run.testedValues != 0) {
         text += ";   checked " + plural(run.testedValues, "expected value", "s") + ", " +

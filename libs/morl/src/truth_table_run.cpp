@@ -120,10 +120,7 @@ TruthTableRun generateTruthTable(const std::string& netlistText) {
 
 std::string formatGeneratedSignals(const TruthTableRun& run) {
     std::string text = "; morl generated truth table\n";
-    text += ";   inputs  (" + std::to_string(run.inputNames.size()) + "): " + joinWithSpaces(run.inputNames) +
-            "\n";
-    text += ";   outputs (" + std::to_string(run.outputNames.size()) +
-            "): " + joinWithSpaces(run.outputNames) + "\n";
+    text += formatPortLines(run.inputNames, run.outputNames);
     text += ";   rows:   " + std::to_string(run.table.steps) + "\n";
     text += ";   verified combinational over " + std::to_string(run.transitions) + " input transitions\n";
     for (const std::string& note : run.notes) text += "; " + note + "\n";

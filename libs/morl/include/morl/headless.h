@@ -45,4 +45,9 @@ std::string joinWithSpaces(const std::vector<std::string>& parts);
 // a count of 0 or less gives the empty text.
 std::string bitString(std::uint64_t value, std::int32_t count);
 
+// The two header comment lines naming the ports, shared by the report and the generated truth table:
+// ";   inputs  (n): names" and ";   outputs (n): names", each ending in a line feed.
+std::string formatPortLines(const std::vector<std::string>& inputNames,
+                            const std::vector<std::string>& outputNames);
+
 } // namespace morl
