@@ -24,6 +24,17 @@ void reportLine(const std::string& programName, const std::string& text) {
     std::fflush(stderr);
 }
 
+int runGuarded(const std::string& programName, const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        reportLine(programName, e.what());
+    } catch (...) {
+        reportLine(programName, "unexpected error");
+    }
+    return exitError;
+}
+
 bool readWholeFile(const std::string& programName, const std::string& path, std::string& out) {
     try {
         out = core::readFile(path);

@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 
+#include <functional>
 #include <string>
 
 // Exit statuses of the headless runs.
@@ -26,3 +27,7 @@ int runGenSignals(const CommandLineOptions& options, const std::string& programN
 
 // One message line on standard error: "<name>: <text>".
 void reportLine(const std::string& programName, const std::string& text);
+
+// Runs `body` and returns its status; an exception escaping it is reported as "<name>: <text>" and
+// gives status 1, so no failure ends the process through std::terminate.
+int runGuarded(const std::string& programName, const std::function<int()>& body);

@@ -4,14 +4,13 @@
 
 #include <csignal>
 #include <cstdio>
-#include <exception>
 #include <string>
 
 int main(int argc, char** argv) {
     // A closed pipe must show up as a failed write (and exit status 1), not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     const std::string programName = argc > 0 && argv[0] != nullptr ? argv[0] : "quorrel";
-    try {
+    return runGuarded(programName, [&] {
         const CommandLineOptions options = parseCommandLine(argc, argv);
         if (options.help) {
             std::fwrite(options.message.data(), 1, options.message.size(), stdout);
@@ -31,10 +30,5 @@ int main(int argc, char** argv) {
                    "the interactive editor is not available yet in this build; see --help for the "
                    "headless modes");
         return exitError;
-    } catch (const std::exception& e) {
-        reportLine(programName, e.what());
-    } catch (...) {
-        reportLine(programName, "unexpected error");
-    }
-    return exitError;
+    });
 }
