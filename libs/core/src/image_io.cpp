@@ -3,6 +3,8 @@
 
 #include "core/files.h"
 
+#include "image_formats.h"
+
 #include <bit>
 #include <climits>
 #include <cstdio>
@@ -91,24 +93,49 @@ bool Image::load(const std::string& path, std::string* error) {
         std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
         if (!file) return fail("cannot open image file " + path);
 
+        const auto undecodable = [&](const std::string& reason) {
+            return fail(path + ": cannot decode the image (" + reason + ")");
+        };
+        const auto tooLarge = [&](int w, int h) {
+            return fail(path + ": the image is " + std::to_string(w) + " x " + std::to_string(h) +
+                        " pixels; at most " + std::to_string(kMaxDimension) + " x " +
+                        std::to_string(kMaxDimension) + " pixels and 1 GiB are accepted");
+        };
+
+        // Binary PGM and PPM files are read here: the decoder garbles 16-bit samples (it swaps their
+        // bytes, and converts their channels with its 8-bit code, reading past its buffer) and
+        // leaves a short file's missing pixels uninitialised.
+        if (detail::isBinaryPnm(file.get())) {
+            detail::PnmHeader header;
+            std::string reason = detail::readPnmHeader(file.get(), header);
+            if (!reason.empty()) return undecodable(reason);
+            if (header.width == 0 || header.height == 0) return fail(path + ": the image has no pixels");
+            if (!withinLimits(header.width, header.height)) return tooLarge(header.width, header.height);
+            std::vector<std::uint32_t> decoded;
+            reason = detail::readPnmPixels(file.get(), header, decoded);
+            if (!reason.empty()) return undecodable(reason);
+            width = header.width;
+            height = header.height;
+            pixels = std::move(decoded);
+            return true;
+        }
+        const std::string hazard = detail::decoderHazard(file.get());
+        if (!hazard.empty()) return undecodable(hazard);
+
         // The flag is process-wide; another part of the program may have left it set.
         stbi_set_flip_vertically_on_load(0);
         // The header alone decides whether the picture may be decoded at all.
         int w = 0;
         int h = 0;
         int channels = 0;
-        if (!stbi_info_from_file(file.get(), &w, &h, &channels))
-            return fail(path + ": cannot decode the image (" + decoderReason() + ")");
+        if (!stbi_info_from_file(file.get(), &w, &h, &channels)) return undecodable(decoderReason());
         if (w <= 0 || h <= 0) return fail(path + ": the image has no pixels");
-        if (!withinLimits(w, h))
-            return fail(path + ": the image is " + std::to_string(w) + " x " + std::to_string(h) +
-                        " pixels; at most " + std::to_string(kMaxDimension) + " x " +
-                        std::to_string(kMaxDimension) + " pixels and 1 GiB are accepted");
+        if (!withinLimits(w, h)) return tooLarge(w, h);
 
         int x = 0;
         int y = 0;
         std::unique_ptr<stbi_uc, StbFree> data(stbi_load_from_file(file.get(), &x, &y, &channels, kRgba));
-        if (!data) return fail(path + ": cannot decode the image (" + decoderReason() + ")");
+        if (!data) return undecodable(decoderReason());
         if (x != w || y != h) return fail(path + ": the image's size changed while decoding");
 
         std::vector<std::uint32_t> decoded(static_cast<std::size_t>(x) * static_cast<std::size_t>(y));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 using namespace morl::netlist;
@@ -81,6 +82,8 @@ TEST(NetlistWriter, Layout) {
 }
 
 TEST(NetlistWriter, RefusedNames) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     auto with = [](auto change) {
         Netlist n = named("c");
         change(n);
@@ -167,6 +170,28 @@ TEST(NetlistWriter, RefusedNames) {
              n.top.layout.vias = {{"v", WirePoint("0x1", 8)}};
          }),
          "cannot write pin reference '0x1.8': it would read back as a coordinate"},
+        // Coordinates whose text would not read back as the same number: "inf" is no number to the
+        // reader, and a NaN equals nothing. Tested after the name, x before y.
+        {with([](Netlist& n) {
+             n.top.layout.placements = {{"q", inf, 0, 0}};
+         }),
+         "cannot write coordinate 'inf': it would not read back as the same number"},
+        {with([](Netlist& n) {
+             n.top.layout.pins = {{"p", 0, -nan, 0}};
+         }),
+         "cannot write coordinate '-nan': it would not read back as the same number"},
+        {with([](Netlist& n) {
+             n.top.layout.placements = {{"", nan, 0, 0}};
+         }),
+         "cannot write placed device '': a name may not be empty"},
+        {with([](Netlist& n) {
+             n.top.layout.wires = {{"w", "", {WirePoint(1, 2), WirePoint(nan, inf)}}};
+         }),
+         "cannot write coordinate 'nan': it would not read back as the same number"},
+        {with([](Netlist& n) {
+             n.top.layout.vias = {{"v", WirePoint(0, inf)}};
+         }),
+         "cannot write coordinate 'inf': it would not read back as the same number"},
         // Definitions come before the top level.
         {with([](Netlist& n) {
              n.top.inputs = {""};
@@ -221,6 +246,11 @@ TEST(NetlistWriter, RoundTrip) {
     EXPECT_EQ(writeText(n), golden);
     EXPECT_EQ(readText(writeText(n)), n);
     EXPECT_EQ(writeText(readText(golden)), golden);
+
+    // The reader takes "+inf" and "+nan"; the writer refuses them rather than write "inf" or "nan",
+    // which would not read back.
+    EXPECT_THROW(writeText(readText(".circuit c\n.at q +inf 0\n")), WriteError);
+    EXPECT_THROW(writeText(readText(".circuit c\n.wire w 0 +nan q.1\n")), WriteError);
 }
 
 // Numbers of every kind read back as the same float.
@@ -232,6 +262,10 @@ TEST(NetlistWriter, NumbersReadBack) {
         n.top.layout.placements.push_back({"q", v, -v, 2});
         n.top.layout.wires.push_back({"w", "", {WirePoint(v, v), WirePoint("q", 1)}});
     }
+    // Minus infinity is written "-inf", which reads back; plus infinity and NaN are refused (RefusedNames).
+    const float minusInfinity = -std::numeric_limits<float>::infinity();
+    n.top.layout.pins.push_back({"p", minusInfinity, 0, 0});
+    n.top.layout.vias.push_back({"v", WirePoint(1, minusInfinity)});
     EXPECT_EQ(readText(writeText(n)), n);
 }
 

@@ -45,7 +45,17 @@ void endLine(std::string& out) {
     out += '\n';
 }
 
-// ---- points ----------------------------------------------------------------------------------------
+// ---- numbers and points
+// ----------------------------------------------------------------------------------------
+
+// A coordinate is written only when its text reads back as the same number. The reader accepts
+// "+inf", "-nan" and the like, but "inf" (the text of plus infinity) reads as no number, and a NaN
+// equals nothing, so such a netlist would not read back.
+void requireReadableCoordinate(float value, const std::string& text) {
+    float back;
+    if (parseNumber(text, back) && back == value) return;
+    throw WriteError("cannot write coordinate '" + text + "': it would not read back as the same number");
+}
 
 // The texts of a group of points (the points of all wires, or of all vias) and the widths they share.
 struct PointTexts {
@@ -76,6 +86,8 @@ void writePoint(std::string& out, const WirePoint& p, const PointTexts& texts, s
         if (looksLikeNumber(text))
             throw WriteError("cannot write pin reference '" + text + "': it would read back as a coordinate");
     } else {
+        requireReadableCoordinate(p.x, texts.numbers[next]);
+        requireReadableCoordinate(p.y, texts.numbers[next + 1]);
         rightAligned(text, texts.numbers[next], texts.xw);
         text += ' ';
         rightAligned(text, texts.numbers[next + 1], texts.xw);
@@ -163,6 +175,8 @@ void writePlacement(std::string& out, const std::string& indent, std::string_vie
                     const std::string& name, std::string_view description, const Entry& e,
                     const std::string& x, const std::string& y, std::size_t nw, std::size_t xw) {
     requireValidName(name, description);
+    requireReadableCoordinate(e.x, x);
+    requireReadableCoordinate(e.y, y);
     out += indent;
     keywordColumn(out, keyword);
     textColumn(out, name, nw);

@@ -1,0 +1,240 @@
+// Binary PGM and PPM decoding, and the PNG and JPEG structure checks made before stb_image decodes.
+#include "image_formats.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <array>
+#include <limits>
+
+namespace core::detail {
+
+namespace {
+
+constexpr int kEnd = -1;
+
+// Byte-wise reading of an open file; reads past the end give kEnd.
+class Bytes {
+public:
+    explicit Bytes(std::FILE* file) : file_(file) {}
+
+    int next() { return getc_unlocked(file_); }
+    // As the decoder reads: 0 past the end.
+    int byte() {
+        const int c = next();
+        return c == kEnd ? 0 : c;
+    }
+    unsigned big16() {
+        const unsigned high = static_cast<unsigned>(byte());
+        return high << 8 | static_cast<unsigned>(byte());
+    }
+    std::uint32_t big32() {
+        const std::uint32_t high = big16();
+        return high << 16 | big16();
+    }
+    void skip(std::uint64_t count) {
+        if (count > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) count = 0;
+        ::fseeko(file_, static_cast<off_t>(count), SEEK_CUR);
+    }
+    std::uint64_t position() const { return static_cast<std::uint64_t>(::ftello(file_)); }
+
+private:
+    std::FILE* file_;
+};
+
+std::uint64_t fileSize(std::FILE* file) {
+    struct stat st;
+    if (::fstat(::fileno(file), &st) != 0 || st.st_size < 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+// ---- PGM and PPM ------------------------------------------------------------------------------------
+
+bool isPnmSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Skips blanks and comments ('#' to the end of its line) from `c` on; returns the first other byte.
+int skipPnmSpace(Bytes& in, int c) {
+    for (;;) {
+        while (isPnmSpace(c)) c = in.next();
+        if (c != '#') return c;
+        while (c != kEnd && c != '\n' && c != '\r') c = in.next();
+    }
+}
+
+// A decimal number starting at `c`; false for no digit or a value above `limit`. `c` ends on the
+// byte after the number.
+bool readPnmNumber(Bytes& in, int& c, int limit, int& value) {
+    if (c < '0' || c > '9') return false;
+    long long v = 0;
+    while (c >= '0' && c <= '9') {
+        v = v * 10 + (c - '0');
+        if (v > limit) return false;
+        c = in.next();
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+// ---- PNG --------------------------------------------------------------------------------------------
+
+constexpr std::array<int, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::uint32_t kIend = 0x49454e44; // "IEND"
+
+// The decoder allocates an IDAT chunk's length before reading it; every chunk before IEND must lie
+// within the file, or the decoder fails anyway.
+std::string pngHazard(Bytes& in, std::uint64_t size) {
+    constexpr std::uint64_t kChunkFrame = 12; // length, type and CRC
+    for (std::uint64_t at = kPngSignature.size(); at + 8 <= size;) {
+        const std::uint32_t length = in.big32();
+        const std::uint32_t type = in.big32();
+        if (type == kIend) return {};
+        if (at + kChunkFrame + length > size) return "a PNG chunk runs past the end of the file";
+        in.skip(length + 4);
+        at += kChunkFrame + length;
+    }
+    return {};
+}
+
+// ---- JPEG -------------------------------------------------------------------------------------------
+
+constexpr int kMaxHuffmanCodes = 256;
+
+bool isRestart(int marker) {
+    return marker >= 0xd0 && marker <= 0xd7;
+}
+
+// Follows the markers as the decoder does (skipping stray bytes between segments, segments by their
+// lengths, entropy-coded data up to the next marker other than a restart) and checks every Huffman
+// table: the decoder writes a table's code lengths and values into 256-entry arrays without checking
+// the count. Stops where the decoder stops or fails.
+std::string jpegHazard(Bytes& in) {
+    int pending = kEnd; // the marker that ended entropy-coded data
+    for (;;) {
+        int marker = pending;
+        pending = kEnd;
+        if (marker == kEnd) {
+            int c = in.next();
+            while (c != 0xff) {
+                if (c == kEnd) return {};
+                c = in.next();
+            }
+            while (c == 0xff) c = in.next(); // fill bytes
+            marker = c;
+        }
+        if (marker == 0xc4) { // Huffman tables
+            int left = static_cast<int>(in.big16()) - 2;
+            while (left > 0) {
+                const int kind = in.byte();
+                if ((kind >> 4) > 1 || (kind & 15) > 3) return {}; // the decoder refuses it
+                int codes = 0;
+                for (int i = 0; i < 16; ++i) codes += in.byte();
+                if (codes > kMaxHuffmanCodes) return "a JPEG Huffman table holds more than 256 codes";
+                in.skip(static_cast<std::uint64_t>(codes));
+                left -= 17 + codes;
+            }
+            if (left != 0) return {}; // the decoder refuses it
+        } else if (marker == 0xda) {  // start of scan: its header, then entropy-coded data
+            const unsigned length = in.big16();
+            if (length < 2) return {};
+            in.skip(length - 2);
+            while (pending == kEnd) {
+                int c = in.next();
+                if (c == kEnd) return {};
+                if (c != 0xff) continue;
+                do c = in.next();
+                while (c == 0xff);
+                if (c == kEnd) return {};
+                if (c != 0 && !isRestart(c)) pending = c; // 0 is a stuffed 0xff byte
+            }
+        } else if (marker == 0xdc) { // number of lines: a fixed four bytes
+            in.skip(4);
+        } else if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2 || marker == 0xdb || marker == 0xdd ||
+                   (marker >= 0xe0 && marker <= 0xef) || marker == 0xfe) {
+            // Frame header, quantization tables, restart interval, application data, comment.
+            const unsigned length = in.big16();
+            if (length < 2) return {};
+            in.skip(length - 2);
+        } else {
+            return {}; // the end of the image, or a marker the decoder refuses
+        }
+    }
+}
+
+} // namespace
+
+bool isBinaryPnm(std::FILE* file) {
+    std::rewind(file);
+    Bytes in(file);
+    const int p = in.next();
+    const int kind = in.next();
+    std::rewind(file);
+    return p == 'P' && (kind == '5' || kind == '6');
+}
+
+std::string readPnmHeader(std::FILE* file, PnmHeader& header) {
+    constexpr int kMaxNumber = 1000000000;
+    constexpr int kMaxSample = 65535;
+    std::rewind(file);
+    Bytes in(file);
+    in.next();
+    header.channels = in.next() == '6' ? 3 : 1;
+    int c = skipPnmSpace(in, in.next());
+    if (!readPnmNumber(in, c, kMaxNumber, header.width)) return "bad PNM width";
+    c = skipPnmSpace(in, c);
+    if (!readPnmNumber(in, c, kMaxNumber, header.height)) return "bad PNM height";
+    c = skipPnmSpace(in, c);
+    if (!readPnmNumber(in, c, kMaxSample, header.maxValue) || header.maxValue == 0)
+        return "bad PNM maximum value";
+    // Exactly one blank ends the header.
+    if (!isPnmSpace(c)) return "bad PNM header";
+    header.dataOffset = static_cast<long>(in.position());
+    return {};
+}
+
+std::string readPnmPixels(std::FILE* file, const PnmHeader& header, std::vector<std::uint32_t>& pixels) {
+    const std::size_t sampleBytes = header.maxValue > 255 ? 2 : 1;
+    const std::size_t rowBytes = static_cast<std::size_t>(header.width) * header.channels * sampleBytes;
+    const std::uint64_t need =
+        static_cast<std::uint64_t>(rowBytes) * static_cast<std::uint64_t>(header.height);
+    if (fileSize(file) < static_cast<std::uint64_t>(header.dataOffset) + need) return "PNM file truncated";
+    if (std::fseek(file, header.dataOffset, SEEK_SET) != 0) return "PNM file truncated";
+
+    pixels.assign(static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.height), 0);
+    std::vector<unsigned char> row(rowBytes);
+    auto* out = reinterpret_cast<unsigned char*>(pixels.data());
+    for (int y = 0; y < header.height; ++y) {
+        if (std::fread(row.data(), 1, rowBytes, file) != rowBytes) return "PNM file truncated";
+        const unsigned char* sample = row.data(); // the high byte of a 16-bit sample comes first
+        for (int x = 0; x < header.width; ++x, out += 4) {
+            unsigned char values[3];
+            for (int k = 0; k < header.channels; ++k, sample += sampleBytes) values[k] = *sample;
+            out[0] = values[0];
+            out[1] = header.channels == 3 ? values[1] : values[0];
+            out[2] = header.channels == 3 ? values[2] : values[0];
+            out[3] = 255;
+        }
+    }
+    return {};
+}
+
+std::string decoderHazard(std::FILE* file) {
+    std::rewind(file);
+    Bytes in(file);
+    std::string hazard;
+    const int first = in.next();
+    if (first == kPngSignature[0]) {
+        bool png = true;
+        for (std::size_t i = 1; i < kPngSignature.size() && png; ++i) png = in.next() == kPngSignature[i];
+        if (png) hazard = pngHazard(in, fileSize(file));
+    } else if (first == 0xff) {
+        int c = in.next();
+        while (c == 0xff) c = in.next();
+        if (c == 0xd8) hazard = jpegHazard(in);
+    }
+    std::rewind(file);
+    return hazard;
+}
+
+} // namespace core::detail
