@@ -106,10 +106,14 @@ bool isRestart(int marker) {
 }
 
 // Follows the markers as the decoder does (skipping stray bytes between segments, segments by their
-// lengths, entropy-coded data up to the next marker other than a restart) and checks every Huffman
-// table: the decoder writes a table's code lengths and values into 256-entry arrays without checking
-// the count. Stops where the decoder stops or fails.
+// lengths, entropy-coded data up to the next marker other than a restart) and checks the Huffman
+// tables. The decoder writes a table's code lengths and values into 256-entry arrays without checking
+// the count, and decodes a scan with whatever memory a table that was never defined holds, indexing
+// its arrays with it. Stops where the decoder stops or fails.
 std::string jpegHazard(Bytes& in) {
+    constexpr int kTables = 4; // per class: DC tables 0 to 3, AC tables 0 to 3
+    unsigned defined = 0;      // bit (class × 4 + id)
+    bool progressive = false;
     int pending = kEnd; // the marker that ended entropy-coded data
     for (;;) {
         int marker = pending;
@@ -127,18 +131,38 @@ std::string jpegHazard(Bytes& in) {
             int left = static_cast<int>(in.big16()) - 2;
             while (left > 0) {
                 const int kind = in.byte();
-                if ((kind >> 4) > 1 || (kind & 15) > 3) return {}; // the decoder refuses it
+                if ((kind >> 4) > 1 || (kind & 15) >= kTables) return {}; // the decoder refuses it
                 int codes = 0;
                 for (int i = 0; i < 16; ++i) codes += in.byte();
                 if (codes > kMaxHuffmanCodes) return "a JPEG Huffman table holds more than 256 codes";
                 in.skip(static_cast<std::uint64_t>(codes));
                 left -= 17 + codes;
+                defined |= 1u << ((kind >> 4) * kTables + (kind & 15));
             }
             if (left != 0) return {}; // the decoder refuses it
         } else if (marker == 0xda) {  // start of scan: its header, then entropy-coded data
-            const unsigned length = in.big16();
-            if (length < 2) return {};
-            in.skip(length - 2);
+            const int length = static_cast<int>(in.big16());
+            const int components = in.byte();
+            unsigned dc = 0; // bit per DC table, then per AC table, that the scan's components name
+            unsigned ac = 0;
+            for (int i = 0; i < components; ++i) {
+                in.byte(); // component id
+                const int tables = in.byte();
+                if ((tables >> 4) >= kTables || (tables & 15) >= kTables) return {}; // refused
+                dc |= 1u << (tables >> 4);
+                ac |= 1u << (tables & 15);
+            }
+            const int spectralStart = in.byte();
+            in.byte(); // spectral end
+            const int approximation = in.byte();
+            if (length != 6 + 2 * components) return {}; // the decoder refuses it
+            // A baseline scan decodes with both tables of each component; a progressive scan with
+            // the DC tables when it starts the DC coefficients, with the AC tables when it holds
+            // AC coefficients, else with none.
+            unsigned used = 0;
+            if (!progressive || (spectralStart == 0 && (approximation >> 4) == 0)) used |= dc;
+            if (!progressive || spectralStart > 0) used |= ac << kTables;
+            if ((used & ~defined) != 0) return "a JPEG scan uses a Huffman table that was never defined";
             while (pending == kEnd) {
                 int c = in.next();
                 if (c == kEnd) return {};
@@ -153,6 +177,7 @@ std::string jpegHazard(Bytes& in) {
         } else if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2 || marker == 0xdb || marker == 0xdd ||
                    (marker >= 0xe0 && marker <= 0xef) || marker == 0xfe) {
             // Frame header, quantization tables, restart interval, application data, comment.
+            if (marker == 0xc2) progressive = true;
             const unsigned length = in.big16();
             if (length < 2) return {};
             in.skip(length - 2);

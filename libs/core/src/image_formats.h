@@ -29,8 +29,9 @@ std::string readPnmHeader(std::FILE* file, PnmHeader& header);
 std::string readPnmPixels(std::FILE* file, const PnmHeader& header, std::vector<std::uint32_t>& pixels);
 
 // Why the file must not reach the decoder, or an empty text: a PNG chunk before IEND that runs past
-// the end of the file, or a JPEG Huffman table of more than 256 codes. Files the decoder would refuse
-// anyway may pass. Reads from the file's start and rewinds it.
+// the end of the file, a JPEG Huffman table of more than 256 codes, or a JPEG scan that decodes with a
+// Huffman table never defined. Files the decoder would refuse anyway may pass. Reads from the file's
+// start and rewinds it.
 std::string decoderHazard(std::FILE* file);
 
 } // namespace core::detail

@@ -479,6 +479,19 @@ TEST(ImageFile, LoadReadsPgmAndPpm) {
 TEST(ImageFile, LoadRefusesWhatTheDecoderMishandles) {
     const std::string png = core::readFile(imageData("rgba_3x2.png"));
     const std::string header = png.substr(0, 33); // signature and IHDR
+    const Image colours(Size{32, 16}, rgba(200, 100, 50, 255));
+    std::string jpeg;
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<std::size_t>(size));
+    };
+    ASSERT_TRUE(
+        stbi_write_jpg_to_func(append, &jpeg, colours.width, colours.height, 4, colours.pixels.data(), 90));
+    // The first component of the scan takes DC table 3 and AC table 3, which the file never defines.
+    std::string undefinedTable = jpeg;
+    const std::size_t scan = undefinedTable.find("\xff\xda");
+    ASSERT_NE(scan, std::string::npos);
+    undefinedTable[scan + 6] = '\x33';
     struct Case {
         const char* name;
         std::string content;
@@ -500,6 +513,9 @@ TEST(ImageFile, LoadRefusesWhatTheDecoderMishandles) {
         {"JPEG Huffman table of 510 codes",
          bytes("\xff\xd8\xff\xc4\x00\x13\x00\xff\xff\0\0\0\0\0\0\0\0\0\0\0\0\0\0"),
          "(a JPEG Huffman table holds more than 256 codes)"},
+        // The decoder would index its arrays with whatever memory the undefined table holds.
+        {"JPEG scan with an undefined Huffman table", undefinedTable,
+         "(a JPEG scan uses a Huffman table that was never defined)"},
     };
     test_support::TempDir dir;
     for (const Case& c : cases) {
@@ -520,9 +536,7 @@ TEST(ImageFile, LoadRefusesWhatTheDecoderMishandles) {
     Image image;
     EXPECT_TRUE(image.load(dir.file("end.png")));
     EXPECT_EQ(image.width, 3);
-    Image jpeg(Size{32, 16}, rgba(200, 100, 50, 255));
-    ASSERT_TRUE(
-        stbi_write_jpg(dir.file("image.jpg").c_str(), jpeg.width, jpeg.height, 4, jpeg.pixels.data(), 90));
+    core::writeFile(dir.file("image.jpg"), jpeg);
     EXPECT_TRUE(image.load(dir.file("image.jpg")));
     EXPECT_EQ(image.width, 32);
 }
