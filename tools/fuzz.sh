@@ -24,12 +24,11 @@ usage() {
 
 build() {
   command -v clang++ >/dev/null 2>&1 || { echo "fuzz: clang++ is not installed" >&2; exit 1; }
-  # -O1 keeps the build short and the runs fast; the libraries get the same flags as the targets.
-  if [[ ! -f $BUILD/CMakeCache.txt ]]; then
-    CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-      -DQUORREL_FUZZ=ON -DQUORREL_SANITIZE=OFF -DQUORREL_BENCH=OFF >/dev/null
-  fi
+  # -O1 keeps the build short and the runs fast; the libraries get the same flags as the targets, and
+  # only they and the targets are built.
+  CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+    -DQUORREL_FUZZ=ON -DQUORREL_SANITIZE=OFF -DQUORREL_WERROR=ON -DQUORREL_BENCH=OFF >/dev/null
   cmake --build "$BUILD" --target fuzz_targets
 }
 

@@ -1,11 +1,8 @@
 // Binary PGM and PPM decoding, and the PNG and JPEG structure checks made before stb_image decodes.
 #include "image_formats.h"
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
+#include <algorithm>
 #include <array>
-#include <limits>
 
 namespace core::detail {
 
@@ -13,13 +10,13 @@ namespace {
 
 constexpr int kEnd = -1;
 
-// Byte-wise reading of an open file; reads past the end give kEnd.
+// Reading the file's bytes in order; past the end, next() gives kEnd and byte() 0, as the decoder
+// reads.
 class Bytes {
 public:
-    explicit Bytes(std::FILE* file) : file_(file) {}
+    explicit Bytes(std::string_view file, std::size_t at = 0) : file_(file), at_(at) {}
 
-    int next() { return getc_unlocked(file_); }
-    // As the decoder reads: 0 past the end.
+    int next() { return at_ < file_.size() ? static_cast<unsigned char>(file_[at_++]) : kEnd; }
     int byte() {
         const int c = next();
         return c == kEnd ? 0 : c;
@@ -32,21 +29,13 @@ public:
         const std::uint32_t high = big16();
         return high << 16 | big16();
     }
-    void skip(std::uint64_t count) {
-        if (count > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) count = 0;
-        ::fseeko(file_, static_cast<off_t>(count), SEEK_CUR);
-    }
-    std::uint64_t position() const { return static_cast<std::uint64_t>(::ftello(file_)); }
+    void skip(std::uint64_t count) { at_ += std::min<std::uint64_t>(count, file_.size() - at_); }
+    std::size_t position() const { return at_; }
 
 private:
-    std::FILE* file_;
+    std::string_view file_;
+    std::size_t at_;
 };
-
-std::uint64_t fileSize(std::FILE* file) {
-    struct stat st;
-    if (::fstat(::fileno(file), &st) != 0 || st.st_size < 0) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
-}
 
 // ---- PGM and PPM ------------------------------------------------------------------------------------
 
@@ -79,18 +68,19 @@ bool readPnmNumber(Bytes& in, int& c, int limit, int& value) {
 
 // ---- PNG --------------------------------------------------------------------------------------------
 
-constexpr std::array<int, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr std::uint32_t kIend = 0x49454e44; // "IEND"
 
 // The decoder allocates an IDAT chunk's length before reading it; every chunk before IEND must lie
 // within the file, or the decoder fails anyway.
-std::string pngHazard(Bytes& in, std::uint64_t size) {
+std::string pngHazard(std::string_view file) {
     constexpr std::uint64_t kChunkFrame = 12; // length, type and CRC
-    for (std::uint64_t at = kPngSignature.size(); at + 8 <= size;) {
+    Bytes in(file, kPngSignature.size());
+    for (std::uint64_t at = kPngSignature.size(); at + 8 <= file.size();) {
         const std::uint32_t length = in.big32();
         const std::uint32_t type = in.big32();
         if (type == kIend) return {};
-        if (at + kChunkFrame + length > size) return "a PNG chunk runs past the end of the file";
+        if (at + kChunkFrame + length > file.size()) return "a PNG chunk runs past the end of the file";
         in.skip(length + 4);
         at += kChunkFrame + length;
     }
@@ -109,7 +99,7 @@ bool isRestart(int marker) {
 // lengths, entropy-coded data up to the next marker other than a restart) and checks the Huffman
 // tables. The decoder writes a table's code lengths and values into 256-entry arrays without checking
 // the count, and decodes a scan with whatever memory a table that was never defined holds, indexing
-// its arrays with it. Stops where the decoder stops or fails.
+// its arrays with it. Stops where the decoder stops or fails. `in` is after the start-of-image marker.
 std::string jpegHazard(Bytes& in) {
     constexpr int kTables = 4; // per class: DC tables 0 to 3, AC tables 0 to 3
     unsigned defined = 0;      // bit (class × 4 + id)
@@ -143,7 +133,7 @@ std::string jpegHazard(Bytes& in) {
         } else if (marker == 0xda) {  // start of scan: its header, then entropy-coded data
             const int length = static_cast<int>(in.big16());
             const int components = in.byte();
-            unsigned dc = 0; // bit per DC table, then per AC table, that the scan's components name
+            unsigned dc = 0; // bit per DC table, and per AC table, that the scan's components name
             unsigned ac = 0;
             for (int i = 0; i < components; ++i) {
                 in.byte(); // component id
@@ -189,21 +179,14 @@ std::string jpegHazard(Bytes& in) {
 
 } // namespace
 
-bool isBinaryPnm(std::FILE* file) {
-    std::rewind(file);
-    Bytes in(file);
-    const int p = in.next();
-    const int kind = in.next();
-    std::rewind(file);
-    return p == 'P' && (kind == '5' || kind == '6');
+bool isBinaryPnm(std::string_view file) {
+    return file.size() >= 2 && file[0] == 'P' && (file[1] == '5' || file[1] == '6');
 }
 
-std::string readPnmHeader(std::FILE* file, PnmHeader& header) {
+std::string readPnmHeader(std::string_view file, PnmHeader& header) {
     constexpr int kMaxNumber = 1000000000;
     constexpr int kMaxSample = 65535;
-    std::rewind(file);
-    Bytes in(file);
-    in.next();
+    Bytes in(file, 1);
     header.channels = in.next() == '6' ? 3 : 1;
     int c = skipPnmSpace(in, in.next());
     if (!readPnmNumber(in, c, kMaxNumber, header.width)) return "bad PNM width";
@@ -214,52 +197,41 @@ std::string readPnmHeader(std::FILE* file, PnmHeader& header) {
         return "bad PNM maximum value";
     // Exactly one blank ends the header.
     if (!isPnmSpace(c)) return "bad PNM header";
-    header.dataOffset = static_cast<long>(in.position());
+    header.dataOffset = in.position();
     return {};
 }
 
-std::string readPnmPixels(std::FILE* file, const PnmHeader& header, std::vector<std::uint32_t>& pixels) {
+std::string readPnmPixels(std::string_view file, const PnmHeader& header,
+                          std::vector<std::uint32_t>& pixels) {
     const std::size_t sampleBytes = header.maxValue > 255 ? 2 : 1;
-    const std::size_t rowBytes = static_cast<std::size_t>(header.width) * header.channels * sampleBytes;
-    const std::uint64_t need =
-        static_cast<std::uint64_t>(rowBytes) * static_cast<std::uint64_t>(header.height);
-    if (fileSize(file) < static_cast<std::uint64_t>(header.dataOffset) + need) return "PNM file truncated";
-    if (std::fseek(file, header.dataOffset, SEEK_SET) != 0) return "PNM file truncated";
+    const std::uint64_t need = std::uint64_t{sampleBytes} * static_cast<std::uint64_t>(header.channels) *
+                               static_cast<std::uint64_t>(header.width) *
+                               static_cast<std::uint64_t>(header.height);
+    if (file.size() - header.dataOffset < need) return "PNM file truncated";
 
     pixels.assign(static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.height), 0);
-    std::vector<unsigned char> row(rowBytes);
+    const auto* sample = reinterpret_cast<const unsigned char*>(file.data() + header.dataOffset);
     auto* out = reinterpret_cast<unsigned char*>(pixels.data());
-    for (int y = 0; y < header.height; ++y) {
-        if (std::fread(row.data(), 1, rowBytes, file) != rowBytes) return "PNM file truncated";
-        const unsigned char* sample = row.data(); // the high byte of a 16-bit sample comes first
-        for (int x = 0; x < header.width; ++x, out += 4) {
-            unsigned char values[3];
-            for (int k = 0; k < header.channels; ++k, sample += sampleBytes) values[k] = *sample;
-            out[0] = values[0];
-            out[1] = header.channels == 3 ? values[1] : values[0];
-            out[2] = header.channels == 3 ? values[2] : values[0];
-            out[3] = 255;
-        }
+    for (std::size_t i = 0; i < pixels.size(); ++i, out += 4) {
+        unsigned char values[3];
+        // The high byte of a 16-bit sample comes first.
+        for (int k = 0; k < header.channels; ++k, sample += sampleBytes) values[k] = *sample;
+        out[0] = values[0];
+        out[1] = header.channels == 3 ? values[1] : values[0];
+        out[2] = header.channels == 3 ? values[2] : values[0];
+        out[3] = 255;
     }
     return {};
 }
 
-std::string decoderHazard(std::FILE* file) {
-    std::rewind(file);
+std::string decoderHazard(std::string_view file) {
+    if (file.substr(0, kPngSignature.size()) == kPngSignature) return pngHazard(file);
+    // The decoder takes a file for a JPEG when it starts with 0xff, any fill bytes 0xff, then 0xd8.
     Bytes in(file);
-    std::string hazard;
-    const int first = in.next();
-    if (first == kPngSignature[0]) {
-        bool png = true;
-        for (std::size_t i = 1; i < kPngSignature.size() && png; ++i) png = in.next() == kPngSignature[i];
-        if (png) hazard = pngHazard(in, fileSize(file));
-    } else if (first == 0xff) {
-        int c = in.next();
-        while (c == 0xff) c = in.next();
-        if (c == 0xd8) hazard = jpegHazard(in);
-    }
-    std::rewind(file);
-    return hazard;
+    if (in.next() != 0xff) return {};
+    int c = in.next();
+    while (c == 0xff) c = in.next();
+    return c == 0xd8 ? jpegHazard(in) : std::string();
 }
 
 } // namespace core::detail

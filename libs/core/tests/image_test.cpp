@@ -513,6 +513,10 @@ TEST(ImageFile, LoadRefusesWhatTheDecoderMishandles) {
         {"JPEG Huffman table of 510 codes",
          bytes("\xff\xd8\xff\xc4\x00\x13\x00\xff\xff\0\0\0\0\0\0\0\0\0\0\0\0\0\0"),
          "(a JPEG Huffman table holds more than 256 codes)"},
+        // Read from an open file, the decoder's JPEG test ran over the 0xff bytes and its next test
+        // read from the wrong offset: a PPM of 16-bit samples, decoded past the end of its buffer.
+        {"0xff bytes before a PPM header", std::string(128, '\xff') + bytes("P6 1 1 65535\n\1\2\3\4\5\6"),
+         "(unknown image type)"},
         // The decoder would index its arrays with whatever memory the undefined table holds.
         {"JPEG scan with an undefined Huffman table", undefinedTable,
          "(a JPEG scan uses a Huffman table that was never defined)"},
