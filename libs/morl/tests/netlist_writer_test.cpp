@@ -192,6 +192,25 @@ TEST(NetlistWriter, RefusedNames) {
              n.top.layout.vias = {{"v", WirePoint(0, inf)}};
          }),
          "cannot write coordinate 'inf': it would not read back as the same number"},
+        // Instances the reader would bind differently: a first net holding '=' reads as a named
+        // binding, and nets must match the definition's ports (when the definition is in the netlist).
+        {with([](Netlist& n) {
+             n.top.instances = {{"u", "d", {"x=y", "z"}, false}};
+         }),
+         "cannot write bound net 'x=y': as the first net of instance 'u' it would read back as a named "
+         "binding"},
+        {with([](Netlist& n) {
+             n.definitions = {{"d", {}}};
+             n.definitions[0].body.inputs = {"a", "b"};
+             n.top.instances = {{"u", "d", {"n"}, false}};
+         }),
+         "cannot write instance 'u': 'd' has 2 ports, 1 given"},
+        {with([](Netlist& n) {
+             n.definitions = {{"d", {}}};
+             n.definitions[0].body.io = {"a"};
+             n.top.instances = {{"u", "d", {"n", "m"}, false}};
+         }),
+         "cannot write instance 'u': 'd' has 1 port, 2 given"},
         // Definitions come before the top level.
         {with([](Netlist& n) {
              n.top.inputs = {""};
@@ -251,6 +270,13 @@ TEST(NetlistWriter, RoundTrip) {
     // which would not read back.
     EXPECT_THROW(writeText(readText(".circuit c\n.at q +inf 0\n")), WriteError);
     EXPECT_THROW(writeText(readText(".circuit c\n.wire w 0 +nan q.1\n")), WriteError);
+    // An instance of the open definition, read before its last port, and a named binding to a net
+    // holding '=': both read, neither would read back from what the writer writes.
+    EXPECT_THROW(writeText(readText(".circuit c\n.def d\n.inputs a\nd self n\n.outputs y\n.end\n")),
+                 WriteError);
+    EXPECT_THROW(writeText(readText(".circuit c\n.def d\n.inputs a\n.end\nd u a=x=y\n")), WriteError);
+    EXPECT_EQ(writeText(readText(".circuit c\n.def d\n.inputs a b\n.end\nd u n a=x\n")),
+              ".circuit c\n\n.def d\n    .inputs  a b\n.end\n\n\nd u n a=x\n");
 }
 
 // Numbers of every kind read back as the same float.

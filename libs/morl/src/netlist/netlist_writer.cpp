@@ -125,7 +125,23 @@ void writePulls(std::string& out, const std::string& indent, const Definition& b
     }
 }
 
-void writeDevices(std::string& out, const std::string& indent, const Definition& body) {
+// The reader binds an instance's nets to the ports its definition has when the line is read, and the
+// writer puts every port list of a definition before its devices. An instance of the definition it
+// stands in, read before some of that definition's ports, would therefore not read back; nor would any
+// other instance whose net count is not its definition's port count.
+void requireBindableNets(const Instance& instance, const Netlist& netlist) {
+    const NamedDefinition* definition = netlist.findDefinition(instance.definition);
+    if (definition == nullptr) return; // references are the reader's to judge
+    const Definition& d = definition->body;
+    const std::size_t ports = d.inputs.size() + d.outputs.size() + d.io.size();
+    if (instance.nets.size() == ports) return;
+    throw WriteError("cannot write instance '" + instance.name + "': '" + definition->name + "' has " +
+                     std::to_string(ports) + (ports == 1 ? " port, " : " ports, ") +
+                     std::to_string(instance.nets.size()) + " given");
+}
+
+void writeDevices(std::string& out, const std::string& indent, const Definition& body,
+                  const Netlist& netlist) {
     if (body.transistors.empty() && body.instances.empty()) return;
     endLine(out);
     std::size_t kw = 0, nw = 0, gw = 0, c1w = 0, c2w = 0;
@@ -157,11 +173,16 @@ void writeDevices(std::string& out, const std::string& indent, const Definition&
     for (const Instance& i : body.instances) {
         requireValidName(i.name, "instance name");
         requireValidName(i.definition, "definition name");
+        requireBindableNets(i, netlist);
         out += indent;
         textColumn(out, i.definition, kw);
         textColumn(out, i.name, nw);
         for (const std::string& net : i.nets) {
             requireValidName(net, "bound net");
+            // The reader takes a line whose first net holds '=' for named bindings.
+            if (&net == &i.nets.front() && net.find('=') != std::string::npos)
+                throw WriteError("cannot write bound net '" + net + "': as the first net of instance '" +
+                                 i.name + "' it would read back as a named binding");
             out += net;
             out += ' ';
         }
@@ -277,12 +298,12 @@ void writeVias(std::string& out, const std::string& indent, const Layout& layout
     }
 }
 
-void writeBody(std::string& out, const std::string& indent, const Definition& body) {
+void writeBody(std::string& out, const std::string& indent, const Definition& body, const Netlist& netlist) {
     writePorts(out, indent, ".inputs", body.inputs, "input node");
     writePorts(out, indent, ".outputs", body.outputs, "output node");
     writePorts(out, indent, ".io", body.io, "io node");
     writePulls(out, indent, body);
-    writeDevices(out, indent, body);
+    writeDevices(out, indent, body, netlist);
     writePlacements(out, indent, body.layout);
     writeWires(out, indent, body.layout);
     writeVias(out, indent, body.layout);
@@ -326,12 +347,12 @@ std::string writeText(const Netlist& netlist) {
         out += ".def ";
         out += def.name;
         endLine(out);
-        writeBody(out, indent, def.body);
+        writeBody(out, indent, def.body, netlist);
         out += ".end";
         endLine(out);
     }
     if (!netlist.definitions.empty()) endLine(out);
-    writeBody(out, std::string(), netlist.top);
+    writeBody(out, std::string(), netlist.top, netlist);
     return out;
 }
 
