@@ -3,12 +3,17 @@
 
 #include "core/files.h"
 
+#include "image_formats.h"
+
 #include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string_view>
+
+#include <sys/stat.h>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -74,6 +79,25 @@ void appendPng(void* context, void* data, int size) {
     }
 }
 
+// The whole file; false when it cannot be read or is larger than the decoder's int sizes.
+bool readImageFile(std::FILE* file, std::string& bytes) {
+    constexpr std::size_t kMaxFileBytes = INT_MAX;
+    constexpr std::size_t kChunk = std::size_t{1} << 16;
+    struct stat st;
+    if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) return false;
+        bytes.reserve(static_cast<std::size_t>(st.st_size) + kChunk); // the last read fits
+    }
+    for (;;) {
+        const std::size_t held = bytes.size();
+        if (held > kMaxFileBytes) return false;
+        bytes.resize(held + kChunk);
+        const std::size_t n = std::fread(bytes.data() + held, 1, kChunk, file);
+        bytes.resize(held + n);
+        if (n < kChunk) return !std::ferror(file) && bytes.size() <= kMaxFileBytes;
+    }
+}
+
 std::string decoderReason() {
     const char* reason = stbi_failure_reason();
     return reason ? reason : "unknown error";
@@ -91,28 +115,65 @@ bool Image::load(const std::string& path, std::string* error) {
         std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
         if (!file) return fail("cannot open image file " + path);
 
+        const auto undecodable = [&](const std::string& reason) {
+            return fail(path + ": cannot decode the image (" + reason + ")");
+        };
+        const auto tooLarge = [&](int w, int h) {
+            return fail(path + ": the image is " + std::to_string(w) + " x " + std::to_string(h) +
+                        " pixels; at most " + std::to_string(kMaxDimension) + " x " +
+                        std::to_string(kMaxDimension) + " pixels and 1 GiB are accepted");
+        };
+
+        // The decoder works on the whole file in memory: reading from an open file, it rewinds only
+        // within its first 128 bytes, so a format test that reads further (a JPEG test over a long run
+        // of 0xff bytes) leaves the next test reading from the wrong offset, where a PGM header may
+        // then reach the faulty decoder below.
+        std::string bytes;
+        if (!readImageFile(file.get(), bytes))
+            return undecodable("the file cannot be read, or is over 2 GiB");
+        const std::string_view content(bytes);
+
+        // Binary PGM and PPM files are read here: the decoder garbles 16-bit samples (it swaps their
+        // bytes, and converts their channels with its 8-bit code, reading past its buffer) and
+        // leaves a short file's missing pixels uninitialised.
+        if (detail::isBinaryPnm(content)) {
+            detail::PnmHeader header;
+            std::string reason = detail::readPnmHeader(content, header);
+            if (!reason.empty()) return undecodable(reason);
+            if (header.width == 0 || header.height == 0) return fail(path + ": the image has no pixels");
+            if (!withinLimits(header.width, header.height)) return tooLarge(header.width, header.height);
+            std::vector<std::uint32_t> decoded;
+            reason = detail::readPnmPixels(content, header, decoded);
+            if (!reason.empty()) return undecodable(reason);
+            width = header.width;
+            height = header.height;
+            pixels = std::move(decoded);
+            return true;
+        }
+        const std::string hazard = detail::decoderHazard(content);
+        if (!hazard.empty()) return undecodable(hazard);
+
+        const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+        const int size = static_cast<int>(bytes.size());
         // The flag is process-wide; another part of the program may have left it set.
         stbi_set_flip_vertically_on_load(0);
         // The header alone decides whether the picture may be decoded at all.
         int w = 0;
         int h = 0;
         int channels = 0;
-        if (!stbi_info_from_file(file.get(), &w, &h, &channels))
-            return fail(path + ": cannot decode the image (" + decoderReason() + ")");
+        if (!stbi_info_from_memory(data, size, &w, &h, &channels)) return undecodable(decoderReason());
         if (w <= 0 || h <= 0) return fail(path + ": the image has no pixels");
-        if (!withinLimits(w, h))
-            return fail(path + ": the image is " + std::to_string(w) + " x " + std::to_string(h) +
-                        " pixels; at most " + std::to_string(kMaxDimension) + " x " +
-                        std::to_string(kMaxDimension) + " pixels and 1 GiB are accepted");
+        if (!withinLimits(w, h)) return tooLarge(w, h);
 
         int x = 0;
         int y = 0;
-        std::unique_ptr<stbi_uc, StbFree> data(stbi_load_from_file(file.get(), &x, &y, &channels, kRgba));
-        if (!data) return fail(path + ": cannot decode the image (" + decoderReason() + ")");
+        std::unique_ptr<stbi_uc, StbFree> decodedBytes(
+            stbi_load_from_memory(data, size, &x, &y, &channels, kRgba));
+        if (!decodedBytes) return undecodable(decoderReason());
         if (x != w || y != h) return fail(path + ": the image's size changed while decoding");
 
         std::vector<std::uint32_t> decoded(static_cast<std::size_t>(x) * static_cast<std::size_t>(y));
-        std::memcpy(decoded.data(), data.get(), decoded.size() * sizeof(std::uint32_t));
+        std::memcpy(decoded.data(), decodedBytes.get(), decoded.size() * sizeof(std::uint32_t));
         width = x;
         height = y;
         pixels = std::move(decoded);

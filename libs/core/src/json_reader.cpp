@@ -266,7 +266,9 @@ private:
                 unicodeEscape(out);
                 break;
             default:
-                fail(p_, std::string("invalid escape sequence \\") + escape);
+                // The error's text is a C string: a NUL byte would end it before the position.
+                fail(p_, std::string("invalid escape sequence \\") +
+                             (escape == '\0' ? "<NUL>" : std::string(1, escape)));
             }
             run = p_;
         }

@@ -30,6 +30,12 @@ std::string imageData(const std::string& name) {
     return std::string(QUORREL_TEST_DATA) + "/image/" + name;
 }
 
+// A string literal's bytes, NULs included.
+template <std::size_t N>
+std::string bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
 Image randomImage(int w, int h, std::mt19937& rng, bool opaque) {
     Image image(Size{w, h});
     std::uniform_int_distribution<std::uint32_t> any(0, 0xffffffffu);
@@ -434,6 +440,109 @@ TEST(ImageFile, LoadDecodesRgbaAndGray) {
                                           rgba(1, 2, 3, 4), rgba(255, 255, 255, 255), rgba(0, 0, 0, 255)}));
     ASSERT_TRUE(image.load(imageData("gray_2x1.png")));
     EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{0xff404040u, 0xffc0c0c0u}));
+}
+
+// Binary PGM and PPM files of 8 and 16 bits per sample, gray and colour, widened to RGBA; a 16-bit
+// sample gives its high byte (the decoder once gave the low one, and read past its buffer while
+// converting the channels).
+TEST(ImageFile, LoadReadsPgmAndPpm) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::uint32_t> pixels;
+    };
+    const std::vector<Case> cases = {
+        {"8-bit gray", bytes("P5\n2 1\n255\n\x40\xc0"), {0xff404040u, 0xffc0c0c0u}},
+        {"16-bit gray", bytes("P5 2 1 65535\n\x12\x34\xfe\x01"), {0xff121212u, 0xfffefefeu}},
+        {"8-bit colour, comments",
+         bytes("P6\n# comment\n1 # more\n2\n255\n\x01\x02\x03\xfa\xfb\xfc"),
+         {rgba(1, 2, 3, 255), rgba(250, 251, 252, 255)}},
+        {"16-bit colour",
+         bytes("P6 2 1 1000\n\x10\x01\x20\x02\x30\x03\xff\xff\0\0\x80\x80"),
+         {rgba(16, 32, 48, 255), rgba(255, 0, 128, 255)}},
+        {"samples are not scaled", bytes("P5 1 1 15\n\x0f"), {0xff0f0f0fu}},
+        {"bytes after the pixels", bytes("P5 1 1 255\n\x07\x08\x09"), {0xff070707u}},
+    };
+    test_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::writeFile(dir.file("image.pnm"), c.content);
+        Image image;
+        std::string error;
+        ASSERT_TRUE(image.load(dir.file("image.pnm"), &error)) << error;
+        EXPECT_EQ(image.width * image.height, static_cast<int>(c.pixels.size()));
+        EXPECT_EQ(image.pixels, c.pixels);
+    }
+}
+
+// Files the decoder mishandles are refused before it sees them, with the reason in the error text.
+TEST(ImageFile, LoadRefusesWhatTheDecoderMishandles) {
+    const std::string png = core::readFile(imageData("rgba_3x2.png"));
+    const std::string header = png.substr(0, 33); // signature and IHDR
+    const Image colours(Size{32, 16}, rgba(200, 100, 50, 255));
+    std::string jpeg;
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<std::size_t>(size));
+    };
+    ASSERT_TRUE(
+        stbi_write_jpg_to_func(append, &jpeg, colours.width, colours.height, 4, colours.pixels.data(), 90));
+    // The first component of the scan takes DC table 3 and AC table 3, which the file never defines.
+    std::string undefinedTable = jpeg;
+    const std::size_t scan = undefinedTable.find("\xff\xda");
+    ASSERT_NE(scan, std::string::npos);
+    undefinedTable[scan + 6] = '\x33';
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"PNM without its last sample", bytes("P5 2 1 255\n\x40"), "(PNM file truncated)"},
+        {"16-bit PNM one byte short", bytes("P6 1 1 256\n\x01\x02\x03\x04\x05"), "(PNM file truncated)"},
+        {"PNM number beyond an int", bytes("P5 99999999999 1 255\n"), "(bad PNM width)"},
+        {"PNM maximum 0", bytes("P5 1 1 0\n\x01"), "(bad PNM maximum value)"},
+        {"PNM maximum above 16 bits", bytes("P5 1 1 65536\n\x01\x01"), "(bad PNM maximum value)"},
+        {"PNM without a blank after the header", bytes("P5 1 1 255"), "(bad PNM header)"},
+        {"PNM without pixels", bytes("P6 0 5 255\n"), "the image has no pixels"},
+        {"PNM too wide", bytes("P5 32769 1 255\n"), "32769 x 1 pixels"},
+        // The decoder would allocate the claimed 2 GB for the image data before reading it.
+        {"PNG chunk past the end", header + bytes("\x7f\xff\xff\xf0IDAT\x78\x9c"),
+         "(a PNG chunk runs past the end of the file)"},
+        // 510 codes in one table: the decoder would write past its 256-entry arrays.
+        {"JPEG Huffman table of 510 codes",
+         bytes("\xff\xd8\xff\xc4\x00\x13\x00\xff\xff\0\0\0\0\0\0\0\0\0\0\0\0\0\0"),
+         "(a JPEG Huffman table holds more than 256 codes)"},
+        // Read from an open file, the decoder's JPEG test ran over the 0xff bytes and its next test
+        // read from the wrong offset: a PPM of 16-bit samples, decoded past the end of its buffer.
+        {"0xff bytes before a PPM header", std::string(128, '\xff') + bytes("P6 1 1 65535\n\1\2\3\4\5\6"),
+         "(unknown image type)"},
+        // The decoder would index its arrays with whatever memory the undefined table holds.
+        {"JPEG scan with an undefined Huffman table", undefinedTable,
+         "(a JPEG scan uses a Huffman table that was never defined)"},
+    };
+    test_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::writeFile(dir.file("image"), c.content);
+        Image image(Size{1, 1});
+        std::string error;
+        EXPECT_FALSE(image.load(dir.file("image"), &error));
+        EXPECT_THAT(error, testing::HasSubstr(c.error));
+        EXPECT_TRUE(image.pixels.empty());
+    }
+
+    // What the decoder reads correctly still loads: an IEND chunk with a wrong length (nothing after
+    // IEND is read), and a JPEG.
+    std::string badEnd = png;
+    badEnd[badEnd.size() - 10] = '\x10';
+    core::writeFile(dir.file("end.png"), badEnd);
+    Image image;
+    EXPECT_TRUE(image.load(dir.file("end.png")));
+    EXPECT_EQ(image.width, 3);
+    core::writeFile(dir.file("image.jpg"), jpeg);
+    EXPECT_TRUE(image.load(dir.file("image.jpg")));
+    EXPECT_EQ(image.width, 32);
 }
 
 TEST(ImageFile, FlipFlagsLeftSetElsewhereAreIgnored) {

@@ -152,6 +152,8 @@ TEST(JsonReader, ErrorTextsAndPositions) {
         {"\"\\u12G4\"", "invalid hex digit in \\u escape at line 1, column 7"},
         {"\"\\x\"", "invalid escape sequence \\x at line 1, column 4"},
         {"\"\\'\"", "invalid escape sequence \\' at line 1, column 4"},
+        // A NUL byte cannot stand in the text, which would end there and lose the position.
+        {std::string("\"\\\0\"", 4), "invalid escape sequence \\<NUL> at line 1, column 4"},
         // A broken escape after a high surrogate is read as an escape of its own.
         {"\"\\ud83d\\uZZZZ\"", "invalid hex digit in \\u escape at line 1, column 11"},
         {"\"\\ud83d\\u12\"", "truncated \\u escape at line 1, column 10"},

@@ -215,6 +215,11 @@ bool parseSignals(std::string_view text, std::uint32_t inputs, std::uint32_t out
     std::vector<std::uint8_t> lineInputs;
     std::vector<std::uint8_t> lineExpected;
     std::uint32_t kept = 0;
+    const std::uint64_t cellsPerStep = std::uint64_t{inputs} + outputs;
+    const std::uint32_t maxSteps = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::numeric_limits<std::uint32_t>::max(),
+                                cellsPerStep == 0 ? std::numeric_limits<std::uint64_t>::max()
+                                                  : SignalTable::MaxParsedCells / cellsPerStep));
 
     std::size_t line = 0;
     std::size_t pos = 0;
@@ -238,11 +243,15 @@ bool parseSignals(std::string_view text, std::uint32_t inputs, std::uint32_t out
             errors.push_back({lineNumber(line), std::move(error)});
             continue;
         }
-        if (dash == std::string_view::npos) lineExpected.assign(outputs, SignalUndriven);
-        if (kept == std::numeric_limits<std::uint32_t>::max()) {
-            errors.push_back({lineNumber(line), "too many steps"});
+        if (kept == maxSteps) {
+            errors.push_back({lineNumber(line), kept == std::numeric_limits<std::uint32_t>::max()
+                                                    ? std::string("too many steps")
+                                                    : "too many steps: a table holds at most " +
+                                                          std::to_string(SignalTable::MaxParsedCells) +
+                                                          " values"});
             break;
         }
+        if (dash == std::string_view::npos) lineExpected.assign(outputs, SignalUndriven);
         keptInputs.insert(keptInputs.end(), lineInputs.begin(), lineInputs.end());
         keptExpected.insert(keptExpected.end(), lineExpected.begin(), lineExpected.end());
         ++kept;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 using namespace morl::netlist;
@@ -81,6 +82,8 @@ TEST(NetlistWriter, Layout) {
 }
 
 TEST(NetlistWriter, RefusedNames) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     auto with = [](auto change) {
         Netlist n = named("c");
         change(n);
@@ -167,6 +170,47 @@ TEST(NetlistWriter, RefusedNames) {
              n.top.layout.vias = {{"v", WirePoint("0x1", 8)}};
          }),
          "cannot write pin reference '0x1.8': it would read back as a coordinate"},
+        // Coordinates whose text would not read back as the same number: "inf" is no number to the
+        // reader, and a NaN equals nothing. Tested after the name, x before y.
+        {with([](Netlist& n) {
+             n.top.layout.placements = {{"q", inf, 0, 0}};
+         }),
+         "cannot write coordinate 'inf': it would not read back as the same number"},
+        {with([](Netlist& n) {
+             n.top.layout.pins = {{"p", 0, -nan, 0}};
+         }),
+         "cannot write coordinate '-nan': it would not read back as the same number"},
+        {with([](Netlist& n) {
+             n.top.layout.placements = {{"", nan, 0, 0}};
+         }),
+         "cannot write placed device '': a name may not be empty"},
+        {with([](Netlist& n) {
+             n.top.layout.wires = {{"w", "", {WirePoint(1, 2), WirePoint(nan, inf)}}};
+         }),
+         "cannot write coordinate 'nan': it would not read back as the same number"},
+        {with([](Netlist& n) {
+             n.top.layout.vias = {{"v", WirePoint(0, inf)}};
+         }),
+         "cannot write coordinate 'inf': it would not read back as the same number"},
+        // Instances the reader would bind differently: a first net holding '=' reads as a named
+        // binding, and nets must match the definition's ports (when the definition is in the netlist).
+        {with([](Netlist& n) {
+             n.top.instances = {{"u", "d", {"x=y", "z"}, false}};
+         }),
+         "cannot write bound net 'x=y': as the first net of instance 'u' it would read back as a named "
+         "binding"},
+        {with([](Netlist& n) {
+             n.definitions = {{"d", {}}};
+             n.definitions[0].body.inputs = {"a", "b"};
+             n.top.instances = {{"u", "d", {"n"}, false}};
+         }),
+         "cannot write instance 'u': 'd' has 2 ports, 1 given"},
+        {with([](Netlist& n) {
+             n.definitions = {{"d", {}}};
+             n.definitions[0].body.io = {"a"};
+             n.top.instances = {{"u", "d", {"n", "m"}, false}};
+         }),
+         "cannot write instance 'u': 'd' has 1 port, 2 given"},
         // Definitions come before the top level.
         {with([](Netlist& n) {
              n.top.inputs = {""};
@@ -221,6 +265,18 @@ TEST(NetlistWriter, RoundTrip) {
     EXPECT_EQ(writeText(n), golden);
     EXPECT_EQ(readText(writeText(n)), n);
     EXPECT_EQ(writeText(readText(golden)), golden);
+
+    // The reader takes "+inf" and "+nan"; the writer refuses them rather than write "inf" or "nan",
+    // which would not read back.
+    EXPECT_THROW(writeText(readText(".circuit c\n.at q +inf 0\n")), WriteError);
+    EXPECT_THROW(writeText(readText(".circuit c\n.wire w 0 +nan q.1\n")), WriteError);
+    // An instance of the open definition, read before its last port, and a named binding to a net
+    // holding '=': both read, neither would read back from what the writer writes.
+    EXPECT_THROW(writeText(readText(".circuit c\n.def d\n.inputs a\nd self n\n.outputs y\n.end\n")),
+                 WriteError);
+    EXPECT_THROW(writeText(readText(".circuit c\n.def d\n.inputs a\n.end\nd u a=x=y\n")), WriteError);
+    EXPECT_EQ(writeText(readText(".circuit c\n.def d\n.inputs a b\n.end\nd u n a=x\n")),
+              ".circuit c\n\n.def d\n    .inputs  a b\n.end\n\n\nd u n a=x\n");
 }
 
 // Numbers of every kind read back as the same float.
@@ -232,6 +288,10 @@ TEST(NetlistWriter, NumbersReadBack) {
         n.top.layout.placements.push_back({"q", v, -v, 2});
         n.top.layout.wires.push_back({"w", "", {WirePoint(v, v), WirePoint("q", 1)}});
     }
+    // Minus infinity is written "-inf", which reads back; plus infinity and NaN are refused (RefusedNames).
+    const float minusInfinity = -std::numeric_limits<float>::infinity();
+    n.top.layout.pins.push_back({"p", minusInfinity, 0, 0});
+    n.top.layout.vias.push_back({"v", WirePoint(1, minusInfinity)});
     EXPECT_EQ(readText(writeText(n)), n);
 }
 

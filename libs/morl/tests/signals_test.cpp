@@ -260,4 +260,18 @@ TEST(ParseSignalsTest, LongLineIsCountedNotStored) {
     EXPECT_EQ(table.steps, 0u);
 }
 
+// A line without expectations stands for one cell per output; the table's size is bounded, and the
+// step beyond it is refused before anything is stored for it.
+TEST(ParseSignalsTest, TableSizeIsBounded) {
+    SignalTable table;
+    std::vector<SignalError> errors;
+    const auto manyOutputs = static_cast<std::uint32_t>(SignalTable::MaxParsedCells + 1);
+    EXPECT_FALSE(morl::parseSignals("_\n_\n", 0, manyOutputs, table, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].line, 1);
+    EXPECT_EQ(errors[0].message, "too many steps: a table holds at most 268435456 values");
+    EXPECT_EQ(table.steps, 0u);
+    EXPECT_TRUE(table.expectedCells.empty());
+}
+
 } // namespace

@@ -29,6 +29,10 @@ std::uint8_t nextSignalValue(std::uint8_t value);
 struct SignalTable {
     // Largest input count setupTruthTable accepts (2^20 steps).
     static constexpr std::uint32_t MaxTruthTableInputs = 20;
+    // Most cells (steps times inputs plus outputs) parseSignals reads into a table: a line without
+    // expectations stands for one cell per output, so a short file against a circuit of many outputs
+    // could otherwise ask for memory without bound.
+    static constexpr std::uint64_t MaxParsedCells = std::uint64_t{1} << 28;
 
     std::uint32_t inputs = 0;
     std::uint32_t outputs = 0;
@@ -73,7 +77,8 @@ struct SignalError {
 
 // Reads a signals text for a circuit of `inputs` inputs and `outputs` outputs into `table`
 // (reset first), one step per good line; each bad line adds one error to `errors` (emptied first)
-// and is skipped. Returns true when there was no error. Never throws for bad text.
+// and is skipped. A step that would take the table beyond SignalTable::MaxParsedCells ends the
+// reading with an error. Returns true when there was no error. Never throws for bad text.
 bool parseSignals(std::string_view text, std::uint32_t inputs, std::uint32_t outputs, SignalTable& table,
                   std::vector<SignalError>& errors);
 

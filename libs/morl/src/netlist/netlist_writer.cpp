@@ -45,7 +45,17 @@ void endLine(std::string& out) {
     out += '\n';
 }
 
-// ---- points ----------------------------------------------------------------------------------------
+// ---- numbers and points
+// ----------------------------------------------------------------------------------------
+
+// A coordinate is written only when its text reads back as the same number. The reader accepts
+// "+inf", "-nan" and the like, but "inf" (the text of plus infinity) reads as no number, and a NaN
+// equals nothing, so such a netlist would not read back.
+void requireReadableCoordinate(float value, const std::string& text) {
+    float back;
+    if (parseNumber(text, back) && back == value) return;
+    throw WriteError("cannot write coordinate '" + text + "': it would not read back as the same number");
+}
 
 // The texts of a group of points (the points of all wires, or of all vias) and the widths they share.
 struct PointTexts {
@@ -76,6 +86,8 @@ void writePoint(std::string& out, const WirePoint& p, const PointTexts& texts, s
         if (looksLikeNumber(text))
             throw WriteError("cannot write pin reference '" + text + "': it would read back as a coordinate");
     } else {
+        requireReadableCoordinate(p.x, texts.numbers[next]);
+        requireReadableCoordinate(p.y, texts.numbers[next + 1]);
         rightAligned(text, texts.numbers[next], texts.xw);
         text += ' ';
         rightAligned(text, texts.numbers[next + 1], texts.xw);
@@ -113,7 +125,23 @@ void writePulls(std::string& out, const std::string& indent, const Definition& b
     }
 }
 
-void writeDevices(std::string& out, const std::string& indent, const Definition& body) {
+// The reader binds an instance's nets to the ports its definition has when the line is read, and the
+// writer puts every port list of a definition before its devices. An instance of the definition it
+// stands in, read before some of that definition's ports, would therefore not read back; nor would any
+// other instance whose net count is not its definition's port count.
+void requireBindableNets(const Instance& instance, const Netlist& netlist) {
+    const NamedDefinition* definition = netlist.findDefinition(instance.definition);
+    if (definition == nullptr) return; // references are the reader's to judge
+    const Definition& d = definition->body;
+    const std::size_t ports = d.inputs.size() + d.outputs.size() + d.io.size();
+    if (instance.nets.size() == ports) return;
+    throw WriteError("cannot write instance '" + instance.name + "': '" + definition->name + "' has " +
+                     std::to_string(ports) + (ports == 1 ? " port, " : " ports, ") +
+                     std::to_string(instance.nets.size()) + " given");
+}
+
+void writeDevices(std::string& out, const std::string& indent, const Definition& body,
+                  const Netlist& netlist) {
     if (body.transistors.empty() && body.instances.empty()) return;
     endLine(out);
     std::size_t kw = 0, nw = 0, gw = 0, c1w = 0, c2w = 0;
@@ -145,11 +173,16 @@ void writeDevices(std::string& out, const std::string& indent, const Definition&
     for (const Instance& i : body.instances) {
         requireValidName(i.name, "instance name");
         requireValidName(i.definition, "definition name");
+        requireBindableNets(i, netlist);
         out += indent;
         textColumn(out, i.definition, kw);
         textColumn(out, i.name, nw);
         for (const std::string& net : i.nets) {
             requireValidName(net, "bound net");
+            // The reader takes a line whose first net holds '=' for named bindings.
+            if (&net == &i.nets.front() && net.find('=') != std::string::npos)
+                throw WriteError("cannot write bound net '" + net + "': as the first net of instance '" +
+                                 i.name + "' it would read back as a named binding");
             out += net;
             out += ' ';
         }
@@ -163,6 +196,8 @@ void writePlacement(std::string& out, const std::string& indent, std::string_vie
                     const std::string& name, std::string_view description, const Entry& e,
                     const std::string& x, const std::string& y, std::size_t nw, std::size_t xw) {
     requireValidName(name, description);
+    requireReadableCoordinate(e.x, x);
+    requireReadableCoordinate(e.y, y);
     out += indent;
     keywordColumn(out, keyword);
     textColumn(out, name, nw);
@@ -263,12 +298,12 @@ void writeVias(std::string& out, const std::string& indent, const Layout& layout
     }
 }
 
-void writeBody(std::string& out, const std::string& indent, const Definition& body) {
+void writeBody(std::string& out, const std::string& indent, const Definition& body, const Netlist& netlist) {
     writePorts(out, indent, ".inputs", body.inputs, "input node");
     writePorts(out, indent, ".outputs", body.outputs, "output node");
     writePorts(out, indent, ".io", body.io, "io node");
     writePulls(out, indent, body);
-    writeDevices(out, indent, body);
+    writeDevices(out, indent, body, netlist);
     writePlacements(out, indent, body.layout);
     writeWires(out, indent, body.layout);
     writeVias(out, indent, body.layout);
@@ -312,12 +347,12 @@ std::string writeText(const Netlist& netlist) {
         out += ".def ";
         out += def.name;
         endLine(out);
-        writeBody(out, indent, def.body);
+        writeBody(out, indent, def.body, netlist);
         out += ".end";
         endLine(out);
     }
     if (!netlist.definitions.empty()) endLine(out);
-    writeBody(out, std::string(), netlist.top);
+    writeBody(out, std::string(), netlist.top, netlist);
     return out;
 }
 

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ in build-fuzz/ (clang, AddressSanitizer, UndefinedBehaviorSanitizer,
+# coverage) and runs one of them.
+#
+#   tools/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
+#       Fuzzes TARGET (json, netlist, signals, headless, catalog or image) for SECONDS on one core,
+#       starting from its seeds in fuzz/corpus/TARGET/. New inputs go to build-fuzz/corpus/TARGET/
+#       (scratch, kept between runs, never committed); a crash, leak, timeout (1 s) or memory
+#       overrun (2 GiB) is written to build-fuzz/findings/TARGET/ and ends the run with a non-zero
+#       status. Copy a fixed crash's input into fuzz/corpus/TARGET/ so that it stays fixed.
+#   tools/fuzz.sh --seeds
+#       Runs every target once over each of its seed files: the regression run of tools/test.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+TARGETS=(json netlist signals headless catalog image)
+BUILD=build-fuzz
+
+usage() {
+  echo "usage: tools/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...] | tools/fuzz.sh --seeds" >&2
+  echo "targets: ${TARGETS[*]}" >&2
+  exit 2
+}
+
+build() {
+  command -v clang++ >/dev/null 2>&1 || { echo "fuzz: clang++ is not installed" >&2; exit 1; }
+  # -O1 keeps the build short and the runs fast; the libraries get the same flags as the targets, and
+  # only they and the targets are built.
+  CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+    -DQUORREL_FUZZ=ON -DQUORREL_SANITIZE=OFF -DQUORREL_WERROR=ON -DQUORREL_BENCH=OFF >/dev/null
+  cmake --build "$BUILD" --target fuzz_targets
+}
+
+# Sanitizer settings for every run: stop at the first report, with a stack trace.
+export ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${FUZZ_UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+if [[ "${1:-}" == "--seeds" ]]; then
+  (($# == 1)) || usage
+  build
+  failed=0
+  for t in "${TARGETS[@]}"; do
+    mapfile -t seeds < <(find "fuzz/corpus/$t" -type f | sort)
+    log=$BUILD/seeds-$t.log
+    if "$BUILD/fuzz/fuzz_$t" -timeout=10 -rss_limit_mb=2048 "${seeds[@]}" >"$log" 2>&1; then
+      echo "fuzz: $t: ${#seeds[@]} seed inputs passed"
+    else
+      echo "fuzz: $t: FAILED on its seed inputs (log: $log)"
+      tail -n 40 "$log"
+      failed=1
+    fi
+  done
+  exit $failed
+fi
+
+(($# >= 2)) || usage
+target=$1
+seconds=$2
+shift 2
+[[ " ${TARGETS[*]} " == *" $target "* ]] || usage
+[[ $seconds =~ ^[0-9]+$ ]] || usage
+build
+mkdir -p "$BUILD/corpus/$target" "$BUILD/findings/$target"
+dict=()
+[[ -f fuzz/$target.dict ]] && dict=(-dict="fuzz/$target.dict")
+exec "$BUILD/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+  -print_final_stats=1 -artifact_prefix="$BUILD/findings/$target/" "${dict[@]}" "$@" \
+  "$BUILD/corpus/$target" "fuzz/corpus/$target"
