@@ -96,13 +96,16 @@ bool isRestart(int marker) {
 }
 
 // Follows the markers as the decoder does (skipping stray bytes between segments, segments by their
-// lengths, entropy-coded data up to the next marker other than a restart) and checks the Huffman
-// tables. The decoder writes a table's code lengths and values into 256-entry arrays without checking
-// the count, and decodes a scan with whatever memory a table that was never defined holds, indexing
-// its arrays with it. Stops where the decoder stops or fails. `in` is after the start-of-image marker.
+// lengths, entropy-coded data up to the next marker other than a restart) and checks the tables. The
+// decoder writes a Huffman table's code lengths and values into 256-entry arrays without checking the
+// count, and decodes a scan with whatever memory a Huffman or quantization table that was never
+// defined holds: it indexes its arrays with the one and scales pixels by the other. Stops where the
+// decoder stops or fails. `in` is after the start-of-image marker.
 std::string jpegHazard(Bytes& in) {
-    constexpr int kTables = 4; // per class: DC tables 0 to 3, AC tables 0 to 3
-    unsigned defined = 0;      // bit (class × 4 + id)
+    constexpr int kTables = 4;          // per class: DC tables 0 to 3, AC tables 0 to 3
+    unsigned defined = 0;               // bit (class × 4 + id)
+    unsigned quantizers = 0;            // bit per quantization table defined
+    std::array<int, 256> quantizerOf{}; // the frame's components: id → quantization table + 1
     bool progressive = false;
     int pending = kEnd; // the marker that ended entropy-coded data
     for (;;) {
@@ -135,12 +138,15 @@ std::string jpegHazard(Bytes& in) {
             const int components = in.byte();
             unsigned dc = 0; // bit per DC table, and per AC table, that the scan's components name
             unsigned ac = 0;
+            unsigned scaled = 0; // the quantization tables of the scan's components
             for (int i = 0; i < components; ++i) {
-                in.byte(); // component id
+                const int id = in.byte();
                 const int tables = in.byte();
                 if ((tables >> 4) >= kTables || (tables & 15) >= kTables) return {}; // refused
+                if (quantizerOf[static_cast<std::size_t>(id)] == 0) return {};       // no such component
                 dc |= 1u << (tables >> 4);
                 ac |= 1u << (tables & 15);
+                scaled |= 1u << (quantizerOf[static_cast<std::size_t>(id)] - 1);
             }
             const int spectralStart = in.byte();
             in.byte(); // spectral end
@@ -153,6 +159,8 @@ std::string jpegHazard(Bytes& in) {
             if (!progressive || (spectralStart == 0 && (approximation >> 4) == 0)) used |= dc;
             if (!progressive || spectralStart > 0) used |= ac << kTables;
             if ((used & ~defined) != 0) return "a JPEG scan uses a Huffman table that was never defined";
+            if ((scaled & ~quantizers) != 0)
+                return "a JPEG scan uses a quantization table that was never defined";
             while (pending == kEnd) {
                 int c = in.next();
                 if (c == kEnd) return {};
@@ -162,12 +170,37 @@ std::string jpegHazard(Bytes& in) {
                 if (c == kEnd) return {};
                 if (c != 0 && !isRestart(c)) pending = c; // 0 is a stuffed 0xff byte
             }
+        } else if (marker == 0xdb) { // quantization tables
+            int left = static_cast<int>(in.big16()) - 2;
+            while (left > 0) {
+                const int kind = in.byte();
+                if ((kind >> 4) > 1 || (kind & 15) >= kTables) return {}; // the decoder refuses it
+                const int size = (kind >> 4) == 0 ? 64 : 128;
+                in.skip(static_cast<std::uint64_t>(size));
+                left -= 1 + size;
+                quantizers |= 1u << (kind & 15);
+            }
+            if (left != 0) return {};                                    // the decoder refuses it
+        } else if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2) { // frame header
+            progressive = marker == 0xc2;
+            const int length = static_cast<int>(in.big16());
+            in.skip(5); // precision, height, width
+            const int components = in.byte();
+            if (length != 8 + 3 * components) return {}; // the decoder refuses it
+            quantizerOf.fill(0);
+            for (int i = 0; i < components; ++i) {
+                const int id = in.byte();
+                in.byte(); // sampling factors
+                const int quantizer = in.byte();
+                if (quantizer >= kTables) return {}; // the decoder refuses it
+                // The decoder finds a scan's component by the first frame component of its id.
+                if (quantizerOf[static_cast<std::size_t>(id)] == 0)
+                    quantizerOf[static_cast<std::size_t>(id)] = quantizer + 1;
+            }
         } else if (marker == 0xdc) { // number of lines: a fixed four bytes
             in.skip(4);
-        } else if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2 || marker == 0xdb || marker == 0xdd ||
-                   (marker >= 0xe0 && marker <= 0xef) || marker == 0xfe) {
-            // Frame header, quantization tables, restart interval, application data, comment.
-            if (marker == 0xc2) progressive = true;
+        } else if (marker == 0xdd || (marker >= 0xe0 && marker <= 0xef) || marker == 0xfe) {
+            // Restart interval, application data, comment.
             const unsigned length = in.big16();
             if (length < 2) return {};
             in.skip(length - 2);

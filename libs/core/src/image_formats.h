@@ -30,7 +30,7 @@ std::string readPnmPixels(std::string_view file, const PnmHeader& header, std::v
 
 // Why the file must not reach the decoder, or an empty text: a PNG chunk before IEND that runs past
 // the end of the file, a JPEG Huffman table of more than 256 codes, or a JPEG scan that decodes with a
-// Huffman table never defined. Files the decoder would refuse anyway may pass.
+// Huffman or quantization table never defined. Files the decoder would refuse anyway may pass.
 std::string decoderHazard(std::string_view file);
 
 } // namespace core::detail

@@ -492,6 +492,11 @@ TEST(ImageFile, LoadRefusesWhatTheDecoderMishandles) {
     const std::size_t scan = undefinedTable.find("\xff\xda");
     ASSERT_NE(scan, std::string::npos);
     undefinedTable[scan + 6] = '\x33';
+    // The frame's first component takes quantization table 3, which the file never defines.
+    std::string undefinedQuantizer = jpeg;
+    const std::size_t frame = undefinedQuantizer.find("\xff\xc0");
+    ASSERT_NE(frame, std::string::npos);
+    undefinedQuantizer[frame + 12] = '\x03';
     struct Case {
         const char* name;
         std::string content;
@@ -520,6 +525,9 @@ TEST(ImageFile, LoadRefusesWhatTheDecoderMishandles) {
         // The decoder would index its arrays with whatever memory the undefined table holds.
         {"JPEG scan with an undefined Huffman table", undefinedTable,
          "(a JPEG scan uses a Huffman table that was never defined)"},
+        // The decoder would scale the pixels by whatever memory the undefined table holds.
+        {"JPEG scan with an undefined quantization table", undefinedQuantizer,
+         "(a JPEG scan uses a quantization table that was never defined)"},
     };
     test_support::TempDir dir;
     for (const Case& c : cases) {
