@@ -234,26 +234,12 @@ std::string readPnmHeader(std::string_view file, PnmHeader& header) {
     return {};
 }
 
-std::string readPnmPixels(std::string_view file, const PnmHeader& header,
-                          std::vector<std::uint32_t>& pixels) {
-    const std::size_t sampleBytes = header.maxValue > 255 ? 2 : 1;
-    const std::uint64_t need = std::uint64_t{sampleBytes} * static_cast<std::uint64_t>(header.channels) *
+std::string pnmHazard(std::string_view file, const PnmHeader& header) {
+    if (header.maxValue > 255) return "16-bit PGM and PPM samples are not supported";
+    const std::uint64_t need = static_cast<std::uint64_t>(header.channels) *
                                static_cast<std::uint64_t>(header.width) *
                                static_cast<std::uint64_t>(header.height);
     if (file.size() - header.dataOffset < need) return "PNM file truncated";
-
-    pixels.assign(static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.height), 0);
-    const auto* sample = reinterpret_cast<const unsigned char*>(file.data() + header.dataOffset);
-    auto* out = reinterpret_cast<unsigned char*>(pixels.data());
-    for (std::size_t i = 0; i < pixels.size(); ++i, out += 4) {
-        unsigned char values[3];
-        // The high byte of a 16-bit sample comes first.
-        for (int k = 0; k < header.channels; ++k, sample += sampleBytes) values[k] = *sample;
-        out[0] = values[0];
-        out[1] = header.channels == 3 ? values[1] : values[0];
-        out[2] = header.channels == 3 ? values[2] : values[0];
-        out[3] = 255;
-    }
     return {};
 }
 

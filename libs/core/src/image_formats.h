@@ -1,6 +1,6 @@
-// What Image::load does itself instead of leaving it to stb_image: binary PGM and PPM files, which that
-// decoder gets wrong, and checks of PNG and JPEG structures that would make it write or read past its
-// tables or allocate by a length the file does not hold.
+// The checks Image::load makes before stb_image sees a file: binary PGM and PPM files that decoder
+// gets wrong, and PNG and JPEG structures that would make it write or read past its tables or allocate
+// by a length the file does not hold.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +23,10 @@ struct PnmHeader {
 bool isBinaryPnm(std::string_view file);
 // On failure the reason, else an empty text.
 std::string readPnmHeader(std::string_view file, PnmHeader& header);
-// The samples of `header` as width × height RGBA words in `pixels`: gray is repeated into R, G and B,
-// alpha is 255, a 16-bit sample gives its high byte, and samples are not scaled by the maximum value.
-// A file that ends early is refused. On failure the reason, else an empty text.
-std::string readPnmPixels(std::string_view file, const PnmHeader& header, std::vector<std::uint32_t>& pixels);
+// Why a binary PNM file with this header must not reach the decoder, or an empty text: the decoder
+// converts 16-bit samples with its 8-bit code (reading past its buffer) and leaves the missing pixels
+// of a short file uninitialised, so both are refused.
+std::string pnmHazard(std::string_view file, const PnmHeader& header);
 
 // Why the file must not reach the decoder, or an empty text: a PNG chunk before IEND that runs past
 // the end of the file, a JPEG Huffman table of more than 256 codes, or a JPEG scan that decodes with a

@@ -133,22 +133,18 @@ bool Image::load(const std::string& path, std::string* error) {
             return undecodable("the file cannot be read, or is over 2 GiB");
         const std::string_view content(bytes);
 
-        // Binary PGM and PPM files are read here: the decoder garbles 16-bit samples (it swaps their
-        // bytes, and converts their channels with its 8-bit code, reading past its buffer) and
-        // leaves a short file's missing pixels uninitialised.
+        // Binary PGM and PPM files the decoder mishandles are refused: it garbles 16-bit samples (it
+        // converts their channels with its 8-bit code, reading past its buffer) and leaves a short
+        // file's missing pixels uninitialised. Its header numbers could overflow, so the header is read
+        // here first.
         if (detail::isBinaryPnm(content)) {
             detail::PnmHeader header;
             std::string reason = detail::readPnmHeader(content, header);
             if (!reason.empty()) return undecodable(reason);
             if (header.width == 0 || header.height == 0) return fail(path + ": the image has no pixels");
             if (!withinLimits(header.width, header.height)) return tooLarge(header.width, header.height);
-            std::vector<std::uint32_t> decoded;
-            reason = detail::readPnmPixels(content, header, decoded);
+            reason = detail::pnmHazard(content, header);
             if (!reason.empty()) return undecodable(reason);
-            width = header.width;
-            height = header.height;
-            pixels = std::move(decoded);
-            return true;
         }
         const std::string hazard = detail::decoderHazard(content);
         if (!hazard.empty()) return undecodable(hazard);

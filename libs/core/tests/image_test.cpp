@@ -442,9 +442,7 @@ TEST(ImageFile, LoadDecodesRgbaAndGray) {
     EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{0xff404040u, 0xffc0c0c0u}));
 }
 
-// Binary PGM and PPM files of 8 and 16 bits per sample, gray and colour, widened to RGBA; a 16-bit
-// sample gives its high byte (the decoder once gave the low one, and read past its buffer while
-// converting the channels).
+// Binary PGM and PPM files of 8 bits per sample, gray and colour, widened to RGBA by the decoder.
 TEST(ImageFile, LoadReadsPgmAndPpm) {
     struct Case {
         const char* name;
@@ -453,13 +451,9 @@ TEST(ImageFile, LoadReadsPgmAndPpm) {
     };
     const std::vector<Case> cases = {
         {"8-bit gray", bytes("P5\n2 1\n255\n\x40\xc0"), {0xff404040u, 0xffc0c0c0u}},
-        {"16-bit gray", bytes("P5 2 1 65535\n\x12\x34\xfe\x01"), {0xff121212u, 0xfffefefeu}},
         {"8-bit colour, comments",
          bytes("P6\n# comment\n1 # more\n2\n255\n\x01\x02\x03\xfa\xfb\xfc"),
          {rgba(1, 2, 3, 255), rgba(250, 251, 252, 255)}},
-        {"16-bit colour",
-         bytes("P6 2 1 1000\n\x10\x01\x20\x02\x30\x03\xff\xff\0\0\x80\x80"),
-         {rgba(16, 32, 48, 255), rgba(255, 0, 128, 255)}},
         {"samples are not scaled", bytes("P5 1 1 15\n\x0f"), {0xff0f0f0fu}},
         {"bytes after the pixels", bytes("P5 1 1 255\n\x07\x08\x09"), {0xff070707u}},
     };
@@ -504,7 +498,11 @@ TEST(ImageFile, LoadRefusesWhatTheDecoderMishandles) {
     };
     const std::vector<Case> cases = {
         {"PNM without its last sample", bytes("P5 2 1 255\n\x40"), "(PNM file truncated)"},
-        {"16-bit PNM one byte short", bytes("P6 1 1 256\n\x01\x02\x03\x04\x05"), "(PNM file truncated)"},
+        // The decoder converts 16-bit samples with its 8-bit code and reads past its buffer.
+        {"16-bit PGM", bytes("P5 2 1 65535\n\x12\x34\xfe\x01"),
+         "(16-bit PGM and PPM samples are not supported)"},
+        {"16-bit PPM", bytes("P6 1 1 256\n\x01\x02\x03\x04\x05\x06"),
+         "(16-bit PGM and PPM samples are not supported)"},
         {"PNM number beyond an int", bytes("P5 99999999999 1 255\n"), "(bad PNM width)"},
         {"PNM maximum 0", bytes("P5 1 1 0\n\x01"), "(bad PNM maximum value)"},
         {"PNM maximum above 16 bits", bytes("P5 1 1 65536\n\x01\x01"), "(bad PNM maximum value)"},
