@@ -1,15 +1,14 @@
 // The command line: the options record, its parser and the usage text.
 #include "command_line.h"
 
+#include "core/numbers.h"
+
 #include <cerrno>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sstream>
-
-#include <locale.h>
 
 namespace {
 
@@ -21,19 +20,6 @@ std::string streamNumber(float value) {
     std::ostringstream out;
     out << value;
     return out.str();
-}
-
-// strtod in the "C" locale, whatever the process locale is.
-double strtodC(const char* text, char** end) {
-    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return ::strtod_l(text, end, cLocale);
-}
-
-// The float nearest a finite double, infinity beyond the float range (a plain cast would be undefined).
-float narrow(double value) {
-    if (value > FLT_MAX) return INFINITY;
-    if (value < -FLT_MAX) return -INFINITY;
-    return static_cast<float>(value);
 }
 
 enum class OptionKind { Scale, File };
@@ -166,11 +152,11 @@ CommandLineOptions parseCommandLine(int argc, const char* const* argv) {
                 return failure(name + " needs a value, e.g. " + name + " 1.5");
             }
             char* end = nullptr;
-            const double number = strtodC(value.c_str(), &end);
+            const double number = ::strtod_l(value.c_str(), &end, core::cLocale());
             if (end == value.c_str() || *end != '\0' || std::isnan(number))
                 return failure("'" + value + "' is not a number (" + name +
                                " takes a scale like 1, 1.5 or 2)");
-            const float scale = narrow(number);
+            const float scale = core::roundToFloat(number);
             if (scale < minScale || scale > maxScale)
                 return failure(name + " must be between " + streamNumber(minScale) + " and " +
                                streamNumber(maxScale) + ", not " + streamNumber(scale) +

@@ -1,5 +1,6 @@
 // The JSON value: construction, copying without recursion, lookups, mutating accessors and getters.
 #include "core/json.h"
+#include "core/numbers.h"
 
 #include "json_internal.h"
 
@@ -304,7 +305,7 @@ unsigned Json::asUInt(unsigned fallback) const {
 
 float Json::asFloat(float fallback) const {
     double value;
-    return numericValue(*this, value) ? json_detail::roundToFloat(value) : fallback;
+    return numericValue(*this, value) ? roundToFloat(value) : fallback;
 }
 
 double Json::asDouble(double fallback) const {

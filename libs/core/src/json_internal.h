@@ -12,10 +12,6 @@ constexpr std::size_t kNumberBufferSize = 32;
 // Writes the writer's number text into `out` (kNumberBufferSize bytes) and returns its length.
 std::size_t formatNumber(double value, char* out);
 
-// The rounding to float that a hardware conversion gives, without the undefined behaviour of
-// converting a double beyond the float range: such values become the largest float or infinity.
-float roundToFloat(double value);
-
 // A getter's reading of text as a number: one optional sign, then a decimal number in the general
 // notation (or an infinity or NaN word) that takes up the whole rest. Overflow gives an infinity and
 // underflow a zero or subnormal, as the C library's reader would.

@@ -3,6 +3,7 @@
 #include "json_internal.h"
 
 #include "core/json.h"
+#include "core/numbers.h"
 
 #include <cfloat>
 #include <charconv>
@@ -41,24 +42,11 @@ bool readBack(const char* text, std::size_t length, double& out) {
 
 // strtod in the "C" locale, for the rare text whose value lies beyond the double range.
 double classicStrtod(std::string_view text) {
-    static const locale_t classic = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const std::string copy(text);
-    return ::strtod_l(copy.c_str(), nullptr, classic);
+    return ::strtod_l(copy.c_str(), nullptr, cLocale());
 }
 
 } // namespace
-
-float roundToFloat(double value) {
-    // Halfway between FLT_MAX and 2^128: from here on round-to-nearest-even gives infinity, since
-    // FLT_MAX has an odd significand.
-    constexpr double kOverflowFrom = 340282356779733661637539395458142568448.0; // 2^128 - 2^103
-    const double magnitude = std::fabs(value);
-    if (magnitude > static_cast<double>(FLT_MAX)) {
-        const float limit = magnitude >= kOverflowFrom ? INFINITY : FLT_MAX;
-        return std::signbit(value) ? -limit : limit;
-    }
-    return static_cast<float>(value); // NaN converts without trouble
-}
 
 std::size_t formatNumber(double value, char* out) {
     if (!std::isfinite(value)) {

@@ -1,6 +1,8 @@
 // Netlist records, kind and rotation names, numbers and pin references.
 #include "morl/netlist/netlist.h"
 
+#include "core/numbers.h"
+
 #include "text_internal.h"
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
 #include <locale.h>
 
@@ -19,16 +20,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kindNames = {"nmos", "pmos", "npass", "ppass"};
 constexpr std::array<std::string_view, 4> rotationNames = {"r0", "r90", "r180", "r270"};
-
-// The "C" locale, so that numbers read the same whatever LC_NUMERIC the process runs under.
-locale_t cLocale() {
-    static const locale_t locale = [] {
-        locale_t l = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        if (l == static_cast<locale_t>(nullptr)) throw std::bad_alloc();
-        return l;
-    }();
-    return locale;
-}
 
 template <std::size_t N>
 bool findName(const std::array<std::string_view, N>& names, std::string_view text, std::size_t& index) {
@@ -206,7 +197,7 @@ bool parseNumber(std::string_view text, float& value) {
     }
     char* end = nullptr;
     errno = 0;
-    float v = ::strtof_l(begin, &end, cLocale());
+    float v = ::strtof_l(begin, &end, core::cLocale());
     // An embedded NUL byte stops strtof early, so it also fails the whole-text test.
     if (end != begin + text.size() || errno == ERANGE) return false;
     value = v;
