@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <locale>
 #include <optional>
 #include <sstream>
 
@@ -15,9 +16,11 @@ namespace {
 constexpr float minScale = 0.25f;
 constexpr float maxScale = 8.0f;
 
-// The standard stream's default number format: six significant digits, no trailing zeros.
+// The standard stream's default number format: six significant digits, no trailing zeros; with a
+// decimal point whatever the global locale.
 std::string streamNumber(float value) {
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     out << value;
     return out.str();
 }

@@ -2,6 +2,7 @@
 // raw control bytes in strings are accepted; anything else stops it with json::error.
 #include "core/json.h"
 
+#include "core/blank.h"
 #include "core/files.h"
 
 #include <charconv>
@@ -23,10 +24,6 @@ constexpr int kMaxDepth = 512;
 // Objects with this many keys get a hash index while they are read, so that the duplicate-key
 // check stays linear in the size of big objects.
 constexpr std::size_t kIndexFrom = 16;
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 bool isNumberByte(char c) {
     return (c >= '0' && c <= '9') || c == '.';
@@ -139,7 +136,7 @@ private:
     // Whitespace and comments.
     void skip() {
         for (;;) {
-            while (p_ != end_ && isBlank(*p_)) ++p_;
+            while (p_ != end_ && isBlank(*p_, Blanks::Json)) ++p_;
             if (end_ - p_ < 2 || p_[0] != '/') return;
             if (p_[1] == '/') {
                 const void* lineFeed = std::memchr(p_ + 2, '\n', static_cast<std::size_t>(end_ - p_ - 2));

@@ -5,29 +5,10 @@
 
 namespace core {
 
-namespace {
-
-// True when `length` bytes remain after `position` in a buffer of `size` bytes, without overflow.
-bool fits(std::uint64_t position, std::uint64_t length, std::uint64_t size) {
-    return position <= size && length <= size - position;
-}
-
-} // namespace
-
 void StreamData::resize(std::uint64_t n) {
     bytes.resize(n);
     if (position > n) position = n;
     failed = false;
-}
-
-bool StreamData::read(void* destination, std::size_t length) {
-    if (!fits(position, length, bytes.size())) {
-        failed = true;
-        return false;
-    }
-    if (length) std::memcpy(destination, bytes.data() + position, length);
-    position += length;
-    return true;
 }
 
 StreamData& StreamData::write(const void* source, std::size_t length) {
@@ -40,16 +21,6 @@ StreamData& StreamData::write(const void* source, std::size_t length) {
     std::memcpy(bytes.data() + position, source, length);
     position = end;
     return *this;
-}
-
-bool StreamReader::read(void* destination, std::size_t count) {
-    if (data == nullptr || !fits(position, count, length)) {
-        failed = true;
-        return false;
-    }
-    if (count) std::memcpy(destination, data + position, count);
-    position += count;
-    return true;
 }
 
 } // namespace core

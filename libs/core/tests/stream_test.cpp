@@ -127,6 +127,48 @@ TEST(StreamReader, BoundedReads) {
     EXPECT_FALSE(r.read(&small, std::numeric_limits<std::size_t>::max()));
 }
 
+// The cursor operations are one piece of code; both streams must show the same behaviour through it.
+template <typename Stream>
+class StreamCursorTest : public testing::Test {};
+using Streams = testing::Types<core::StreamData, core::StreamReader>;
+TYPED_TEST_SUITE(StreamCursorTest, Streams);
+
+TYPED_TEST(StreamCursorTest, SeekReadAndTheFailureFlag) {
+    const Bytes bytes{0x01, 0x02, 0x03, 0x04, 0x05};
+    TypeParam s(bytes.data(), bytes.size());
+    std::uint8_t b = 0;
+    std::uint16_t h = 0;
+    EXPECT_EQ(&s.read(b).read(h), &s) << "reads chain";
+    EXPECT_EQ(b, 0x01);
+    EXPECT_EQ(h, 0x0302);
+    EXPECT_EQ(s.tell(), 3u);
+    std::uint32_t w = 9;
+    s.read(w);
+    EXPECT_TRUE(s.eof());
+    EXPECT_EQ(w, 9u);
+    EXPECT_EQ(s.tell(), 3u);
+    EXPECT_TRUE(s.read(&h, 2)) << "a failure does not block later reads";
+    EXPECT_TRUE(s.eof());
+    EXPECT_TRUE(s.read(&h, 0));
+
+    s.seek(5);
+    EXPECT_FALSE(s.eof()) << "seeking to the end is allowed";
+    EXPECT_FALSE(s.read(&b, 1));
+    s.rewind();
+    EXPECT_FALSE(s.eof());
+    s.seek(std::numeric_limits<std::uint64_t>::max());
+    EXPECT_TRUE(s.eof());
+    EXPECT_FALSE(s.read(&b, 1)) << "no overflow past the largest position";
+    EXPECT_EQ(s.tell(), std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST(StreamData, EmptyReadOfAnEmptyBufferSucceeds) {
+    core::StreamData s;
+    std::uint8_t b = 0;
+    EXPECT_TRUE(s.read(&b, 0)) << "a buffer always has bytes to read from, if none are asked for";
+    EXPECT_FALSE(s.eof());
+}
+
 TEST(StreamReader, WithoutDataEveryReadFails) {
     core::StreamReader r;
     std::uint8_t b = 5;

@@ -1,6 +1,9 @@
 // The user settings record, its JSON form and the remembered dialog folders.
 #include "editor/app_settings.h"
 
+#include <type_traits>
+#include <variant>
+
 namespace editor {
 
 namespace {
@@ -64,38 +67,90 @@ namespace {
 
 constexpr std::size_t maxRecentFiles = 10;
 
+// The scalar members of config.json, each with its field, in the order the file is written; the
+// reader and the writer both walk this table, so a key is spelled once.
+using ScalarField =
+    std::variant<float AppSettings::*, std::int32_t AppSettings::*, std::uint32_t AppSettings::*,
+                 bool AppSettings::*, std::string AppSettings::*>;
+struct ScalarKey {
+    const char* key;
+    ScalarField field;
+};
+const ScalarKey scalarKeys[] = {
+    {"view_scale", &AppSettings::view_scale},
+    {"ui_scale", &AppSettings::ui_scale},
+    {"win_wid", &AppSettings::win_wid},
+    {"win_hei", &AppSettings::win_hei},
+    {"ui_font", &AppSettings::ui_font},
+    {"ui_font_size", &AppSettings::ui_font_size},
+    {"background_grid", &AppSettings::background_grid},
+    {"dock_layout_version", &AppSettings::dock_layout_version},
+    {"dock_layout_edit", &AppSettings::dock_layout_edit},
+    {"dock_layout_simulate", &AppSettings::dock_layout_simulate},
+    {"dock_layout_lua", &AppSettings::dock_layout_lua},
+    {"language", &AppSettings::language},
+    {"undo_enabled", &AppSettings::undo_enabled},
+    {"undo_history_limit", &AppSettings::undo_history_limit},
+    {"undo_memory_limit_mb", &AppSettings::undo_memory_limit_mb},
+    {"beautify_json", &AppSettings::beautify_json},
+};
+// Written after the scalars, in this order.
+constexpr const char* recentFilesKey = "recent_files";
+constexpr const char* dialogDirsKey = "dialog_dirs";
+
+// Each getter falls back to the field's current value, so a missing key or a value it cannot
+// convert leaves the field as it was.
+void readField(AppSettings& s, const core::Json& value, const ScalarField& field) {
+    std::visit(
+        [&](auto member) {
+            auto& target = s.*member;
+            using T = std::remove_reference_t<decltype(target)>;
+            if constexpr (std::is_same_v<T, float>)
+                target = value.asFloat(target);
+            else if constexpr (std::is_same_v<T, std::int32_t>)
+                target = value.asInt(target);
+            else if constexpr (std::is_same_v<T, std::uint32_t>)
+                target = value.asUInt(target);
+            else if constexpr (std::is_same_v<T, bool>)
+                target = value.asBool(target);
+            else
+                target = value.asString(target);
+        },
+        field);
+}
+
+core::Json writeField(const AppSettings& s, const ScalarField& field) {
+    return std::visit(
+        [&](auto member) {
+            const auto& value = s.*member;
+            using T = std::remove_cvref_t<decltype(value)>;
+            // The unsigned limits are stored as signed 32-bit numbers; the reader's unsigned getter
+            // takes the low 32 bits back, so every value survives the round trip.
+            if constexpr (std::is_same_v<T, std::uint32_t>)
+                return core::Json(static_cast<std::int32_t>(value));
+            else
+                return core::Json(value);
+        },
+        field);
+}
+
 } // namespace
 
 void readSettings(AppSettings& s, const core::Json& json) {
-    s.view_scale = json.get("view_scale").asFloat(s.view_scale);
-    s.ui_scale = json.get("ui_scale").asFloat(s.ui_scale);
-    s.win_wid = json.get("win_wid").asInt(s.win_wid);
-    s.win_hei = json.get("win_hei").asInt(s.win_hei);
-    s.ui_font_size = json.get("ui_font_size").asInt(s.ui_font_size);
-    s.dock_layout_version = json.get("dock_layout_version").asInt(s.dock_layout_version);
-    s.undo_history_limit = json.get("undo_history_limit").asUInt(s.undo_history_limit);
-    s.undo_memory_limit_mb = json.get("undo_memory_limit_mb").asUInt(s.undo_memory_limit_mb);
-    s.background_grid = json.get("background_grid").asBool(s.background_grid);
-    s.undo_enabled = json.get("undo_enabled").asBool(s.undo_enabled);
-    s.beautify_json = json.get("beautify_json").asBool(s.beautify_json);
-    s.ui_font = json.get("ui_font").asString(s.ui_font);
-    s.dock_layout_edit = json.get("dock_layout_edit").asString(s.dock_layout_edit);
-    s.dock_layout_simulate = json.get("dock_layout_simulate").asString(s.dock_layout_simulate);
-    s.dock_layout_lua = json.get("dock_layout_lua").asString(s.dock_layout_lua);
-    s.language = json.get("language").asString(s.language);
+    for (const ScalarKey& entry : scalarKeys) readField(s, json.get(entry.key), entry.field);
 
-    if (json.contains("dialog_dirs")) {
-        const core::Json& dirs = json.get("dialog_dirs");
+    if (json.contains(dialogDirsKey)) {
+        const core::Json& dirs = json.get(dialogDirsKey);
         for (int kind = 0; kind < editor::dialogDirKindCount; ++kind) {
             const std::string key = editor::dialogDirKey(static_cast<editor::DialogDirKind>(kind));
             if (dirs.contains(key)) s.dialog_dirs.setFromKey(key, dirs.get(key).asString(std::string()));
         }
     }
 
-    if (json.contains("recent_files")) {
+    if (json.contains(recentFilesKey)) {
         s.recent_files.clear();
         // An array's elements or an object's member values; a scalar has none.
-        for (const core::Json& item : json.get("recent_files")) {
+        for (const core::Json& item : json.get(recentFilesKey)) {
             std::string path = item.asString(std::string());
             if (path.empty()) continue;
             if (s.recent_files.size() >= maxRecentFiles) break;
@@ -114,27 +169,10 @@ core::Json writeSettings(const AppSettings& s) {
     dirs.makeObject();
     for (const auto& [key, folder] : s.dialog_dirs.entries()) dirs[key] = core::Json(folder);
 
-    // The unsigned limits are stored as signed 32-bit numbers; the reader's unsigned getter takes the
-    // low 32 bits back, so every value survives the round trip.
     core::Json out;
     out.makeObject();
-    out["view_scale"] = core::Json(s.view_scale);
-    out["ui_scale"] = core::Json(s.ui_scale);
-    out["win_wid"] = core::Json(s.win_wid);
-    out["win_hei"] = core::Json(s.win_hei);
-    out["ui_font"] = core::Json(s.ui_font);
-    out["ui_font_size"] = core::Json(s.ui_font_size);
-    out["background_grid"] = core::Json(s.background_grid);
-    out["dock_layout_version"] = core::Json(s.dock_layout_version);
-    out["dock_layout_edit"] = core::Json(s.dock_layout_edit);
-    out["dock_layout_simulate"] = core::Json(s.dock_layout_simulate);
-    out["dock_layout_lua"] = core::Json(s.dock_layout_lua);
-    out["language"] = core::Json(s.language);
-    out["undo_enabled"] = core::Json(s.undo_enabled);
-    out["undo_history_limit"] = core::Json(static_cast<std::int32_t>(s.undo_history_limit));
-    out["undo_memory_limit_mb"] = core::Json(static_cast<std::int32_t>(s.undo_memory_limit_mb));
-    out["beautify_json"] = core::Json(s.beautify_json);
-    out["recent_files"] = std::move(recent);
-    out["dialog_dirs"] = std::move(dirs);
+    for (const ScalarKey& entry : scalarKeys) out[entry.key] = writeField(s, entry.field);
+    out[recentFilesKey] = std::move(recent);
+    out[dialogDirsKey] = std::move(dirs);
     return out;
 }

@@ -107,6 +107,16 @@ TEST(AppSettings, WriteAndReadBack) {
     s.undo_memory_limit_mb = 3000000000u;
     s.beautify_json = true;
     s.dock_layout_edit = "wyui.dock/1;\"quoted\"";
+    // Every other field away from its default too, so each key is known to be read back.
+    s.win_hei = 400;
+    s.ui_font = "fonts/x.ttf";
+    s.ui_font_size = 17;
+    s.background_grid = false;
+    s.dock_layout_version = 4;
+    s.dock_layout_simulate = "sim";
+    s.dock_layout_lua = "lua";
+    s.undo_enabled = false;
+    s.undo_history_limit = 7;
     AppSettings back;
     readSettings(back, core::Json::parse(writeSettings(s).dump(0)));
     back.configDir = s.configDir;

@@ -29,7 +29,8 @@ std::string messageLine(const BuildMessage& message) {
     return (message.kind == MessageKind::Error ? "error: " : "warning: ") + message.text;
 }
 
-CircuitBuilder::CircuitBuilder(netlist::RailNames railNames) : rails(std::move(railNames)) {}
+CircuitBuilder::CircuitBuilder(netlist::RailNames railNames, std::string definitionName)
+    : rails(std::move(railNames)), definitionName(std::move(definitionName)) {}
 
 void CircuitBuilder::error(std::string text) {
     result.messages.push_back({MessageKind::Error, std::move(text)});
@@ -93,6 +94,18 @@ void CircuitBuilder::build(const netlist::Definition& def) {
     pulled.reserve(def.pulls.size());
     for (const auto& entry : def.pulls) pulled.push_back(nodeFor(entry.first));
 
+    // Only this definition's own transistors are built, so a circuit made of instances would run
+    // with parts missing and answer wrongly; an ignored instance is left out on purpose, like an
+    // ignored transistor.
+    const std::string builtPart =
+        definitionName.empty() ? std::string("this definition") : "'" + definitionName + "'";
+    for (const netlist::Instance& instance : def.instances) {
+        if (instance.ignore) continue;
+        error("instance '" + instance.name + "' of '" + instance.definition +
+              "' cannot be simulated: only the transistors of " + builtPart + " are built; write the " +
+              "netlist flat");
+    }
+
     Circuit& c = r.circuit;
     c.nodes.resize(r.names.size());
     for (std::size_t i = 0; i < c.nodes.size(); ++i) c.nodes[i].index = static_cast<std::uint32_t>(i);
@@ -149,8 +162,9 @@ void CircuitBuilder::build(const netlist::Definition& def) {
     c.resetValues();
 }
 
-BuildResult circuitFromNetlist(const netlist::Definition& definition, const netlist::RailNames& rails) {
-    CircuitBuilder builder(rails);
+BuildResult circuitFromNetlist(const netlist::Definition& definition, const netlist::RailNames& rails,
+                               std::string_view definitionName) {
+    CircuitBuilder builder(rails, std::string(definitionName));
     builder.build(definition);
     return std::move(builder.result);
 }

@@ -36,7 +36,8 @@ HeadlessRun simulateHeadless(const std::string& netlistText, const std::string& 
         return HeadlessRun::failed(std::string("the netlist could not be read: ") + e.what(), {});
     }
 
-    mos::BuildResult build = mos::circuitFromNetlist(nl.top, netlist::RailNames{"gnd", "vcc"});
+    mos::BuildResult build =
+        mos::circuitFromNetlist(nl.top, netlist::RailNames{"gnd", "vcc"}, nl.circuitName);
     std::vector<std::string> messages;
     messages.reserve(build.messages.size());
     for (const mos::BuildMessage& m : build.messages) messages.push_back(mos::messageLine(m));

@@ -1,6 +1,8 @@
 // The signals table, its text forms and the signals file reader.
 #include "morl/signals.h"
 
+#include "core/blank.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -163,13 +165,9 @@ std::string SignalTable::toRunText() const {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-
 std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && core::isBlank(s.front(), core::Blanks::Line)) s.remove_prefix(1);
+    while (!s.empty() && core::isBlank(s.back(), core::Blanks::Line)) s.remove_suffix(1);
     return s;
 }
 
@@ -180,7 +178,7 @@ std::string readField(std::string_view field, const char* name, std::uint32_t re
     values.clear();
     std::size_t found = 0;
     for (char c : field) {
-        if (isBlank(c) || c == '_') continue;
+        if (core::isBlank(c, core::Blanks::Line) || c == '_') continue;
         std::uint8_t v = 0;
         if (!parseSignalValue(c, v)) {
             std::string message = "unexpected character '";

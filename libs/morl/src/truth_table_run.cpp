@@ -77,7 +77,8 @@ TruthTableRun generateTruthTable(const std::string& netlistText) {
         return run;
     }
 
-    mos::BuildResult build = mos::circuitFromNetlist(nl.top, netlist::RailNames{"gnd", "vcc"});
+    mos::BuildResult build =
+        mos::circuitFromNetlist(nl.top, netlist::RailNames{"gnd", "vcc"}, nl.circuitName);
     run.notes.reserve(build.messages.size());
     for (const mos::BuildMessage& m : build.messages) run.notes.push_back(mos::messageLine(m));
     if (!build.ok()) {
@@ -101,10 +102,16 @@ TruthTableRun generateTruthTable(const std::string& netlistText) {
     StateCheck check = checkCombinational(proxy, inputs, outputs);
     run.transitions = check.transitions;
     if (!check.combinational) {
+        // Still status 3 for scripts, but a plain gate with too many (or no) inputs holds no state:
+        // the reason is the check's own, and it is not repeated as a note.
+        run.refusedForState = true;
+        if (inputs == 0 || inputs > MaxStateCheckInputs) {
+            run.message = std::move(check.message);
+            return run;
+        }
         run.message =
             "the circuit is not combinational, so its outputs are not a function of its inputs and no "
             "truth table describes it";
-        run.refusedForState = true;
         run.notes.push_back(std::move(check.message));
         return run;
     }

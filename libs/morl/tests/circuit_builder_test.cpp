@@ -149,13 +149,35 @@ TEST(CircuitBuilderTest, PassDevicesSwitchLikeTheirKind) {
     EXPECT_TRUE(r.circuit.transistors[1].on);
 }
 
-TEST(CircuitBuilderTest, InstancesAreNotBuilt) {
-    const BuildResult r = build(".def inv\n.inputs a\n.outputs y\n.node y pullup\nnmos t1 a y gnd\n.end\n"
-                                ".inputs x\n.outputs q\ninv u1 x q\n");
-    EXPECT_EQ(r.names, (std::vector<std::string>{"gnd", "vcc", "x", "q"}));
+TEST(CircuitBuilderTest, InstancesAreNotBuiltAndStopTheSimulation) {
+    // Simulating without the instances' transistors would answer wrongly, so each instance that is
+    // not ignored is an error that names it, its cell and the definition built.
+    const std::string cell = ".def inv\n.inputs a\n.outputs y\n.node y pullup\nnmos t1 a y gnd\n.end\n";
+    const auto top = morl::netlist::readText(".circuit t\n" + cell +
+                                             ".inputs x\n.outputs q\n.node m pullup\n"
+                                             "inv u1 x m\ninv u2 m q\ninv u3 x q ignore\n")
+                         .top;
+    const BuildResult r = circuitFromNetlist(top, RailNames{}, "t");
+    EXPECT_EQ(r.names, (std::vector<std::string>{"gnd", "vcc", "x", "q", "m"}));
     EXPECT_TRUE(r.circuit.transistors.empty());
-    EXPECT_EQ(lines(r), (std::vector<std::string>{"warning: input 'x' is not connected to any transistor",
+    const std::string tail =
+        "' cannot be simulated: only the transistors of 't' are built; write the netlist flat";
+    EXPECT_EQ(lines(r), (std::vector<std::string>{"error: instance 'u1' of 'inv" + tail,
+                                                  "error: instance 'u2' of 'inv" + tail,
+                                                  "warning: input 'x' is not connected to any transistor",
                                                   "warning: output 'q' is not driven by any transistor"}));
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.countMessages(MessageKind::Error), 2u);
+
+    // Without a name the message still reads; a definition whose only instance is ignored builds.
+    const BuildResult unnamed = circuitFromNetlist(top, RailNames{});
+    EXPECT_EQ(unnamed.messages.front().text,
+              "instance 'u1' of 'inv' cannot be simulated: only the transistors of this definition are "
+              "built; write the netlist flat");
+    const BuildResult ignored = build(cell + ".inputs x\n.outputs q\n.node q pullup\nnmos t1 x q gnd\n"
+                                             "inv u3 x q ignore\n");
+    EXPECT_TRUE(ignored.ok());
+    EXPECT_TRUE(ignored.messages.empty());
 }
 
 TEST(CircuitBuilderTest, NodeNames) {

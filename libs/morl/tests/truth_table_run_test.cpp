@@ -244,19 +244,39 @@ TEST(TruthTableRunTest, Failures) {
         std::vector<std::string> notes;
         std::size_t names;
     } cases[] = {
+        // Refused with the state status, but for the check's own reason: these hold no state.
         {"no inputs",
          ".circuit c\n.outputs y\n.node y pullup\nnmos t1 vcc y gnd\n",
-         notCombinational,
+         "the circuit has no inputs, so there is nothing to tabulate",
          true,
-         {"the circuit has no inputs, so there is nothing to tabulate"},
+         {},
          1},
         {"11 inputs",
          wideNetlist(11, 1),
-         notCombinational,
+         "the circuit has 11 inputs, and the state check drives every ordered pair of input combinations -- "
+         "over 10 inputs that is too many to finish in a reasonable time",
          true,
-         {"the circuit has 11 inputs, and the state check drives every ordered pair of input combinations -- "
-          "over 10 inputs that is too many to finish in a reasonable time"},
+         {},
          12},
+        {"11 inputs with a warning",
+         wideNetlist(11, 1) + ".inputs spare\n",
+         "the circuit has 12 inputs, and the state check drives every ordered pair of input combinations -- "
+         "over 10 inputs that is too many to finish in a reasonable time",
+         true,
+         {"warning: input 'spare' is not connected to any transistor"},
+         13},
+        {"instances",
+         ".circuit pair\n.def inv\n.inputs a\n.outputs y\n.node y pullup\nnmos t1 a y gnd\n.end\n"
+         ".inputs x\n.outputs q\ninv u1 x m\ninv u2 m q\n",
+         "the netlist could not be built",
+         false,
+         {"error: instance 'u1' of 'inv' cannot be simulated: only the transistors of 'pair' are built; "
+          "write the netlist flat",
+          "error: instance 'u2' of 'inv' cannot be simulated: only the transistors of 'pair' are built; "
+          "write the netlist flat",
+          "warning: input 'x' is not connected to any transistor",
+          "warning: output 'q' is not driven by any transistor"},
+         0},
         {"no outputs",
          ".circuit c\n.inputs a\nnmos t1 a x gnd\n",
          "the circuit has no outputs, so there is nothing to assert",
@@ -293,8 +313,8 @@ TEST(TruthTableRunTest, HugeInputCountIsRefusedAtOnce) {
     const TruthTableRun run = generateTruthTable(wideNetlist(20000, 1));
     EXPECT_FALSE(run.ok);
     EXPECT_TRUE(run.refusedForState);
-    ASSERT_EQ(run.notes.size(), 1u);
-    EXPECT_EQ(run.notes[0],
+    EXPECT_TRUE(run.notes.empty());
+    EXPECT_EQ(run.message,
               "the circuit has 20000 inputs, and the state check drives every ordered pair of input "
               "combinations -- over 10 inputs that is too many to finish in a reasonable time");
     EXPECT_EQ(run.inputNames.size(), 20000u);

@@ -204,6 +204,78 @@ TEST(Program, GenSignals) {
     EXPECT_EQ(runQuorrel({"--gen-signals", garbage}).status, 1);
 }
 
+TEST(Program, HierarchicalNetlistIsAnErrorInBothModes) {
+    // An AND gate made of two instances of a NAND cell: its top level has no transistors of its own,
+    // so a run of it would be a wrong answer reported as success.
+    test_support::TempDir dir;
+    const std::string cell = ".def nand\n.inputs a b\n.outputs y\n.node y pullup\n"
+                             "nmos t1 a y n1\nnmos t2 b n1 gnd\n.end\n";
+    const std::string hierarchical = dir.file("and2.netlist");
+    core::writeFile(hierarchical,
+                    ".circuit and2\n" + cell + ".inputs a b\n.outputs y\nnand u1 a b n\nnand u2 n n y\n");
+    const std::string flat = dir.file("and2_flat.netlist");
+    core::writeFile(flat, ".circuit and2\n.inputs a b\n.outputs y\n.node n pullup\n.node y pullup\n"
+                          "nmos t1 a n m\nnmos t2 b m gnd\nnmos t3 n y m2\nnmos t4 n m2 gnd\n");
+    const std::string signals = dir.file("and2.txt");
+    core::writeFile(signals, "00 - 0\n10 - 0\n01 - 0\n11 - 1\n");
+
+    const std::string tail =
+        "' cannot be simulated: only the transistors of 'and2' are built; write the netlist flat\n";
+    const std::string expected = "quorrel: the netlist could not be built\n"
+                                 "  error: instance 'u1' of 'nand" +
+                                 tail + "  error: instance 'u2' of 'nand" + tail +
+                                 "  warning: input 'a' is not connected to any transistor\n"
+                                 "  warning: input 'b' is not connected to any transistor\n"
+                                 "  warning: output 'y' is not driven by any transistor\n";
+    const std::vector<std::vector<std::string>> runs = {{"--simulate", hierarchical, "--signals", signals},
+                                                        {"--gen-signals", hierarchical}};
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args.front());
+        const Result r = runQuorrel(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, expected);
+    }
+
+    Result r = runQuorrel({"--simulate", flat, "--signals", signals});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("checked 4 expected values, 0 mismatches\n"), std::string::npos) << r.out;
+    r = runQuorrel({"--gen-signals", flat});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n00 - 0\n10 - 0\n01 - 0\n11 - 1\n"), std::string::npos) << r.out;
+}
+
+TEST(Program, GenSignalsRefusalsNameTheirReason) {
+    // Too many inputs and no inputs keep the state status 3 that scripts rely on, but the first line
+    // gives the real reason: an 11-input NOR holds no state.
+    test_support::TempDir dir;
+    std::string nor = ".circuit nor11\n.inputs";
+    for (int i = 0; i < 11; ++i) nor += " i" + std::to_string(i);
+    nor += "\n.outputs y\n.node y pullup\n";
+    for (int i = 0; i < 11; ++i) nor += "nmos t" + std::to_string(i) + " i" + std::to_string(i) + " y gnd\n";
+    const std::string wide = dir.file("nor11.netlist");
+    core::writeFile(wide, nor);
+    const std::string none = dir.file("tied.netlist");
+    core::writeFile(none, ".circuit tied\n.outputs y\n.node y pullup\nnmos t1 vcc y gnd\n");
+
+    const struct {
+        std::string netlist;
+        std::string err;
+    } cases[] = {
+        {wide, "quorrel: the circuit has 11 inputs, and the state check drives every ordered pair of input "
+               "combinations -- over 10 inputs that is too many to finish in a reasonable time\n"},
+        {none, "quorrel: the circuit has no inputs, so there is nothing to tabulate\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.netlist);
+        const std::string out = dir.file("table.txt");
+        const Result r = runQuorrel({"--gen-signals", c.netlist, "--out", out});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(core::fileExists(out));
+    }
+}
+
 TEST(Program, ModesNotYetAvailable) {
     Result r = runQuorrel({"--to-verilog", examples + "inverter.netlist"});
     EXPECT_EQ(r.status, 1);

@@ -49,7 +49,8 @@ std::string messageLine(const BuildMessage& message);
 
 class CircuitBuilder {
 public:
-    explicit CircuitBuilder(netlist::RailNames railNames);
+    // `definitionName` only names the definition in the messages about its instances.
+    explicit CircuitBuilder(netlist::RailNames railNames, std::string definitionName = {});
 
     // Fills `result` from the definition; call once per builder.
     void build(const netlist::Definition& definition);
@@ -61,6 +62,7 @@ public:
     std::uint32_t nodeFor(const std::string& name);
 
     netlist::RailNames rails;
+    std::string definitionName;
     BuildResult result;
     // Working sets of the build, kept as one flag byte per node where the members are nodes.
     std::unordered_set<std::string> transistorNames;
@@ -68,9 +70,13 @@ public:
     std::vector<std::uint8_t> inputNodes;   // listed as an input
 };
 
-// The circuit of one definition's inputs, outputs, transistors and pulls (its io list, instances
-// and layout are not read), cross-referenced and ready to settle. Never throws for a bad
-// definition: its problems are in `messages`, and callers simulate only when `ok()` holds.
-BuildResult circuitFromNetlist(const netlist::Definition& definition, const netlist::RailNames& rails);
+// The circuit of one definition's inputs, outputs, transistors and pulls (its io list and layout are
+// not read), cross-referenced and ready to settle. Instances are not expanded: each one that is not
+// ignored is an error, since a circuit without their transistors would simulate as a wrong answer.
+// `definitionName` names the definition in those errors (the circuit name for a netlist's top).
+// Never throws for a bad definition: its problems are in `messages`, and callers simulate only when
+// `ok()` holds.
+BuildResult circuitFromNetlist(const netlist::Definition& definition, const netlist::RailNames& rails,
+                               std::string_view definitionName = {});
 
 } // namespace morl::mos

@@ -25,10 +25,13 @@ struct StateCheck {
 };
 
 struct TruthTableRun {
-    bool ok = false;              // the table was made
-    std::string message;          // why there is no table; empty when ok
-    bool refusedForState = false; // refused because the state check failed
-    // The build messages ("error: "/"warning: " lines); a failed state check's message comes last.
+    bool ok = false; // the table was made
+    // Why there is no table; empty when ok. For a circuit with no inputs or more than 10 it is the
+    // state check's own reason, since no check ran.
+    std::string message;
+    bool refusedForState = false; // refused because the state check failed or could not run
+    // The build messages ("error: "/"warning: " lines); when the check found state, its message
+    // comes last.
     std::vector<std::string> notes;
     // One step per input combination (input j = bit j of the step); settled outputs in both the
     // recorded and the expected cells.

@@ -3,6 +3,7 @@
 
 #include "text_internal.h"
 
+#include "core/blank.h"
 #include "core/files.h"
 
 #include <array>
@@ -45,13 +46,13 @@ public:
     // The next field, or false when the line has no more.
     bool next(std::string_view& field) {
         std::size_t i = 0;
-        while (i < rest_.size() && detail::isBlank(rest_[i])) ++i;
+        while (i < rest_.size() && core::isBlank(rest_[i], core::Blanks::Line)) ++i;
         if (i == rest_.size()) {
             rest_ = {};
             return false;
         }
         std::size_t start = i;
-        while (i < rest_.size() && !detail::isBlank(rest_[i])) ++i;
+        while (i < rest_.size() && !core::isBlank(rest_[i], core::Blanks::Line)) ++i;
         field = rest_.substr(start, i - start);
         rest_.remove_prefix(i);
         return true;
@@ -137,7 +138,7 @@ private:
 
 void Parser::fail(std::string message) const {
     std::size_t end = rawLine_.size();
-    while (end > 0 && detail::isBlank(rawLine_[end - 1])) --end;
+    while (end > 0 && core::isBlank(rawLine_[end - 1], core::Blanks::Line)) --end;
     throw ParseError(std::move(message), line, std::string(rawLine_.substr(0, end)));
 }
 

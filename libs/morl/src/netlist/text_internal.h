@@ -9,11 +9,6 @@ namespace morl::netlist::detail {
 // parsePinRef without copying the device: `device` views into `text`.
 bool splitPinRef(std::string_view text, std::string_view& device, std::uint32_t& pin);
 
-// The five bytes that separate fields.
-constexpr bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-
 constexpr char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
