@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,17 +41,40 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-// The file a write to `path` must replace: a symbolic link is followed, so the link stays a link.
-std::string resolveTarget(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string resolved = real;
-            std::free(real);
-            return resolved;
-        }
+// The folder part of a path as the operating system reads it: up to and including the last '/'.
+std::string folderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a write to `path` must replace. Symbolic links are followed, also to a target that does not
+// exist yet, so a link always stays a link. False for a loop or a link that cannot be read.
+bool resolveTarget(const std::string& path, std::string& target) {
+    constexpr int maxLinks = 40; // the kernel's own limit before ELOOP
+    target = path;
+    for (int links = 0; links <= maxLinks; ++links) {
+        struct stat st;
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char buf[PATH_MAX];
+        ssize_t n = ::readlink(target.c_str(), buf, sizeof buf);
+        if (n <= 0 || static_cast<std::size_t>(n) == sizeof buf) return false;
+        std::string next(buf, static_cast<std::size_t>(n));
+        target = next.front() == '/' ? next : folderOf(target) + next;
     }
-    return path;
+    return false;
+}
+
+// Writes into the file itself, creating it when missing, as a plain write does: for devices and pipes,
+// files with several names, and folders where no temporary file can be made.
+void writeInPlace(const std::string& target, const std::string& path, const std::string& text) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw std::runtime_error("cannot open file for writing: " + path);
+    bool ok = writeAll(fd, text);
+    struct stat st;
+    // A pipe or a terminal refuses fsync; only a regular file has anything to flush to disk.
+    if (ok && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ok = ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) throw std::runtime_error("error while writing file: " + path);
 }
 
 } // namespace
@@ -75,26 +99,38 @@ std::string readFile(const std::string& path) {
 namespace detail {
 
 void writeFileWith(const std::string& path, const std::string& text, const RenameFn& renameFn) {
-    const std::string target = resolveTarget(path);
+    const std::runtime_error openFailure("cannot open file for writing: " + path);
+    // An empty path names no file; without this check the temporary file would land in the working folder.
+    if (path.empty()) throw openFailure;
+    std::string target;
+    if (!resolveTarget(path, target)) throw openFailure;
     struct stat old;
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) throw std::runtime_error("cannot open file for writing: " + path);
-    if (exists && !S_ISREG(old.st_mode)) {
-        // A device or a pipe (--out /dev/stdout) cannot be replaced by renaming; write into it.
-        FilePtr f(std::fopen(target.c_str(), "wb"));
-        if (!f) throw std::runtime_error("cannot open file for writing: " + path);
-        if (std::fwrite(text.data(), 1, text.size(), f.get()) != text.size() || std::fflush(f.get()) != 0)
-            throw std::runtime_error("error while writing file: " + path);
-        return;
+    if (exists && S_ISDIR(old.st_mode)) throw openFailure;
+    // Renaming would replace a file the user may not write (one made read-only to protect it); a plain
+    // write refuses it, and so does this one.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw openFailure;
+    // A device or a pipe (--out /dev/stdout) cannot be replaced by renaming, and a file with other hard
+    // links would leave them holding the old text: both are written into.
+    if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1)) return writeInPlace(target, path, text);
+
+    const std::string folder = folderOf(target);
+    std::string tmp = folder + "." + target.substr(folder.size()) + ".tmp-XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        // With the disk or the quota full, an in-place write could truncate the old file and then fail.
+        if (errno == ENOSPC || errno == EDQUOT) throw openFailure;
+        // A folder the user may not write into (a shared folder, a file made writable for the user), or a
+        // name too long for the temporary's prefix: the file itself may still be writable.
+        return writeInPlace(target, path, text);
     }
 
-    std::string tmp = directoryPart(target) + "." + fileNamePart(target) + ".tmp-XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) throw std::runtime_error("cannot open file for writing: " + path);
-
-    // A replaced file keeps its permission bits; a new one gets the usual 0666 less the umask.
+    // A replaced file keeps its owner, group and permission bits as far as the process may set them; a
+    // new one gets the usual 0666 less the umask. Owner and group go first, as changing them clears the
+    // set-user-ID and set-group-ID bits that the chmod then restores.
     mode_t mode;
     if (exists) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         mode = old.st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);
@@ -104,8 +140,16 @@ void writeFileWith(const std::string& path, const std::string& text, const Renam
     (void)::fchmod(fd, mode); // a failed chmod is no reason to lose the write
     bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (!ok || renameFn(tmp.c_str(), target.c_str()) != 0) {
+    if (!ok) {
         ::unlink(tmp.c_str());
+        throw std::runtime_error("error while writing file: " + path);
+    }
+    if (renameFn(tmp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        // A sticky folder (/tmp, many shared folders) lets only a file's owner replace it, even where others
+        // may write it.
+        if (err == EPERM || err == EACCES) return writeInPlace(target, path, text);
         throw std::runtime_error("error while writing file: " + path);
     }
 }

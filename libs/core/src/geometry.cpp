@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace core {
 
@@ -167,6 +168,11 @@ std::uint32_t nextPowerOfTwo(std::uint32_t n) {
 }
 
 std::uint32_t lerpColor(std::uint32_t a, std::uint32_t b, float t) {
+    // A NaN would pass the clamp below and reach the integer conversion, whose result is then undefined;
+    // an infinity would make an unchanged channel 0 * inf = NaN. The largest finite factors still drive
+    // every changing channel to its bound.
+    if (std::isnan(t)) t = 0.0f;
+    t = std::clamp(t, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         float ca = static_cast<float>((a >> shift) & 0xFFu);

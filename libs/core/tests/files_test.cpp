@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,8 +14,11 @@
 #include <fstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +37,52 @@ std::string errorOf(const std::function<void()>& f) {
         return e.what();
     }
     return "(no exception)";
+}
+
+std::vector<std::string> filesIn(const TempDir& dir) {
+    return core::listFiles(dir.path().string(), {}, true);
+}
+
+constexpr const char* rerunMark = "QUORREL_TEST_UNPRIVILEGED";
+
+// Runs the current test again in a child process as the user "nobody", through setpriv, and returns
+// its exit status; -1 with `why` set when no such user can be used.
+int rerunAsNobody(std::string& why) {
+    const passwd* pw = ::getpwnam("nobody");
+    if (pw == nullptr) {
+        why = "there is no user \"nobody\"";
+        return -1;
+    }
+    const std::string uid = "--reuid=" + std::to_string(pw->pw_uid);
+    const std::string gid = "--regid=" + std::to_string(pw->pw_gid);
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    // The build folder may lie where that user cannot reach (under /root), so the test program is handed
+    // over as an open descriptor, which the child inherits.
+    const int exe = ::open("/proc/self/exe", O_RDONLY);
+    if (exe < 0) {
+        why = "the test program cannot be opened";
+        return -1;
+    }
+    const std::string exePath = "/proc/self/fd/" + std::to_string(exe);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv(rerunMark, "1", 1);
+        ::execlp("setpriv", "setpriv", uid.c_str(), gid.c_str(), "--clear-groups", exePath.c_str(),
+                 filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(exe);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+        why = "no child process";
+        return -1;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+        why = "setpriv cannot run the test as \"nobody\"";
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST(Files, ReadAndWriteWholeFilesByteForByte) {
@@ -62,6 +112,14 @@ TEST(Files, ErrorsNameThePath) {
               "cannot open file for writing: " + dir.path().string());
     EXPECT_EQ(errorOf([&] { core::readFile(dir.path().string()); }),
               "error while reading file: " + dir.path().string());
+
+    // An empty path names no file, and nothing is made in the working folder.
+    const fs::path saved = fs::current_path();
+    fs::current_path(dir.path());
+    const std::string emptyError = errorOf([] { core::writeFile("", "x"); });
+    fs::current_path(saved);
+    EXPECT_EQ(emptyError, "cannot open file for writing: ");
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{});
 }
 
 TEST(Files, FailedRenameLeavesTheOldFileIntact) {
@@ -112,6 +170,150 @@ TEST(Files, WriteKeepsPermissionsAndFollowsLinks) {
     core::writeFile(link, "through the link");
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(core::readFile(path), "through the link");
+}
+
+TEST(Files, WriteThroughSymbolicLinks) {
+    // Each link is written through and stays a link; the file at its end, missing or not, gets the text.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name, target
+        std::string written;                                    // the name written to
+        std::string reached;                                    // the file that must hold the text
+    } cases[] = {
+        {"existing target", {{"link", "file"}}, "link", "file"},
+        {"missing target", {{"link", "made.json"}}, "link", "made.json"},
+        {"chain to a missing target", {{"first", "second"}, {"second", "end.json"}}, "first", "end.json"},
+        {"relative to the link's folder", {{"sub/link", "../up.json"}}, "sub/link", "up.json"},
+        {"absolute", {{"link", "<dir>/abs.json"}}, "link", "abs.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::create_directory(dir.path() / "sub");
+        put(dir.file("file"), "old");
+        for (const auto& [name, target] : c.links) {
+            std::string to = target;
+            if (to.rfind("<dir>", 0) == 0) to = dir.path().string() + to.substr(5);
+            fs::create_symlink(to, dir.path() / name);
+        }
+        core::writeFile(dir.file(c.written), "new");
+        EXPECT_EQ(core::readFile(dir.file(c.reached)), "new");
+        for (const auto& link : c.links) EXPECT_TRUE(fs::is_symlink(dir.path() / link.first)) << link.first;
+        std::vector<std::string> expected{"file", c.reached};
+        for (const auto& link : c.links) expected.push_back(link.first);
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(filesIn(dir), expected) << "no temporary file is left";
+    }
+
+    TempDir dir;
+    fs::create_symlink("b", dir.path() / "a");
+    fs::create_symlink("a", dir.path() / "b");
+    EXPECT_EQ(errorOf([&] { core::writeFile(dir.file("a"), "x"); }),
+              "cannot open file for writing: " + dir.file("a"));
+    fs::create_symlink("no/such/folder.json", dir.path() / "lost");
+    EXPECT_EQ(errorOf([&] { core::writeFile(dir.file("lost"), "x"); }),
+              "cannot open file for writing: " + dir.file("lost"));
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"a", "b", "lost"}));
+}
+
+TEST(Files, WriteInPlaceWhereRenamingCannotServe) {
+    const auto refusedRename = [](const char*, const char*) {
+        errno = EPERM; // what a sticky folder answers to replacing another user's file
+        return -1;
+    };
+    const std::string longName(250, 'n'); // no room left for the temporary file's longer name
+    struct Case {
+        const char* what;
+        std::string written;
+        std::vector<std::string> names; // every name that must show the new text
+        bool refuseRename;
+    } cases[] = {
+        {"two hard links", "a.json", {"a.json", "b.json"}, false},
+        {"the other hard link", "b.json", {"a.json", "b.json"}, false},
+        {"a name as long as a name may be", longName, {longName}, false},
+        {"replacing refused", "c.json", {"c.json"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        put(dir.file("a.json"), "old");
+        fs::create_hard_link(dir.path() / "a.json", dir.path() / "b.json");
+        put(dir.file("c.json"), "old");
+        put(dir.file(longName), "old");
+        struct stat before;
+        ASSERT_EQ(::stat(dir.file(c.written).c_str(), &before), 0);
+        if (c.refuseRename)
+            core::detail::writeFileWith(dir.file(c.written), "new", refusedRename);
+        else
+            core::writeFile(dir.file(c.written), "new");
+        for (const std::string& name : c.names) EXPECT_EQ(core::readFile(dir.file(name)), "new") << name;
+        struct stat after;
+        ASSERT_EQ(::stat(dir.file(c.written).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file itself was written";
+        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"a.json", "b.json", "c.json", longName}));
+    }
+}
+
+TEST(Files, WriteFollowsTheUsersPermissions) {
+    if (::geteuid() == 0) {
+        // Root writes into any file and folder, so these cases only show for an ordinary user.
+        if (std::getenv(rerunMark) != nullptr) FAIL() << "setpriv left the test running as root";
+        std::string why;
+        const int status = rerunAsNobody(why);
+        if (status < 0) GTEST_SKIP() << "not checked: " << why;
+        EXPECT_EQ(status, 0) << "the run as \"nobody\" failed (its output is above)";
+        return;
+    }
+    TempDir dir;
+    const std::string shared = dir.file("closed/shared.txt");
+    const std::string created = dir.file("closed/new.txt");
+    const std::string kept = dir.file("kept.txt");
+    fs::create_directory(dir.path() / "closed");
+    put(shared, "old");
+    put(kept, "protected");
+    ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((dir.path() / "closed").c_str(), 0555), 0);
+    const std::string sharedError = errorOf([&] { core::writeFile(shared, "new"); });
+    const std::string createError = errorOf([&] { core::writeFile(created, "x"); });
+    const std::string keptError = errorOf([&] { core::writeFile(kept, "overwritten"); });
+    const std::vector<std::string> left = filesIn(dir);
+    ::chmod((dir.path() / "closed").c_str(), 0700);
+    EXPECT_EQ(sharedError, "(no exception)") << "a writable file in a folder the user cannot write";
+    EXPECT_EQ(core::readFile(shared), "new");
+    EXPECT_EQ(createError, "cannot open file for writing: " + created);
+    EXPECT_EQ(keptError, "cannot open file for writing: " + kept) << "a read-only file is not replaced";
+    EXPECT_EQ(core::readFile(kept), "protected");
+    EXPECT_EQ(left, (std::vector<std::string>{"closed/shared.txt", "kept.txt"}));
+}
+
+TEST(Files, RootWriteKeepsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "not checked: only root can give a file to another user";
+    constexpr uid_t user = 4321;
+    constexpr gid_t group = 4322;
+    struct Case {
+        const char* what;
+        mode_t mode;
+    } cases[] = {
+        {"plain", 0640},
+        {"set-group-ID, which a change of owner clears", 02750},
+        {"set-user-ID", 04755},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.file("users.json");
+        put(path, "old");
+        ASSERT_EQ(::chown(path.c_str(), user, group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        core::writeFile(path, "new");
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(core::readFile(path), "new");
+        EXPECT_EQ(st.st_uid, user);
+        EXPECT_EQ(st.st_gid, group);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
 }
 
 TEST(Files, WriteIntoAPipeOrDeviceInPlace) {

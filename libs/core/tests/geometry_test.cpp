@@ -143,6 +143,24 @@ TEST(Geometry, LerpColor) {
     EXPECT_EQ(core::lerpColor(0x10FF2000u, 0x20000000u, -1.0f), 0x00FF4000u) << "clamped below";
     EXPECT_EQ(core::lerpColor(0xFF102030u, 0x00405060u, 0.0f), 0xFF102030u);
     EXPECT_EQ(core::lerpColor(0xFF102030u, 0x00405060u, 1.0f), 0x00405060u);
+
+    // Factors no arithmetic gives a colour for: a NaN is the colour at 0; an infinity drives each
+    // changing channel to its bound and leaves an unchanged one as it is.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float t;
+        std::uint32_t expected;
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), 0xFF102030u},
+        {-std::numeric_limits<float>::quiet_NaN(), 0xFF102030u},
+        {inf, 0x00FF2000u},
+        {-inf, 0xFF0020FFu},
+        {std::numeric_limits<float>::max(), 0x00FF2000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        EXPECT_EQ(core::lerpColor(0xFF102030u, 0x00402000u, c.t), c.expected);
+    }
 }
 
 } // namespace

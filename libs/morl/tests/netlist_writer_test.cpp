@@ -211,6 +211,18 @@ TEST(NetlistWriter, RefusedNames) {
              n.top.instances = {{"u", "d", {"n", "m"}, false}};
          }),
          "cannot write instance 'u': 'd' has 1 port, 2 given"},
+        // A line starting with '.' is a directive to the reader, and instance lines start with the
+        // definition's name: ".def .at" would turn every instance into a placement.
+        {with([](Netlist& n) {
+             n.definitions = {{".at", {}}};
+             n.definitions[0].body.io = {"p", "q"};
+             n.top.instances = {{"x1", ".at", {"1", "2"}, false}};
+         }),
+         "cannot write definition '.at': a name starting with '.' reads back as a directive"},
+        {with([](Netlist& n) {
+             n.top.instances = {{"u", ".cell", {}, false}};
+         }),
+         "cannot write definition '.cell': a name starting with '.' reads back as a directive"},
         // Definitions come before the top level.
         {with([](Netlist& n) {
              n.top.inputs = {""};
@@ -277,6 +289,12 @@ TEST(NetlistWriter, RoundTrip) {
     EXPECT_THROW(writeText(readText(".circuit c\n.def d\n.inputs a\n.end\nd u a=x=y\n")), WriteError);
     EXPECT_EQ(writeText(readText(".circuit c\n.def d\n.inputs a b\n.end\nd u n a=x\n")),
               ".circuit c\n\n.def d\n    .inputs  a b\n.end\n\n\nd u n a=x\n");
+
+    // The reader takes a definition named ".at"; written, its instance would read back as a placement.
+    EXPECT_THROW(writeText(readText(".circuit c\n.def .at\n.io p q\n.end\n")), WriteError);
+    // Device names come second on their lines, where a leading '.' is an ordinary byte.
+    const Netlist dotted = readText(".circuit c\n.def d\n.io p\n.end\nnmos .t a b c\nd .u n\n.at .t 1 2\n");
+    EXPECT_EQ(readText(writeText(dotted)), dotted);
 }
 
 // Numbers of every kind read back as the same float.

@@ -11,12 +11,16 @@ namespace core {
 // "error while reading file: <path>".
 std::string readFile(const std::string& path);
 
-// Replaces the file with the text. The text goes to a temporary file in the same folder, which is
-// then renamed over the target, so a failed or interrupted write never leaves a truncated file where
-// the old one was. Throws std::runtime_error "cannot open file for writing: <path>" or
-// "error while writing file: <path>"; on failure the old file is untouched. A symbolic link is followed
-// (the link stays), a replaced file keeps its permission bits, and a target that is neither a regular
-// file nor a folder (a device, a pipe) is written in place.
+// Replaces the file with the text. Normally the text goes to a temporary file in the same folder,
+// which is then renamed over the target, so a failed or interrupted write leaves the old file untouched.
+// Throws std::runtime_error "cannot open file for writing: <path>" or "error while writing file: <path>".
+// A file the user may not write is refused, as a plain write refuses it. A replaced file keeps its
+// permission bits, and its owner and group where the process may set them. A symbolic link is
+// followed, also to a target that does not exist yet (which is created), and the link stays. Where
+// renaming cannot serve, the file is written in place as a plain write would, and a failure may then
+// leave it truncated: a target that is neither a regular file nor a folder (a device, a pipe), a file
+// with several hard links (all its names see the new text), and a folder where no temporary file can
+// be made or replacing is refused (a folder the user may not write into, a sticky folder).
 void writeFile(const std::string& path, const std::string& text);
 
 // True when the path opens for reading; nothing is read.

@@ -99,7 +99,7 @@ float lerpAngle(float from, float to, float t);
 std::uint32_t nextPowerOfTwo(std::uint32_t n);
 
 // Blends each of the four 8-bit channels: ca + (cb - ca) * t + 0.5, clamped to 0..255 and truncated.
-// t is not clamped.
+// t is not clamped, except that a NaN counts as 0 and an infinity as the largest finite float.
 std::uint32_t lerpColor(std::uint32_t a, std::uint32_t b, float t);
 
 // A curve through points with strictly increasing x, flat outside their range.

@@ -66,7 +66,7 @@ class StreamData : public StreamCursor<StreamData> {
 public:
     std::vector<std::uint8_t> bytes;
     std::uint64_t position = 0; // may exceed the size after a seek
-    bool failed = false;        // cleared only by rewind, clear and resize
+    bool failed = false; // set by a read past the end; seek sets or clears it; rewind, clear, resize clear it
 
     StreamData() = default;
     explicit StreamData(std::vector<std::uint8_t>&& data) : bytes(std::move(data)) {}
@@ -105,7 +105,7 @@ public:
     const std::uint8_t* data = nullptr; // not owned
     std::uint64_t length = 0;           // the number of viewed bytes (size() reads it)
     std::uint64_t position = 0;
-    bool failed = false; // cleared only by rewind
+    bool failed = false; // set by a failed read; seek sets or clears it; rewind clears it
 
     StreamReader() = default;
     StreamReader(const void* bytes, std::uint64_t byteCount)

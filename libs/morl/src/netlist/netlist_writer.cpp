@@ -96,6 +96,15 @@ void writePoint(std::string& out, const WirePoint& p, const PointTexts& texts, s
     padded(out, text, texts.pw);
 }
 
+// A line whose first field starts with '.' is a directive to the reader, and a definition's name starts
+// the lines of its instances: ".def .at" would make every instance read back as a placement. Every such
+// name is refused, not only today's directives.
+void requireNoDirective(const std::string& definition) {
+    if (!definition.empty() && definition.front() == '.')
+        throw WriteError("cannot write definition '" + definition +
+                         "': a name starting with '.' reads back as a directive");
+}
+
 // ---- sections of a body ----------------------------------------------------------------------------
 
 void writePorts(std::string& out, const std::string& indent, std::string_view keyword,
@@ -173,6 +182,7 @@ void writeDevices(std::string& out, const std::string& indent, const Definition&
     for (const Instance& i : body.instances) {
         requireValidName(i.name, "instance name");
         requireValidName(i.definition, "definition name");
+        requireNoDirective(i.definition);
         requireBindableNets(i, netlist);
         out += indent;
         textColumn(out, i.definition, kw);
@@ -343,6 +353,7 @@ std::string writeText(const Netlist& netlist) {
     const std::string indent(4, ' ');
     for (const NamedDefinition& def : netlist.definitions) {
         requireValidName(def.name, "definition name");
+        requireNoDirective(def.name);
         endLine(out);
         out += ".def ";
         out += def.name;
