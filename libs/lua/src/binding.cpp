@@ -71,7 +71,9 @@ void pushMetatable(lua_State* L, const TypeInfo& info) {
 namespace detail {
 
 void badSelf(lua_State* L, const char* expected) {
-    raise(L, std::string(expected) + " expected, got " + describe(L, 1));
+    const char* key = lua_tostring(L, 2);
+    raise(L, std::string("bad object for field '") + (key ? key : "?") + "' (" + expected +
+                 " expected, got " + describe(L, 1) + ")");
 }
 
 void badFieldValue(lua_State* L, const char* owner, const char* expected) {

@@ -106,6 +106,10 @@ std::optional<std::string> loadScriptFile(lua_State* L, const std::string& path)
         start = text.find('\n');
         if (start == std::string::npos) start = text.size();
     }
+    // Lua's own file loader looks for the binary signature after the skipped line too.
+    if (start < text.size() && text[start] == '\n' && start + 1 < text.size() &&
+        text[start + 1] == LUA_SIGNATURE[0])
+        return std::string(binaryChunkText);
     std::string chunkName = "@" + path;
     return loadChunk(L, text.data() + start, text.size() - start, chunkName.c_str());
 }

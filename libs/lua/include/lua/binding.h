@@ -272,7 +272,7 @@ bool fitsExactly(lua_State* L, std::tuple<A...>*, std::index_sequence<I...>) {
 
 template <class... A, std::size_t... I>
 void checkArguments(lua_State* L, std::tuple<A...>*, std::index_sequence<I...>) {
-    auto check = [L](int i, bool fits, const char* expected) {
+    [[maybe_unused]] auto check = [L](int i, bool fits, const char* expected) {
         if (!fits) argError(L, i, expected);
     };
     (check(static_cast<int>(I) + 1, Arg<A>::fits(L, static_cast<int>(I) + 1), Arg<A>::expected()), ...);
