@@ -199,6 +199,10 @@ struct Arg<std::string> {
 template <class T>
 concept UsertypeValue = std::is_class_v<T> && !std::is_same_v<T, std::string>;
 
+// A constant reference reads like a value.
+template <class P>
+struct Arg<const P&> : Arg<P> {};
+
 template <UsertypeValue T>
 struct Arg<T&> {
     static bool fits(lua_State* L, int i) { return toObject<T>(L, i) != nullptr; }
