@@ -1,4 +1,11 @@
 // Runs one test script in a fresh state with the test table `t` and reports PASS or FAIL.
+//
+// What a script gets in `t` (each call counts as one check; a failure names the calling line):
+//   t.check(cond, label)      fails when cond is false or nil
+//   t.eq(a, b, label)         a == b (two NaNs count as equal)
+//   t.near(a, b, eps, label)  |a - b| <= eps
+//   t.raises(fn, text)        fn() must raise an error containing the plain text; returns the message
+//   t.cases(rows, fn)         calls fn(unpack(row)) for each row; a failure also names the row number
 #pragma once
 
 #include <string>

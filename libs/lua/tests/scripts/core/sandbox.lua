@@ -15,7 +15,8 @@ t.eq(type(package.cpath), "string", "cpath stays, unused")
 t.eq(package.loadlib, nil)
 t.eq(#package.loaders, 2)
 t.raises(function() require "os" end, "module 'os' not found")
--- The Lua library itself exports luaopen_os: a C searcher would load it from this path.
+-- The Lua library itself exports luaopen_os: a C searcher would load it from this path (Debian's, on
+-- x86-64; where it does not exist the check holds anyway).
 package.cpath = "/usr/lib/x86_64-linux-gnu/liblua5.1-c++.so.0;/usr/lib/x86_64-linux-gnu/liblua5.1.so.0"
 t.raises(function() require "os" end, "module 'os' not found")
 t.raises(function() require "io" end, "module 'io' not found")
