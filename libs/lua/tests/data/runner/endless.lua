@@ -1,0 +1,2 @@
+t.check(true)
+while true do end

@@ -1,0 +1,6 @@
+t.check(true)
+t.eq(1 + 1, 2)
+t.near(0.1 + 0.2, 0.3, 1e-12)
+t.eq(0 / 0, 0 / 0, "NaN equals NaN here")
+t.eq(t.raises(function() error("boom", 0) end, "boo"), "boom")
+t.cases({{1, 1}}, function(a, b) t.check(a == b) end)

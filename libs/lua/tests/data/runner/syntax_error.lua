@@ -1,0 +1,2 @@
+t.check(true)
+local x = = 1
