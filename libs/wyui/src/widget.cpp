@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "layout_util.h"
 #include "wyui/renderer.h"
 
 namespace wy::ui {
@@ -28,17 +29,8 @@ void Widget::draw(const PaintContext& context) {
 void Widget::paint(IRenderer&) {}
 
 void Widget::render(IRenderer& renderer, const Rect& clip) {
-    const Rect painted = paintedRect();
-    // 64-bit edges: a rectangle near the int32 limits must not overflow while being intersected.
-    const std::int64_t left = std::max<std::int64_t>(painted.x, clip.x);
-    const std::int64_t top = std::max<std::int64_t>(painted.y, clip.y);
-    const std::int64_t right =
-        std::min(std::int64_t{painted.x} + painted.width, std::int64_t{clip.x} + clip.width);
-    const std::int64_t bottom =
-        std::min(std::int64_t{painted.y} + painted.height, std::int64_t{clip.y} + clip.height);
-    if (right - left <= 0 || bottom - top <= 0) return;
-    const Rect visible{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-                       static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
+    Rect visible;
+    if (!detail::intersect(paintedRect(), clip, visible)) return;
     renderer.pushClip(visible.x, visible.y, visible.width, visible.height);
     draw(PaintContext{&renderer, visible});
     renderer.popClip();

@@ -109,12 +109,12 @@ void ProbeWidget::resize(const Size& offered) {
 
 Size ProbeWidget::sizeHint() {
     record("sizeHint");
-    return Widget::sizeHint();
+    return hint ? *hint : Widget::sizeHint();
 }
 
 Size ProbeWidget::minimumSizeHint() {
     record("minimumSizeHint");
-    return Widget::minimumSizeHint();
+    return minimumHint ? *minimumHint : Widget::minimumSizeHint();
 }
 
 void ProbeWidget::setSkin(ui::Skin* newSkin) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ public:
     ui::Widget* focusAfterActivateAnswer = nullptr;
     ui::Widget* focusAfterCancelAnswer = nullptr;
     int outsetLeft = 0, outsetTop = 0, outsetRight = 0, outsetBottom = 0;
+    // When set, the answers of sizeHint and minimumSizeHint; otherwise the base answers (preferredSize).
+    std::optional<Size> hint;
+    std::optional<Size> minimumHint;
     // Called after each recorded call with the operation's name, so a test can act in the middle of a
     // dispatch (change the tree, clear the focus, ...).
     std::function<void(const std::string& op)> onCall;
