@@ -173,11 +173,11 @@ bool ProbeWidget::wheel(const ui::MouseEvent& event) {
 }
 
 void ProbeWidget::keyPress(const ui::KeyEvent& event) {
-    record("keyPress", join({event.key, event.ctrl, event.shift, event.alt}));
+    record("keyPress", join({static_cast<int>(event.key), event.ctrl, event.shift, event.alt}));
 }
 
 void ProbeWidget::keyRelease(const ui::KeyEvent& event) {
-    record("keyRelease", join({event.key, event.ctrl, event.shift, event.alt}));
+    record("keyRelease", join({static_cast<int>(event.key), event.ctrl, event.shift, event.alt}));
 }
 
 void ProbeWidget::textInput(const ui::TextInputEvent& event) {
