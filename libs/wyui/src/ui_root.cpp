@@ -441,20 +441,108 @@ void UiRoot::focusTopWindow() {
     setFocus(chain.empty() ? nullptr : sharedOf(chain.front()), reasonNone, false);
 }
 
-void UiRoot::showPopup(std::shared_ptr<Widget> popup, Widget* owner, const Rect& anchor) {
-    // Placement against the anchor and the edges and the replacement of the topmost popup come with
-    // the overlay operations; here the popup is attached and stacked as it stands.
+void UiRoot::attach(Widget& widget) {
+    widget.host = this;
+    widget.popupHost = this;
+    if (skin != nullptr) widget.setSkin(skin);
+}
+
+void UiRoot::placePopup(std::shared_ptr<Widget> popup, Widget* owner, const Rect& anchor, bool sideways) {
     OverlayItem item;
     item.widget = popup;
     item.setOwner(owner);
     item.popup = true;
     item.anchor = anchor;
+    item.sideways = sideways;
     items.push_back(std::move(item));
-    popup->host = this;
-    popup->popupHost = this;
-    if (skin != nullptr) popup->setSkin(skin);
+    attach(*popup);
     popup->resize(popup->sizeHint());
+
+    // Callers place a popup below or beside its anchor; only the right and bottom edges are tested, and
+    // the clamp never goes below 0 (a popup placed at a negative position stays there).
+    const std::int64_t x = popup->pos.x, y = popup->pos.y;
+    const std::int64_t w = popup->size.width, h = popup->size.height;
+    const std::int64_t fitX = std::max<std::int64_t>(std::int64_t{size.width} - w, 0);
+    const std::int64_t fitY = std::max<std::int64_t>(std::int64_t{size.height} - h, 0);
+    const bool overRight = x + w > size.width;
+    const bool overBottom = y + h > size.height;
+    const bool hasAnchor = anchor.width > 0 && anchor.height > 0;
+    const auto aboveAnchor = [&] { return anchor.y - h >= 0 ? anchor.y - h : fitY; };
+    std::int64_t newX = x, newY = y;
+    if (!hasAnchor) {
+        if (overRight) newX = fitX;
+        if (overBottom) newY = fitY;
+    } else if (overRight) {
+        if (sideways) {
+            newX = anchor.x - w >= 0 ? anchor.x - w : fitX;
+            if (overBottom) newY = fitY;
+        } else {
+            newX = fitX;
+            if (overBottom) newY = aboveAnchor();
+        }
+    } else if (overBottom) {
+        newY = sideways ? fitY : aboveAnchor();
+    }
+    if (newX != x || newY != y)
+        popup->moveBy({static_cast<std::int32_t>(newX - x), static_cast<std::int32_t>(newY - y)});
     requestRepaint(rectOf(*popup));
+}
+
+void UiRoot::showPopup(std::shared_ptr<Widget> popup, Widget* owner, const Rect& anchor) {
+    // A popup below a window is not replaced.
+    const long top = topmostPopup();
+    if (top != -1 && static_cast<std::size_t>(top) == items.size() - 1) {
+        if (items.back().widget) requestRepaint(rectOf(*items.back().widget));
+        eraseItem(items.size() - 1);
+    }
+    placePopup(std::move(popup), owner, anchor, false);
+}
+
+void UiRoot::showSubPopup(std::shared_ptr<Widget> popup, Widget* owner, const Rect& anchor) {
+    placePopup(std::move(popup), owner, anchor, true);
+}
+
+void UiRoot::addWindow(std::shared_ptr<Widget> window, bool modal) {
+    OverlayItem item;
+    item.widget = window;
+    item.setOwner(window.get());
+    item.modal = modal;
+    item.window = true;
+    items.push_back(std::move(item));
+    attach(*window);
+    const auto fit = [this](std::int32_t rootLength, std::int32_t length) {
+        return std::max<std::int64_t>(std::int64_t{rootLength} - length, 0);
+    };
+    if (window->pos == Pos{0, 0}) {
+        // Exactly at the origin: centred.
+        window->resize(window->sizeHint());
+        const Pos delta{static_cast<std::int32_t>(fit(size.width, window->size.width) / 2),
+                        static_cast<std::int32_t>(fit(size.height, window->size.height) / 2)};
+        if (delta != Pos{0, 0}) window->moveBy(delta);
+    }
+    window->resize(window->sizeHint());
+    std::int64_t x = window->pos.x, y = window->pos.y;
+    if (x + window->size.width > size.width) x = fit(size.width, window->size.width);
+    if (y + window->size.height > size.height) y = fit(size.height, window->size.height);
+    if (x != window->pos.x || y != window->pos.y)
+        window->moveBy(
+            {static_cast<std::int32_t>(x - window->pos.x), static_cast<std::int32_t>(y - window->pos.y)});
+    fullRepaint = true;
+    // The first control gets the focus without the keyboard indication.
+    focusTopWindow();
+    refreshActiveFlags();
+}
+
+void UiRoot::removeWindow(Widget* window) {
+    const auto it = std::find_if(items.begin(), items.end(),
+                                 [window](const OverlayItem& item) { return item.widget.get() == window; });
+    if (it == items.end()) return;
+    eraseItem(static_cast<std::size_t>(it - items.begin()));
+    fullRepaint = true;
+    // With the stack empty the focus stays where it was (inside the window it expires with it).
+    if (items.empty()) return;
+    if (topmostWindow() != -1) focusTopWindow();
+    refreshActiveFlags();
 }
 
 void UiRoot::closePopup(Widget* owner) {

@@ -80,9 +80,14 @@ public:
     void requestRepaint(const Rect& rect) override;
 
     // PopupHost
+    // Replaces the topmost popup when it is the topmost item, then places the new one below its anchor.
     void showPopup(std::shared_ptr<Widget> popup, Widget* owner, const Rect& anchor) override;
+    // Beside its anchor; the popups already open stay.
+    void showSubPopup(std::shared_ptr<Widget> popup, Widget* owner, const Rect& anchor) override;
     void closePopup(Widget* owner) override;
     std::shared_ptr<Widget> topPopup() override;
+    void addWindow(std::shared_ptr<Widget> window, bool modal) override;
+    void removeWindow(Widget* window) override;
     void raiseWindow(Widget* window) override;
 
     // FocusNavigator::Host
@@ -114,6 +119,9 @@ private:
     bool pressOutsideItems(const Pos& p, long modalIndex);
     void pressRootTree(const MouseEvent& mouse);
     void refreshActiveFlags();
+    // Gives a new overlay widget this root as its hosts, and the root's skin.
+    void attach(Widget& widget);
+    void placePopup(std::shared_ptr<Widget> popup, Widget* owner, const Rect& anchor, bool sideways);
     // The focus widget loses the focus without a successor.
     void dropFocus(const std::shared_ptr<Widget>& widget);
     void eraseItem(std::size_t index);
