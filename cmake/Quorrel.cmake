@@ -11,7 +11,9 @@ endfunction()
 # quorrel_library(name [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
 # One static library per folder: include/<name>/ public headers, src/ sources and private headers,
 # tests/ unit tests (one test executable, <name>_tests, discovered by ctest). Sources are globbed so
-# that adding a file needs no edit here.
+# that adding a file needs no edit here. Fakes and fixtures that later libraries' tests reuse go in
+# tests/support/ (include/ headers, src/ sources): they become the static library <name>_test_support,
+# which <name>_tests links and other libraries name in their TEST_DEPS.
 function(quorrel_library name)
   cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
@@ -25,6 +27,15 @@ function(quorrel_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     quorrel_warnings(${name})
+  endif()
+
+  file(GLOB_RECURSE support_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/src/*.cpp)
+  if(support_srcs)
+    add_library(${name}_test_support STATIC ${support_srcs})
+    target_include_directories(${name}_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/include)
+    target_link_libraries(${name}_test_support PUBLIC ${name} quorrel_test_support)
+    quorrel_warnings(${name}_test_support)
+    list(APPEND ARG_TEST_DEPS ${name}_test_support)
   endif()
 
   file(GLOB test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)

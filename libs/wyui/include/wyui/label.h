@@ -1,0 +1,31 @@
+// One line of text in the skin's interface font, measured from its text unless given a fixed width.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "wyui/widget.h"
+
+namespace wy::ui {
+
+class Label : public Widget {
+public:
+    explicit Label(std::string text = {});
+    ~Label() override;
+
+    std::string text;
+    // Style units; above 0 it replaces the measured text width.
+    std::int32_t fixedWidth = 0;
+    // 0 left, 1 centre, 2 right.
+    std::int32_t alignment = 0;
+
+    void paint(IRenderer& renderer) override;
+    // Stores the label's own hint as preferredSize, then the base resize.
+    void resize(const Size& offered) override;
+    Size sizeHint() override;
+
+    // Repaints only when the width cannot change, else invalidates the layout; nothing for the same text.
+    void setText(const std::string& newText);
+};
+
+} // namespace wy::ui

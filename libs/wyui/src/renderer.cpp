@@ -1,0 +1,10 @@
+#include "wyui/renderer.h"
+
+namespace wy {
+
+IBackingStore::~IBackingStore() = default;
+IRenderer::~IRenderer() = default;
+
+void IRenderer::clear(std::uint32_t) {}
+
+} // namespace wy

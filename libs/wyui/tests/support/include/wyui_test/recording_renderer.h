@@ -1,0 +1,72 @@
+// A renderer and backing store that draw nothing and record every call with its arguments.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wyui/geometry.h"
+#include "wyui/renderer.h"
+
+namespace wy::test {
+
+struct RendererCall {
+    std::string op; // "flush", "createBackingStore", "fillRect", "clear", "pushClip", "popClip"
+    std::uint32_t color = 0;
+    float x = 0, y = 0, width = 0, height = 0; // fillRect's rectangle
+    Rect clip;                                 // pushClip's rectangle
+
+    // fillRect's rectangle truncated to integers.
+    Rect rect() const {
+        return {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(width),
+                static_cast<std::int32_t>(height)};
+    }
+};
+
+struct BackingStoreCall {
+    std::string op; // "resize", "beginPaint", "endPaint", "present"
+    int width = 0, height = 0;
+    std::uint32_t framebuffer = 0;
+    const IRenderer* renderer = nullptr;
+};
+
+class FakeBackingStore : public IBackingStore {
+public:
+    // The log may be shared with the renderer that made the store, so it outlives either.
+    explicit FakeBackingStore(std::shared_ptr<std::vector<BackingStoreCall>> log =
+                                  std::make_shared<std::vector<BackingStoreCall>>());
+
+    bool resize(int width, int height) override;
+    void beginPaint(IRenderer& renderer) override;
+    void endPaint() override;
+    void present(IRenderer& renderer, std::uint32_t framebuffer, int width, int height) override;
+
+    Size surface; // 0 by 0 until the first successful resize
+    std::shared_ptr<std::vector<BackingStoreCall>> log;
+};
+
+class RecordingRenderer : public IRenderer {
+public:
+    void flush() override;
+    std::unique_ptr<IBackingStore> createBackingStore() override;
+    void fillRect(std::uint32_t color, float x, float y, float width, float height) override;
+    void clear(std::uint32_t color) override;
+    void pushClip(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
+    void popClip() override;
+
+    std::vector<RendererCall> calls;
+    // The clips pushed and not yet popped, innermost last.
+    std::vector<Rect> clips;
+    // Shared by every backing store this renderer made.
+    std::shared_ptr<std::vector<BackingStoreCall>> storeLog =
+        std::make_shared<std::vector<BackingStoreCall>>();
+    int storesCreated = 0;
+    int popsWithoutPush = 0;
+
+    // The operation names in order, optionally only those named.
+    std::vector<std::string> ops() const;
+    std::vector<RendererCall> only(const std::string& op) const;
+};
+
+} // namespace wy::test

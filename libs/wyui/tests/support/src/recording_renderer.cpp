@@ -1,0 +1,89 @@
+#include "wyui_test/recording_renderer.h"
+
+namespace wy::test {
+
+namespace {
+
+RendererCall makeCall(std::string op, std::uint32_t color = 0, float x = 0, float y = 0, float width = 0,
+                      float height = 0, Rect clip = {}) {
+    RendererCall call;
+    call.op = std::move(op);
+    call.color = color;
+    call.x = x;
+    call.y = y;
+    call.width = width;
+    call.height = height;
+    call.clip = clip;
+    return call;
+}
+
+} // namespace
+
+FakeBackingStore::FakeBackingStore(std::shared_ptr<std::vector<BackingStoreCall>> log_)
+    : log(std::move(log_)) {}
+
+bool FakeBackingStore::resize(int width, int height) {
+    log->push_back({"resize", width, height, 0, nullptr});
+    if (width <= 0 || height <= 0) return false;
+    if (surface == Size{width, height}) return false;
+    surface = {width, height};
+    return true;
+}
+
+void FakeBackingStore::beginPaint(IRenderer& renderer) {
+    log->push_back({"beginPaint", surface.width, surface.height, 0, &renderer});
+}
+
+void FakeBackingStore::endPaint() {
+    log->push_back({"endPaint", 0, 0, 0, nullptr});
+}
+
+void FakeBackingStore::present(IRenderer& renderer, std::uint32_t framebuffer, int width, int height) {
+    log->push_back({"present", width, height, framebuffer, &renderer});
+}
+
+void RecordingRenderer::flush() {
+    calls.push_back(makeCall("flush"));
+}
+
+std::unique_ptr<IBackingStore> RecordingRenderer::createBackingStore() {
+    calls.push_back(makeCall("createBackingStore"));
+    ++storesCreated;
+    return std::make_unique<FakeBackingStore>(storeLog);
+}
+
+void RecordingRenderer::fillRect(std::uint32_t color, float x, float y, float width, float height) {
+    calls.push_back(makeCall("fillRect", color, x, y, width, height));
+}
+
+void RecordingRenderer::clear(std::uint32_t color) {
+    calls.push_back(makeCall("clear", color));
+}
+
+void RecordingRenderer::pushClip(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    calls.push_back(makeCall("pushClip", 0, 0, 0, 0, 0, {x, y, width, height}));
+    clips.push_back({x, y, width, height});
+}
+
+void RecordingRenderer::popClip() {
+    calls.push_back(makeCall("popClip"));
+    if (clips.empty())
+        ++popsWithoutPush;
+    else
+        clips.pop_back();
+}
+
+std::vector<std::string> RecordingRenderer::ops() const {
+    std::vector<std::string> out;
+    for (const RendererCall& c : calls) out.push_back(c.op);
+    return out;
+}
+
+std::vector<RendererCall> RecordingRenderer::only(const std::string& op) const {
+    std::vector<RendererCall> out;
+    for (const RendererCall& c : calls)
+        if (c.op == op) out.push_back(c);
+    return out;
+}
+
+} // namespace wy::test
