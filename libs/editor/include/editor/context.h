@@ -1,0 +1,126 @@
+// One drawing level: the root drawing or the contents of a group definition. A context owns its
+// vertices, segments and components by value and is owned by its workspace.
+//
+// Contents
+//   Fields           the element vectors, the camera kept for the level, revision, serial, spatial index
+//   Counting         countVertices, countSegments, countComponents
+//   Vertices, wires  addVertex, removeVertex, addSegment, removeSegment, connectVertices, hasWireBetween
+//   Components       addComponent, moveComponent, removeComponent, invertSelectedPowerLines,
+//                    invertSelectedTransistors
+//   Editability      isEditable (through the workspace's trace layers)
+//
+// Rules every operation keeps (scripts can break them through the raw fields):
+//   - Slots never move. Removal resets a slot to the free value (`_index` InvalidIndex); vertices and
+//     segments reuse the lowest free slot, components the highest; the vectors never shrink.
+//   - Connectivity is stored on both sides: a segment names its ends, and each end vertex holds the
+//     reference (segment, Wire) once per end; each pin vertex holds (component, its type).
+//   - `revision` rises by one at the start of each structural operation, also when it then refuses.
+//     Code that frees a slot by writing the vectors directly must raise `revision` too: the slot
+//     search trusts what it learned at the current revision.
+//   - Element access by index is checked: an index past a vector throws std::out_of_range, before
+//     anything changed.
+//   - A `Vertex&` into a vector dies when that vector appends; re-index after any add.
+#pragma once
+
+#include "editor/elements.h"
+#include "editor/spatial_index.h"
+
+#include "core/geometry.h"
+#include "core/invalid_index.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace editor {
+
+class Workspace;
+
+class Context {
+public:
+    // An empty level with revision 1 and a new process-wide serial.
+    Context(Workspace& workspace, std::uint32_t index, std::uint32_t parent);
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    std::vector<Vertex> vertices;
+    std::vector<Segment> segments;
+    std::vector<Component> components;
+    core::Vec2 view_pos;        // camera position kept for this level
+    float zoom = 1.0f;          // camera zoom kept for this level
+    std::uint64_t revision = 1; // edit counter; caches and the unsaved-changes test compare it
+    std::uint64_t serial = 0;   // unique per context object in the process (tests compare, never expect)
+    SpatialIndex spatial;       // bring up to date with spatial.update(*this, revision)
+    Workspace* workspace;       // owner; never null
+    std::uint32_t index;        // position in the workspace's context table
+    std::uint32_t parent;       // the context it was created under; InvalidIndex for the root
+
+    // Numbers of valid elements (free slots not counted).
+    std::uint32_t countVertices() const;
+    std::uint32_t countSegments() const;
+    std::uint32_t countComponents() const;
+
+    // A new empty vertex in the lowest free slot (which keeps what its removal left, only `_index`
+    // set) or appended.
+    std::uint32_t addVertex();
+    // Removes a wire vertex with all its segments (the far ends stay, without the references); false,
+    // and nothing removed, for a pin vertex.
+    bool removeVertex(std::uint32_t v);
+    // A new segment with a = b = 0 in the lowest free slot or appended; the caller sets the ends and
+    // registers the references.
+    std::uint32_t addSegment();
+    // Unregisters the segment from both ends and frees it; the ends stay. False for a free slot.
+    bool removeSegment(std::uint32_t s);
+    // Adds a segment from v1_idx to v2_idx and registers it at both; returns its index. InvalidIndex
+    // fails the precondition; both indices are checked before anything changes.
+    std::uint32_t connectVertices(std::uint32_t v1_idx, std::uint32_t v2_idx);
+    // True when some segment referenced by vertex a joins a and b in either order (free segments are
+    // not skipped).
+    bool hasWireBetween(std::uint32_t a, std::uint32_t b) const;
+
+    // A component of the type at pos in orientation transfo (0 to 7) in the highest free slot (or
+    // appended), with one new pin vertex per pin of its library entry at pos + pin offset × the
+    // workspace's unit, each holding (component, type). A Group gets no pins; with newGroup also a new
+    // definition (box 1, 1, 1, 1) and a new context under the workspace's current context. A type past
+    // the library or an orientation above 7 throws std::out_of_range before a slot is taken.
+    std::uint32_t addComponent(ComponentType type, core::Vec2 pos, std::uint8_t transfo, bool newGroup);
+    // Places the component at pos and moves its pin vertices by the same offset; nothing is snapped and
+    // `pos_t` stays. A free slot changes only the revision.
+    void moveComponent(std::uint32_t n, core::Vec2 pos);
+    // Removes the component and its pin vertices with their wires (a pin another component still uses
+    // stays). The last placement of a group also frees its contents' context (never the root or this
+    // level; the current context falls back to the root) and its definition, with the definition's
+    // generated thumbnail. False for a free slot.
+    bool removeComponent(std::uint32_t n);
+    // Gnd <-> Vcc, and Nmos <-> Pmos, on every selected editable component; the pin references of each
+    // such component move to the end of their lists. No revision rise: the calling command records it.
+    void invertSelectedPowerLines();
+    void invertSelectedTransistors();
+
+    // The workspace's editability tests applied to this context.
+    bool isEditable(const Vertex& v) const;
+    bool isEditable(const Component& c) const;
+
+private:
+    // What the slot search learned: no free slot lies below `bound` (vertices, segments) or at or
+    // above it (components). Trusted only while the revision and the vector's size are those it was
+    // learned at; any other change makes the next search scan the whole vector.
+    struct SlotHint {
+        std::uint64_t revision = 0;
+        std::size_t size = 0;
+        std::uint32_t bound = 0;
+    };
+    static bool trusted(const SlotHint& hint, std::uint64_t revision, std::size_t size) {
+        return hint.revision == revision && hint.size == size;
+    }
+    // Raises the revision by one, carrying the hints that were trusted before.
+    void raiseRevision();
+    void noteFreedVertex(std::uint32_t v);
+    void noteFreedSegment(std::uint32_t s);
+    void noteFreedComponent(std::uint32_t n);
+
+    SlotHint vertexHint_;
+    SlotHint segmentHint_;
+    SlotHint componentHint_;
+};
+
+} // namespace editor

@@ -1,0 +1,104 @@
+// The workspace: the table of drawing levels (contexts), the current one and its path, the group
+// definitions and their thumbnails, the trace layers, the component type library and the snapping
+// settings. The document derives from it.
+//
+// Contents
+//   TraceLayer, Thumbnail   records of the trace layer list and the thumbnail list
+//   Workspace               the tables (member order is fixed: later parts only add), the context and
+//                           definition slots, snapping, the current context, editability, placements
+//   reachableContexts       the contexts reachable from the root through Group placements
+#pragma once
+
+#include "editor/component_table.h"
+#include "editor/context.h"
+#include "editor/elements.h"
+#include "editor/group_def.h"
+
+#include "core/geometry.h"
+#include "core/image.h"
+#include "core/invalid_index.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace editor {
+
+struct TraceLayer {
+    std::string name;
+    std::uint32_t color = 0xff0080ffu; // packed RGBA, red in the lowest byte
+    bool visible = true;
+    bool locked = false;             // with `visible`, decides whether elements on the layer are editable
+    std::uint32_t id = InvalidIndex; // the layer's position in the list
+};
+
+// A picture of a group (or of the icon library).
+struct Thumbnail {
+    std::uint32_t index = InvalidIndex; // own position in `thumbnails`; InvalidIndex marks a free slot
+    core::Image image;
+    std::uint8_t flag = 0;        // carried along with the entry
+    std::uint32_t generation = 0; // raised whenever the image is replaced (texture caches)
+};
+
+class Workspace {
+public:
+    // Stores the asset root, makes the root context (index 0, parent InvalidIndex) current and loads
+    // the component library from assetRoot + "assets/vector/"; the library's exceptions propagate.
+    explicit Workspace(const std::string& assetRoot);
+    virtual ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    std::string assetRoot; // folder the assets are read from, with its trailing '/' (or empty)
+
+    ComponentTable componentTable;
+    std::vector<Thumbnail> thumbnails;
+    std::vector<std::unique_ptr<Context>> contexts; // position = context index; null = free slot
+    Context* current = nullptr;                     // never null after construction
+    std::vector<TraceLayer> trace_layers;
+    std::vector<GroupDef> group_defs;       // position = definition index; `index` InvalidIndex = free slot
+    std::vector<std::uint32_t> contextPath; // Group component indices from the root down to `current`
+    float unit = 32.0f;                     // drawing units per component unit
+    bool snap = true;
+    std::int32_t grid = 16; // snapping step in drawing units
+
+    // Called after the current context changed; empty here.
+    virtual void contextChanged() {}
+
+    // The layer at that position; the first layer for a position past the end; one shared default
+    // layer (visible, unlocked, id InvalidIndex) when the list is empty.
+    const TraceLayer& traceLayer(std::uint32_t position) const;
+    // The point rounded to the nearest grid multiple (halves away from zero) when snapping is on and
+    // the step is positive; otherwise the point itself.
+    core::Vec2 snapToGrid(core::Vec2 p) const;
+    // Makes context `index` current with the path, then calls contextChanged; nothing when the index
+    // is past the table or names a free slot.
+    void setCurrentContext(std::uint32_t index, const std::vector<std::uint32_t>& path);
+    // A definition slot for a new group: the lowest free one (its other fields as freeing left them)
+    // or a default one appended.
+    std::uint32_t addGroupDef();
+    // A new empty context under `parent` (InvalidIndex allowed) in the lowest null slot or appended.
+    std::uint32_t addContext(std::uint32_t parent);
+
+    // Elements are editable when their trace layer is visible and not locked.
+    bool isEditable(const Segment& s) const;
+    bool isEditable(const Component& c) const;
+    // A pin vertex: when one of its components is valid and editable. A wire vertex: unless one of its
+    // valid wires is not; true when the vertex's own index is out of range or free in `context`.
+    bool isEditable(const Context& context, const Vertex& v) const;
+
+    // Valid Group components, over all contexts, placing that context (0 for InvalidIndex).
+    std::uint32_t countPlacements(std::uint32_t contextIndex) const;
+    // Valid Group components, over all contexts, placing that definition (0 for InvalidIndex).
+    std::uint32_t countGroupDefPlacements(std::uint32_t groupIndex) const;
+    // Per slot of the context table, the number of valid Group components placing it.
+    std::vector<std::uint32_t> placementCounts() const;
+};
+
+// The contexts reachable from the root (slot 0) through Group placements, each once, root first: a
+// depth-first walk whose last pushed child is visited next. Empty when there is no root; placements of
+// indices outside the table or of free slots are ignored.
+std::vector<std::uint32_t> reachableContexts(const std::vector<std::unique_ptr<Context>>& contexts);
+
+} // namespace editor
