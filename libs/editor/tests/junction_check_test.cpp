@@ -149,6 +149,16 @@ TEST_F(JunctionCheckTest, EndsOnSeparateVerticesAndOnASharedOne) {
     EXPECT_TRUE(ws.checkJunctions().empty());
 }
 
+TEST_F(JunctionCheckTest, EndsEitherSideOfAColumnBoundaryAreCompared) {
+    // Columns are 9.995 wide here (the mean length): the first wire lies in column 0, the second in
+    // column 1, and their ends are 0.02 apart.
+    const std::uint32_t first = line({0, 0}, {9.99f, 0});
+    const std::uint32_t second = line({10.01f, 0}, {10.01f, 10});
+    const auto issues = ws.checkJunctions();
+    ASSERT_EQ(issues.size(), 1u);
+    expectIssue(issues[0], JunctionKind::SeparateEnds, first, second, {9.99f, 0});
+}
+
 TEST_F(JunctionCheckTest, ParallelOverlapsAndOtherLayersGiveNothing) {
     line({0, 0}, {10, 0});
     line({3, 0}, {15, 0}); // collinear, ends apart

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <tuple>
 
 namespace editor {
@@ -35,6 +36,27 @@ bool finite(core::Vec2 p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
+// What the first two steps of the pair test read, packed so that the pair loops stream through it.
+struct Reject {
+    std::uint32_t a;
+    std::uint32_t b;
+    float minY;
+    float maxY;
+    static Reject of(const JunctionWire& w) { return {w.a, w.b, w.minY, w.maxY}; }
+};
+
+struct ColumnEntry {
+    Reject reject;
+    std::uint32_t wire; // position in the layer's gathering order
+};
+
+// True when the pair needs no further test: the wires share an end vertex, or their y ranges lie
+// apart by more than the tolerance.
+inline bool settled(const Reject& A, const Reject& B) {
+    if (A.a == B.a || A.a == B.b || A.b == B.a || A.b == B.b) return true;
+    return A.minY > B.maxY + junctionTolerance || B.minY > A.maxY + junctionTolerance;
+}
+
 } // namespace
 
 const std::string& junctionMessage(JunctionKind kind) {
@@ -54,8 +76,7 @@ std::optional<JunctionFinding> classifyWirePair(const JunctionWire& A, const Jun
     constexpr double tol = junctionTolerance;
     if (counter) ++*counter;
     // The cheap tests come before any square root.
-    if (A.a == B.a || A.a == B.b || A.b == B.a || A.b == B.b) return std::nullopt;
-    if (A.minY > B.maxY + tol || B.minY > A.maxY + tol) return std::nullopt;
+    if (settled(Reject::of(A), Reject::of(B))) return std::nullopt;
 
     if (pointDistance(A.posA, B.posA) < tol || pointDistance(A.posA, B.posB) < tol) {
         return JunctionFinding{JunctionKind::SeparateEnds, A.posA};
@@ -96,11 +117,21 @@ std::optional<JunctionFinding> classifyWirePair(const JunctionWire& A, const Jun
 }
 
 std::vector<JunctionIssue> Workspace::checkJunctions(std::uint64_t* counter) const {
-    std::vector<JunctionIssue> issues;
-    if (counter) *counter = 0;
+    // Findings are kept small while the pairs are walked; messages are added after deduplication.
+    struct Found {
+        std::uint32_t context;
+        std::uint32_t segmentA;
+        std::uint32_t segmentB;
+        std::uint32_t layer;
+        JunctionFinding finding;
+    };
+    std::vector<Found> found;
+    std::uint64_t pairs = 0;
 
     std::map<std::uint32_t, std::vector<JunctionWire>> byLayer;
-    std::vector<std::vector<std::uint32_t>> columns;
+    std::vector<Reject> rejects;          // per wire of the layer, in gathering order
+    std::vector<std::uint32_t> columnEnd; // column k holds entries [columnEnd[k - 1], columnEnd[k])
+    std::vector<ColumnEntry> entries;
     std::vector<std::uint32_t> longWires;
 
     for (const auto& slot : contexts) {
@@ -120,29 +151,25 @@ std::vector<JunctionIssue> Workspace::checkJunctions(std::uint64_t* counter) con
             byLayer[seg.layer].push_back(JunctionWire::of(s, seg.a, seg.b, pa, pb));
         }
 
-        auto report = [&](const JunctionWire& A, const JunctionWire& B, std::uint32_t layer) {
-            const std::optional<JunctionFinding> found = classifyWirePair(A, B, counter);
-            if (!found) return;
-            JunctionIssue issue;
-            issue.kind = found->kind;
-            issue.context = ctx.index;
-            issue.segmentA = std::min(A.segment, B.segment);
-            issue.segmentB = std::max(A.segment, B.segment);
-            issue.layer = layer;
-            issue.pos = found->pos;
-            issue.message = junctionMessage(found->kind);
-            issues.push_back(std::move(issue));
-        };
-
         for (const auto& [layer, wires] : byLayer) {
             if (wires.size() < 2) continue;
+            // The pair test proper, for pairs the quick test did not settle (already counted).
+            auto classify = [&](const JunctionWire& A, const JunctionWire& B) {
+                const std::optional<JunctionFinding> f = classifyWirePair(A, B, nullptr);
+                if (!f) return;
+                found.push_back(
+                    {ctx.index, std::min(A.segment, B.segment), std::max(A.segment, B.segment), layer, *f});
+            };
+
             double minX = wires[0].posA.x;
             double maxX = minX;
             double totalLength = 0.0;
+            rejects.clear();
             for (const JunctionWire& w : wires) {
                 minX = std::min({minX, static_cast<double>(w.posA.x), static_cast<double>(w.posB.x)});
                 maxX = std::max({maxX, static_cast<double>(w.posA.x), static_cast<double>(w.posB.x)});
                 totalLength += length(w);
+                rejects.push_back(Reject::of(w));
             }
             const double meanLength = totalLength / static_cast<double>(wires.size());
             const double extent = maxX - minX;
@@ -151,45 +178,84 @@ std::vector<JunctionIssue> Workspace::checkJunctions(std::uint64_t* counter) con
             const auto maxColumn =
                 static_cast<std::int64_t>(std::min(extent / width, columnsPerExtent + 1.0));
             auto column = [&](double x) {
-                return std::clamp(static_cast<std::int64_t>((x - minX) / width), std::int64_t{0}, maxColumn);
+                return static_cast<std::size_t>(
+                    std::clamp(static_cast<std::int64_t>((x - minX) / width), std::int64_t{0}, maxColumn));
+            };
+            // The columns from the wire's smaller to its larger x, widened by `margin` on both sides.
+            auto span = [&](const JunctionWire& w, double margin) {
+                return std::pair(column(std::min(w.posA.x, w.posB.x) - margin),
+                                 column(std::max(w.posA.x, w.posB.x) + margin));
+            };
+            auto isLong = [&](const JunctionWire& w) {
+                const auto [first, last] = span(w, 0.0);
+                return static_cast<std::int64_t>(last - first) > longWireColumns;
             };
 
-            columns.assign(static_cast<std::size_t>(maxColumn) + 1, {});
+            // Columns laid out flat: count, prefix sums, fill in gathering order. A wire is filed in the
+            // columns its x range reaches within the tolerance, so that two ends just either side of a
+            // column boundary are still compared.
+            columnEnd.assign(static_cast<std::size_t>(maxColumn) + 1, 0);
             longWires.clear();
             for (std::uint32_t i = 0; i < wires.size(); ++i) {
-                const JunctionWire& w = wires[i];
-                const std::int64_t first = column(std::min(w.posA.x, w.posB.x));
-                const std::int64_t last = column(std::max(w.posA.x, w.posB.x));
-                if (last - first > longWireColumns) {
+                if (isLong(wires[i])) {
                     longWires.push_back(i);
                     continue;
                 }
-                for (std::int64_t k = first; k <= last; ++k)
-                    columns[static_cast<std::size_t>(k)].push_back(i);
+                const auto [first, last] = span(wires[i], junctionTolerance);
+                for (std::size_t k = first; k <= last; ++k) ++columnEnd[k];
             }
-            for (const std::vector<std::uint32_t>& col : columns) {
-                for (std::size_t i = 0; i < col.size(); ++i) {
-                    for (std::size_t j = i + 1; j < col.size(); ++j)
-                        report(wires[col[i]], wires[col[j]], layer);
+            std::partial_sum(columnEnd.begin(), columnEnd.end(), columnEnd.begin());
+            entries.resize(columnEnd.back());
+            for (std::uint32_t i = static_cast<std::uint32_t>(wires.size()); i-- > 0;) {
+                if (isLong(wires[i])) continue;
+                const auto [first, last] = span(wires[i], junctionTolerance);
+                for (std::size_t k = first; k <= last; ++k) entries[--columnEnd[k]] = {rejects[i], i};
+            }
+            // columnEnd now holds each column's start; the last column ends at the end of `entries`.
+            columnEnd.push_back(static_cast<std::uint32_t>(entries.size()));
+
+            for (std::size_t k = 0; k + 1 < columnEnd.size(); ++k) {
+                const ColumnEntry* col = entries.data() + columnEnd[k];
+                const std::size_t n = columnEnd[k + 1] - columnEnd[k];
+                if (n > 1) pairs += n * (n - 1) / 2;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const Reject& a = col[i].reject;
+                    for (std::size_t j = i + 1; j < n; ++j) {
+                        if (!settled(a, col[j].reject)) classify(wires[col[i].wire], wires[col[j].wire]);
+                    }
                 }
             }
             for (const std::uint32_t i : longWires) {
-                for (const JunctionWire& other : wires) {
-                    if (other.segment != wires[i].segment) report(wires[i], other, layer);
+                const JunctionWire& A = wires[i];
+                for (std::uint32_t j = 0; j < wires.size(); ++j) {
+                    if (wires[j].segment == A.segment) continue;
+                    ++pairs;
+                    if (!settled(rejects[i], rejects[j])) classify(A, wires[j]);
                 }
             }
         }
     }
+    if (counter) *counter = pairs;
 
     // A pair sharing several columns, or two long wires meeting from both sides, is classified more
     // than once; the first classification stays.
-    auto key = [](const JunctionIssue& i) { return std::tuple(i.context, i.segmentA, i.segmentB); };
-    std::stable_sort(issues.begin(), issues.end(),
-                     [&](const JunctionIssue& x, const JunctionIssue& y) { return key(x) < key(y); });
-    issues.erase(
-        std::unique(issues.begin(), issues.end(),
-                    [&](const JunctionIssue& x, const JunctionIssue& y) { return key(x) == key(y); }),
-        issues.end());
+    auto key = [](const Found& f) { return std::tuple(f.context, f.segmentA, f.segmentB); };
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const Found& x, const Found& y) { return key(x) < key(y); });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [&](const Found& x, const Found& y) { return key(x) == key(y); }),
+                found.end());
+    std::vector<JunctionIssue> issues(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const Found& f = found[i];
+        issues[i] = {f.finding.kind,
+                     f.context,
+                     f.segmentA,
+                     f.segmentB,
+                     f.layer,
+                     f.finding.pos,
+                     junctionMessage(f.finding.kind)};
+    }
     return issues;
 }
 
