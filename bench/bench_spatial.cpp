@@ -20,7 +20,7 @@ constexpr float querySize = 64.0f;
 
 editor::Workspace& drawing() {
     static editor::Workspace* ws = [] {
-        auto* w = new editor::Workspace("");
+        auto* w = new editor::Workspace(QUORREL_REPO_ROOT);
         editor::Context& ctx = *w->current;
         for (std::uint32_t y = 0; y < side; ++y) {
             for (std::uint32_t x = 0; x < side; ++x) {

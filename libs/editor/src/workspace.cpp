@@ -9,6 +9,8 @@ namespace editor {
 Workspace::Workspace(const std::string& assetRoot_) : assetRoot(assetRoot_) {
     contexts.push_back(std::make_unique<Context>(*this, 0, InvalidIndex));
     current = contexts[0].get();
+    // A missing or malformed library leaves the construction: no drawing works without it.
+    componentTable.load(assetRoot + "assets/vector/");
 }
 
 Workspace::~Workspace() = default;

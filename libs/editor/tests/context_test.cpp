@@ -17,9 +17,9 @@ using editor::NodeRef;
 using editor::Vertex;
 using editor::Workspace;
 
-// A workspace without a component library; tests add components by hand.
+// Components are added by hand, with their pins on chosen vertices.
 struct ContextTest : ::testing::Test {
-    Workspace ws{""};
+    Workspace ws{QUORREL_REPO_ROOT};
     Context& ctx = *ws.current;
 
     // n new vertices at (16·i, 0).
@@ -106,7 +106,7 @@ TEST_F(ContextTest, ConstructionState) {
     EXPECT_EQ(ctx.zoom, 1.0f);
     EXPECT_EQ(ctx.view_pos, core::Vec2(0, 0));
     EXPECT_FALSE(ctx.spatial.computed);
-    Workspace other{""};
+    Workspace other{QUORREL_REPO_ROOT};
     EXPECT_GT(other.current->serial, ctx.serial) << "serials count up across workspaces";
     const std::uint32_t child = ws.addContext(0);
     EXPECT_GT(ws.contexts[child]->serial, other.current->serial);

@@ -18,7 +18,7 @@ using editor::Context;
 using editor::Workspace;
 
 struct SpatialTest : ::testing::Test {
-    Workspace ws{""};
+    Workspace ws{QUORREL_REPO_ROOT};
     Context& ctx = *ws.current;
 
     std::uint32_t vertexAt(float x, float y) {

@@ -28,8 +28,8 @@ void place(Context& into, std::uint32_t groupIndex, std::uint32_t contextIndex) 
 }
 
 TEST(Workspace, ConstructionMakesTheRootCurrent) {
-    const Workspace ws("some/root/");
-    EXPECT_EQ(ws.assetRoot, "some/root/");
+    const Workspace ws(QUORREL_REPO_ROOT);
+    EXPECT_EQ(ws.assetRoot, QUORREL_REPO_ROOT);
     ASSERT_EQ(ws.contexts.size(), 1u);
     EXPECT_EQ(ws.current, ws.contexts[0].get());
     EXPECT_EQ(ws.current->index, 0u);
@@ -43,10 +43,11 @@ TEST(Workspace, ConstructionMakesTheRootCurrent) {
     EXPECT_TRUE(ws.snap);
     EXPECT_EQ(ws.grid, 16);
     EXPECT_EQ(ws.componentTable.entries.size(), 11u);
+    EXPECT_EQ(ws.componentTable.shape(ComponentType::Gnd, 0).pins.size(), 1u) << "the library is loaded";
 }
 
 TEST(Workspace, TraceLayerLookupNeverFails) {
-    Workspace ws("");
+    Workspace ws(QUORREL_REPO_ROOT);
     const editor::TraceLayer& fallback = ws.traceLayer(3);
     EXPECT_EQ(fallback.name, "");
     EXPECT_EQ(fallback.color, 0xff0080ffu);
@@ -62,7 +63,7 @@ TEST(Workspace, TraceLayerLookupNeverFails) {
 }
 
 TEST(Workspace, SnapToGrid) {
-    Workspace ws("");
+    Workspace ws(QUORREL_REPO_ROOT);
     struct Case {
         core::Vec2 in, out;
     };
@@ -83,7 +84,7 @@ TEST(Workspace, SnapToGrid) {
 }
 
 TEST(Workspace, SetCurrentContext) {
-    CountingWorkspace ws("");
+    CountingWorkspace ws(QUORREL_REPO_ROOT);
     const std::uint32_t child = ws.addContext(0);
     ws.setCurrentContext(child, {4, 2});
     EXPECT_EQ(ws.current, ws.contexts[child].get());
@@ -104,7 +105,7 @@ TEST(Workspace, SetCurrentContext) {
 }
 
 TEST(Workspace, AddContextFillsTheLowestFreeSlot) {
-    Workspace ws("");
+    Workspace ws(QUORREL_REPO_ROOT);
     EXPECT_EQ(ws.addContext(0), 1u);
     EXPECT_EQ(ws.addContext(1), 2u);
     ws.contexts[2].reset();
@@ -121,7 +122,7 @@ TEST(Workspace, AddContextFillsTheLowestFreeSlot) {
 }
 
 TEST(Workspace, AddGroupDefReusesAFreeSlotAsItIs) {
-    Workspace ws("");
+    Workspace ws(QUORREL_REPO_ROOT);
     EXPECT_EQ(ws.addGroupDef(), 0u);
     EXPECT_EQ(ws.addGroupDef(), 1u);
     const editor::GroupDef& fresh = ws.group_defs[1];
@@ -143,7 +144,7 @@ TEST(Workspace, AddGroupDefReusesAFreeSlotAsItIs) {
 }
 
 TEST(Workspace, PlacementCounts) {
-    Workspace ws("");
+    Workspace ws(QUORREL_REPO_ROOT);
     const std::uint32_t a = ws.addContext(0);
     const std::uint32_t b = ws.addContext(0);
     place(*ws.contexts[0], 0, a);
@@ -173,7 +174,7 @@ TEST(Workspace, PlacementCounts) {
 }
 
 TEST(ReachableContexts, DepthFirstWithTheLastPushedChildNext) {
-    Workspace ws("");
+    Workspace ws(QUORREL_REPO_ROOT);
     for (int i = 0; i < 6; ++i) ws.addContext(0);
     place(*ws.contexts[0], 0, 1);
     place(*ws.contexts[0], 0, 2);
@@ -194,7 +195,7 @@ TEST(ReachableContexts, DepthFirstWithTheLastPushedChildNext) {
 }
 
 TEST(ReachableContexts, ADeepChainNeedsNoDeepStack) {
-    Workspace ws("");
+    Workspace ws(QUORREL_REPO_ROOT);
     // Deep enough that a recursive walk would overflow an 8 MiB stack.
     constexpr std::uint32_t depth = 100000;
     for (std::uint32_t i = 1; i <= depth; ++i) {
@@ -204,17 +205,6 @@ TEST(ReachableContexts, ADeepChainNeedsNoDeepStack) {
     const std::vector<std::uint32_t> order = editor::reachableContexts(ws.contexts);
     ASSERT_EQ(order.size(), depth + 1);
     EXPECT_EQ(order.back(), depth);
-}
-
-TEST(ComponentTable, LookupIsCheckedAndEmptyUntilLoaded) {
-    const Workspace ws("");
-    for (std::uint32_t t = 0; t < 11; ++t) {
-        for (std::uint8_t o = 0; o < 8; ++o) {
-            EXPECT_TRUE(ws.componentTable.shape(static_cast<ComponentType>(t), o).pins.empty());
-        }
-    }
-    EXPECT_THROW(ws.componentTable.shape(static_cast<ComponentType>(11), 0), std::out_of_range);
-    EXPECT_THROW(ws.componentTable.shape(ComponentType::Nmos, 8), std::out_of_range);
 }
 
 } // namespace

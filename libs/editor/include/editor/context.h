@@ -5,6 +5,8 @@
 //   Fields           the element vectors, the camera kept for the level, revision, serial, spatial index
 //   Counting         countVertices, countSegments, countComponents
 //   Vertices, wires  addVertex, removeVertex, addSegment, removeSegment, connectVertices, hasWireBetween
+//   Components       addComponent, moveComponent, removeComponent, invertSelectedPowerLines,
+//                    invertSelectedTransistors
 //   Editability      isEditable (through the workspace's trace layers)
 //   Nets             floodNet, net, netName, setNetName, netTable, nets, namedNets, segmentNet, railFlags
 //
@@ -78,6 +80,25 @@ public:
     // not skipped).
     bool hasWireBetween(std::uint32_t a, std::uint32_t b) const;
 
+    // A component of the type at pos in orientation transfo (0 to 7) in the highest free slot (or
+    // appended), with one new pin vertex per pin of its library entry at pos + pin offset × the
+    // workspace's unit, each holding (component, type). A Group gets no pins; with newGroup also a new
+    // definition (box 1, 1, 1, 1) and a new context under the workspace's current context. A type past
+    // the library or an orientation above 7 throws std::out_of_range before a slot is taken.
+    std::uint32_t addComponent(ComponentType type, core::Vec2 pos, std::uint8_t transfo, bool newGroup);
+    // Places the component at pos and moves its pin vertices by the same offset; nothing is snapped and
+    // `pos_t` stays. A free slot changes only the revision.
+    void moveComponent(std::uint32_t n, core::Vec2 pos);
+    // Removes the component and its pin vertices with their wires (a pin another component still uses
+    // stays). The last placement of a group also frees its contents' context (never the root or this
+    // level; the current context falls back to the root) and its definition, with the definition's
+    // generated thumbnail. False for a free slot.
+    bool removeComponent(std::uint32_t n);
+    // Gnd <-> Vcc, and Nmos <-> Pmos, on every selected editable component; the pin references of each
+    // such component move to the end of their lists. No revision rise: the calling command records it.
+    void invertSelectedPowerLines();
+    void invertSelectedTransistors();
+
     // The workspace's editability tests applied to this context.
     bool isEditable(const Vertex& v) const;
     bool isEditable(const Component& c) const;
@@ -127,6 +148,7 @@ private:
     void raiseRevision();
     void noteFreedVertex(std::uint32_t v);
     void noteFreedSegment(std::uint32_t s);
+    void noteFreedComponent(std::uint32_t n);
 
     SlotHint vertexHint_;
     SlotHint segmentHint_;

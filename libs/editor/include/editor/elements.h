@@ -88,6 +88,21 @@ struct Segment {
     bool invalid() const { return _index == InvalidIndex; }
 };
 
+// The orientation after a quarter turn clockwise or counter-clockwise, or a horizontal or vertical flip
+// of a component whose orientation was t (y points down, so clockwise turns (1, 0) towards (0, 1)).
+constexpr std::uint8_t transfoRotatedCw(std::uint8_t t) {
+    return static_cast<std::uint8_t>(((t + 1) & 3) | (t & 4));
+}
+constexpr std::uint8_t transfoRotatedCcw(std::uint8_t t) {
+    return static_cast<std::uint8_t>(((t + 3) & 3) | (t & 4));
+}
+constexpr std::uint8_t transfoFlippedHorizontal(std::uint8_t t) {
+    return static_cast<std::uint8_t>((-t & 3) | (~t & 4));
+}
+constexpr std::uint8_t transfoFlippedVertical(std::uint8_t t) {
+    return static_cast<std::uint8_t>(((6 - t) & 3) | (~t & 4));
+}
+
 // One placed component. `connected` holds its pin vertices in pin order (pin 0 first). The default
 // value is the free slot.
 struct Component {

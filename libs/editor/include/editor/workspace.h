@@ -47,7 +47,8 @@ struct Thumbnail {
 
 class Workspace {
 public:
-    // Stores the asset root and makes the root context (index 0, parent InvalidIndex) current.
+    // Stores the asset root, makes the root context (index 0, parent InvalidIndex) current and loads
+    // the component library from assetRoot + "assets/vector/"; the library's exceptions propagate.
     explicit Workspace(const std::string& assetRoot);
     virtual ~Workspace();
     Workspace(const Workspace&) = delete;
