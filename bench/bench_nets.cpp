@@ -17,19 +17,12 @@ constexpr std::uint32_t ringSize = 10;
 constexpr std::uint32_t railEvery = 50;
 
 std::uint32_t railPin(editor::Context& ctx, editor::ComponentType type) {
-    const std::uint32_t v = ctx.addVertex();
-    editor::Component c;
-    c._index = static_cast<std::uint32_t>(ctx.components.size());
-    c.type = type;
-    c.connected = {v};
-    ctx.vertices[v].connected.push_back({c._index, type});
-    ctx.components.push_back(c);
-    return v;
+    return ctx.components[ctx.addComponent(type, {}, 0, false)].connected[0];
 }
 
 editor::Context& rings() {
     static editor::Workspace* ws = [] {
-        auto* w = new editor::Workspace("");
+        auto* w = new editor::Workspace(QUORREL_REPO_ROOT);
         editor::Context& ctx = *w->current;
         ctx.vertices.reserve(ringCount * ringSize);
         ctx.segments.reserve(ringCount * ringSize);
@@ -96,7 +89,7 @@ constexpr float side = 10000.0f;
 
 editor::Workspace& junctionDrawing() {
     static editor::Workspace* ws = [] {
-        auto* w = new editor::Workspace("");
+        auto* w = new editor::Workspace(QUORREL_REPO_ROOT);
         editor::Context& ctx = *w->current;
         std::mt19937 rng(11);
         std::uniform_real_distribution<float> coord(0.0f, side);

@@ -1,5 +1,5 @@
-// Small drawings for the model's tests: components with their pin vertices, wires, and a random
-// drawing generator with free slots, rails and pulls.
+// Small drawings for the model's tests: components with their pin vertices, wires, group placements,
+// and a random drawing generator with free slots, rails and pulls.
 #pragma once
 
 #include "editor/context.h"
@@ -14,22 +14,10 @@ namespace drawing {
 using editor::ComponentType;
 using editor::Context;
 
-// A component of the type at pos with `pins` new pin vertices (Group components carry none).
-inline std::uint32_t addComponent(Context& ctx, ComponentType type, core::Vec2 pos = {},
-                                  std::uint32_t pins = 1) {
-    editor::Component c;
-    c._index = static_cast<std::uint32_t>(ctx.components.size());
-    c.type = type;
-    c.pos = pos;
-    for (std::uint32_t i = 0; i < pins; ++i) {
-        const std::uint32_t v = ctx.addVertex();
-        ctx.vertices[v].pos = pos;
-        ctx.vertices[v].connected.push_back({c._index, type});
-        c.connected.push_back(v);
-    }
-    ctx.components.push_back(c);
-    ++ctx.revision;
-    return c._index;
+// A component of the type at pos with the pin vertices of its library entry (a Group gets none, and
+// no definition or context).
+inline std::uint32_t addComponent(Context& ctx, ComponentType type, core::Vec2 pos = {}) {
+    return ctx.addComponent(type, pos, 0, false);
 }
 
 // The pin vertex of a new one-pin component (rails, pulls, inputs).
@@ -39,7 +27,7 @@ inline std::uint32_t addPin(Context& ctx, ComponentType type, core::Vec2 pos = {
 
 // A Group component placing the context (no definition, no pins).
 inline std::uint32_t addPlacement(Context& ctx, std::uint32_t contextIndex) {
-    const std::uint32_t k = addComponent(ctx, ComponentType::Group, {}, 0);
+    const std::uint32_t k = addComponent(ctx, ComponentType::Group);
     ctx.components[k].context_index = contextIndex;
     return k;
 }
@@ -67,8 +55,7 @@ inline void addRandomDrawing(Context& ctx, std::mt19937& rng, std::uint32_t vert
     const ComponentType kinds[] = {ComponentType::Gnd,  ComponentType::Vcc,  ComponentType::GndR,
                                    ComponentType::VccR, ComponentType::Nmos, ComponentType::Pmos};
     for (std::uint32_t i = 0; i < componentCount; ++i) {
-        const ComponentType type = kinds[below(6)];
-        addComponent(ctx, type, {}, type == ComponentType::Nmos || type == ComponentType::Pmos ? 3 : 1);
+        addComponent(ctx, kinds[below(6)]);
     }
     const auto total = static_cast<std::uint32_t>(ctx.vertices.size());
     for (std::uint32_t i = 0; i < wireCount; ++i) addWire(ctx, below(total), below(total), below(3));

@@ -17,7 +17,7 @@ using editor::Workspace;
 using U = std::vector<std::uint32_t>;
 
 struct InstancesTest : ::testing::Test {
-    Workspace ws{""};
+    Workspace ws{QUORREL_REPO_ROOT};
 
     editor::Context& at(std::uint32_t c) { return *ws.contexts[c]; }
     // Contexts 1 to n, each placed once by the one before (0 places 1).
@@ -37,7 +37,7 @@ void expectRow(const InstanceRow& row, InstanceRow want) {
 }
 
 TEST_F(InstancesTest, ARootWithoutGroupsIsOneRow) {
-    addComponent(at(0), ComponentType::Nmos, {}, 3);
+    addComponent(at(0), ComponentType::Nmos);
     const Instances inst = ws.enumerateInstances();
     ASSERT_EQ(inst.rows.size(), 1u);
     expectRow(inst.rows[0], {0, InvalidIndex, InvalidIndex, 0});
@@ -66,11 +66,14 @@ TEST_F(InstancesTest, RowsAreInPreOrderWithChildrenInComponentOrder) {
     const std::uint32_t b = ws.addContext(0);
     // Root: A (component 0), a transistor, B (2), a freed Group placing A (3), A again (4).
     const std::uint32_t k0 = addPlacement(at(0), a);
-    addComponent(at(0), ComponentType::Nmos, {}, 3);
+    addComponent(at(0), ComponentType::Nmos);
     const std::uint32_t k2 = addPlacement(at(0), b);
     const std::uint32_t freed = addPlacement(at(0), a);
-    at(0).components[freed]._index = InvalidIndex;
     const std::uint32_t k4 = addPlacement(at(0), a);
+    ASSERT_TRUE(at(0).removeComponent(freed));
+    // A free slot is skipped even when it still looks like a placement.
+    at(0).components[freed].type = ComponentType::Group;
+    at(0).components[freed].context_index = a;
     // A places B twice, the second time as its component 1.
     addPlacement(at(a), b);
     addPlacement(at(a), b);

@@ -22,7 +22,7 @@ using editor::JunctionWire;
 using editor::Workspace;
 
 struct JunctionCheckTest : ::testing::Test {
-    Workspace ws{""};
+    Workspace ws{QUORREL_REPO_ROOT};
     Context& ctx = *ws.current;
 
     // A wire between two new vertices.
@@ -128,7 +128,7 @@ TEST_F(JunctionCheckTest, AnEndOnAWireCountsOnlyWithoutAVertexThere) {
     EXPECT_TRUE(ws.checkJunctions().empty());
 
     // 0.06 short of the wire is too far.
-    Workspace far{""};
+    Workspace far{QUORREL_REPO_ROOT};
     Context& f = *far.current;
     addWire(f, addVertexAt(f, {0, 0}), addVertexAt(f, {10, 0}));
     addWire(f, addVertexAt(f, {4, 6}), addVertexAt(f, {4, 0.06f}));

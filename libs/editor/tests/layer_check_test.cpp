@@ -15,7 +15,7 @@ using editor::Workspace;
 using U = std::vector<std::uint32_t>;
 
 struct LayerCheckTest : ::testing::Test {
-    Workspace ws{""};
+    Workspace ws{QUORREL_REPO_ROOT};
     Context& ctx = *ws.current;
 
     void SetUp() override {

@@ -25,7 +25,7 @@ using editor::Workspace;
 using U = std::vector<std::uint32_t>;
 
 struct NetsTest : ::testing::Test {
-    Workspace ws{""};
+    Workspace ws{QUORREL_REPO_ROOT};
     Context& ctx = *ws.current;
 
     // A chain of new wire vertices joined by wires, starting at `from` when given.
@@ -84,7 +84,7 @@ TEST_F(NetsTest, OutOfRangeAndFreeVerticesHaveNoNet) {
 }
 
 TEST_F(NetsTest, UnwiredPinIsANetOfItsOwn) {
-    const std::uint32_t t = addComponent(ctx, ComponentType::Nmos, {}, 3);
+    const std::uint32_t t = addComponent(ctx, ComponentType::Nmos);
     const U& pins = ctx.components[t].connected;
     const Net net = ctx.net(pins[1], NetMerge::Separate);
     EXPECT_EQ(net.vertices, U{pins[1]});
@@ -186,7 +186,7 @@ TEST_F(RailsTest, ASupplyReachedThroughAGroundNetIsFollowedInASecondPass) {
 
 TEST_F(RailsTest, AComponentOnSeveralMergedNetsIsListedOnce) {
     // A transistor whose channel joins both ground nets, and whose gate sits on a supply net.
-    const std::uint32_t t = addComponent(ctx, ComponentType::Nmos, {}, 3);
+    const std::uint32_t t = addComponent(ctx, ComponentType::Nmos);
     const U pins = ctx.components[t].connected;
     addWire(ctx, pins[1], gnd1[2]);
     addWire(ctx, pins[2], gnd2[1]);
@@ -267,9 +267,9 @@ TEST_F(NetsTest, RailFlagsSummariseRailsAndPulls) {
     const std::uint32_t vcc = addComponent(ctx, ComponentType::Vcc);
     const std::uint32_t down = addComponent(ctx, ComponentType::GndR);
     const std::uint32_t up = addComponent(ctx, ComponentType::VccR);
-    const std::uint32_t nmos = addComponent(ctx, ComponentType::Nmos, {}, 3);
+    const std::uint32_t nmos = addComponent(ctx, ComponentType::Nmos);
     const std::uint32_t freed = addComponent(ctx, ComponentType::Vcc);
-    ctx.components[freed] = editor::Component{};
+    ASSERT_TRUE(ctx.removeComponent(freed));
     ctx.components[freed].type = ComponentType::Vcc; // a stale type in a free slot does not count
     struct Case {
         U list;
@@ -314,7 +314,7 @@ TEST_F(NetsTest, TableRowsFollowTheLowestVertexAndSegmentsFollowEndA) {
 TEST_F(NetsTest, TableAgreesWithSingleFloodsOnRandomDrawings) {
     for (const unsigned seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
-        Workspace w{""};
+        Workspace w{QUORREL_REPO_ROOT};
         Context& c = *w.current;
         std::mt19937 rng(seed);
         drawing::addRandomDrawing(c, rng, 300, 260, 60);
