@@ -36,7 +36,7 @@ bool finite(core::Vec2 p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-// What the first two steps of the pair test read, packed so that the pair loops stream through it.
+// What the pair test reads first, packed so that the pair loops stream through it.
 struct Reject {
     std::uint32_t a;
     std::uint32_t b;
