@@ -8,6 +8,7 @@
 //   Components       addComponent, moveComponent, removeComponent, invertSelectedPowerLines,
 //                    invertSelectedTransistors
 //   Editability      isEditable (through the workspace's trace layers)
+//   Nets             floodNet, net, netName, setNetName, netTable, nets, namedNets, segmentNet, railFlags
 //
 // Rules every operation keeps (scripts can break them through the raw fields):
 //   - Slots never move. Removal resets a slot to the free value (`_index` InvalidIndex); vertices and
@@ -23,12 +24,14 @@
 #pragma once
 
 #include "editor/elements.h"
+#include "editor/net.h"
 #include "editor/spatial_index.h"
 
 #include "core/geometry.h"
 #include "core/invalid_index.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace editor {
@@ -99,6 +102,35 @@ public:
     // The workspace's editability tests applied to this context.
     bool isEditable(const Vertex& v) const;
     bool isEditable(const Component& c) const;
+
+    // --- Nets (context_nets.cpp) ---------------------------------------------------------------
+    // All but setNetName only read the context. A start vertex out of range or free gives the empty
+    // net (netName: "").
+
+    // The net of one vertex, flooded over the wires with the caller's visited bits (one per vertex
+    // slot, grown to the vertex count when shorter) so that several floods can share them; vertices
+    // already visited are not entered again.
+    Net floodNet(std::uint32_t start, std::vector<bool>& visited) const;
+    // The net of a vertex; with MergeRails, when it touches a Gnd or Vcc, the merged rail net.
+    Net net(std::uint32_t v, NetMerge merge) const;
+    // The name of the vertex's net: its lowest-index named vertex's name, or "".
+    std::string netName(std::uint32_t v) const;
+    // Clears every name in the vertex's net and stores `name` (when not empty) on that vertex alone;
+    // raises the revision. Nothing at all for a vertex out of range or free.
+    void setNetName(std::uint32_t v, const std::string& name);
+    // Every net at once, rows ordered by their lowest vertex.
+    NetTable netTable(NetMerge merge) const;
+    // netTable(Separate) unpacked, one Net per row, in row order.
+    std::vector<Net> nets() const;
+    // One net per named vertex not covered by an earlier one, in vertex order; unnamed nets left out.
+    std::vector<Net> namedNets() const;
+    // The net of the segment's end a (Separate); the empty net for a segment out of range or free.
+    Net segmentNet(std::uint32_t s) const;
+    // Which rails and pulls the component indices name; indices out of range and free slots skipped.
+    RailFlags railFlags(std::vector<std::uint32_t>::const_iterator first,
+                        std::vector<std::uint32_t>::const_iterator last) const;
+    RailFlags railFlags(const Net& net) const;
+    // --- end of nets ------------------------------------------------------------------------------
 
 private:
     // What the slot search learned: no free slot lies below `bound` (vertices, segments) or at or

@@ -6,6 +6,7 @@
 //   TraceLayer, Thumbnail   records of the trace layer list and the thumbnail list
 //   Workspace               the tables (member order is fixed: later parts only add), the context and
 //                           definition slots, snapping, the current context, editability, placements
+//   Checks, instances       enumerateInstances, checkLayers, checkJunctions
 //   reachableContexts       the contexts reachable from the root through Group placements
 #pragma once
 
@@ -13,6 +14,9 @@
 #include "editor/context.h"
 #include "editor/elements.h"
 #include "editor/group_def.h"
+#include "editor/instances.h"
+#include "editor/junction_check.h"
+#include "editor/layer_check.h"
 
 #include "core/geometry.h"
 #include "core/image.h"
@@ -94,6 +98,21 @@ public:
     std::uint32_t countGroupDefPlacements(std::uint32_t groupIndex) const;
     // Per slot of the context table, the number of valid Group components placing it.
     std::vector<std::uint32_t> placementCounts() const;
+
+    // --- Instances and checks (instances.cpp, layer_check.cpp, junction_check.cpp) --------------
+    // They only read the contexts. Problems of the drawing become messages or issues, never throws.
+
+    // The instance tree below the root context, with a message per skipped placement: one naming a
+    // missing context, one that would contain itself, nesting past instanceDepthLimit, and the
+    // instanceRowLimit. An unusable root gives no rows and one message.
+    Instances enumerateInstances(std::uint32_t root) const;
+    Instances enumerateInstances() const; // below context 0
+    // Wires on missing trace layers, bad vias and layers meeting without a via, context by context.
+    std::vector<LayerIssue> checkLayers() const;
+    // Suspicious pairs of same-layer wires, ordered by context, segmentA, segmentB, each pair once.
+    // *counter, when given, receives the number of pair tests made.
+    std::vector<JunctionIssue> checkJunctions(std::uint64_t* counter = nullptr) const;
+    // --- end of instances and checks --------------------------------------------------------------
 };
 
 // The contexts reachable from the root (slot 0) through Group placements, each once, root first: a
