@@ -100,6 +100,7 @@ std::vector<ChannelGroup> partitionChannelGroups(const Definition& definition, i
         bool rail2;
     };
     std::vector<Taken> taken;
+    taken.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         if (selected(all[i], pType, options))
             taken.push_back({i, options.isRail(all[i].c1), options.isRail(all[i].c2)});
@@ -187,11 +188,15 @@ PullNetwork buildPullNetwork(const Definition& definition, const ChannelGroup& g
 std::vector<GateNetworks> analyzeGates(const Definition& definition, const NetworkOptions& options) {
     const auto boundary = detail::boundaryNets(definition);
     detail::Reduction graph;
+    std::vector<ChannelGroup> groups[2] = {partitionChannelGroups(definition, 1, options),
+                                           partitionChannelGroups(definition, 0, options)};
     std::vector<GateNetworks> gates;
+    gates.reserve(groups[0].size() + groups[1].size());
     std::unordered_map<std::string, std::size_t> gateOf;
+    gateOf.reserve(gates.capacity());
     for (std::int32_t side : {1, 0}) {
         const std::string& rail = side == 1 ? options.vcc : options.gnd;
-        for (ChannelGroup& group : partitionChannelGroups(definition, side, options)) {
+        for (ChannelGroup& group : groups[side == 1 ? 0 : 1]) {
             PullNetwork network =
                 pullNetworkOf(graph, definition, std::move(group), side, rail, options, boundary);
             if (network.output.empty()) continue;
