@@ -1,0 +1,104 @@
+// Preparing a netlist for import: flattening cells into the top level, isolating one definition for
+// the network analysis, and the pre-check that refuses what the import cannot draw.
+//
+// Index:
+//   - flattening: flatteningRefusal, flattenNetlist, flattenDefinition
+//   - isolation: isolateDefinition
+//   - pre-check: replaysPositionalBlock, checkNetlistImport, checkDefinition, reportNonSeriesParallel,
+//     explainPlacedWithoutWires
+//   - parts a gate stack cannot draw: endsOnOwnRail, offRailWarning
+//
+// Nothing here throws for a problem of the netlist, changes the netlist it is given, or recurses along
+// the netlist's cell hierarchy.
+#pragma once
+
+#include "editor/netlist_import_options.h"
+#include "morl/netlist/netlist.h"
+#include "morl/netlist/network.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace editor {
+
+// ---- flattening ------------------------------------------------------------------------------------
+
+// Limits beyond which a netlist is not flattened: a few lines of cells that place each other many
+// times over would otherwise expand into more than memory holds, or (cells without transistors) loop
+// for hours producing nothing. The instance limit leaves room for every hierarchy within the transistor
+// limit whose cells place at least two instances or one transistor each.
+constexpr std::uint64_t maxFlatTransistors = 10000000;
+constexpr std::uint64_t maxFlatInstances = 20000000;
+constexpr std::uint32_t maxFlatDepth = 1000;
+
+// Empty when flattenNetlist would flatten the netlist; otherwise the reason it refuses. Counts what the
+// flattening would produce, without copying anything.
+std::string flatteningRefusal(const morl::netlist::Netlist& netlist);
+
+// The netlist with every instance replaced by its cell's contents under hierarchical names ("a/b/t"):
+// same circuit name and top-level ports, flattened transistors and pulls, no instances, cells or
+// positional block; transistor index rebuilt. Problems are appended to `messages`; a netlist beyond the
+// limits above gives its refusal there and an empty top level.
+morl::netlist::Netlist flattenNetlist(const morl::netlist::Netlist& netlist,
+                                      const morl::netlist::RailNames& rails,
+                                      std::vector<std::string>& messages);
+
+// Appends the flattened contents of `definition` to `into`: its transistors, then its pulls, then each
+// instance's cell in turn. A net name resolves to itself when it is a rail, to its `netMap` entry when it
+// has one, else to prefix + name. An instance of an undefined cell, with the wrong number of nets, or of
+// a cell already being flattened around it is skipped with a message.
+void flattenDefinition(const morl::netlist::Netlist& netlist, const morl::netlist::Definition& definition,
+                       const std::string& prefix, const std::map<std::string, std::string>& netMap,
+                       const morl::netlist::RailNames& rails, morl::netlist::Definition& into,
+                       std::vector<std::string>& messages);
+
+// ---- isolation -------------------------------------------------------------------------------------
+
+// A netlist whose top level is a copy of `definition` with every non-rail net bound to an instance
+// appended to its inputs (in instance and net order, duplicates kept), so that the analysis sees those
+// nets as boundaries. Empty circuit name, no cells; transistor index rebuilt.
+morl::netlist::Netlist isolateDefinition(const morl::netlist::Definition& definition,
+                                         const morl::netlist::RailNames& rails);
+
+// ---- pre-check -------------------------------------------------------------------------------------
+
+// True when the import redraws the definition from its positional block rather than laying it out:
+// layout mode 2, at least one transistor, no instance, at least one wire, every transistor placed.
+bool replaysPositionalBlock(const morl::netlist::Definition& definition, std::uint32_t layout_mode);
+
+// The problems that stop an import, one a line: cells in netlist order, then the top level (or only the
+// flattened top level with flatten_subcircuits). Empty when the import may proceed.
+std::vector<std::string> checkNetlistImport(const morl::netlist::Netlist& netlist,
+                                            const NetlistImportOptions& options);
+
+// The problems of one definition, each prefixed "in '<name>': " unless the name is empty.
+std::vector<std::string> checkDefinition(const morl::netlist::Definition& definition,
+                                         const morl::netlist::RailNames& rails, const std::string& name,
+                                         bool allow_unstructured, std::uint32_t layout_mode);
+
+// One line per pull-up or pull-down part without series-parallel form; none with allow_unstructured.
+std::vector<std::string> reportNonSeriesParallel(const std::vector<morl::netlist::GateNetworks>& networks,
+                                                 bool allow_unstructured);
+
+// Replaces a non-empty problem list by one line explaining that a file which places every device but
+// has no wires cannot be redrawn, when that is the case.
+void explainPlacedWithoutWires(const morl::netlist::Definition& definition, std::uint32_t layout_mode,
+                               std::vector<std::string>& problems);
+
+// ---- parts a gate stack cannot draw ------------------------------------------------------------------
+
+// A gate stack draws a series-parallel part between its output node and its rail symbol. True when the
+// part's terminals are exactly those two nets; false for a part joining two signal nets (a pass
+// transistor, a transmission gate) or reaching the other rail, which the import draws unstructured.
+// `definition` is the one the part was analysed in (the isolated definition).
+bool endsOnOwnRail(const morl::netlist::Definition& definition, const morl::netlist::PullNetwork& part,
+                   const morl::netlist::RailNames& rails);
+
+// The import's warning for a series-parallel part that does not end on its own rail: "the pull-down
+// network of 'in' does not end on the ground rail (it joins 'in' and 'x'); drawn unstructured".
+std::string offRailWarning(const morl::netlist::Definition& definition,
+                           const morl::netlist::PullNetwork& part, const morl::netlist::RailNames& rails);
+
+} // namespace editor
