@@ -8,35 +8,6 @@ namespace core::detail {
 
 namespace {
 
-constexpr int kEnd = -1;
-
-// Reading the file's bytes in order; past the end, next() gives kEnd and byte() 0, as the decoder
-// reads.
-class Bytes {
-public:
-    explicit Bytes(std::string_view file, std::size_t at = 0) : file_(file), at_(at) {}
-
-    int next() { return at_ < file_.size() ? static_cast<unsigned char>(file_[at_++]) : kEnd; }
-    int byte() {
-        const int c = next();
-        return c == kEnd ? 0 : c;
-    }
-    unsigned big16() {
-        const unsigned high = static_cast<unsigned>(byte());
-        return high << 8 | static_cast<unsigned>(byte());
-    }
-    std::uint32_t big32() {
-        const std::uint32_t high = big16();
-        return high << 16 | big16();
-    }
-    void skip(std::uint64_t count) { at_ += std::min<std::uint64_t>(count, file_.size() - at_); }
-    std::size_t position() const { return at_; }
-
-private:
-    std::string_view file_;
-    std::size_t at_;
-};
-
 // ---- PGM and PPM ------------------------------------------------------------------------------------
 
 bool isPnmSpace(int c) {

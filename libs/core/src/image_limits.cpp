@@ -1,0 +1,441 @@
+// The bytes a file needs for the picture it claims, format by format, and the decoder's peak memory
+// for 16-bit and floating-point pictures. Each format is recognised by the same test the decoder
+// applies, in the decoder's order.
+#include "image_limits.h"
+
+#include "image_formats.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+namespace core::detail {
+
+namespace {
+
+using U64 = std::uint64_t;
+
+U64 ceilDiv(U64 a, U64 b) {
+    return (a + b - 1) / b;
+}
+
+bool startsWith(std::string_view file, std::string_view magic) {
+    return file.substr(0, magic.size()) == magic;
+}
+
+enum class Format { Other, Png, Bmp, Gif, Psd, Pic, Jpeg, Pnm, Hdr, Tga };
+
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
+constexpr std::size_t kPicHeader = 104; // the header before the packet list
+constexpr std::size_t kTgaHeader = 18;
+
+bool isBmp(std::string_view file) {
+    Bytes in(file);
+    if (in.next() != 'B' || in.next() != 'M') return false;
+    in.skip(12); // file size, reserved, data offset
+    const std::uint32_t header = in.little32();
+    return header == 12 || header == 40 || header == 56 || header == 108 || header == 124;
+}
+
+bool isGif(std::string_view file) {
+    return file.size() >= 6 && startsWith(file, "GIF8") && (file[4] == '7' || file[4] == '9') &&
+           file[5] == 'a';
+}
+
+bool isJpeg(std::string_view file) {
+    Bytes in(file);
+    if (in.next() != 0xff) return false;
+    int c = in.next();
+    while (c == 0xff) c = in.next();
+    return c == 0xd8;
+}
+
+bool isTga(std::string_view file) {
+    Bytes in(file, 1);
+    const int colourMap = in.byte();
+    const int type = in.byte();
+    if (colourMap > 1) return false;
+    if (colourMap == 1) {
+        if (type != 1 && type != 9) return false;
+        in.skip(4);
+        const int entryBits = in.byte();
+        if (entryBits != 8 && entryBits != 15 && entryBits != 16 && entryBits != 24 && entryBits != 32)
+            return false;
+        in.skip(4);
+    } else {
+        if (type != 2 && type != 3 && type != 10 && type != 11) return false;
+        in.skip(9);
+    }
+    if (in.little16() < 1 || in.little16() < 1) return false;
+    const int bits = in.byte();
+    if (colourMap == 1 && bits != 8 && bits != 16) return false;
+    return bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
+}
+
+Format formatOf(std::string_view file) {
+    if (startsWith(file, kPngSignature)) return Format::Png;
+    if (isBmp(file)) return Format::Bmp;
+    if (isGif(file)) return Format::Gif;
+    if (startsWith(file, "8BPS")) return Format::Psd;
+    if (startsWith(file, "\x53\x80\xf6\x34") && file.size() >= 92 && file.substr(88, 4) == "PICT")
+        return Format::Pic;
+    if (isJpeg(file)) return Format::Jpeg;
+    if (isBinaryPnm(file)) return Format::Pnm;
+    if (startsWith(file, "#?RADIANCE\n") || startsWith(file, "#?RGBE\n")) return Format::Hdr;
+    if (isTga(file)) return Format::Tga;
+    return Format::Other;
+}
+
+// ---- PNG --------------------------------------------------------------------------------------------
+
+// Deflate codes a match of 258 bytes in 2 bits at best.
+constexpr U64 kDeflateMaxRatio = 1032;
+
+struct PngInfo {
+    bool header = false;
+    int depth = 0;
+    int colour = 0;
+    bool interlaced = false;
+    bool transparency = false; // a tRNS chunk before the image data
+    U64 imageData = 0;         // the IDAT chunks' bytes within the file
+    U64 firstImageChunk = 0;
+};
+
+PngInfo readPng(std::string_view file) {
+    constexpr std::uint32_t kIhdr = 0x49484452, kIdat = 0x49444154, kIend = 0x49454e44, kTrns = 0x74524e53;
+    PngInfo png;
+    Bytes in(file, kPngSignature.size());
+    while (in.position() + 8 <= file.size()) {
+        const U64 length = in.big32();
+        const std::uint32_t type = in.big32();
+        const U64 start = in.position();
+        const U64 held = std::min<U64>(length, file.size() - start);
+        if (type == kIend) break;
+        if (type == kIhdr && !png.header && length == 13) {
+            png.header = true;
+            in.skip(8); // width, height
+            png.depth = in.byte();
+            png.colour = in.byte();
+            in.skip(2); // compression, filter
+            png.interlaced = in.byte() == 1;
+        } else if (type == kIdat) {
+            if (png.imageData == 0) png.firstImageChunk = held;
+            png.imageData += held;
+        } else if (type == kTrns && png.imageData == 0) {
+            png.transparency = true;
+        }
+        in.seek(start + length + 4); // the data and the CRC
+    }
+    return png;
+}
+
+int pngChannels(int colour) {
+    switch (colour) {
+    case 2:
+        return 3;
+    case 4:
+        return 2;
+    case 6:
+        return 4;
+    default:
+        return 1; // gray, or palette indices
+    }
+}
+
+// The filtered rows the image data inflates to: per row a filter byte and the packed samples, for each
+// of the seven passes of an interlaced picture.
+U64 pngRawBytes(const PngInfo& png, U64 width, U64 height) {
+    const U64 bitsPerPixel = static_cast<U64>(pngChannels(png.colour)) * static_cast<U64>(png.depth);
+    const auto rows = [&](U64 w, U64 h) {
+        return w == 0 || h == 0 ? 0 : h * (1 + ceilDiv(w * bitsPerPixel, 8));
+    };
+    if (!png.interlaced) return rows(width, height);
+    constexpr std::array<U64, 7> xOrigin{0, 4, 0, 2, 0, 1, 0}, yOrigin{0, 0, 4, 0, 2, 0, 1};
+    constexpr std::array<U64, 7> xStep{8, 8, 4, 4, 2, 2, 1}, yStep{8, 8, 8, 4, 4, 2, 2};
+    U64 total = 0;
+    for (std::size_t p = 0; p < 7; ++p) {
+        const U64 w = width > xOrigin[p] ? ceilDiv(width - xOrigin[p], xStep[p]) : 0;
+        const U64 h = height > yOrigin[p] ? ceilDiv(height - yOrigin[p], yStep[p]) : 0;
+        total += rows(w, h);
+    }
+    return total;
+}
+
+U64 pngBytesNeeded(std::string_view file, U64 width, U64 height) {
+    const PngInfo png = readPng(file);
+    if (!png.header) return 0;
+    return file.size() - png.imageData + ceilDiv(pngRawBytes(png, width, height), kDeflateMaxRatio);
+}
+
+// A 16-bit picture passes through these buffers, each stage holding the ones named together: the
+// image data gathered in a buffer that doubles, with the inflated rows; the inflated rows with the
+// 16-bit pixels (and, interlaced, the whole picture with its largest pass); the 16-bit pixels with
+// their 4-channel copy; that copy with the 8-bit result.
+U64 png16PeakBytes(std::string_view file, U64 width, U64 height) {
+    const PngInfo png = readPng(file);
+    if (!png.header || png.depth != 16) return 0;
+    constexpr U64 kFirstBuffer = 4096;
+    const U64 pixels = width * height;
+    const U64 channels = static_cast<U64>(pngChannels(png.colour));
+    // A colour picture is unfiltered straight to four channels, as the result asks; a tRNS chunk adds
+    // the alpha channel too.
+    const U64 out = png.transparency ? channels + 1 : channels == 3 ? 4 : channels;
+    const U64 inflated = width * 2 * channels * height + height; // the decoder's first guess
+    U64 gathered = std::max(png.firstImageChunk, kFirstBuffer);
+    while (gathered < png.imageData) gathered *= 2;
+    const U64 unfiltered = pixels * out * 2;
+    const U64 largestPass = png.interlaced ? width * (height / 2) * out * 2 : 0;
+    const U64 stages[] = {
+        gathered + inflated,
+        inflated + unfiltered + (png.interlaced ? unfiltered + largestPass : 0),
+        out != 4 ? unfiltered + pixels * 8 : 0,
+        pixels * 8 + pixels * 4,
+    };
+    return *std::max_element(std::begin(stages), std::end(stages));
+}
+
+// ---- BMP --------------------------------------------------------------------------------------------
+
+U64 bmpBytesNeeded(std::string_view file, U64 width, U64 height) {
+    constexpr std::uint32_t kRgb = 0, kBitFields = 3;
+    Bytes in(file, 10);
+    const U64 offset = in.little32();
+    const std::uint32_t header = in.little32();
+    unsigned bits = 0;
+    if (header == 12) {
+        in.skip(6); // width, height, planes
+        bits = in.little16();
+    } else {
+        in.skip(10); // width, height, planes
+        bits = in.little16();
+        const std::uint32_t compression = in.little32();
+        // The decoder refuses run-length and embedded JPEG or PNG data.
+        if (compression != kRgb && compression != kBitFields) return 0;
+    }
+    // Rows are padded to 4 bytes; the last row's padding may be missing.
+    const U64 row = ceilDiv(width * bits, 8);
+    const U64 stride = ceilDiv(row, 4) * 4;
+    return offset + stride * (height - 1) + row;
+}
+
+// ---- GIF --------------------------------------------------------------------------------------------
+
+// A GIF's logical screen may be larger than its frames, and LZW has no simple lower bound, so a fixed
+// bound: a code of 12 bits names a string of at most 8192 pixels in the decoder's table.
+constexpr U64 kGifPixelsPerByte = 8192 * 8 / 12;
+
+// ---- PSD --------------------------------------------------------------------------------------------
+
+U64 psdBytesNeeded(std::string_view file, U64 width, U64 height) {
+    constexpr U64 kPackBitsRun = 128; // a two-byte PackBits packet repeats one byte at most 128 times
+    Bytes in(file, 12);
+    const U64 channels = std::max(in.big16(), 1u); // a real file holds at least one channel
+    in.skip(8);                                    // height, width
+    const U64 sampleBytes = in.big16() == 16 ? 2 : 1;
+    in.skip(2);                   // colour mode
+    for (int i = 0; i < 3; ++i) { // colour mode data, image resources, layers and masks
+        const U64 length = in.big32();
+        in.skip(length);
+    }
+    const U64 offset = static_cast<U64>(in.position()) + 2;
+    const unsigned compression = in.big16();
+    const U64 samples = width * height * sampleBytes;
+    if (compression == 0) return offset + channels * samples;
+    // A byte count per row and channel, then each channel's PackBits data.
+    return offset + 2 * height * channels + channels * 2 * ceilDiv(samples, kPackBitsRun);
+}
+
+// ---- PIC --------------------------------------------------------------------------------------------
+
+// Each row holds every packet's data for that row: raw samples, runs of at most 255 pixels (count and
+// value), or mixed packets whose runs cost a count and a value for 128 pixels or a count, a 16-bit
+// length and a value for 65535.
+U64 picBytesNeeded(std::string_view file, U64 width, U64 height) {
+    constexpr int kMaxPackets = 10;
+    Bytes in(file, kPicHeader);
+    U64 row = 0;
+    int packets = 0;
+    bool chained = true;
+    while (chained && packets < kMaxPackets) {
+        chained = in.byte() != 0;
+        in.byte(); // bits per sample
+        const int type = in.byte();
+        const U64 channels = std::max(std::popcount(static_cast<unsigned>(in.byte() & 0xf0)), 1);
+        ++packets;
+        if (type == 0) row += width * channels;
+        if (type == 1) row += ceilDiv(width, 255) * (1 + channels);
+        if (type == 2)
+            row += std::min(ceilDiv(width, 128) * (1 + channels), ceilDiv(width, 65535) * (3 + channels));
+    }
+    return kPicHeader + 4 * static_cast<U64>(packets) + height * row;
+}
+
+// ---- HDR --------------------------------------------------------------------------------------------
+
+// Skips one header line as the decoder reads it; true when the line is empty.
+bool skipHdrLine(Bytes& in) {
+    int c = in.next();
+    const bool empty = c == kEnd || c == '\n' || in.atEnd();
+    while (c != kEnd && c != '\n') c = in.next();
+    return empty;
+}
+
+// Walks the scanlines as the decoder reads them. A run-length scanline that ends with the file makes
+// the decoder read zero counts for ever; a scanline without the run-length header turns the rest of the
+// picture into flat 4-byte pixels, from the first pixel again.
+U64 hdrBytesNeeded(std::string_view file, U64 width, U64 height, std::string& hazard) {
+    constexpr U64 kPixelBytes = 4;
+    constexpr U64 kMinRunWidth = 8, kMaxRunWidth = 32768;
+    constexpr int kRun = 128;
+    Bytes in(file);
+    skipHdrLine(in); // the signature
+    while (!skipHdrLine(in)) {}
+    skipHdrLine(in); // the size
+    const U64 flat = kPixelBytes * width * height;
+    if (width < kMinRunWidth || width >= kMaxRunWidth) return in.position() + flat;
+    for (U64 y = 0; y < height; ++y) {
+        const U64 start = in.position();
+        const int c1 = in.byte(), c2 = in.byte(), high = in.byte();
+        if (c1 != 2 || c2 != 2 || (high & 0x80) != 0) return start + flat;
+        if ((static_cast<U64>(high) << 8 | static_cast<U64>(in.byte())) != width) return 0; // refused
+        for (int channel = 0; channel < 4; ++channel) {
+            for (U64 x = 0; x < width;) {
+                const int count = in.next();
+                if (count == kEnd) {
+                    hazard = "the HDR file ends inside a run-length scanline";
+                    return 0;
+                }
+                const U64 n = static_cast<U64>(count > kRun ? count - kRun : count);
+                if (n > width - x) return 0; // the decoder refuses it
+                in.skip(count > kRun ? 1 : n);
+                x += n;
+            }
+        }
+    }
+    return in.position();
+}
+
+// ---- JPEG -------------------------------------------------------------------------------------------
+
+// Every 8 × 8 block of every component is coded: a sequential scan spends at least a 1-bit DC code and
+// a 1-bit end-of-block code on it. A progressive file codes each block's DC coefficient in at least
+// one bit; its AC scans can cover tens of thousands of blank blocks with one end-of-band run, so they
+// add nothing to the bound.
+U64 jpegBytesNeeded(std::string_view file, U64 width, U64 height) {
+    constexpr int kMaxComponents = 4;
+    constexpr int kMaxSampling = 4;
+    Bytes in(file);
+    for (int c = in.next(); c != 0xd8; c = in.next()) {
+        if (c == kEnd) return 0;
+    }
+    for (;;) {
+        int c = in.next();
+        while (c != 0xff) { // stray bytes between segments
+            if (c == kEnd) return 0;
+            c = in.next();
+        }
+        while (c == 0xff) c = in.next();
+        const int marker = c;
+        if (marker == kEnd) return 0;
+        if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2) {
+            const U64 bitsPerBlock = marker == 0xc2 ? 1 : 2;
+            in.skip(7); // length, precision, height, width
+            const int count = in.byte();
+            if (count < 1 || count > kMaxComponents) return 0;
+            std::array<U64, kMaxComponents> h{}, v{};
+            U64 hMax = 1, vMax = 1;
+            for (int i = 0; i < count; ++i) {
+                in.byte(); // id
+                const int sampling = in.byte();
+                h[i] = static_cast<U64>(sampling >> 4);
+                v[i] = static_cast<U64>(sampling & 15);
+                in.byte(); // quantization table
+                if (h[i] < 1 || h[i] > kMaxSampling || v[i] < 1 || v[i] > kMaxSampling) return 0;
+                hMax = std::max(hMax, h[i]);
+                vMax = std::max(vMax, v[i]);
+            }
+            U64 blocks = 0;
+            for (int i = 0; i < count; ++i)
+                blocks += ceilDiv(ceilDiv(width * h[i], hMax), 8) * ceilDiv(ceilDiv(height * v[i], vMax), 8);
+            return ceilDiv(blocks * bitsPerBlock, 8);
+        }
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd9)) continue; // no length
+        const unsigned length = in.big16();
+        if (length < 2) return 0;
+        in.skip(length - 2);
+    }
+}
+
+// ---- TGA --------------------------------------------------------------------------------------------
+
+U64 tgaBytesNeeded(std::string_view file, U64 width, U64 height) {
+    constexpr U64 kLongestRun = 128; // a run packet: one header byte and one pixel for 128 pixels
+    Bytes in(file);
+    const U64 idLength = static_cast<U64>(in.byte());
+    const bool indexed = in.byte() != 0;
+    const bool runLength = in.byte() >= 8;
+    const U64 paletteStart = in.little16();
+    const U64 paletteLength = in.little16();
+    const U64 entryBytes = ceilDiv(static_cast<U64>(in.byte()), 8);
+    in.skip(8); // origin, width, height
+    const U64 pixelBytes = ceilDiv(static_cast<U64>(in.byte()), 8);
+    const U64 offset = kTgaHeader + idLength + (indexed ? paletteStart + paletteLength * entryBytes : 0);
+    const U64 pixels = width * height;
+    if (runLength) return offset + ceilDiv(pixels, kLongestRun) * (1 + pixelBytes);
+    return offset + pixels * pixelBytes;
+}
+
+} // namespace
+
+std::uint64_t bytesNeeded(std::string_view file, int width, int height, std::string& hazard) {
+    if (width <= 0 || height <= 0) return 0;
+    const U64 w = static_cast<U64>(width);
+    const U64 h = static_cast<U64>(height);
+    switch (formatOf(file)) {
+    case Format::Png:
+        return pngBytesNeeded(file, w, h);
+    case Format::Bmp:
+        return bmpBytesNeeded(file, w, h);
+    case Format::Gif:
+        return ceilDiv(w * h, kGifPixelsPerByte);
+    case Format::Psd:
+        return psdBytesNeeded(file, w, h);
+    case Format::Pic:
+        return picBytesNeeded(file, w, h);
+    case Format::Jpeg:
+        return jpegBytesNeeded(file, w, h);
+    case Format::Pnm: {
+        PnmHeader header;
+        if (!readPnmHeader(file, header).empty()) return 0;
+        const U64 sampleBytes = header.maxValue > 255 ? 2 : 1;
+        return header.dataOffset + static_cast<U64>(header.channels) * w * h * sampleBytes;
+    }
+    case Format::Hdr:
+        return hdrBytesNeeded(file, w, h, hazard);
+    case Format::Tga:
+        return tgaBytesNeeded(file, w, h);
+    case Format::Other:
+        return 0;
+    }
+    return 0;
+}
+
+DecoderPeak decoderPeak(std::string_view file, int width, int height) {
+    if (width <= 0 || height <= 0) return {};
+    const U64 w = static_cast<U64>(width);
+    const U64 h = static_cast<U64>(height);
+    switch (formatOf(file)) {
+    case Format::Png:
+        return {png16PeakBytes(file, w, h), "16-bit"};
+    case Format::Hdr: {
+        // Four floats per pixel and one scanline while decoding, then the 8-bit result beside the floats.
+        constexpr U64 kFloatPixel = 16, kScanlinePixel = 4, kResultPixel = 4;
+        return {std::max(w * h * kFloatPixel + w * kScanlinePixel, w * h * (kFloatPixel + kResultPixel)),
+                "floating-point"};
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace core::detail
