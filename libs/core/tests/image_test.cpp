@@ -525,6 +525,10 @@ TEST(ImageFile, LoadRefusesWhatTheDecoderMishandles) {
         // The decoder would index its arrays with whatever memory the undefined table holds.
         {"JPEG scan with an undefined Huffman table", undefinedTable,
          "(a JPEG scan uses a Huffman table that was never defined)"},
+        // The decoder would read zero run counts for ever.
+        {"HDR ending inside a run-length scanline",
+         bytes("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 8\n\x02\x02\x00\x08"),
+         "(the HDR file ends inside a run-length scanline)"},
         // The decoder would scale the pixels by whatever memory the undefined table holds.
         {"JPEG scan with an undefined quantization table", undefinedQuantizer,
          "(a JPEG scan uses a quantization table that was never defined)"},
