@@ -179,6 +179,8 @@ bool Image::load(const std::string& path, std::string* error) {
         std::string scanHazard;
         if (holdsTooLittle(w, h, detail::bytesNeeded(content, w, h, scanHazard))) return claimsTooMuch(w, h);
         if (!scanHazard.empty()) return undecodable(scanHazard);
+        const std::string inflateHazard = detail::inflateHazard(content, w, h);
+        if (!inflateHazard.empty()) return undecodable(inflateHazard);
         const detail::DecoderPeak peak = detail::decoderPeak(content, w, h);
         if (peak.bytes > static_cast<std::uint64_t>(kMaxBytes))
             return fail(path + ": decoding this " + peak.kind + " picture of " + std::to_string(w) + " x " +

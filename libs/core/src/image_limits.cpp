@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <vector>
 
 namespace core::detail {
 
@@ -167,6 +168,255 @@ U64 pngBytesNeeded(std::string_view file, U64 width, U64 height) {
     return file.size() - png.imageData + ceilDiv(pngRawBytes(png, width, height), kDeflateMaxRatio);
 }
 
+// ---- Inflating PNG image data ------------------------------------------------------------------------
+
+// The IDAT chunks' data, in order, as far as the file holds it; `header` is false for the headerless
+// deflate data of a file with a CgBI chunk.
+struct PngStream {
+    std::vector<std::string_view> parts;
+    bool header = true;
+};
+
+PngStream pngStream(std::string_view file) {
+    constexpr std::uint32_t kIdat = 0x49444154, kIend = 0x49454e44, kCgbi = 0x43674249;
+    PngStream stream;
+    Bytes in(file, kPngSignature.size());
+    while (in.position() + 8 <= file.size()) {
+        const U64 length = in.big32();
+        const std::uint32_t type = in.big32();
+        const std::size_t start = in.position();
+        if (type == kIend) break;
+        if (type == kCgbi) stream.header = false;
+        if (type == kIdat) stream.parts.push_back(file.substr(start, static_cast<std::size_t>(length)));
+        in.seek(start + length + 4);
+    }
+    return stream;
+}
+
+// Deflate data read least significant bit first across the parts. Past the end it reads zero bits and
+// remembers that it did.
+class BitReader {
+public:
+    explicit BitReader(const std::vector<std::string_view>& parts) : parts_(parts) {}
+
+    std::uint32_t take(int n) {
+        fill(n);
+        const std::uint32_t v = static_cast<std::uint32_t>(bits_ & ((std::uint64_t{1} << n) - 1));
+        bits_ >>= n;
+        count_ -= n;
+        return v;
+    }
+    std::uint32_t peek(int n) {
+        fill(n);
+        return static_cast<std::uint32_t>(bits_ & ((std::uint64_t{1} << n) - 1));
+    }
+    void drop(int n) {
+        bits_ >>= n;
+        count_ -= n;
+    }
+    void alignToByte() { drop(count_ % 8); }
+    // Skips whole bytes; false when the data ends first.
+    bool skipBytes(U64 n) {
+        while (n > 0 && count_ >= 8) {
+            drop(8);
+            --n;
+        }
+        while (n > 0 && part_ < parts_.size()) {
+            const U64 step = std::min<U64>(n, parts_[part_].size() - at_);
+            at_ += static_cast<std::size_t>(step);
+            n -= step;
+            if (at_ == parts_[part_].size()) {
+                ++part_;
+                at_ = 0;
+            }
+        }
+        return n == 0;
+    }
+    // True once more bits were taken than the data holds.
+    bool overrun() const { return padding_ > count_; }
+
+private:
+    void fill(int n) {
+        while (count_ < n) {
+            while (part_ < parts_.size() && at_ == parts_[part_].size()) {
+                ++part_;
+                at_ = 0;
+            }
+            std::uint64_t b = 0;
+            if (part_ < parts_.size()) {
+                b = static_cast<unsigned char>(parts_[part_][at_++]);
+            } else {
+                padding_ += 8;
+            }
+            bits_ |= b << count_;
+            count_ += 8;
+        }
+    }
+
+    const std::vector<std::string_view>& parts_;
+    std::size_t part_ = 0;
+    std::size_t at_ = 0;
+    std::uint64_t bits_ = 0;
+    int count_ = 0;
+    int padding_ = 0; // zero bits added past the end, still in bits_ when padding_ <= count_
+};
+
+// A canonical Huffman code: codes of up to kFastBits bits by one table look-up, longer ones bit by bit.
+class Huffman {
+public:
+    static constexpr int kMaxBits = 15;
+
+    // False for an over-subscribed set of lengths, which the decoder refuses.
+    bool build(const std::uint8_t* lengths, int n) {
+        counts_.fill(0);
+        fast_.fill(0);
+        for (int i = 0; i < n; ++i) ++counts_[lengths[i]];
+        counts_[0] = 0;
+        int left = 1;
+        for (int len = 1; len <= kMaxBits; ++len) {
+            left = left * 2 - counts_[len];
+            if (left < 0) return false;
+        }
+        std::array<int, kMaxBits + 2> offsets{};
+        for (int len = 1; len <= kMaxBits; ++len) offsets[len + 1] = offsets[len] + counts_[len];
+        for (int i = 0; i < n; ++i)
+            if (lengths[i] != 0) symbols_[offsets[lengths[i]]++] = static_cast<std::uint16_t>(i);
+        // The fast table, indexed by the next kFastBits bits: codes are sent from their first bit on.
+        int code = 0;
+        int index = 0;
+        for (int len = 1; len <= kFastBits; ++len) {
+            for (int k = 0; k < counts_[len]; ++k, ++code, ++index) {
+                int reversed = 0;
+                for (int b = 0; b < len; ++b) reversed |= ((code >> b) & 1) << (len - 1 - b);
+                for (int fill = reversed; fill < (1 << kFastBits); fill += 1 << len)
+                    fast_[static_cast<std::size_t>(fill)] =
+                        static_cast<std::uint16_t>(symbols_[index] | len << 12);
+            }
+            code <<= 1;
+        }
+        return true;
+    }
+
+    // The next symbol, or -1 for bits that are no code.
+    int decode(BitReader& in) const {
+        const std::uint16_t entry = fast_[in.peek(kFastBits)];
+        if (entry != 0) {
+            in.drop(entry >> 12);
+            return entry & 0xfff;
+        }
+        int code = 0;
+        int first = 0;
+        int index = 0;
+        for (int len = 1; len <= kMaxBits; ++len) {
+            code |= static_cast<int>(in.take(1));
+            const int count = counts_[len];
+            if (code - first < count) return symbols_[static_cast<std::size_t>(index + code - first)];
+            index += count;
+            first = (first + count) << 1;
+            code <<= 1;
+        }
+        return -1;
+    }
+
+private:
+    static constexpr int kFastBits = 9;
+    std::array<int, kMaxBits + 1> counts_{};
+    std::array<std::uint16_t, 320> symbols_{};
+    std::array<std::uint16_t, 1 << kFastBits> fast_{};
+};
+
+// The bytes the deflate data inflates to, counted without inflating it; counting stops once past
+// `limit`, or where the data stops making sense (the decoder then fails too).
+U64 inflatedBytes(const PngStream& stream, U64 limit) {
+    static constexpr std::array<std::uint16_t, 29> kLengthBase{3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                               15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                                               67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static constexpr std::array<std::uint8_t, 29> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                               2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static constexpr std::array<std::uint8_t, 19> kLengthOrder{16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                               11, 4,  12, 3, 13, 2, 14, 1, 15};
+    constexpr int kDistances = 30;
+    BitReader in(stream.parts);
+    if (stream.header) {
+        const std::uint32_t method = in.take(8);
+        const std::uint32_t flags = in.take(8);
+        if ((method & 15) != 8 || (method << 8 | flags) % 31 != 0 || (flags & 32) != 0) return 0;
+    }
+    Huffman literals;
+    Huffman distances;
+    U64 total = 0;
+    for (bool last = false; !last;) {
+        last = in.take(1) != 0;
+        const std::uint32_t type = in.take(2);
+        if (type == 0) {
+            in.alignToByte();
+            const std::uint32_t length = in.take(16);
+            if ((length ^ 0xffff) != in.take(16) || !in.skipBytes(length) || in.overrun()) return total;
+            total += length;
+            if (total > limit) return total;
+            continue;
+        }
+        std::array<std::uint8_t, 320> lengths{};
+        int literalCount = 288;
+        int distanceCount = 32;
+        if (type == 1) {
+            std::fill(lengths.begin(), lengths.begin() + 144, 8);
+            std::fill(lengths.begin() + 144, lengths.begin() + 256, 9);
+            std::fill(lengths.begin() + 256, lengths.begin() + 280, 7);
+            std::fill(lengths.begin() + 280, lengths.begin() + 288, 8);
+            std::fill(lengths.begin() + 288, lengths.begin() + 320, 5); // the distances follow the literals
+        } else if (type == 2) {
+            literalCount = static_cast<int>(in.take(5)) + 257;
+            distanceCount = static_cast<int>(in.take(5)) + 1;
+            const int codeLengthCount = static_cast<int>(in.take(4)) + 4;
+            std::array<std::uint8_t, 19> codeLengths{};
+            for (int i = 0; i < codeLengthCount; ++i)
+                codeLengths[kLengthOrder[static_cast<std::size_t>(i)]] =
+                    static_cast<std::uint8_t>(in.take(3));
+            Huffman codeLengthCode;
+            if (!codeLengthCode.build(codeLengths.data(), 19)) return total;
+            for (int i = 0; i < literalCount + distanceCount;) {
+                const int symbol = codeLengthCode.decode(in);
+                if (symbol < 0 || in.overrun()) return total;
+                if (symbol < 16) {
+                    lengths[static_cast<std::size_t>(i++)] = static_cast<std::uint8_t>(symbol);
+                    continue;
+                }
+                if (symbol == 16 && i == 0) return total;
+                const std::uint8_t value = symbol == 16 ? lengths[static_cast<std::size_t>(i - 1)] : 0;
+                const int repeat = symbol == 16   ? 3 + static_cast<int>(in.take(2))
+                                   : symbol == 17 ? 3 + static_cast<int>(in.take(3))
+                                                  : 11 + static_cast<int>(in.take(7));
+                if (i + repeat > literalCount + distanceCount) return total;
+                for (int k = 0; k < repeat; ++k) lengths[static_cast<std::size_t>(i++)] = value;
+            }
+        } else {
+            return total;
+        }
+        if (!literals.build(lengths.data(), literalCount) ||
+            !distances.build(lengths.data() + literalCount, distanceCount))
+            return total;
+        for (;;) {
+            const int symbol = literals.decode(in);
+            if (symbol < 0 || in.overrun()) return total;
+            if (symbol < 256) {
+                ++total;
+            } else if (symbol == 256) {
+                break;
+            } else {
+                const std::size_t code = static_cast<std::size_t>(symbol - 257);
+                if (code >= kLengthBase.size()) return total;
+                total += kLengthBase[code] + in.take(kLengthExtra[code]);
+                const int distance = distances.decode(in);
+                if (distance < 0 || distance >= kDistances) return total;
+                in.take(distance < 4 ? 0 : distance / 2 - 1);
+            }
+            if (total > limit) return total;
+        }
+    }
+    return total;
+}
+
 // A 16-bit picture passes through these buffers, each stage holding the ones named together: the
 // image data gathered in a buffer that doubles, with the inflated rows; the inflated rows with the
 // 16-bit pixels (and, interlaced, the whole picture with its largest pass); the 16-bit pixels with
@@ -180,7 +430,10 @@ U64 png16PeakBytes(std::string_view file, U64 width, U64 height) {
     // A colour picture is unfiltered straight to four channels, as the result asks; a tRNS chunk adds
     // the alpha channel too.
     const U64 out = png.transparency ? channels + 1 : channels == 3 ? 4 : channels;
-    const U64 inflated = width * 2 * channels * height + height; // the decoder's first guess
+    // The decoder's buffer for the inflated rows starts at its guess and doubles when the data holds
+    // more (at most once: see inflateHazard).
+    const U64 guess = width * 2 * channels * height + height;
+    const U64 inflated = inflatedBytes(pngStream(file), guess) > guess ? 2 * guess : guess;
     U64 gathered = std::max(png.firstImageChunk, kFirstBuffer);
     while (gathered < png.imageData) gathered *= 2;
     const U64 unfiltered = pixels * out * 2;
@@ -418,6 +671,22 @@ std::uint64_t bytesNeeded(std::string_view file, int width, int height, std::str
         return 0;
     }
     return 0;
+}
+
+std::string inflateHazard(std::string_view file, int width, int height) {
+    if (width <= 0 || height <= 0 || formatOf(file) != Format::Png) return {};
+    const PngInfo png = readPng(file);
+    if (!png.header) return {};
+    // The decoder's first guess at the inflated size: its buffer starts there and doubles as needed.
+    const U64 w = static_cast<U64>(width);
+    const U64 h = static_cast<U64>(height);
+    const U64 guess =
+        ceilDiv(w * static_cast<U64>(png.depth), 8) * h * static_cast<U64>(pngChannels(png.colour)) + h;
+    const U64 limit = 2 * std::max(guess, pngRawBytes(png, w, h));
+    if (inflatedBytes(pngStream(file), limit) > limit)
+        return "the PNG image data inflates to more than twice the " +
+               std::to_string(pngRawBytes(png, w, h)) + " bytes of its picture";
+    return {};
 }
 
 DecoderPeak decoderPeak(std::string_view file, int width, int height) {

@@ -19,6 +19,11 @@ constexpr std::int64_t kUncheckedPixels = std::int64_t{4096} * 4096;
 // (an HDR file ending inside a run-length scanline, where the decoder loops for ever).
 std::uint64_t bytesNeeded(std::string_view file, int width, int height, std::string& hazard);
 
+// Why the decoder must not inflate a PNG file's image data, or an empty text: data that inflates to
+// more than twice the rows of the picture its header claims (the decoder keeps inflating into a
+// buffer that doubles without bound). A stream the decoder would refuse anyway may pass.
+std::string inflateHazard(std::string_view file, int width, int height);
+
 // What the decoder holds at once, intermediate buffers and the 8-bit RGBA result together, to decode a
 // 16-bit PNG or a floating-point (HDR) picture; `bytes` is 0 for every other picture.
 struct DecoderPeak {

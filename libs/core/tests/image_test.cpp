@@ -934,6 +934,68 @@ TEST(ImageFile, LoadRefusesATinyFileClaimingAHugePictureAtOnce) {
     EXPECT_EQ(image.pixels.size(), 4096u * 4096u);
 }
 
+// The same PNG with the picture size in its header replaced.
+std::string withPngSize(std::string png, int w, int h) {
+    std::string size;
+    big32(size, static_cast<std::uint32_t>(w));
+    big32(size, static_cast<std::uint32_t>(h));
+    return png.replace(16, 8, size);
+}
+
+// Image data may inflate to at most twice the rows of the picture the header claims (the decoder
+// takes rows from its start and ignores the rest): deflate streams of every block type, at the bound
+// and just past it.
+TEST(ImageFile, LoadRefusesPngDataInflatingFarBeyondThePicture) {
+    // A stored block of `n` zero bytes for a 1 × 1 gray picture, whose single row is 2 bytes.
+    const auto stored = [](std::size_t n) {
+        std::string data = bytes("\x78\x01\x01");
+        little16(data, static_cast<std::uint32_t>(n));
+        little16(data, static_cast<std::uint32_t>(n ^ 0xffff));
+        data.append(n, '\0');
+        return png(1, 1, 8, 0, false, 0).replace(33, 12, pngChunk("IDAT", data));
+    };
+    // Fixed Huffman codes, as this writer makes them: 1024 rows of 1025 bytes.
+    std::string fixed;
+    std::vector<std::uint8_t> samples(std::size_t(1024) * 1024, 0x40);
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<std::size_t>(size));
+    };
+    ASSERT_TRUE(stbi_write_png_to_func(append, &fixed, 1024, 1024, 1, samples.data(), 1024));
+    // Dynamic Huffman codes (zlib): 8192 rows of 8193 bytes.
+    const std::string dynamic = core::readFile(imageData("blank_8192x8192_gray.png"));
+    const std::string inflates = "(the PNG image data inflates to more than twice the ";
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string error; // empty: the image loads
+    };
+    const std::vector<Case> cases = {
+        {"stored, twice the rows", stored(4), ""},
+        {"stored, one byte more", stored(5), inflates + "2 bytes of its picture)"},
+        {"fixed, twice the rows", withPngSize(fixed, 1024, 512), ""},
+        {"fixed, one row less", withPngSize(fixed, 1024, 511),
+         inflates + std::to_string(511 * 1025) + " bytes"},
+        {"dynamic, twice the rows", withPngSize(dynamic, 8192, 4096), ""},
+        {"dynamic, one row less", withPngSize(dynamic, 8192, 4095),
+         inflates + std::to_string(4095 * 8193) + " bytes"},
+    };
+    test_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::writeFile(dir.file("image.png"), c.content);
+        Image image;
+        std::string error;
+        const bool loaded = image.load(dir.file("image.png"), &error);
+        if (c.error.empty()) {
+            EXPECT_TRUE(loaded) << error;
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_THAT(error, testing::HasSubstr(c.error));
+        }
+    }
+}
+
 // A 16-bit or floating-point picture is decoded only when the decoder's buffers and the 8-bit result
 // fit in 1 GiB together: 16 bytes a pixel for 16-bit RGBA PNG (inflated rows and unfiltered pixels),
 // 20 for HDR (four floats and the result).
