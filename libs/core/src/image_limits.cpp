@@ -237,6 +237,15 @@ public:
 
 private:
     void fill(int n) {
+        if (count_ >= n) return;
+        // Whole bytes while the current part has them: one refill serves several codes.
+        if (part_ < parts_.size()) {
+            const std::string_view part = parts_[part_];
+            while (count_ <= 56 && at_ < part.size()) {
+                bits_ |= std::uint64_t{static_cast<unsigned char>(part[at_++])} << count_;
+                count_ += 8;
+            }
+        }
         while (count_ < n) {
             while (part_ < parts_.size() && at_ == parts_[part_].size()) {
                 ++part_;
@@ -683,6 +692,7 @@ std::string inflateHazard(std::string_view file, int width, int height) {
     const U64 guess =
         ceilDiv(w * static_cast<U64>(png.depth), 8) * h * static_cast<U64>(pngChannels(png.colour)) + h;
     const U64 limit = 2 * std::max(guess, pngRawBytes(png, w, h));
+    if (png.imageData * kDeflateMaxRatio <= limit) return {}; // it cannot
     if (inflatedBytes(pngStream(file), limit) > limit)
         return "the PNG image data inflates to more than twice the " +
                std::to_string(pngRawBytes(png, w, h)) + " bytes of its picture";
