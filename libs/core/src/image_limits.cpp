@@ -524,9 +524,13 @@ U64 picBytesNeeded(std::string_view file, U64 width, U64 height) {
         const int type = in.byte();
         const U64 channels = std::max(std::popcount(static_cast<unsigned>(in.byte() & 0xf0)), 1);
         ++packets;
-        if (type == 0) row += width * channels;
-        if (type == 1) row += ceilDiv(width, 255) * (1 + channels);
-        if (type == 2)
+        // The decoder fills the whole picture before it reads a packet of another type and fails, so
+        // such a packet costs what the cheapest one does.
+        if (type == 0)
+            row += width * channels;
+        else if (type == 1)
+            row += ceilDiv(width, 255) * (1 + channels);
+        else
             row += std::min(ceilDiv(width, 128) * (1 + channels), ceilDiv(width, 65535) * (3 + channels));
     }
     return kPicHeader + 4 * static_cast<U64>(packets) + height * row;

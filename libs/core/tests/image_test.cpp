@@ -876,6 +876,9 @@ TEST(ImageFile, LoadRefusesFilesClaimingMoreThanTheyHold) {
         {"GIF one byte short", gif(w, h, gifAtBound.size() - 1), claims(w, h, gifAtBound.size() - 1)},
         {"PIC", picture, ""},
         {"PIC one byte short", shorter(picture), claims(w, h, picture.size() - 1)},
+        // The decoder fills the picture before it fails on the packet's type.
+        {"PIC with a packet of no known type", picture.substr(0, 112).replace(106, 1, "\x07"),
+         claims(w, h, 112)},
         {"HDR", radiance, ""},
         // Without its last run the scanline ends with the file, where the decoder would read zero counts
         // for ever. (Without only the run's value byte it repeats a zero and loads.)
