@@ -7,7 +7,8 @@
 #       starting from its seeds in fuzz/corpus/TARGET/. New inputs go to build-fuzz/corpus/TARGET/
 #       (scratch, kept between runs, never committed); a crash, leak, timeout (1 s; 10 s for image)
 #       or memory overrun (2 GiB; 1 GiB for image) is written to build-fuzz/findings/TARGET/ and ends
-#       the run with a non-zero status. Copy a fixed crash's input into fuzz/corpus/TARGET/ so that it stays fixed.
+#       the run with a non-zero status. Copy a fixed crash's input into fuzz/corpus/TARGET/ so that
+#       it stays fixed.
 #   tools/fuzz.sh --seeds
 #       Runs every target once over each of its seed files: the regression run of tools/test.sh.
 set -euo pipefail
