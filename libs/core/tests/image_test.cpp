@@ -529,6 +529,13 @@ TEST(ImageFile, LoadRefusesWhatTheDecoderMishandles) {
         {"HDR ending inside a run-length scanline",
          bytes("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 8\n\x02\x02\x00\x08"),
          "(the HDR file ends inside a run-length scanline)"},
+        // The decoder would turn the memory it never wrote into pixels.
+        {"sequential JPEG without a scan", jpeg.substr(0, scan) + "\xff\xd9",
+         "(a JPEG image component is never coded)"},
+        {"progressive JPEG without a scan",
+         bytes("\xff\xd8\xff\xdb\x00\x43\x00") + std::string(64, '\x01') +
+             bytes("\xff\xc2\x00\x0b\x08\x00\x08\x00\x08\x01\x01\x11\x00\xff\xd9"),
+         "(a JPEG image component is never coded)"},
         // The decoder would scale the pixels by whatever memory the undefined table holds.
         {"JPEG scan with an undefined quantization table", undefinedQuantizer,
          "(a JPEG scan uses a quantization table that was never defined)"},
@@ -792,24 +799,19 @@ std::string png(int w, int h, int depth, int colour, bool interlaced, std::size_
            pngChunk("IDAT", std::string(idat, '\0')) + pngChunk("IEND", "");
 }
 
-// A one-component JPEG padded to `size` bytes: sequential, one scan whose blocks are each a 1-bit DC
-// code and a 1-bit end of block (all zero bits); or progressive without scans, which decodes blank.
+// A one-component JPEG of `size` bytes with one scan whose blocks are all zero bits, each a 1-bit DC
+// code and, when sequential, a 1-bit end of block; a progressive scan holds the DC coefficients only.
 std::string jpeg(int w, int h, bool progressive, std::size_t size) {
     std::string s = bytes("\xff\xd8\xff\xdb\x00\x43\x00") + std::string(64, '\x01');
-    if (!progressive) s += bytes("\xff\xc4\x00\x14\x00\x01") + std::string(15, '\0') + '\0';
+    s += bytes("\xff\xc4\x00\x14\x00\x01") + std::string(15, '\0') + '\0';
     if (!progressive) s += bytes("\xff\xc4\x00\x14\x10\x01") + std::string(15, '\0') + '\0';
     s += progressive ? bytes("\xff\xc2\x00\x0b\x08") : bytes("\xff\xc0\x00\x0b\x08");
     big16(s, static_cast<std::uint32_t>(h));
     big16(s, static_cast<std::uint32_t>(w));
     s += bytes("\x01\x01\x11\x00");
-    if (progressive) {
-        s += bytes("\xff\xfe");
-        big16(s, static_cast<std::uint32_t>(size - s.size() - 2));
-        s.append(size - s.size() - 2, 'c');
-    } else {
-        s += bytes("\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00");
-        s.append(size - s.size() - 2, '\0');
-    }
+    s += progressive ? bytes("\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00")
+                     : bytes("\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00");
+    s.append(size - s.size() - 2, '\0');
     return s + "\xff\xd9";
 }
 
