@@ -818,26 +818,75 @@ std::string jpeg(int w, int h, bool progressive, std::size_t size) {
 // For each format, a file holding exactly the fewest bytes its picture needs loads, or at least passes
 // to the decoder, and the same file one byte short, or claiming one row more, is refused with the
 // reason. Every picture is just over the size that is never checked.
-TEST(ImageFile, LoadRefusesFilesClaimingMoreThanTheyHold) {
-    constexpr int w = 4100, h = 4100;
-    const std::uint64_t pixels = std::uint64_t(w) * h;
-    const auto claims = [](int cw, int ch, std::size_t size) {
-        return "image claims " + std::to_string(cw) + " \u00d7 " + std::to_string(ch) +
-               " pixels, more than its " + std::to_string(size) + " bytes can hold";
-    };
-    const auto shorter = [](std::string s) {
-        s.pop_back();
-        return s;
-    };
-    // A picture of `pixels` blocks of 8 × 8 for one component.
-    const std::uint64_t blocks = ceilDiv(w, 8) * ceilDiv(h, 8);
-    const std::string tgaRaw = tgaHeader(3, 8, w, h) + std::string(pixels, '\x40');
+constexpr int kClaimedWidth = 4100, kClaimedHeight = 4100;
+constexpr std::uint64_t kClaimedPixels = std::uint64_t(kClaimedWidth) * kClaimedHeight;
+
+std::string claims(int w, int h, std::size_t size) {
+    return "image claims " + std::to_string(w) + " \u00d7 " + std::to_string(h) + " pixels, more than its " +
+           std::to_string(size) + " bytes can hold";
+}
+
+std::string shorter(std::string s) {
+    s.pop_back();
+    return s;
+}
+
+struct ClaimCase {
+    const char* name;
+    std::string content;
+    std::string error; // empty: the image loads
+};
+
+void expectClaimsChecked(const std::vector<ClaimCase>& cases) {
+    test_support::TempDir dir;
+    for (const ClaimCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::writeFile(dir.file("image"), c.content);
+        Image image;
+        std::string error;
+        const bool loaded = image.load(dir.file("image"), &error);
+        if (c.error.empty()) {
+            EXPECT_TRUE(loaded) << error;
+            EXPECT_EQ(image.pixels.size(), std::size_t(image.width) * image.height);
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_THAT(error, testing::HasSubstr(c.error));
+            if (c.error == "cannot decode the image") {
+                EXPECT_THAT(error, testing::Not(testing::HasSubstr("claims")));
+            }
+        }
+    }
+}
+
+// Every byte of the picture, or runs of the longest length a packet can encode.
+TEST(ImageFile, LoadRefusesRawAndRunLengthFilesClaimingMoreThanTheyHold) {
+    constexpr int w = kClaimedWidth, h = kClaimedHeight;
+    const std::string tgaRaw = tgaHeader(3, 8, w, h) + std::string(kClaimedPixels, '\x40');
     const std::string tgaRle = tgaRunLength(w, h);
     const std::string bmp = bmpOneBit(w + 1, h);
     const std::string psdRaw = psd(w, h, false);
     const std::string psdRle = psd(w, h, true);
     const std::string pnm = pgm(w, h);
-    const std::string gifAtBound = gif(w, h, ceilDiv(pixels, 8192 * 8 / 12));
+    expectClaimsChecked({
+        {"raw TGA", tgaRaw, ""},
+        {"raw TGA one byte short", shorter(tgaRaw), claims(w, h, tgaRaw.size() - 1)},
+        {"run-length TGA", tgaRle, ""},
+        {"run-length TGA one byte short", shorter(tgaRle), claims(w, h, tgaRle.size() - 1)},
+        {"BMP without the last row's padding", bmp, ""},
+        {"BMP one byte short", shorter(bmp), claims(w + 1, h, bmp.size() - 1)},
+        {"raw PSD", psdRaw, ""},
+        {"raw PSD one byte short", shorter(psdRaw), claims(w, h, psdRaw.size() - 1)},
+        {"PackBits PSD", psdRle, ""},
+        {"PackBits PSD one byte short", shorter(psdRle), claims(w, h, psdRle.size() - 1)},
+        {"PGM", pnm, ""},
+        {"PGM one byte short", shorter(pnm), claims(w, h, pnm.size() - 1)},
+    });
+}
+
+// The formats with codes or packets of their own: GIF, PIC, HDR, PNG and JPEG.
+TEST(ImageFile, LoadRefusesCodedFilesClaimingMoreThanTheyHold) {
+    constexpr int w = kClaimedWidth, h = kClaimedHeight;
+    const std::string gifAtBound = gif(w, h, ceilDiv(kClaimedPixels, 8192 * 8 / 12));
     const std::string picture = pic(w, h);
     const std::string radiance = hdr(w, h, h);
     // Gray 8-bit rows: a filter byte and w samples; deflate gives at most 1032 bytes per byte.
@@ -853,27 +902,11 @@ TEST(ImageFile, LoadRefusesFilesClaimingMoreThanTheyHold) {
                                                                         {0, 1, 1, 2}})
         interlacedRaw += ceilDiv(h - y0, dy) * (1 + 6 * ceilDiv(w - x0, dx));
     const std::size_t interlacedIdat = ceilDiv(interlacedRaw, 1032);
+    // One component of 8 × 8 blocks.
+    const std::uint64_t blocks = ceilDiv(w, 8) * ceilDiv(h, 8);
     const std::string sequential = jpeg(w, h, false, ceilDiv(2 * blocks, 8));
     const std::string progressive = jpeg(w, h, true, ceilDiv(blocks, 8));
-
-    struct Case {
-        const char* name;
-        std::string content;
-        std::string error; // empty: the image loads
-    };
-    const std::vector<Case> cases = {
-        {"raw TGA", tgaRaw, ""},
-        {"raw TGA one byte short", shorter(tgaRaw), claims(w, h, tgaRaw.size() - 1)},
-        {"run-length TGA", tgaRle, ""},
-        {"run-length TGA one byte short", shorter(tgaRle), claims(w, h, tgaRle.size() - 1)},
-        {"BMP without the last row's padding", bmp, ""},
-        {"BMP one byte short", shorter(bmp), claims(w + 1, h, bmp.size() - 1)},
-        {"raw PSD", psdRaw, ""},
-        {"raw PSD one byte short", shorter(psdRaw), claims(w, h, psdRaw.size() - 1)},
-        {"PackBits PSD", psdRle, ""},
-        {"PackBits PSD one byte short", shorter(psdRle), claims(w, h, psdRle.size() - 1)},
-        {"PGM", pnm, ""},
-        {"PGM one byte short", shorter(pnm), claims(w, h, pnm.size() - 1)},
+    expectClaimsChecked({
         {"GIF", gifAtBound, ""},
         {"GIF one byte short", gif(w, h, gifAtBound.size() - 1), claims(w, h, gifAtBound.size() - 1)},
         {"PIC", picture, ""},
@@ -899,25 +932,7 @@ TEST(ImageFile, LoadRefusesFilesClaimingMoreThanTheyHold) {
         {"progressive JPEG", progressive, ""},
         {"progressive JPEG one byte short", jpeg(w, h, true, progressive.size() - 1),
          claims(w, h, progressive.size() - 1)},
-    };
-    test_support::TempDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        core::writeFile(dir.file("image"), c.content);
-        Image image;
-        std::string error;
-        const bool loaded = image.load(dir.file("image"), &error);
-        if (c.error.empty()) {
-            EXPECT_TRUE(loaded) << error;
-            EXPECT_EQ(image.pixels.size(), std::size_t(image.width) * image.height);
-        } else {
-            EXPECT_FALSE(loaded);
-            EXPECT_THAT(error, testing::HasSubstr(c.error));
-            if (c.error == "cannot decode the image") {
-                EXPECT_THAT(error, testing::Not(testing::HasSubstr("claims")));
-            }
-        }
-    }
+    });
 }
 
 TEST(ImageFile, LoadRefusesATinyFileClaimingAHugePictureAtOnce) {
@@ -926,11 +941,15 @@ TEST(ImageFile, LoadRefusesATinyFileClaimingAHugePictureAtOnce) {
     core::writeFile(path, tgaHeader(10, 24, 17272, 14854) + bytes("\x81\x01\x02\x03\x81\x01\x02"));
     Image image;
     std::string error;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(image.load(path, &error));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    // The best of a few tries, so that a busy machine's scheduling does not count.
+    auto fastest = std::chrono::steady_clock::duration::max();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(image.load(path, &error));
+        fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+    }
     EXPECT_EQ(error, path + " claims 17272 \u00d7 14854 pixels, more than its 25 bytes can hold");
-    EXPECT_LT(elapsed, std::chrono::milliseconds(10));
+    EXPECT_LT(fastest, std::chrono::milliseconds(10));
 
     // Every picture of at most 4096 × 4096 pixels passes whatever the file's size: this one decodes
     // from its 25 bytes.
@@ -1043,8 +1062,7 @@ TEST(ImageFile, LoadRefusesPicturesWhoseDecoderBuffersExceedTheLimit) {
 }
 
 // Files written by real encoders at their best compression still load, unchanged: blank pictures
-// (zlib at level 9; cjpeg -progressive of a white 8192 × 8192 picture) and a 16-bit picture whose
-// low bytes are noise, as in a photograph.
+// (zlib at level 9) and a 16-bit picture whose low bytes are noise, as in a photograph.
 TEST(ImageFile, LoadKeepsWhatRealEncodersWrite) {
     struct Case {
         const char* name;
@@ -1054,7 +1072,6 @@ TEST(ImageFile, LoadKeepsWhatRealEncodersWrite) {
     const std::vector<Case> cases = {
         {"blank_4096x4096.png", 4096, 4096, 0xffffffffu},
         {"blank_8192x8192_gray.png", 8192, 8192, 0xff808080u},
-        {"blank_8192x8192_progressive.jpg", 8192, 8192, 0xffffffffu},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1067,7 +1084,7 @@ TEST(ImageFile, LoadKeepsWhatRealEncodersWrite) {
                   std::int64_t(c.width) * c.height);
     }
 
-    // Red, green and blue shade along x, y and the diagonal in the high bytes, which are what remains.
+    // Red, green and blue shade along x, y and the diagonal in the high bytes, which are what remain.
     Image shaded;
     std::string error;
     ASSERT_TRUE(shaded.load(imageData("shaded_128x96_rgb16.png"), &error)) << error;
@@ -1078,6 +1095,16 @@ TEST(ImageFile, LoadKeepsWhatRealEncodersWrite) {
             ASSERT_EQ(shaded.pixel(x, y, 0), rgba(std::uint32_t(x * 255 / 127), std::uint32_t(y * 255 / 95),
                                                   std::uint32_t((x + y) * 255 / 222), 255))
                 << x << ", " << y;
+}
+
+// cjpeg -progressive of a white 8192 × 8192 picture: its AC scans cover the blocks with end-of-band runs.
+TEST(ImageFile, LoadKeepsAProgressiveJpegOfABlankPicture) {
+    Image image;
+    std::string error;
+    ASSERT_TRUE(image.load(imageData("blank_8192x8192_progressive.jpg"), &error)) << error;
+    EXPECT_EQ(image.width, 8192);
+    EXPECT_EQ(image.height, 8192);
+    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 0xffffffffu), std::int64_t(8192) * 8192);
 }
 
 } // namespace
