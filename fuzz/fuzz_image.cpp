@@ -1,7 +1,6 @@
 // Fuzz target: image loading through a file in memory. A load either fails and leaves an empty image
-// with a reason, or gives an image within the limits whose pixel count matches its size. The decoder
-// built into this target takes pictures of at most 1024 pixels a side (fuzz/CMakeLists.txt), so that
-// every run stays fast; binary PGM and PPM files, which Image::load reads itself, have no such bound.
+// with a reason, or gives an image within the limits whose pixel count matches its size. Run it with
+// -rss_limit_mb=1024: no small file may make the decoder allocate the picture it merely claims.
 #include "fuzz_support.h"
 
 #include "core/image.h"

@@ -5,9 +5,10 @@
 #   tools/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
 #       Fuzzes TARGET (json, netlist, signals, headless, catalog or image) for SECONDS on one core,
 #       starting from its seeds in fuzz/corpus/TARGET/. New inputs go to build-fuzz/corpus/TARGET/
-#       (scratch, kept between runs, never committed); a crash, leak, timeout (1 s) or memory
-#       overrun (2 GiB) is written to build-fuzz/findings/TARGET/ and ends the run with a non-zero
-#       status. Copy a fixed crash's input into fuzz/corpus/TARGET/ so that it stays fixed.
+#       (scratch, kept between runs, never committed); a crash, leak, timeout (1 s; 10 s for image)
+#       or memory overrun (2 GiB; 1 GiB for image) is written to build-fuzz/findings/TARGET/ and ends
+#       the run with a non-zero status. Copy a fixed crash's input into fuzz/corpus/TARGET/ so that
+#       it stays fixed.
 #   tools/fuzz.sh --seeds
 #       Runs every target once over each of its seed files: the regression run of tools/test.sh.
 set -euo pipefail
@@ -64,6 +65,10 @@ build
 mkdir -p "$BUILD/corpus/$target" "$BUILD/findings/$target"
 dict=()
 [[ -f fuzz/$target.dict ]] && dict=(-dict="fuzz/$target.dict")
-exec "$BUILD/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+limits=(-timeout=1 -rss_limit_mb=2048)
+# Any picture of up to 4096 x 4096 pixels is decoded whatever its file's size, which takes seconds
+# with the sanitizers; memory is what must stay bounded.
+[[ $target == image ]] && limits=(-timeout=10 -rss_limit_mb=1024)
+exec "$BUILD/fuzz/fuzz_$target" -max_total_time="$seconds" "${limits[@]}" \
   -print_final_stats=1 -artifact_prefix="$BUILD/findings/$target/" "${dict[@]}" "$@" \
   "$BUILD/corpus/$target" "fuzz/corpus/$target"

@@ -3,39 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace core::detail {
 
 namespace {
-
-constexpr int kEnd = -1;
-
-// Reading the file's bytes in order; past the end, next() gives kEnd and byte() 0, as the decoder
-// reads.
-class Bytes {
-public:
-    explicit Bytes(std::string_view file, std::size_t at = 0) : file_(file), at_(at) {}
-
-    int next() { return at_ < file_.size() ? static_cast<unsigned char>(file_[at_++]) : kEnd; }
-    int byte() {
-        const int c = next();
-        return c == kEnd ? 0 : c;
-    }
-    unsigned big16() {
-        const unsigned high = static_cast<unsigned>(byte());
-        return high << 8 | static_cast<unsigned>(byte());
-    }
-    std::uint32_t big32() {
-        const std::uint32_t high = big16();
-        return high << 16 | big16();
-    }
-    void skip(std::uint64_t count) { at_ += std::min<std::uint64_t>(count, file_.size() - at_); }
-    std::size_t position() const { return at_; }
-
-private:
-    std::string_view file_;
-    std::size_t at_;
-};
 
 // ---- PGM and PPM ------------------------------------------------------------------------------------
 
@@ -106,6 +78,8 @@ std::string jpegHazard(Bytes& in) {
     unsigned defined = 0;               // bit (class × 4 + id)
     unsigned quantizers = 0;            // bit per quantization table defined
     std::array<int, 256> quantizerOf{}; // the frame's components: id → quantization table + 1
+    std::vector<int> frameIds;          // the frame's component ids, in order
+    std::vector<bool> coded;            // per frame component: a scan has set all its coefficients
     bool progressive = false;
     int pending = kEnd; // the marker that ended entropy-coded data
     for (;;) {
@@ -139,8 +113,10 @@ std::string jpegHazard(Bytes& in) {
             unsigned dc = 0; // bit per DC table, and per AC table, that the scan's components name
             unsigned ac = 0;
             unsigned scaled = 0; // the quantization tables of the scan's components
+            std::vector<int> scanIds;
             for (int i = 0; i < components; ++i) {
                 const int id = in.byte();
+                scanIds.push_back(id);
                 const int tables = in.byte();
                 if ((tables >> 4) >= kTables || (tables & 15) >= kTables) return {}; // refused
                 if (quantizerOf[static_cast<std::size_t>(id)] == 0) return {};       // no such component
@@ -161,6 +137,16 @@ std::string jpegHazard(Bytes& in) {
             if ((used & ~defined) != 0) return "a JPEG scan uses a Huffman table that was never defined";
             if ((scaled & ~quantizers) != 0)
                 return "a JPEG scan uses a quantization table that was never defined";
+            // A sequential scan writes every block of its components; a progressive one clears them
+            // when it starts their DC coefficients. The decoder finds a scan's component by the first
+            // frame component of its id.
+            if (!progressive || (spectralStart == 0 && (approximation >> 4) == 0)) {
+                for (const int id : scanIds) {
+                    const auto first = std::find(frameIds.begin(), frameIds.end(), id);
+                    if (first != frameIds.end())
+                        coded[static_cast<std::size_t>(first - frameIds.begin())] = true;
+                }
+            }
             while (pending == kEnd) {
                 int c = in.next();
                 if (c == kEnd) return {};
@@ -188,8 +174,11 @@ std::string jpegHazard(Bytes& in) {
             const int components = in.byte();
             if (length != 8 + 3 * components) return {}; // the decoder refuses it
             quantizerOf.fill(0);
+            frameIds.clear();
+            coded.assign(static_cast<std::size_t>(components), false);
             for (int i = 0; i < components; ++i) {
                 const int id = in.byte();
+                frameIds.push_back(id);
                 in.byte(); // sampling factors
                 const int quantizer = in.byte();
                 if (quantizer >= kTables) return {}; // the decoder refuses it
@@ -204,8 +193,13 @@ std::string jpegHazard(Bytes& in) {
             const unsigned length = in.big16();
             if (length < 2) return {};
             in.skip(length - 2);
+        } else if (marker == 0xd9) { // the end of the image
+            // The decoder would turn the uninitialised memory of a component no scan set into pixels.
+            if (std::find(coded.begin(), coded.end(), false) != coded.end())
+                return "a JPEG image component is never coded";
+            return {};
         } else {
-            return {}; // the end of the image, or a marker the decoder refuses
+            return {}; // a marker the decoder refuses
         }
     }
 }

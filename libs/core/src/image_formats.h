@@ -3,12 +3,52 @@
 // by a length the file does not hold.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace core::detail {
+
+constexpr int kEnd = -1;
+
+// Reading the file's bytes in order; past the end, next() gives kEnd and byte() 0, as the decoder
+// reads.
+class Bytes {
+public:
+    explicit Bytes(std::string_view file, std::size_t at = 0) : file_(file), at_(at) {}
+
+    int next() { return at_ < file_.size() ? static_cast<unsigned char>(file_[at_++]) : kEnd; }
+    int byte() {
+        const int c = next();
+        return c == kEnd ? 0 : c;
+    }
+    unsigned big16() {
+        const unsigned high = static_cast<unsigned>(byte());
+        return high << 8 | static_cast<unsigned>(byte());
+    }
+    std::uint32_t big32() {
+        const std::uint32_t high = big16();
+        return high << 16 | big16();
+    }
+    unsigned little16() {
+        const unsigned low = static_cast<unsigned>(byte());
+        return low | static_cast<unsigned>(byte()) << 8;
+    }
+    std::uint32_t little32() {
+        const std::uint32_t low = little16();
+        return low | static_cast<std::uint32_t>(little16()) << 16;
+    }
+    void skip(std::uint64_t count) { at_ += std::min<std::uint64_t>(count, file_.size() - at_); }
+    void seek(std::uint64_t at) { at_ = static_cast<std::size_t>(std::min<std::uint64_t>(at, file_.size())); }
+    std::size_t position() const { return at_; }
+    bool atEnd() const { return at_ >= file_.size(); }
+
+private:
+    std::string_view file_;
+    std::size_t at_;
+};
 
 // The header of a binary PGM ("P5") or PPM ("P6") file.
 struct PnmHeader {

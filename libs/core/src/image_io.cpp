@@ -4,11 +4,11 @@
 #include "core/files.h"
 
 #include "image_formats.h"
+#include "image_limits.h"
 
 #include <bit>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -26,6 +26,7 @@ namespace {
 static_assert(std::endian::native == std::endian::little);
 
 constexpr int kRgba = 4;
+constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
 constexpr int kPngCompressionLevel = 8; // the writer's default
 constexpr int kPngFilterPerRow = -1;    // the writer's default: the best filter for each row
 
@@ -133,6 +134,16 @@ bool Image::load(const std::string& path, std::string* error) {
             return undecodable("the file cannot be read, or is over 2 GiB");
         const std::string_view content(bytes);
 
+        // A file may claim a picture far larger than its bytes can encode, which the decoder would
+        // allocate and fill all the same.
+        const auto claimsTooMuch = [&](int w, int h) {
+            return fail(path + " claims " + std::to_string(w) + " \u00d7 " + std::to_string(h) +
+                        " pixels, more than its " + std::to_string(bytes.size()) + " bytes can hold");
+        };
+        const auto holdsTooLittle = [&](int w, int h, std::uint64_t needed) {
+            return std::int64_t{w} * h > detail::kUncheckedPixels && needed > bytes.size();
+        };
+
         // Binary PGM and PPM files the decoder mishandles are refused: it garbles 16-bit samples (it
         // converts their channels with its 8-bit code, reading past its buffer) and leaves a short
         // file's missing pixels uninitialised. Its header numbers could overflow, so the header is read
@@ -143,6 +154,10 @@ bool Image::load(const std::string& path, std::string* error) {
             if (!reason.empty()) return undecodable(reason);
             if (header.width == 0 || header.height == 0) return fail(path + ": the image has no pixels");
             if (!withinLimits(header.width, header.height)) return tooLarge(header.width, header.height);
+            std::string ignored;
+            if (holdsTooLittle(header.width, header.height,
+                               detail::bytesNeeded(content, header.width, header.height, ignored)))
+                return claimsTooMuch(header.width, header.height);
             reason = detail::pnmHazard(content, header);
             if (!reason.empty()) return undecodable(reason);
         }
@@ -160,6 +175,17 @@ bool Image::load(const std::string& path, std::string* error) {
         if (!stbi_info_from_memory(data, size, &w, &h, &channels)) return undecodable(decoderReason());
         if (w <= 0 || h <= 0) return fail(path + ": the image has no pixels");
         if (!withinLimits(w, h)) return tooLarge(w, h);
+        std::string scanHazard;
+        if (holdsTooLittle(w, h, detail::bytesNeeded(content, w, h, scanHazard))) return claimsTooMuch(w, h);
+        if (!scanHazard.empty()) return undecodable(scanHazard);
+        const std::string inflateHazard = detail::inflateHazard(content, w, h);
+        if (!inflateHazard.empty()) return undecodable(inflateHazard);
+        const detail::DecoderPeak peak = detail::decoderPeak(content, w, h);
+        if (peak.bytes > static_cast<std::uint64_t>(kMaxBytes))
+            return fail(path + ": decoding this " + peak.kind + " picture of " + std::to_string(w) + " x " +
+                        std::to_string(h) + " pixels takes " +
+                        std::to_string((peak.bytes + kMebibyte - 1) / kMebibyte) + " MiB at once; at most " +
+                        std::to_string(kMaxBytes / kMebibyte) + " MiB are accepted");
 
         int x = 0;
         int y = 0;
@@ -168,8 +194,10 @@ bool Image::load(const std::string& path, std::string* error) {
         if (!decodedBytes) return undecodable(decoderReason());
         if (x != w || y != h) return fail(path + ": the image's size changed while decoding");
 
-        std::vector<std::uint32_t> decoded(static_cast<std::size_t>(x) * static_cast<std::size_t>(y));
-        std::memcpy(decoded.data(), decodedBytes.get(), decoded.size() * sizeof(std::uint32_t));
+        // The decoder's buffer comes from malloc, aligned for any type; one RGBA pixel is one word.
+        const auto* first = reinterpret_cast<const std::uint32_t*>(decodedBytes.get());
+        std::vector<std::uint32_t> decoded(first,
+                                           first + static_cast<std::size_t>(x) * static_cast<std::size_t>(y));
         width = x;
         height = y;
         pixels = std::move(decoded);

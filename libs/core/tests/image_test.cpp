@@ -12,6 +12,8 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <set>
@@ -523,6 +525,17 @@ TEST(ImageFile, LoadRefusesWhatTheDecoderMishandles) {
         // The decoder would index its arrays with whatever memory the undefined table holds.
         {"JPEG scan with an undefined Huffman table", undefinedTable,
          "(a JPEG scan uses a Huffman table that was never defined)"},
+        // The decoder would read zero run counts for ever.
+        {"HDR ending inside a run-length scanline",
+         bytes("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 8\n\x02\x02\x00\x08"),
+         "(the HDR file ends inside a run-length scanline)"},
+        // The decoder would turn the memory it never wrote into pixels.
+        {"sequential JPEG without a scan", jpeg.substr(0, scan) + "\xff\xd9",
+         "(a JPEG image component is never coded)"},
+        {"progressive JPEG without a scan",
+         bytes("\xff\xd8\xff\xdb\x00\x43\x00") + std::string(64, '\x01') +
+             bytes("\xff\xc2\x00\x0b\x08\x00\x08\x00\x08\x01\x01\x11\x00\xff\xd9"),
+         "(a JPEG image component is never coded)"},
         // The decoder would scale the pixels by whatever memory the undefined table holds.
         {"JPEG scan with an undefined quantization table", undefinedQuantizer,
          "(a JPEG scan uses a quantization table that was never defined)"},
@@ -606,6 +619,492 @@ TEST(ImageFile, LoadFailuresLeaveTheImageEmpty) {
         EXPECT_EQ(constructed.width, 0);
         EXPECT_TRUE(constructed.pixels.empty());
     }
+}
+
+// ---- Files that claim more pixels than they hold --------------------------------------------------------
+
+void little16(std::string& s, std::uint32_t v) {
+    s += static_cast<char>(v & 0xff);
+    s += static_cast<char>(v >> 8 & 0xff);
+}
+void little32(std::string& s, std::uint32_t v) {
+    little16(s, v & 0xffff);
+    little16(s, v >> 16);
+}
+void big16(std::string& s, std::uint32_t v) {
+    s += static_cast<char>(v >> 8 & 0xff);
+    s += static_cast<char>(v & 0xff);
+}
+void big32(std::string& s, std::uint32_t v) {
+    big16(s, v >> 16);
+    big16(s, v & 0xffff);
+}
+
+std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) {
+    return (a + b - 1) / b;
+}
+
+// A TGA header: `type` 3 is raw gray, 10 run-length colour; rows from the top.
+std::string tgaHeader(int type, int bits, int w, int h) {
+    std::string s(18, '\0');
+    s[2] = static_cast<char>(type);
+    s[12] = static_cast<char>(w & 0xff);
+    s[13] = static_cast<char>(w >> 8);
+    s[14] = static_cast<char>(h & 0xff);
+    s[15] = static_cast<char>(h >> 8);
+    s[16] = static_cast<char>(bits);
+    s[17] = 0x20;
+    return s;
+}
+
+// Run packets of 128 pixels (the last one shorter), 24 bits per pixel.
+std::string tgaRunLength(int w, int h) {
+    std::string s = tgaHeader(10, 24, w, h);
+    for (std::uint64_t left = std::uint64_t(w) * h; left > 0;) {
+        const std::uint64_t n = std::min<std::uint64_t>(left, 128);
+        s += static_cast<char>(0x80 | (n - 1));
+        s += "\x30\x20\x10";
+        left -= n;
+    }
+    return s;
+}
+
+// One bit per pixel, two palette entries; rows padded to 4 bytes except the last.
+std::string bmpOneBit(int w, int h) {
+    const std::uint32_t offset = 14 + 40 + 8;
+    const std::uint32_t row = (static_cast<std::uint32_t>(w) + 7) / 8;
+    const std::uint32_t stride = (row + 3) / 4 * 4;
+    std::string s = "BM";
+    little32(s, 0);
+    little32(s, 0);
+    little32(s, offset);
+    little32(s, 40);
+    little32(s, static_cast<std::uint32_t>(w));
+    little32(s, static_cast<std::uint32_t>(h));
+    little16(s, 1);
+    little16(s, 1);
+    for (int i = 0; i < 6; ++i) little32(s, i == 4 ? 2 : 0); // compression, ..., colours used
+    s += bytes("\0\0\0\0\xff\xff\xff\0");
+    s.append(std::size_t(stride) * (h - 1) + row, '\x55');
+    return s;
+}
+
+// One 8-bit channel of an RGB document, raw or as PackBits runs of 128.
+std::string psd(int w, int h, bool packBits) {
+    std::string s = "8BPS";
+    big16(s, 1);
+    s.append(6, '\0');
+    big16(s, 1);
+    big32(s, static_cast<std::uint32_t>(h));
+    big32(s, static_cast<std::uint32_t>(w));
+    big16(s, 8);
+    big16(s, 3);
+    big32(s, 0);
+    big32(s, 0);
+    big32(s, 0);
+    big16(s, packBits ? 1 : 0);
+    const std::uint64_t pixels = std::uint64_t(w) * h;
+    if (!packBits) return s + std::string(pixels, '\x40');
+    s.append(2 * std::size_t(h), '\0'); // the row byte counts, unused
+    for (std::uint64_t left = pixels; left > 0;) {
+        const std::uint64_t n = std::min<std::uint64_t>(left, 128);
+        s += static_cast<char>(257 - n);
+        s += '\x40';
+        left -= n;
+    }
+    return s;
+}
+
+std::string pgm(int w, int h) {
+    return "P5 " + std::to_string(w) + " " + std::to_string(h) + " 255\n" +
+           std::string(std::size_t(w) * h, '\x40');
+}
+
+// A 1 × 1 frame on a w × h screen, padded with a comment to `size` bytes.
+std::string gif(int w, int h, std::size_t size) {
+    std::string head = "GIF89a";
+    little16(head, static_cast<std::uint32_t>(w));
+    little16(head, static_cast<std::uint32_t>(h));
+    head += bytes("\x80\0\0"); // a global table of two colours
+    head += bytes("\0\0\0\xff\xff\xff");
+    std::string frame = bytes("\x2c\0\0\0\0\x01\0\x01\0\0");
+    frame += bytes("\x02\x02\x44\x01\0"); // clear, colour 0, end
+    frame += ';';
+    const std::size_t fixed = head.size() + frame.size() + 3; // the comment's introducer and terminator
+    std::size_t payload = 0; // sub-blocks of at most 255 bytes, each after its length byte
+    while (fixed + payload + ceilDiv(payload, 255) < size) ++payload;
+    std::string comment = bytes("\x21\xfe");
+    for (std::size_t left = payload; left > 0;) {
+        const std::size_t n = std::min<std::size_t>(left, 255);
+        comment += static_cast<char>(n);
+        comment.append(n, 'c');
+        left -= n;
+    }
+    comment += '\0';
+    return head + comment + frame;
+}
+
+// One mixed packet of red, green and blue: each row is one long run.
+std::string pic(int w, int h) {
+    std::string s = bytes("\x53\x80\xf6\x34");
+    s.append(84, '\0');
+    s += "PICT";
+    big16(s, static_cast<std::uint32_t>(w));
+    big16(s, static_cast<std::uint32_t>(h));
+    s.append(8, '\0'); // ratio, fields, padding
+    s += bytes("\0\x08\x02\xe0");
+    for (int y = 0; y < h; ++y) {
+        s += '\x80';
+        big16(s, static_cast<std::uint32_t>(w));
+        s += "\x10\x20\x30";
+    }
+    return s;
+}
+
+// Run-length scanlines of runs of 127 in each of the four channels, for `rows` of the h claimed.
+std::string hdr(int w, int h, int rows) {
+    std::string s =
+        "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(h) + " +X " + std::to_string(w) + "\n";
+    for (int y = 0; y < rows; ++y) {
+        s += bytes("\x02\x02");
+        big16(s, static_cast<std::uint32_t>(w));
+        for (int channel = 0; channel < 4; ++channel) {
+            for (int left = w; left > 0;) {
+                const int n = std::min(left, 127);
+                s += static_cast<char>(128 + n);
+                s += '\x80';
+                left -= n;
+            }
+        }
+    }
+    return s;
+}
+
+std::string pngChunk(const char* type, const std::string& data) {
+    std::string s;
+    big32(s, static_cast<std::uint32_t>(data.size()));
+    return s + type + data + std::string(4, '\0'); // the decoder ignores the CRC
+}
+
+// A PNG whose image data is `idat` bytes that do not inflate.
+std::string png(int w, int h, int depth, int colour, bool interlaced, std::size_t idat) {
+    std::string header;
+    big32(header, static_cast<std::uint32_t>(w));
+    big32(header, static_cast<std::uint32_t>(h));
+    header += static_cast<char>(depth);
+    header += static_cast<char>(colour);
+    header += bytes("\0\0");
+    header += static_cast<char>(interlaced ? 1 : 0);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", std::string(idat, '\0')) + pngChunk("IEND", "");
+}
+
+// A one-component JPEG of `size` bytes with one scan whose blocks are all zero bits, each a 1-bit DC
+// code and, when sequential, a 1-bit end of block; a progressive scan holds the DC coefficients only.
+std::string jpeg(int w, int h, bool progressive, std::size_t size) {
+    std::string s = bytes("\xff\xd8\xff\xdb\x00\x43\x00") + std::string(64, '\x01');
+    s += bytes("\xff\xc4\x00\x14\x00\x01") + std::string(15, '\0') + '\0';
+    if (!progressive) s += bytes("\xff\xc4\x00\x14\x10\x01") + std::string(15, '\0') + '\0';
+    s += progressive ? bytes("\xff\xc2\x00\x0b\x08") : bytes("\xff\xc0\x00\x0b\x08");
+    big16(s, static_cast<std::uint32_t>(h));
+    big16(s, static_cast<std::uint32_t>(w));
+    s += bytes("\x01\x01\x11\x00");
+    s += progressive ? bytes("\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00")
+                     : bytes("\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00");
+    s.append(size - s.size() - 2, '\0');
+    return s + "\xff\xd9";
+}
+
+// For each format, a file holding exactly the fewest bytes its picture needs loads, or at least passes
+// to the decoder, and the same file one byte short, or claiming one row more, is refused with the
+// reason. Every picture is just over the size that is never checked.
+constexpr int kClaimedWidth = 4100, kClaimedHeight = 4100;
+constexpr std::uint64_t kClaimedPixels = std::uint64_t(kClaimedWidth) * kClaimedHeight;
+
+std::string claims(int w, int h, std::size_t size) {
+    return "image claims " + std::to_string(w) + " \u00d7 " + std::to_string(h) + " pixels, more than its " +
+           std::to_string(size) + " bytes can hold";
+}
+
+std::string shorter(std::string s) {
+    s.pop_back();
+    return s;
+}
+
+struct ClaimCase {
+    const char* name;
+    std::string content;
+    std::string error; // empty: the image loads
+};
+
+void expectClaimsChecked(const std::vector<ClaimCase>& cases) {
+    test_support::TempDir dir;
+    for (const ClaimCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::writeFile(dir.file("image"), c.content);
+        Image image;
+        std::string error;
+        const bool loaded = image.load(dir.file("image"), &error);
+        if (c.error.empty()) {
+            EXPECT_TRUE(loaded) << error;
+            EXPECT_EQ(image.pixels.size(), std::size_t(image.width) * image.height);
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_THAT(error, testing::HasSubstr(c.error));
+            if (c.error == "cannot decode the image") {
+                EXPECT_THAT(error, testing::Not(testing::HasSubstr("claims")));
+            }
+        }
+    }
+}
+
+// Every byte of the picture, or runs of the longest length a packet can encode.
+TEST(ImageFile, LoadRefusesRawAndRunLengthFilesClaimingMoreThanTheyHold) {
+    constexpr int w = kClaimedWidth, h = kClaimedHeight;
+    const std::string tgaRaw = tgaHeader(3, 8, w, h) + std::string(kClaimedPixels, '\x40');
+    const std::string tgaRle = tgaRunLength(w, h);
+    const std::string bmp = bmpOneBit(w + 1, h);
+    const std::string psdRaw = psd(w, h, false);
+    const std::string psdRle = psd(w, h, true);
+    const std::string pnm = pgm(w, h);
+    expectClaimsChecked({
+        {"raw TGA", tgaRaw, ""},
+        {"raw TGA one byte short", shorter(tgaRaw), claims(w, h, tgaRaw.size() - 1)},
+        {"run-length TGA", tgaRle, ""},
+        {"run-length TGA one byte short", shorter(tgaRle), claims(w, h, tgaRle.size() - 1)},
+        {"BMP without the last row's padding", bmp, ""},
+        {"BMP one byte short", shorter(bmp), claims(w + 1, h, bmp.size() - 1)},
+        {"raw PSD", psdRaw, ""},
+        {"raw PSD one byte short", shorter(psdRaw), claims(w, h, psdRaw.size() - 1)},
+        {"PackBits PSD", psdRle, ""},
+        {"PackBits PSD one byte short", shorter(psdRle), claims(w, h, psdRle.size() - 1)},
+        {"PGM", pnm, ""},
+        {"PGM one byte short", shorter(pnm), claims(w, h, pnm.size() - 1)},
+    });
+}
+
+// The formats with codes or packets of their own: GIF, PIC, HDR, PNG and JPEG.
+TEST(ImageFile, LoadRefusesCodedFilesClaimingMoreThanTheyHold) {
+    constexpr int w = kClaimedWidth, h = kClaimedHeight;
+    const std::string gifAtBound = gif(w, h, ceilDiv(kClaimedPixels, 8192 * 8 / 12));
+    const std::string picture = pic(w, h);
+    const std::string radiance = hdr(w, h, h);
+    // Gray 8-bit rows: a filter byte and w samples; deflate gives at most 1032 bytes per byte.
+    const std::size_t grayIdat = ceilDiv(std::uint64_t(h) * (1 + w), 1032);
+    // Interlaced 16-bit RGB: the seven passes' rows.
+    std::uint64_t interlacedRaw = 0;
+    for (const auto& [x0, y0, dx, dy] : std::vector<std::array<int, 4>>{{0, 0, 8, 8},
+                                                                        {4, 0, 8, 8},
+                                                                        {0, 4, 4, 8},
+                                                                        {2, 0, 4, 4},
+                                                                        {0, 2, 2, 4},
+                                                                        {1, 0, 2, 2},
+                                                                        {0, 1, 1, 2}})
+        interlacedRaw += ceilDiv(h - y0, dy) * (1 + 6 * ceilDiv(w - x0, dx));
+    const std::size_t interlacedIdat = ceilDiv(interlacedRaw, 1032);
+    // One component of 8 × 8 blocks.
+    const std::uint64_t blocks = ceilDiv(w, 8) * ceilDiv(h, 8);
+    const std::string sequential = jpeg(w, h, false, ceilDiv(2 * blocks, 8));
+    const std::string progressive = jpeg(w, h, true, ceilDiv(blocks, 8));
+    expectClaimsChecked({
+        {"GIF", gifAtBound, ""},
+        {"GIF one byte short", gif(w, h, gifAtBound.size() - 1), claims(w, h, gifAtBound.size() - 1)},
+        {"PIC", picture, ""},
+        {"PIC one byte short", shorter(picture), claims(w, h, picture.size() - 1)},
+        // The decoder fills the picture before it fails on the packet's type.
+        {"PIC with a packet of no known type", picture.substr(0, 112).replace(106, 1, "\x07"),
+         claims(w, h, 112)},
+        {"HDR", radiance, ""},
+        // Without its last run the scanline ends with the file, where the decoder would read zero counts
+        // for ever. (Without only the run's value byte it repeats a zero and loads.)
+        {"HDR without its last run", shorter(shorter(radiance)),
+         "(the HDR file ends inside a run-length scanline)"},
+        {"HDR one row more", hdr(w, h + 1, h), claims(w, h + 1, radiance.size())},
+        // The image data does not inflate: past the check, the decoder refuses it.
+        {"PNG", png(w, h, 8, 0, false, grayIdat), "cannot decode the image"},
+        {"PNG one byte short", png(w, h, 8, 0, false, grayIdat - 1), claims(w, h, 57 + grayIdat - 1)},
+        {"interlaced 16-bit PNG", png(w, h, 16, 2, true, interlacedIdat), "cannot decode the image"},
+        {"interlaced 16-bit PNG one byte short", png(w, h, 16, 2, true, interlacedIdat - 1),
+         claims(w, h, 57 + interlacedIdat - 1)},
+        {"sequential JPEG", sequential, ""},
+        {"sequential JPEG one byte short", jpeg(w, h, false, sequential.size() - 1),
+         claims(w, h, sequential.size() - 1)},
+        {"progressive JPEG", progressive, ""},
+        {"progressive JPEG one byte short", jpeg(w, h, true, progressive.size() - 1),
+         claims(w, h, progressive.size() - 1)},
+    });
+}
+
+TEST(ImageFile, LoadRefusesATinyFileClaimingAHugePictureAtOnce) {
+    test_support::TempDir dir;
+    const std::string path = dir.file("image.tga");
+    core::writeFile(path, tgaHeader(10, 24, 17272, 14854) + bytes("\x81\x01\x02\x03\x81\x01\x02"));
+    Image image;
+    std::string error;
+    // The best of a few tries, so that a busy machine's scheduling does not count.
+    auto fastest = std::chrono::steady_clock::duration::max();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(image.load(path, &error));
+        fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+    }
+    EXPECT_EQ(error, path + " claims 17272 \u00d7 14854 pixels, more than its 25 bytes can hold");
+    EXPECT_LT(fastest, std::chrono::milliseconds(10));
+
+    // Every picture of at most 4096 × 4096 pixels passes whatever the file's size: this one decodes
+    // from its 25 bytes.
+    core::writeFile(path, tgaHeader(10, 24, 4096, 4096) + bytes("\x81\x01\x02\x03\x81\x01\x02"));
+    EXPECT_TRUE(image.load(path, &error)) << error;
+    EXPECT_EQ(image.pixels.size(), 4096u * 4096u);
+}
+
+// The same PNG with the picture size in its header replaced.
+std::string withPngSize(std::string png, int w, int h) {
+    std::string size;
+    big32(size, static_cast<std::uint32_t>(w));
+    big32(size, static_cast<std::uint32_t>(h));
+    return png.replace(16, 8, size);
+}
+
+// Image data may inflate to at most twice the rows of the picture the header claims (the decoder
+// takes rows from its start and ignores the rest): deflate streams of every block type, at the bound
+// and just past it.
+TEST(ImageFile, LoadRefusesPngDataInflatingFarBeyondThePicture) {
+    // A stored block of `n` zero bytes for a 1 × 1 gray picture, whose single row is 2 bytes.
+    const auto stored = [](std::size_t n) {
+        std::string data = bytes("\x78\x01\x01");
+        little16(data, static_cast<std::uint32_t>(n));
+        little16(data, static_cast<std::uint32_t>(n ^ 0xffff));
+        data.append(n, '\0');
+        return png(1, 1, 8, 0, false, 0).replace(33, 12, pngChunk("IDAT", data));
+    };
+    // Fixed Huffman codes, as this writer makes them: 1024 rows of 1025 bytes.
+    std::string fixed;
+    std::vector<std::uint8_t> samples(std::size_t(1024) * 1024, 0x40);
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<std::size_t>(size));
+    };
+    ASSERT_TRUE(stbi_write_png_to_func(append, &fixed, 1024, 1024, 1, samples.data(), 1024));
+    // Dynamic Huffman codes (zlib): 8192 rows of 8193 bytes.
+    const std::string dynamic = core::readFile(imageData("blank_8192x8192_gray.png"));
+    const std::string inflates = "(the PNG image data inflates to more than twice the ";
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string error; // empty: the image loads
+    };
+    const std::vector<Case> cases = {
+        {"stored, twice the rows", stored(4), ""},
+        {"stored, one byte more", stored(5), inflates + "2 bytes of its picture)"},
+        {"fixed, twice the rows", withPngSize(fixed, 1024, 512), ""},
+        {"fixed, one row less", withPngSize(fixed, 1024, 511),
+         inflates + std::to_string(511 * 1025) + " bytes"},
+        {"dynamic, twice the rows", withPngSize(dynamic, 8192, 4096), ""},
+        {"dynamic, one row less", withPngSize(dynamic, 8192, 4095),
+         inflates + std::to_string(4095 * 8193) + " bytes"},
+    };
+    test_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::writeFile(dir.file("image.png"), c.content);
+        Image image;
+        std::string error;
+        const bool loaded = image.load(dir.file("image.png"), &error);
+        if (c.error.empty()) {
+            EXPECT_TRUE(loaded) << error;
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_THAT(error, testing::HasSubstr(c.error));
+        }
+    }
+}
+
+// A 16-bit or floating-point picture is decoded only when the decoder's buffers and the 8-bit result
+// fit in 1 GiB together: 16 bytes a pixel for 16-bit RGBA PNG (inflated rows and unfiltered pixels),
+// 20 for HDR (four floats and the result).
+TEST(ImageFile, LoadRefusesPicturesWhoseDecoderBuffersExceedTheLimit) {
+    const auto rgba16Idat = [](int w, int h) {
+        return ceilDiv(std::uint64_t(h) * (1 + 8 * std::uint64_t(w)), 1032);
+    };
+    std::string badScanline = hdr(7326, 7328, 0);
+    badScanline += bytes("\x02\x02\x00\x08"); // a scanline of the wrong width
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        // The image data does not inflate: past the checks, the decoder refuses it.
+        {"16-bit PNG at the limit", png(8191, 8192, 16, 6, false, rgba16Idat(8191, 8192)),
+         "cannot decode the image"},
+        {"16-bit PNG one column more", png(8192, 8192, 16, 6, false, rgba16Idat(8192, 8192)),
+         "image: decoding this 16-bit picture of 8192 x 8192 pixels takes 1025 MiB at once; at most 1024 MiB "
+         "are "
+         "accepted"},
+        {"HDR at the limit", badScanline, "cannot decode the image"},
+        {"HDR one column more", hdr(7327, 7328, 7328),
+         "image: decoding this floating-point picture of 7327 x 7328 pixels takes 1025 MiB at once"},
+    };
+    test_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::writeFile(dir.file("image"), c.content);
+        Image image;
+        std::string error;
+        EXPECT_FALSE(image.load(dir.file("image"), &error));
+        EXPECT_THAT(error, testing::HasSubstr(c.error));
+        EXPECT_THAT(error, testing::Not(testing::HasSubstr("claims")));
+        if (c.error == "cannot decode the image") {
+            EXPECT_THAT(error, testing::Not(testing::HasSubstr("MiB")));
+        }
+    }
+}
+
+// Files written by real encoders at their best compression still load, unchanged: blank pictures
+// (zlib at level 9) and a 16-bit picture whose low bytes are noise, as in a photograph.
+TEST(ImageFile, LoadKeepsWhatRealEncodersWrite) {
+    struct Case {
+        const char* name;
+        int width, height;
+        std::uint32_t pixel;
+    };
+    const std::vector<Case> cases = {
+        {"blank_4096x4096.png", 4096, 4096, 0xffffffffu},
+        {"blank_8192x8192_gray.png", 8192, 8192, 0xff808080u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        std::string error;
+        ASSERT_TRUE(image.load(imageData(c.name), &error)) << error;
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), c.pixel),
+                  std::int64_t(c.width) * c.height);
+    }
+
+    // Red, green and blue shade along x, y and the diagonal in the high bytes, which are what remain.
+    Image shaded;
+    std::string error;
+    ASSERT_TRUE(shaded.load(imageData("shaded_128x96_rgb16.png"), &error)) << error;
+    ASSERT_EQ(shaded.width, 128);
+    ASSERT_EQ(shaded.height, 96);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 128; ++x)
+            ASSERT_EQ(shaded.pixel(x, y, 0), rgba(std::uint32_t(x * 255 / 127), std::uint32_t(y * 255 / 95),
+                                                  std::uint32_t((x + y) * 255 / 222), 255))
+                << x << ", " << y;
+}
+
+// cjpeg -progressive of a white 8192 × 8192 picture: its AC scans cover the blocks with end-of-band runs.
+TEST(ImageFile, LoadKeepsAProgressiveJpegOfABlankPicture) {
+    Image image;
+    std::string error;
+    ASSERT_TRUE(image.load(imageData("blank_8192x8192_progressive.jpg"), &error)) << error;
+    EXPECT_EQ(image.width, 8192);
+    EXPECT_EQ(image.height, 8192);
+    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 0xffffffffu), std::int64_t(8192) * 8192);
 }
 
 } // namespace
