@@ -1,5 +1,7 @@
 #include "wyui_test/recording_renderer.h"
 
+#include <cstring>
+
 namespace wy::test {
 
 namespace {
@@ -53,8 +55,13 @@ void RecordingRenderer::beginFrame(int width, int height) {
     calls.push_back(makeCall("beginFrame", 0, 0, 0, static_cast<float>(width), static_cast<float>(height)));
 }
 
-IRenderer::TextureHandle RecordingRenderer::createTexture(int width, int height, const void*, bool) {
+IRenderer::TextureHandle RecordingRenderer::createTexture(int width, int height, const void* pixels, bool) {
     const TextureHandle handle = width > 0 && height > 0 ? ++texturesCreated : 0;
+    if (handle != 0) {
+        std::vector<std::uint8_t>& kept = createdPixels[handle];
+        kept.assign(std::size_t(width) * std::size_t(height) * 4, 0);
+        if (pixels != nullptr) std::memcpy(kept.data(), pixels, kept.size());
+    }
     calls.push_back(
         textureCall("createTexture", handle, 0, 0, 0, static_cast<float>(width), static_cast<float>(height)));
     return handle;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,7 +56,8 @@ public:
     void beginFrame(int width, int height) override;
     void flush() override;
     std::unique_ptr<IBackingStore> createBackingStore() override;
-    // Handles 1, 2, 3, ... in creation order; 0 for a non-positive size.
+    // Handles 1, 2, 3, ... in creation order; 0 for a non-positive size. updateTexture and destroyTexture
+    // calls keep their rectangle and handle in `calls`; the resource clients are the base's list.
     TextureHandle createTexture(int width, int height, const void* pixels, bool linear) override;
     void destroyTexture(TextureHandle texture) override;
     void updateTexture(TextureHandle texture, int x, int y, int w, int h, const void* pixels) override;
@@ -82,6 +84,8 @@ public:
         std::make_shared<std::vector<BackingStoreCall>>();
     int storesCreated = 0;
     std::uint64_t texturesCreated = 0;
+    // The RGBA bytes each texture was created with (zeros for a null pointer), by handle.
+    std::map<TextureHandle, std::vector<std::uint8_t>> createdPixels;
     int popsWithoutPush = 0;
 
     // The operation names in order, optionally only those named.
