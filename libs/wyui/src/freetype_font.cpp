@@ -234,6 +234,8 @@ void FreetypeFont::syncTexture(IRenderer& renderer) {
 }
 
 int FreetypeFont::textWidth(const std::string& text) {
+    // A failed reload leaves glyphs of the old face cached; without a face nothing measures.
+    if (face_ == nullptr) return 0;
     std::int64_t width = 0;
     for (std::size_t pos = 0; pos < text.size();) width += glyph(nextCodePoint(text, pos)).advance;
     return int(std::clamp<std::int64_t>(width, INT_MIN, INT_MAX));

@@ -51,7 +51,10 @@ TEST(FreetypeFont, PixelSizes) {
     font.setPixelSize(16, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(font.pixelSize(), 1);
 
+    // A reload that fails leaves no face, even with glyphs of the old one cached.
     wy::FreetypeFont none;
+    ASSERT_TRUE(none.load(kFace, 16, 1));
+    EXPECT_GT(none.textWidth("abc"), 0);
     EXPECT_FALSE(none.load(kFace + ".missing", 16, 1));
     EXPECT_FALSE(none.hasFace());
     EXPECT_EQ(none.textWidth("abc"), 0);
