@@ -229,6 +229,21 @@ TEST_F(WyuiRendererGl, ClientsAreReleasedBeforeTexturesAreDeleted) {
     EXPECT_EQ(glIsTexture(client.name), GL_FALSE);
 }
 
+TEST_F(WyuiRendererGl, DyingRendererLeavesNoBatchOnItsTextures) {
+    beginTarget(16);
+    {
+        uikit::WyuiRenderer dying;
+        const std::vector<std::uint32_t> red(4, kRed);
+        const wy::TextureHandle t = dying.createTexture(2, 2, red.data(), false);
+        dying.drawTexture(t, kWhite, 0, 0, 8, 8, 0, 0, 1, 1); // queued, keyed by the slot's texture
+    }
+    // Flushing now would bind a texture inside the dead renderer's slots (a use after free).
+    EXPECT_TRUE(render::probe::openBatch().vertices.empty());
+    render::flush();
+    const core::Image frame = finish();
+    EXPECT_TRUE(pixelNear(frame, 4, 4, kRed)); // drawn before the texture went
+}
+
 TEST_F(WyuiRendererGl, SlotsGrowPastABlock) {
     std::vector<wy::TextureHandle> handles;
     for (int i = 0; i < 45; ++i) handles.push_back(renderer.createTexture(1, 1, nullptr, false));
