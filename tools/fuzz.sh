@@ -3,7 +3,7 @@
 # coverage) and runs one of them.
 #
 #   tools/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
-#       Fuzzes TARGET (json, netlist, signals, headless, catalog or image) for SECONDS on one core,
+#       Fuzzes TARGET (json, netlist, signals, headless, catalog, image or png) for SECONDS on one core,
 #       starting from its seeds in fuzz/corpus/TARGET/. New inputs go to build-fuzz/corpus/TARGET/
 #       (scratch, kept between runs, never committed); a crash, leak, timeout (1 s; 10 s for image)
 #       or memory overrun (2 GiB; 1 GiB for image) is written to build-fuzz/findings/TARGET/ and ends
@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-TARGETS=(json netlist signals headless catalog image)
+TARGETS=(json netlist signals headless catalog image png)
 BUILD=build-fuzz
 
 usage() {
