@@ -170,6 +170,7 @@ public:
     core::Vec2 closestPointOnSegment(const Segment& s, core::Vec2 p) const;
     float distanceToSegment(const Segment& s, core::Vec2 p) const;
 
+    // The pointers below point into `segments`: they die when that vector appends.
     struct SegmentDistance {
         Segment* segment = nullptr; // null when nothing qualified
         float distance = 0.0f;
