@@ -1,9 +1,12 @@
 // Small drawings for the model's tests: components with their pin vertices, wires, group placements,
-// and a random drawing generator with free slots, rails and pulls.
+// a random drawing generator with free slots, rails and pulls, and a workspace fixture on the shipped
+// component library with three trace layers (open, locked, hidden).
 #pragma once
 
 #include "editor/context.h"
 #include "editor/workspace.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
@@ -65,3 +68,43 @@ inline void addRandomDrawing(Context& ctx, std::mt19937& rng, std::uint32_t vert
 }
 
 } // namespace drawing
+
+namespace editor::testing {
+
+struct DrawingTest : ::testing::Test {
+    static constexpr std::uint32_t open = 0;
+    static constexpr std::uint32_t locked = 1;
+    static constexpr std::uint32_t hidden = 2;
+
+    Workspace ws{QUORREL_REPO_ROOT};
+    Context& ctx = *ws.current;
+
+    DrawingTest() {
+        ws.trace_layers = {{"open", 0, true, false, open},
+                           {"locked", 0, true, true, locked},
+                           {"hidden", 0, false, false, hidden}};
+    }
+
+    std::uint32_t vertexAt(core::Vec2 p) { return drawing::addVertexAt(ctx, p); }
+    // A wire between two existing vertices on the layer.
+    std::uint32_t wire(std::uint32_t a, std::uint32_t b, std::uint32_t layer = open) {
+        return drawing::addWire(ctx, a, b, layer);
+    }
+    std::uint32_t pin(std::uint32_t component, std::size_t i) const {
+        return ctx.components[component].connected.at(i);
+    }
+    std::vector<NodeRef> refs(std::uint32_t v) const { return ctx.vertices[v].connected; }
+    std::vector<std::uint32_t> selectedVertices() const {
+        std::vector<std::uint32_t> out;
+        for (const Vertex& v : ctx.vertices) {
+            if (v.valid() && v.selected) out.push_back(v._index);
+        }
+        return out;
+    }
+};
+
+inline NodeRef wireRef(std::uint32_t s) {
+    return {s, ComponentType::Wire};
+}
+
+} // namespace editor::testing

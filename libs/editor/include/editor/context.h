@@ -9,6 +9,10 @@
 //                    invertSelectedTransistors
 //   Editability      isEditable (through the workspace's trace layers)
 //   Nets             floodNet, net, netName, setNetName, netTable, nets, namedNets, segmentNet, railFlags
+//   Selection        the selection flags, flood fills, layer moves, collectConnected
+//   Geometric edits  nearest and picked wires, splitting, merging, deleting, turning and scaling the
+//                    selection
+//   Power lines      refactorPowerLines, refactorGndLines, refactorVccLines
 //
 // Rules every operation keeps (scripts can break them through the raw fields):
 //   - Slots never move. Removal resets a slot to the free value (`_index` InvalidIndex); vertices and
@@ -31,6 +35,7 @@
 #include "core/invalid_index.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +136,130 @@ public:
                         std::vector<std::uint32_t>::const_iterator last) const;
     RailFlags railFlags(const Net& net) const;
     // --- end of nets ------------------------------------------------------------------------------
+    // ---- Selection and flood fills -------------------------------------------------------------
+    // None of these raises the revision. Elements on hidden or locked layers are never selected, but
+    // can always be deselected. A component's pins follow its `selected` flag in `selected_component`
+    // (a pin past the vertex vector throws std::out_of_range).
+
+    // Every valid wire vertex: selected when select and editable; deselected without select.
+    void verticesSelectAll(bool select);
+    // Every valid wire vertex: a selected one is deselected, an unselected editable one selected.
+    void verticesToggleSelection();
+    // Every valid component: with select only the editable ones are selected; without, all deselected.
+    void componentsSelectAll(bool select);
+    // Every valid component: a selected one is deselected, an unselected editable one selected; the
+    // pins of each changed component also lose `selected`.
+    void componentsToggleSelection();
+    // The listed vertices as selectVertex; an index past the vector throws, free slots and pins are
+    // skipped.
+    void selectVertices(const std::vector<std::uint32_t>& list, bool select);
+    // A valid wire vertex: selected when select and editable, deselected without; anything else stays.
+    void selectVertex(Vertex& v, bool select);
+    // Clears the whole selection, then selects the listed valid editable wire vertices; indices past
+    // the vector are skipped.
+    void selectVerticesOnly(const std::vector<std::uint32_t>& list);
+    // The listed components as selectComponent (slot validity is not tested); an index past the vector
+    // throws.
+    void selectComponents(const std::vector<std::uint32_t>& list, bool select);
+    // Selecting needs the component to be editable (else nothing happens); deselecting always works.
+    void selectComponent(Component& c, bool select);
+    // True when some valid selected component is a Group.
+    bool hasSelectedGroup() const;
+    // Clears `visited` on every vertex, free slots included.
+    void clearVisitedFlag();
+
+    struct LayerMoveCount {
+        std::uint32_t wires = 0;
+        std::uint32_t components = 0;
+    };
+    // Puts on the layer every valid editable wire whose two ends are selected (as wire vertices or as
+    // pins) and every valid selected editable component; counts those whose layer changed.
+    LayerMoveCount moveSelectionToLayer(std::uint32_t layer);
+
+    // Depth-first walk over valid wires from start, whatever their layer; components are not crossed.
+    // Marks `visited` and skips what is already marked (callers clear it first). The visitor may grow
+    // the element vectors: the walk looks the vertex up again afterwards. An index past the vertex
+    // vector throws std::out_of_range.
+    void floodfill(std::uint32_t start, const std::function<void(Vertex&)>& visitor);
+    // The same walk; a false result from the visitor ends it at once.
+    void floodfillWhile(std::uint32_t start, const std::function<bool(Vertex&)>& visitor);
+    // Clears `visited`, then puts every editable wire of the piece reached from start on the layer;
+    // returns how many changed layer.
+    std::uint32_t floodfillLayer(std::uint32_t start, std::uint32_t layer);
+    // Selects the circuit path through component c: wires, rails and transistors entered through a
+    // channel end (never through the gate); inputs, outputs, ports and groups stop it. Then deselects
+    // dangling selected wire stubs anywhere in the level, and appends the selected wire vertices and
+    // components of the path, each ascending (the lists are not cleared).
+    void collectConnected(std::uint32_t c, std::vector<std::uint32_t>& verticesOut,
+                          std::vector<std::uint32_t>& componentsOut);
+
+    // ---- Geometric edits -----------------------------------------------------------------------
+    // Vertices are judged "selected, editable" as wire vertices are selected; components likewise.
+
+    // The point of the segment nearest to p (its first end for a segment of zero length), and the
+    // distance to it. The ends are range-checked.
+    core::Vec2 closestPointOnSegment(const Segment& s, core::Vec2 p) const;
+    float distanceToSegment(const Segment& s, core::Vec2 p) const;
+
+    // The pointers below point into `segments`: they die when that vector appends.
+    struct SegmentDistance {
+        Segment* segment = nullptr; // null when nothing qualified
+        float distance = 0.0f;
+    };
+    // The valid segment nearest to vertex v that does not end at v (ties: the lower index), when its
+    // distance is strictly below limit. Editability is not tested.
+    SegmentDistance nearestSegment(std::uint32_t v, float limit);
+    // The editable segment nearest to p (ties: the first found) when strictly closer than radius; null
+    // otherwise. Uses the spatial index, brought up to date for the current revision.
+    Segment* pickSegment(core::Vec2 p, float radius);
+
+    // Splits segment s at p: a new vertex at p ends s, and a new segment (with s's colour and layer)
+    // runs from it to s's old second end. The new vertex holds the new segment's reference, then s's.
+    // Returns the new vertex. An index past the vector or a free slot throws std::out_of_range before
+    // anything changes.
+    std::uint32_t splitSegment(std::uint32_t s, core::Vec2 p);
+    std::uint32_t splitSegmentInHalf(std::uint32_t s);
+
+    // Moves drop's wires to keep (keep's position stays), except those joining the two, then removes
+    // drop with them. A pin vertex drop stays, with its components and the wires to keep; the result is
+    // removeVertex's. Merging a vertex into itself changes nothing and returns false.
+    bool mergeVertex(std::uint32_t keep, std::uint32_t drop);
+    // Merges every selected editable vertex into the first one (lowest index).
+    void mergeSelectedVertices();
+    // Merges selected editable vertices at one position (to 1/1024 unit) into the lowest index.
+    void mergeDuplicateVertices();
+    // Removes every selected editable wire that joins the same two selected wire vertices as a wire of
+    // lower index, printing each removed index and a newline on standard output.
+    void mergeDuplicateSegments();
+    // Merges selected editable components of one type, orientation and position (and, for groups, one
+    // definition and contents) into the lowest index: the duplicate's wires move to the kept pins
+    // unless they would repeat a connection there, then the duplicate is removed.
+    void mergeDuplicateComponents();
+    // Moves each selected editable wire vertex lying closer than 0.01 to a wire it does not end on onto
+    // that wire, which is split there; prints "log: join vertex <n> to segment <s>" for each.
+    void joinSelectedVerticesToSegments();
+    // Removes the selected editable vertices with their wires, then the selected editable components.
+    void deleteSelection();
+
+    // Turn or mirror the selected editable vertices and components about the centre (or the line);
+    // every moved position is snapped to the grid, the pins of a selected component move with it
+    // whatever their own flags (each vertex once), and orientations follow. One revision rise each.
+    void rotateSelectionCw(core::Vec2 centre);
+    void rotateSelectionCcw(core::Vec2 centre);
+    void flipSelectionHorizontal(float x);
+    void flipSelectionVertical(core::Vec2 centre); // mirror line y = centre.y
+    // Multiplies the positions of the selected editable wire vertices and components by factor (about
+    // the origin); pins move with their component. Nothing is snapped, orientations stay.
+    void scaleSelection(float factor);
+
+    // ---- Power lines ---------------------------------------------------------------------------
+    // Replaces the power nets reached from the selected editable components of type rail: their
+    // selected rails of that type and selected wire vertices (with their wires) go, and each selected
+    // component pin the net fed gets a new rail three grid steps away joined by one wire. Nothing
+    // changes without such a rail. A rail type without pins throws std::out_of_range before any change.
+    void refactorPowerLines(ComponentType rail);
+    void refactorGndLines();
+    void refactorVccLines();
 
 private:
     // What the slot search learned: no free slot lies below `bound` (vertices, segments) or at or

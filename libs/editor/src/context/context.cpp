@@ -3,6 +3,8 @@
 
 #include "editor/workspace.h"
 
+#include "checked_access.h"
+
 #include "core/contract.h"
 
 #include <algorithm>
@@ -16,20 +18,6 @@ namespace {
 
 // Incremented before each construction, so the first context of the process gets 1.
 std::uint64_t lastSerial = 0;
-
-template <typename T>
-T& checkedAt(std::vector<T>& items, std::uint32_t i, const char* what) {
-    if (i >= items.size()) {
-        throw std::out_of_range(std::string(what) + " " + std::to_string(i) + " out of range (size " +
-                                std::to_string(items.size()) + ")");
-    }
-    return items[i];
-}
-
-template <typename T>
-const T& checkedAt(const std::vector<T>& items, std::uint32_t i, const char* what) {
-    return checkedAt(const_cast<std::vector<T>&>(items), i, what);
-}
 
 // The lowest free slot at or above `from`, or the size when there is none.
 template <typename T>

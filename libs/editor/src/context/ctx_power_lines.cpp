@@ -1,0 +1,121 @@
+// Refactoring power lines: a selected ground or supply net drawn as long wires becomes one short rail
+// per selected component pin it fed.
+#include "editor/context.h"
+
+#include "editor/workspace.h"
+
+#include "checked_access.h"
+
+#include <set>
+#include <utility>
+
+namespace editor {
+
+namespace {
+
+// How many grid steps a new rail stands away from the pin it feeds.
+constexpr float railDistance = 3.0f;
+
+// The direction (quarter turns: 0 left, 1 up, 2 right, 3 down) a new rail for pin vertex u of k takes,
+// or -1 when k gets no rail there.
+int railDirection(const Component& k, std::uint32_t u) {
+    const int t = k.transfo;
+    switch (k.type) {
+    case ComponentType::Input:
+    case ComponentType::Output:
+    case ComponentType::GndR:
+    case ComponentType::VccR:
+    case ComponentType::IO:
+        return (t + 2) & 3;
+    case ComponentType::Nmos:
+    case ComponentType::Pmos: {
+        checkedAt(k.connected, 2, "refactorPowerLines: transistor pin");
+        if (u == k.connected[0]) return t & 3;
+        if (u == k.connected[1]) return (t + 3) & 3;
+        if (u == k.connected[2]) return (t + 1) & 3;
+        return -1;
+    }
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+void Context::refactorPowerLines(ComponentType rail) {
+    clearVisitedFlag();
+    std::set<std::uint32_t> wireVertices;                      // selected wire vertices of the nets
+    std::set<std::pair<std::uint32_t, std::uint32_t>> fedPins; // (pin vertex, selected component)
+
+    bool anyRail = false;
+    for (std::uint32_t c = 0; c < components.size(); ++c) {
+        {
+            const Component& comp = components[c];
+            if (comp.invalid() || !comp.selected || !isEditable(comp) || comp.type != rail) continue;
+        }
+        anyRail = true;
+        // The pin list is copied: the flood reads the vectors while this loop holds no reference.
+        const std::vector<std::uint32_t> pins = components[c].connected;
+        for (const std::uint32_t pin : pins) {
+            floodfill(pin, [&](Vertex& u) {
+                if (u.invalid()) return;
+                if (u.selected) {
+                    wireVertices.insert(u._index);
+                    return;
+                }
+                if (!u.component()) return;
+                for (const NodeRef& r : u.connected) {
+                    if (r.type == ComponentType::Wire) continue;
+                    if (checkedAt(components, r.index, "refactorPowerLines: component").selected) {
+                        fedPins.emplace(u._index, r.index);
+                        break;
+                    }
+                }
+            });
+        }
+    }
+    if (!anyRail) return;
+    // Every fed pin gets a rail joined by its pin 0: a kind without pins is refused before anything goes.
+    if (workspace->componentTable.shape(rail, 0).pins.empty()) {
+        throw std::out_of_range("refactorPowerLines: " + componentTypeName(rail) + " has no pin");
+    }
+
+    // The old rails of the kind go, then the selected wire vertices with their wires.
+    for (auto it = fedPins.begin(); it != fedPins.end();) {
+        if (components[it->second].type == rail) {
+            removeComponent(it->second);
+            it = fedPins.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const std::uint32_t v : wireVertices) {
+        if (!vertices[v].component()) removeVertex(v);
+    }
+
+    const float g = static_cast<float>(workspace->grid);
+    const core::Vec2 directions[4] = {{-g, 0.0f}, {0.0f, -g}, {g, 0.0f}, {0.0f, g}};
+    for (const auto& [u, k] : fedPins) {
+        const int i = railDirection(checkedAt(components, k, "refactorPowerLines: component"), u);
+        if (i < 0) continue;
+        const core::Vec2 at =
+            checkedAt(vertices, u, "refactorPowerLines: vertex").pos + directions[i] * railDistance;
+        const std::uint32_t n = addComponent(rail, at, static_cast<std::uint8_t>(i), true);
+        const std::uint32_t pin = components[n].connected.at(0);
+        const std::uint32_t s = addSegment();
+        segments[s].a = pin;
+        segments[s].b = u;
+        vertices[pin].addWireReference(s);
+        vertices[u].addWireReference(s);
+    }
+}
+
+void Context::refactorGndLines() {
+    refactorPowerLines(ComponentType::Gnd);
+}
+
+void Context::refactorVccLines() {
+    refactorPowerLines(ComponentType::Vcc);
+}
+
+} // namespace editor

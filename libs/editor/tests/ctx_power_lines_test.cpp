@@ -1,0 +1,141 @@
+// Refactoring power lines: selected ground and supply nets become one short rail per fed pin.
+#include "drawing_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using core::Vec2;
+using editor::ComponentType;
+
+// A selected Gnd at the right, joined by selected wire vertices to pin 1 of a selected Nmos (transfo 0)
+// whose pin 1 lies at (100, 100).
+struct PowerLineTest : editor::testing::DrawingTest {
+    std::uint32_t nmos = 0, gnd = 0, w1 = 0, w2 = 0;
+    PowerLineTest() {
+        nmos = ctx.addComponent(ComponentType::Nmos, {68, 68}, 0, true);
+        gnd = ctx.addComponent(ComponentType::Gnd, {300, 100}, 0, true);
+        w1 = selectedAt({200, 100});
+        w2 = selectedAt({250, 100});
+        wire(pin(nmos, 1), w1);
+        wire(w1, w2);
+        wire(w2, pin(gnd, 0));
+        ctx.selectComponents({nmos, gnd}, true);
+    }
+    std::uint32_t selectedAt(Vec2 p) {
+        const std::uint32_t v = vertexAt(p);
+        ctx.vertices[v].selected = true;
+        return v;
+    }
+    // The valid components of a type, in index order.
+    std::vector<std::uint32_t> ofType(ComponentType t) const {
+        std::vector<std::uint32_t> out;
+        for (const auto& c : ctx.components) {
+            if (c.valid() && c.type == t) out.push_back(c._index);
+        }
+        return out;
+    }
+    // The wire vertices' far ends seen from a pin.
+    std::vector<Vec2> wiredTo(std::uint32_t v) const {
+        std::vector<Vec2> out;
+        for (const auto& r : ctx.vertices[v].connected) {
+            if (r.type != ComponentType::Wire) continue;
+            const auto& s = ctx.segments[r.index];
+            out.push_back(ctx.vertices[s.a == v ? s.b : s.a].pos);
+        }
+        return out;
+    }
+};
+
+TEST_F(PowerLineTest, ANetBecomesARailNextToThePin) {
+    const std::uint32_t p1 = pin(nmos, 1);
+    ASSERT_EQ(ctx.vertices[p1].pos, Vec2(100, 100));
+    ctx.refactorGndLines();
+    EXPECT_EQ(ctx.countVertices(), 4u) << "the Nmos's pins and the new rail's";
+    EXPECT_EQ(ctx.countSegments(), 1u);
+    EXPECT_TRUE(ctx.components[nmos].valid());
+
+    const auto rails = ofType(ComponentType::Gnd);
+    ASSERT_EQ(rails.size(), 1u);
+    const auto& rail = ctx.components[rails[0]];
+    EXPECT_EQ(rail.pos, Vec2(100, 148));
+    EXPECT_EQ(rail.transfo, 3);
+    EXPECT_FALSE(rail.selected);
+    EXPECT_EQ(rail.layer, 0u);
+    const std::uint32_t railPin = rail.connected.at(0);
+    EXPECT_EQ(ctx.vertices[railPin].pos, Vec2(100, 116));
+    ASSERT_EQ(refs(p1).size(), 2u);
+    const auto& s = ctx.segments[refs(p1)[1].index];
+    EXPECT_EQ(s.a, railPin);
+    EXPECT_EQ(s.b, p1);
+    EXPECT_EQ(wiredTo(railPin), (std::vector<Vec2>{{100, 100}}));
+}
+
+TEST_F(PowerLineTest, OnlySelectedPinsGetRailsAndUnselectedVerticesStay) {
+    // The net also passes an unselected wire vertex to a second, unselected, Nmos gate, a selected
+    // pull-down turned once, a selected Vcc and a selected Pmos whose pin 2 it feeds.
+    const std::uint32_t middle = vertexAt({250, 200});
+    const std::uint32_t other = ctx.addComponent(ComponentType::Nmos, {400, 200}, 0, true);
+    const std::uint32_t pull = ctx.addComponent(ComponentType::GndR, {250, 300}, 1, true);
+    const std::uint32_t vcc = ctx.addComponent(ComponentType::Vcc, {150, 200}, 0, true);
+    const std::uint32_t pmos = ctx.addComponent(ComponentType::Pmos, {400, 400}, 1, true);
+    const std::uint32_t stays = vertexAt({250, 250});
+    wire(w2, middle);
+    wire(middle, pin(other, 0));
+    const std::uint32_t kept = wire(middle, stays);
+    wire(stays, pin(pull, 0));
+    wire(middle, pin(vcc, 0));
+    wire(middle, pin(pmos, 2));
+    ctx.selectComponents({pull, vcc, pmos}, true);
+
+    ctx.refactorGndLines();
+    EXPECT_TRUE(ctx.vertices[middle].valid());
+    EXPECT_TRUE(ctx.segments[kept].valid()) << "between two unselected vertices";
+    EXPECT_EQ(wiredTo(pin(other, 0)), (std::vector<Vec2>{{250, 200}}))
+        << "unselected: no rail, its wire stays";
+    EXPECT_TRUE(ctx.components[vcc].valid());
+
+    std::vector<std::pair<Vec2, int>> rails;
+    for (std::uint32_t r : ofType(ComponentType::Gnd))
+        rails.emplace_back(ctx.components[r].pos, ctx.components[r].transfo);
+    const Vec2 pullPin = ctx.vertices[pin(pull, 0)].pos;
+    const Vec2 pmosPin = ctx.vertices[pin(pmos, 2)].pos;
+    // Pin 1 of the Nmos (direction 3, down), the pull-down ((1 + 2) & 3 = 3), the Pmos pin 2
+    // ((1 + 1) & 3 = 2, right); no rail for the Vcc or the unselected Nmos.
+    const std::vector<std::pair<Vec2, int>> expected{
+        {{100, 148}, 3}, {pullPin + Vec2(0, 48), 3}, {pmosPin + Vec2(48, 0), 2}};
+    EXPECT_EQ(rails.size(), expected.size());
+    for (const auto& e : expected) {
+        EXPECT_NE(std::find(rails.begin(), rails.end(), e), rails.end()) << e.first.x << "," << e.first.y;
+    }
+}
+
+TEST_F(PowerLineTest, NothingChangesWithoutASelectedEditableRailOfTheKind) {
+    const auto snapshot = [&] {
+        return std::make_tuple(ctx.countVertices(), ctx.countSegments(), ctx.countComponents(), ctx.revision);
+    };
+    const auto before = snapshot();
+    ctx.refactorVccLines();
+    EXPECT_EQ(snapshot(), before) << "only a Gnd is selected";
+    ctx.components[gnd].layer = locked;
+    ctx.refactorGndLines();
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(PowerLineTest, ARailKindWithoutPinsIsRefusedBeforeAnyChange) {
+    const std::uint32_t g = ctx.addComponent(ComponentType::Group, {0, 400}, 0, false);
+    ctx.components[g].connected = {w1};
+    ctx.vertices[w1].connected.push_back({g, ComponentType::Group});
+    ctx.selectComponent(ctx.components[g], true);
+    const auto segments = ctx.countSegments();
+    EXPECT_THROW(ctx.refactorPowerLines(ComponentType::Group), std::out_of_range);
+    EXPECT_EQ(ctx.countSegments(), segments);
+    EXPECT_TRUE(ctx.components[gnd].valid());
+}
+
+} // namespace
