@@ -104,7 +104,7 @@ void Simulation::rewire() {
     endingStart_.assign(transistorCount + 1, 0);
     for (std::size_t n = 0; n < nodeCount; ++n) {
         const Node& node = c.nodes[n];
-        Links links{checkedCount(channels_.size(), "channel entries"), 0, 0, 0};
+        std::uint32_t links[LinkCount] = {checkedCount(channels_.size(), "channel entries"), 0, 0, 0};
         // A rail is never walked from, so its own entries are not needed.
         for (std::uint32_t ti : n > SupplyNode ? node.channels : std::vector<std::uint32_t>{}) {
             const Transistor& t = c.transistors[checkTransistor(ti)];
@@ -112,15 +112,15 @@ void Simulation::rewire() {
             if (other == InvalidIndex) continue;
             ++endingStart_[ti + 1];
             if (other == GroundNode)
-                links.groundOn += t.on;
+                links[GroundOn] += t.on;
             else if (other == SupplyNode)
-                links.supplyOn += t.on;
+                links[SupplyOn] += t.on;
             else {
                 channels_.push_back(other * 2 + (t.on ? 1 : 0));
-                links.signalOn += t.on;
+                links[SignalOn] += t.on;
             }
         }
-        links_.push_back(links);
+        links_.insert(links_.end(), links, links + LinkCount);
         Effects effects;
         effects.gates = checkedCount(lists_.size(), "list entries");
         for (std::uint32_t ti : node.gates) lists_.push_back(checkTransistor(ti));
@@ -130,7 +130,7 @@ void Simulation::rewire() {
         appendNodes(node.left_dependent);
         effects_.push_back(effects);
     }
-    links_.push_back({checkedCount(channels_.size(), "channel entries"), 0, 0, 0});
+    links_.insert(links_.end(), {checkedCount(channels_.size(), "channel entries"), 0, 0, 0});
     effects_.push_back({checkedCount(lists_.size(), "list entries"), 0, 0});
 
     // Where each transistor's entries are, so that switching it updates them and their counts.
@@ -142,8 +142,11 @@ void Simulation::rewire() {
         for (std::uint32_t ti : c.nodes[n].channels) {
             const std::uint32_t other = otherEnd(c.transistors[ti], n);
             if (other == InvalidIndex) continue;
-            const std::uint32_t where = other <= SupplyNode ? RailEntry + other : pos++;
-            endings_[fill[ti]++] = {static_cast<std::uint32_t>(n), where};
+            Ending& e = endings_[fill[ti]++];
+            e.counter = static_cast<std::uint32_t>(n * LinkCount) + (other == GroundNode   ? GroundOn
+                                                                     : other == SupplyNode ? SupplyOn
+                                                                                           : SignalOn);
+            e.entry = other <= SupplyNode ? NoEntry : pos++;
         }
     }
     changeStamp_ = c.changeStamp();
@@ -188,20 +191,28 @@ void Simulation::collect(std::uint32_t start) {
 
     const Node* const nodes = circuit->nodes.data();
     const std::uint32_t* const channels = channels_.data();
-    const Links* const links = links_.data();
+    const std::uint32_t* const links = links_.data();
     std::uint8_t* const marks = inGroup.data();
     int rank = static_cast<int>(level);
     // A member's own rank and its rails.
     const auto join = [&](std::uint32_t n) {
         group.push_back(n);
         marks[n] = 1;
-        rank = std::max(rank, std::max(ownRank(nodes[n]), railsRank(links[n].groundOn, links[n].supplyOn)));
+        const std::uint32_t* const l = links + n * LinkCount;
+        rank = std::max(rank, std::max(ownRank(nodes[n]), railsRank(l[GroundOn], l[SupplyOn])));
     };
 
     join(start);
     std::uint32_t node = start;
-    std::uint32_t pos = links[start].channels;
-    std::uint32_t end = links[start].signalOn ? links[start + 1].channels : pos;
+    // A node's entries; none to read when none of them conducts.
+    const auto entries = [&](std::uint32_t n, std::uint32_t& from, std::uint32_t& to) {
+        const std::uint32_t* const l = links + n * LinkCount;
+        from = l[ChannelsAt];
+        to = l[SignalOn] ? l[LinkCount + ChannelsAt] : from;
+    };
+    std::uint32_t pos;
+    std::uint32_t end;
+    entries(start, pos, end);
     for (;;) {
         while (pos < end) {
             const std::uint32_t entry = channels[pos++];
@@ -211,13 +222,12 @@ void Simulation::collect(std::uint32_t start) {
             walk_.push_back({node, pos});
             node = other;
             join(node);
-            pos = links[node].channels;
-            end = links[node].signalOn ? links[node + 1].channels : pos;
+            entries(node, pos, end);
         }
         if (walk_.empty()) break;
         node = walk_.back().node;
         pos = walk_.back().channel;
-        end = links[node + 1].channels;
+        end = links[(node + 1) * LinkCount + ChannelsAt];
         walk_.pop_back();
     }
     level = static_cast<GroupLevel>(rank);
@@ -232,56 +242,49 @@ inline void Simulation::collectGroup(std::uint32_t node) {
 }
 
 inline void Simulation::switchTransistor(std::uint32_t ti, bool on) {
-    Links* const links = links_.data();
-    const int delta = on ? 1 : -1;
+    std::uint32_t* const counters = links_.data();
+    const std::uint32_t delta = on ? 1u : ~0u; // +1 or -1 in unsigned arithmetic
     for (std::uint32_t k = endingStart_[ti]; k < endingStart_[ti + 1]; ++k) {
         const Ending e = endings_[k];
-        Links& l = links[e.owner];
-        if (e.where == RailEntry + GroundNode)
-            l.groundOn += delta;
-        else if (e.where == RailEntry + SupplyNode)
-            l.supplyOn += delta;
-        else {
-            l.signalOn += delta;
-            std::uint32_t& entry = channels_[e.where];
-            entry = (entry & ~1u) | (on ? 1u : 0u);
-        }
+        counters[e.counter] += delta;
+        if (e.entry != NoEntry) channels_[e.entry] = (channels_[e.entry] & ~1u) | (on ? 1u : 0u);
     }
+}
+
+inline void Simulation::apply(std::uint32_t m, bool v) {
+    Node& member = circuit->nodes[m];
+    if (member.value == v) return;
+    member.value = v;
+    Transistor* const transistors = circuit->transistors.data();
+    const std::uint32_t* const lists = lists_.data();
+    const Effects& fx = effects_[m];
+    for (std::uint32_t i = fx.gates; i < fx.fall; ++i) {
+        const std::uint32_t ti = lists[i];
+        Transistor& t = transistors[ti];
+        const bool on = v != t.pmos;
+        if (t.on == on) continue;
+        t.on = on;
+        switchTransistor(ti, on);
+    }
+    const std::uint32_t from = v ? fx.rise : fx.fall;
+    const std::uint32_t to = v ? effects_[m + 1].gates : fx.rise;
+    for (std::uint32_t i = from; i < to; ++i) enqueue(lists[i]);
 }
 
 inline void Simulation::recompute(std::uint32_t node) {
     if (node <= SupplyNode) return; // a rail's group is empty
-    Node* const nodes = circuit->nodes.data();
-    const Links& own = links_[node];
-    bool v;
-    if (own.signalOn == 0) {
-        // A group of its own: the walk would find nothing else, and the other fields are left alone.
-        const Node& n = nodes[node];
-        v = rankValue(std::max(railsRank(own.groundOn, own.supplyOn), ownRank(n)));
-        if (n.value == v) return;
+    const std::uint32_t* const own = links_.data() + node * LinkCount;
+    if (own[SignalOn] == 0) {
+        // A group of its own: the walk would find nothing else. `group`, `inGroup` and `level`
+        // are left as they are (they stay in step with each other).
+        const bool v =
+            rankValue(std::max(railsRank(own[GroundOn], own[SupplyOn]), ownRank(circuit->nodes[node])));
+        apply(node, v);
+        return;
     }
     collectGroup(node);
-    v = groupValue();
-    Transistor* const transistors = circuit->transistors.data();
-    const std::uint32_t* const lists = lists_.data();
-    const Effects* const effects = effects_.data();
-    for (std::uint32_t m : group) {
-        Node& member = nodes[m];
-        if (member.value == v) continue;
-        member.value = v;
-        const Effects& fx = effects[m];
-        for (std::uint32_t i = fx.gates; i < fx.fall; ++i) {
-            const std::uint32_t ti = lists[i];
-            Transistor& t = transistors[ti];
-            const bool on = v != t.pmos;
-            if (t.on == on) continue;
-            t.on = on;
-            switchTransistor(ti, on);
-        }
-        const std::uint32_t from = v ? fx.rise : fx.fall;
-        const std::uint32_t to = v ? effects[m + 1].gates : fx.rise;
-        for (std::uint32_t i = from; i < to; ++i) enqueue(lists[i]);
-    }
+    const bool v = groupValue();
+    for (std::uint32_t m : group) apply(m, v);
 }
 
 void Simulation::addToGroup(std::uint32_t node) {

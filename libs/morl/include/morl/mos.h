@@ -146,16 +146,11 @@ public:
     GroupLevel level = GroupLevel::Nothing;
 
 private:
-    // A node's place in the adjacency: where its signal channel entries start in `channels_` (they
-    // end where the next node's start), and how many of its channel entries conduct now, to a
-    // signal node, to the ground rail and to the supply rail. A node none of whose signal entries
-    // conducts is a group of its own, found without reading its entries.
-    struct Links {
-        std::uint32_t channels;
-        std::uint32_t signalOn;
-        std::uint32_t groundOn;
-        std::uint32_t supplyOn;
-    };
+    // A node's place in the adjacency, four numbers per node in `links_`: where its signal channel
+    // entries start in `channels_` (they end where the next node's start), and how many of its
+    // channel entries conduct now, to a signal node, to the ground rail and to the supply rail. A
+    // node none of whose signal entries conducts is a group of its own, found without reading them.
+    enum Link : std::uint32_t { ChannelsAt = 0, SignalOn = 1, GroundOn = 2, SupplyOn = 3, LinkCount = 4 };
     // Where a node's gates, dependent (fall) and left_dependent (rise) lists start in `effects_`;
     // the rise list ends where the next node's gates start.
     struct Effects {
@@ -163,13 +158,14 @@ private:
         std::uint32_t fall;
         std::uint32_t rise;
     };
-    // One channel entry of a transistor: the node whose `channels` list holds it, and the entry's
-    // position in `channels_`, or RailEntry plus the rail's node number for an entry to a rail.
+    // One channel entry of a transistor: the counter in `links_` it adds to while the transistor
+    // conducts (its node's SignalOn, GroundOn or SupplyOn), and its position in `channels_`, or
+    // NoEntry for an entry to a rail.
     struct Ending {
-        std::uint32_t owner;
-        std::uint32_t where;
+        std::uint32_t counter;
+        std::uint32_t entry;
     };
-    static constexpr std::uint32_t RailEntry = 0xFFFFFFF0u;
+    static constexpr std::uint32_t NoEntry = 0xFFFFFFFFu;
     struct WalkFrame {
         std::uint32_t node;
         std::uint32_t channel; // where to resume in channels_
@@ -183,9 +179,12 @@ private:
     void collect(std::uint32_t node);
 
     void switchTransistor(std::uint32_t transistor, bool on);
+    // Gives a member of a recomputed group the group's value: switches its transistors and queues
+    // its dependents when that changes it.
+    void apply(std::uint32_t member, bool value);
 
-    std::vector<Links> links_;     // one per node, and one more
-    std::vector<Effects> effects_; // one per node, and one more
+    std::vector<std::uint32_t> links_; // LinkCount per node, and for one more
+    std::vector<Effects> effects_;     // one per node, and one more
     // Every node's channel entries to signal nodes, node after node, in `channels` order: the
     // other end times 2, plus 1 while the transistor conducts. Entries that can never join
     // anything (an unconnected end, both ends on the node itself) are left out; entries to a rail
