@@ -141,8 +141,10 @@ public:
     std::vector<std::uint32_t> current; // nodes recomputed in this pass
     std::vector<std::uint32_t> next;    // nodes queued for the next pass
     std::vector<std::uint8_t> queued;   // per node: 1 while in `next`
-    std::vector<std::uint32_t> group;   // the group being collected, in depth-first order
-    std::vector<std::uint8_t> inGroup;  // per node: 1 for members of `group`
+    // The group last collected, in depth-first order, its marks and its level. A settle collects
+    // only groups of more than one node (a node without a conducting signal neighbour needs no walk).
+    std::vector<std::uint32_t> group;
+    std::vector<std::uint8_t> inGroup; // per node: 1 for members of `group`
     GroupLevel level = GroupLevel::Nothing;
 
 private:
@@ -188,7 +190,7 @@ private:
     // Every node's channel entries to signal nodes, node after node, in `channels` order: the
     // other end times 2, plus 1 while the transistor conducts. Entries that can never join
     // anything (an unconnected end, both ends on the node itself) are left out; entries to a rail
-    // are only counted in Links.
+    // are only counted in `links_`.
     std::vector<std::uint32_t> channels_;
     std::vector<std::uint32_t> lists_;       // every node's gates, dependent and left_dependent lists
     std::vector<std::uint32_t> endingStart_; // per transistor, and one more: its entries in endings_
