@@ -1,9 +1,11 @@
-// Settling cost on generated circuits: inverter chains, a ripple-carry adder, a ring oscillator.
+// Settling cost on generated circuits: inverter chains, a ripple-carry adder, a ring oscillator, and
+// random circuits from the generator the equivalence tests use.
 //
 // Every benchmark reports `changes` (node value changes per iteration, counted once before timing
 // by a pass loop that mirrors settle) and `per_change` (time per node change). A per-change cost
 // that stays flat from 10k to 1M nodes shows that a settle costs O(changed nodes), not O(nodes).
 #include "morl/mos.h"
+#include "test_circuits.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,74 +23,7 @@ using morl::mos::GroundNode;
 using morl::mos::Simulation;
 using morl::mos::SupplyNode;
 
-class Generator {
-public:
-    Generator() {
-        node();
-        node();
-    }
-
-    std::uint32_t node(bool pullup = false) {
-        morl::mos::Node n;
-        n.index = static_cast<std::uint32_t>(c.nodes.size());
-        n.pullup = pullup;
-        c.nodes.push_back(std::move(n));
-        return c.nodes.back().index;
-    }
-    void nmos(std::uint32_t gate, std::uint32_t c1, std::uint32_t c2) {
-        morl::mos::Transistor t;
-        t.gate = gate;
-        t.c1 = c1;
-        t.c2 = c2;
-        c.transistors.push_back(t);
-    }
-    std::uint32_t input() {
-        const std::uint32_t n = node();
-        c.inputs.push_back(n);
-        return n;
-    }
-    // n-channel inverter: a pull-up and one transistor to ground.
-    std::uint32_t inverter(std::uint32_t in) {
-        const std::uint32_t out = node(true);
-        nmos(in, out, GroundNode);
-        return out;
-    }
-    // not(x·y + z·(x + y)): the inverted majority, as one pull-down network.
-    std::uint32_t invertedMajority(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-        const std::uint32_t out = node(true);
-        const std::uint32_t series = node();
-        nmos(x, out, series);
-        nmos(y, series, GroundNode);
-        const std::uint32_t shared = node();
-        nmos(z, out, shared);
-        nmos(x, shared, GroundNode);
-        nmos(y, shared, GroundNode);
-        return out;
-    }
-    // not(x·y·z + m·(x + y + z)) with m = not majority(x, y, z): the inverted sum of x, y, z.
-    std::uint32_t invertedSum(std::uint32_t x, std::uint32_t y, std::uint32_t z, std::uint32_t m) {
-        const std::uint32_t out = node(true);
-        const std::uint32_t s1 = node();
-        const std::uint32_t s2 = node();
-        nmos(x, out, s1);
-        nmos(y, s1, s2);
-        nmos(z, s2, GroundNode);
-        const std::uint32_t shared = node();
-        nmos(m, out, shared);
-        nmos(x, shared, GroundNode);
-        nmos(y, shared, GroundNode);
-        nmos(z, shared, GroundNode);
-        return out;
-    }
-
-    Circuit finish() {
-        c.crossReferenceTransistors();
-        c.setupNodesDependent();
-        return std::move(c);
-    }
-
-    Circuit c;
-};
+using Generator = morl_test::CircuitSketch;
 
 // One input driving `stages` inverters in a row; nodes are numbered along the chain.
 Circuit inverterChain(std::uint32_t stages) {
@@ -167,7 +102,7 @@ std::uint64_t countingSettle(Simulation& sim) {
 
 struct Scenario {
     Circuit circuit;
-    std::function<void(Circuit&)> reset;                             // untimed, before each iteration
+    std::function<void(Circuit&, Simulation&)> reset;                // untimed, before each iteration
     std::function<void(Circuit&, Simulation&, std::uint64_t)> drive; // timed: drive and queue
     std::function<bool(Circuit&, Simulation&)> check = [](Circuit&, Simulation&) { return true; };
 };
@@ -187,7 +122,7 @@ void runScenario(benchmark::State& state, Scenario scenario) {
     std::uint64_t changes = 0;
     std::uint64_t iteration = 0;
     for (; iteration < counted; ++iteration) {
-        if (scenario.reset) scenario.reset(c);
+        if (scenario.reset) scenario.reset(c, sim);
         scenario.drive(c, sim, iteration);
         changes += countingSettle(sim);
     }
@@ -196,7 +131,7 @@ void runScenario(benchmark::State& state, Scenario scenario) {
     for (auto _ : state) {
         if (scenario.reset) {
             state.PauseTiming();
-            scenario.reset(c);
+            scenario.reset(c, sim);
             state.ResumeTiming();
         }
         scenario.drive(c, sim, iteration++);
@@ -208,9 +143,12 @@ void runScenario(benchmark::State& state, Scenario scenario) {
         perIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void coldReset(Circuit& c) {
+// Every node low and every transistor as for a low gate; written through the records, so the
+// simulation copies the conduction again (untimed).
+void coldReset(Circuit& c, Simulation& sim) {
     for (auto& n : c.nodes) n.value = false;
     for (auto& t : c.transistors) t.on = t.pmos;
+    sim.rewire();
 }
 
 void queueAll(Circuit& c, Simulation& sim, std::uint64_t) {
@@ -294,6 +232,22 @@ void BM_RingOscillator(benchmark::State& state) {
     runScenario(state, {ringOscillator(), nullptr, queueAll});
 }
 
+// Random inputs into random circuits of n- and p-channel transistors, pulls and floating nodes:
+// groups of every size, charge sharing, and settles that end at the pass limit.
+void BM_RandomCircuit(benchmark::State& state) {
+    morl_test::RandomCircuitShape shape;
+    shape.nodes = static_cast<std::uint32_t>(state.range(0));
+    shape.transistors = shape.nodes; // sparse enough that groups stay small as the circuit grows
+    shape.inputs = 16;
+    shape.consistent = true;
+    runScenario(state, {morl_test::randomCircuit(1, shape), nullptr,
+                        [](Circuit& c, Simulation& sim, std::uint64_t i) {
+                            std::mt19937 random(static_cast<std::uint32_t>(i));
+                            for (std::uint32_t k = 0; k < c.inputs.size(); ++k)
+                                driveInput(c, sim, k, random() % 2);
+                        }});
+}
+
 } // namespace
 
 BENCHMARK(BM_ChainStabilize)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
@@ -302,3 +256,4 @@ BENCHMARK(BM_AdderStabilize)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AdderFullRipple)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AdderRandomOperands)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RingOscillator)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RandomCircuit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

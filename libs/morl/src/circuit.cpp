@@ -2,6 +2,8 @@
 #include "morl/mos.h"
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 namespace morl::mos {
 
@@ -42,9 +44,53 @@ private:
     std::uint32_t stamp_ = 0;
 };
 
+// Stamps are unique in the process, so two circuits copied from different sources never share one.
+std::atomic<std::uint64_t> lastChangeStamp{0};
+
 } // namespace
 
+void Circuit::changed() {
+    changeStamp_ = ++lastChangeStamp;
+}
+
+Circuit::Circuit(const Circuit& other)
+    : transistors(other.transistors), nodes(other.nodes), inputs(other.inputs), outputs(other.outputs) {
+    changed();
+}
+
+Circuit::Circuit(Circuit&& other) noexcept
+    : transistors(std::move(other.transistors)), nodes(std::move(other.nodes)),
+      inputs(std::move(other.inputs)), outputs(std::move(other.outputs)) {
+    changed();
+    other.changed();
+}
+
+Circuit& Circuit::operator=(const Circuit& other) {
+    if (this != &other) {
+        transistors = other.transistors;
+        nodes = other.nodes;
+        inputs = other.inputs;
+        outputs = other.outputs;
+    }
+    changed();
+    return *this;
+}
+
+Circuit& Circuit::operator=(Circuit&& other) noexcept {
+    if (this != &other) {
+        transistors = std::move(other.transistors);
+        nodes = std::move(other.nodes);
+        inputs = std::move(other.inputs);
+        outputs = std::move(other.outputs);
+        other.changed();
+    }
+    changed();
+    return *this;
+}
+
 void Circuit::crossReferenceTransistors() {
+    // Before the first change: a throw part-way through still leaves changed lists behind.
+    changed();
     for (std::size_t i = 0; i < transistors.size(); ++i) {
         const Transistor& t = transistors[i];
         if (t.ignore) continue;
@@ -56,6 +102,7 @@ void Circuit::crossReferenceTransistors() {
 }
 
 void Circuit::setupNodesDependent() {
+    changed();
     DistinctAppender dependents(nodes.size());
     DistinctAppender risers(nodes.size());
     for (std::size_t n = 0; n < nodes.size(); ++n) {
@@ -85,12 +132,14 @@ void Circuit::setupNodesDependent() {
 }
 
 void Circuit::resetValues() {
+    changed();
     for (Node& node : nodes) node.value = false;
     if (nodes.size() > SupplyNode) nodes[SupplyNode].value = true;
     for (Transistor& t : transistors) t.on = (t.gate == SupplyNode) != t.pmos;
 }
 
 void Circuit::clearReferenceTransistors() {
+    changed();
     for (Node& node : nodes) {
         node.gates.clear();
         node.channels.clear();

@@ -437,7 +437,7 @@ TEST(SettleTest, GroupValueOfEveryLevel) {
 // The reference: the recursive walk that the explicit stack replaces.
 void recursiveWalk(const Circuit& c, std::uint32_t n, std::vector<std::uint32_t>& order,
                    std::vector<bool>& seen) {
-    if (n <= 1 || seen[n]) return;
+    if (n <= 1 || n >= seen.size() || seen[n]) return;
     seen[n] = true;
     order.push_back(n);
     for (std::uint32_t ti : c.nodes[n].channels) {
@@ -448,19 +448,15 @@ void recursiveWalk(const Circuit& c, std::uint32_t n, std::vector<std::uint32_t>
 
 TEST(SettleTest, GroupWalkVisitsInRecursiveDepthFirstOrder) {
     std::mt19937 random(7);
-    for (int trial = 0; trial < 40; ++trial) {
+    for (std::uint32_t trial = 0; trial < 40; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
-        CircuitSketch s;
-        const int nodeCount = 3 + static_cast<int>(random() % 30);
-        for (int i = 0; i < nodeCount; ++i) s.node();
-        const auto total = static_cast<std::uint32_t>(s.c.nodes.size());
-        const int transistorCount = static_cast<int>(random() % 80);
-        for (int i = 0; i < transistorCount; ++i) {
-            const auto t = s.nmos(random() % total, random() % total, random() % total);
-            s.c.transistors[t].on = random() % 3 != 0;
-        }
-        Circuit c = s.finish();
-        Simulation sim(c);
+        morl_test::RandomCircuitShape shape;
+        shape.nodes = 1 + random() % 30;
+        shape.transistors = random() % 80;
+        const Circuit c = morl_test::randomCircuit(trial, shape);
+        Circuit walked = c;
+        Simulation sim(walked);
+        const auto total = static_cast<std::uint32_t>(c.nodes.size());
         for (std::uint32_t start = 2; start < total; ++start) {
             std::vector<std::uint32_t> expected;
             std::vector<bool> seen(total, false);

@@ -1,9 +1,12 @@
-// Small circuits built by hand for the simulator tests.
+// Circuits built by hand or generated for the simulator tests and the settle benchmarks: the sketch
+// builder, a few gates, and the one random-circuit generator both use.
 #pragma once
 
 #include "morl/mos.h"
 
 #include <cstdint>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace morl_test {
@@ -57,6 +60,34 @@ public:
         return out;
     }
 
+    // not(x·y + z·(x + y)): the inverted majority, as one n-channel pull-down network.
+    std::uint32_t invertedMajority(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+        const std::uint32_t out = node(true);
+        const std::uint32_t series = node();
+        nmos(x, out, series);
+        nmos(y, series, GroundNode);
+        const std::uint32_t shared = node();
+        nmos(z, out, shared);
+        nmos(x, shared, GroundNode);
+        nmos(y, shared, GroundNode);
+        return out;
+    }
+    // not(x·y·z + m·(x + y + z)) with m = not majority(x, y, z): the inverted sum of x, y, z.
+    std::uint32_t invertedSum(std::uint32_t x, std::uint32_t y, std::uint32_t z, std::uint32_t m) {
+        const std::uint32_t out = node(true);
+        const std::uint32_t s1 = node();
+        const std::uint32_t s2 = node();
+        nmos(x, out, s1);
+        nmos(y, s1, s2);
+        nmos(z, s2, GroundNode);
+        const std::uint32_t shared = node();
+        nmos(m, out, shared);
+        nmos(x, shared, GroundNode);
+        nmos(y, shared, GroundNode);
+        nmos(z, shared, GroundNode);
+        return out;
+    }
+
     std::uint32_t input() {
         const std::uint32_t n = node();
         c.inputs.push_back(n);
@@ -67,7 +98,7 @@ public:
     Circuit finish() {
         c.crossReferenceTransistors();
         c.setupNodesDependent();
-        return c;
+        return std::move(c);
     }
 
     Circuit c;
@@ -77,6 +108,57 @@ public:
 inline void drive(Circuit& c, std::uint32_t node, bool high) {
     c.nodes.at(node).pullup = high;
     c.nodes.at(node).pulldown = !high;
+}
+
+// The shape of a random circuit. The defaults mix everything the settling distinguishes: n- and
+// p-channel transistors, rails as gates and channel ends, both ends on one node, unconnected ends,
+// ignored transistors, pulls up, down and both, floating nodes with stored charge, and `on` flags
+// that disagree with their gates.
+struct RandomCircuitShape {
+    std::uint32_t nodes = 30; // signal nodes, besides the two rails
+    std::uint32_t transistors = 60;
+    std::uint32_t inputs = 4; // the first signal nodes, driven through their pulls
+    double pmos = 0.4;        // share of p-channel transistors
+    double pulled = 0.3;      // share of signal nodes with a pull (a tenth of them both ways)
+    double railEnd = 0.1;     // share of channel ends on a rail
+    double oddEnd = 0.02;     // share of channel ends that are InvalidIndex or the other end
+    double ignored = 0.03;    // share of ignored transistors
+    bool consistent = false;  // `on` equal to the gate's value xor `pmos` (else random)
+};
+
+// A random circuit, cross-referenced; the same seed gives the same circuit on every platform
+// (only std::mt19937 draws, no distributions).
+inline Circuit randomCircuit(std::uint32_t seed, const RandomCircuitShape& shape = {}) {
+    std::mt19937 random(seed);
+    const auto chance = [&random](double p) { return random() < p * 4294967296.0; };
+    CircuitSketch s;
+    for (std::uint32_t i = 0; i < shape.nodes; ++i) {
+        bool up = false;
+        bool down = false;
+        if (chance(shape.pulled)) {
+            up = chance(0.5);
+            down = !up || chance(0.1);
+        }
+        s.node(up, down, chance(0.5));
+    }
+    for (std::uint32_t i = 0; i < shape.inputs && i < shape.nodes; ++i) s.c.inputs.push_back(2 + i);
+    const auto total = static_cast<std::uint32_t>(s.c.nodes.size());
+    const auto anyNode = [&] { return static_cast<std::uint32_t>(random() % total); };
+    const auto signalNode = [&] { return 2 + static_cast<std::uint32_t>(random() % (total - 2)); };
+    const auto end = [&](std::uint32_t other) {
+        if (chance(shape.oddEnd)) return chance(0.5) ? InvalidIndex : other;
+        return chance(shape.railEnd) ? static_cast<std::uint32_t>(random() % 2) : signalNode();
+    };
+    for (std::uint32_t i = 0; i < shape.transistors && total > 2; ++i) {
+        const std::uint32_t gate = chance(shape.oddEnd) ? InvalidIndex : anyNode();
+        const std::uint32_t c1 = end(InvalidIndex);
+        const std::uint32_t c2 = end(c1);
+        const auto t = s.transistor(chance(shape.pmos), gate, c1, c2, chance(shape.ignored));
+        auto& tr = s.c.transistors[t];
+        tr.on = shape.consistent && gate != InvalidIndex ? s.c.nodes[gate].value != tr.pmos : chance(0.5);
+    }
+    for (std::uint32_t i = 0; i < 3 && total > 2; ++i) s.output(signalNode());
+    return s.finish();
 }
 
 } // namespace morl_test

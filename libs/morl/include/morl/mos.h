@@ -48,6 +48,15 @@ struct Circuit {
     std::vector<std::uint32_t> inputs;
     std::vector<std::uint32_t> outputs;
 
+    Circuit() = default;
+    // Copies and moves take a new changeStamp (the source of a move too), so a Simulation over the
+    // target or the source copies the new contents.
+    Circuit(const Circuit& other);
+    Circuit(Circuit&& other) noexcept;
+    Circuit& operator=(const Circuit& other);
+    Circuit& operator=(Circuit&& other) noexcept;
+    ~Circuit() = default;
+
     // Appends every transistor that is not ignored to its gate's `gates` and its channel ends'
     // `channels`, skipping InvalidIndex ends. Does not empty the lists first. A node number beyond
     // `nodes` throws std::out_of_range (earlier transistors stay listed).
@@ -62,6 +71,15 @@ struct Circuit {
     // high: a rail is never recomputed, so its value must be set here, or an output tied to the supply
     // would read low and a transistor gated by it would never conduct.
     void resetValues();
+
+    // A new number (never reused in the process) whenever one of the four methods above runs or the
+    // circuit is assigned, so that a Simulation sees a circuit re-wired or reset by them.
+    std::uint64_t changeStamp() const { return changeStamp_; }
+
+private:
+    void changed();
+
+    std::uint64_t changeStamp_ = 0;
 };
 
 // Ranked from weakest to strongest; a group takes the highest rank among its members.
@@ -77,11 +95,25 @@ enum class GroupLevel : std::int32_t {
 // The settling state over a circuit. The circuit is borrowed: it must outlive the simulation and
 // its node count must not change meanwhile. Invariants between calls: `queued[n]` is 1 exactly for
 // the nodes in `next`, and `inGroup[n]` is 1 exactly for the nodes in `group`.
+//
+// What the simulation reads, and when. Node values and pulls live in the node records and are read
+// and written there at every step, so changing them through the public fields between steps (a
+// script flipping a pull or forcing a value) takes effect exactly as it would without any copy.
+// The wiring (each node's `channels`, `gates`, `dependent` and `left_dependent` lists, and the
+// transistors' `c1` and `c2` as seen from those lists) and the transistors' conduction (`on`, and
+// `pmos`) are copied into a compact adjacency when the simulation is constructed, and copied again
+// at the next step whenever the circuit's changeStamp or its transistor count differs from the
+// copy's. The settling writes every change of `on` through to the transistor records, so they can
+// always be read. So the circuit's own methods (a builder cross-referencing, a script re-wiring,
+// a cold reset) are seen without further ado; writing the lists, a transistor's ends, `on` or
+// `pmos` directly needs a call of rewire() before the next step.
 class Simulation {
 public:
     // Passes run by one `settle` at most; an oscillating circuit keeps the values of the last one.
     static constexpr int MaxPasses = 100;
 
+    // Copies the circuit's wiring and conduction; std::out_of_range when a list names a node or
+    // transistor that does not exist.
     explicit Simulation(Circuit& circuit);
 
     // Queues a node for the next settle unless it is queued already; std::out_of_range for a node
@@ -89,10 +121,14 @@ public:
     void queueNode(std::uint32_t node);
     // Recomputes queued nodes pass by pass until nothing changes or MaxPasses passes have run.
     // Nodes still queued after the last pass are dropped (and may be queued again). Allocates
-    // nothing once the vectors have grown.
+    // nothing once the vectors have grown (a re-wired circuit aside). std::logic_error when the
+    // circuit's node count changed.
     void settle();
     // Queues every node, rails included, and settles.
     void stabilize();
+    // Copies the circuit's wiring and conduction again (see above); std::out_of_range as for the
+    // constructor, after which every step tries again.
+    void rewire();
 
     // The steps of a pass, public for tools and tests. Each throws std::out_of_range for a node
     // number outside the circuit.
@@ -105,23 +141,63 @@ public:
     std::vector<std::uint32_t> current; // nodes recomputed in this pass
     std::vector<std::uint32_t> next;    // nodes queued for the next pass
     std::vector<std::uint8_t> queued;   // per node: 1 while in `next`
-    std::vector<std::uint32_t> group;   // the group being collected, in depth-first order
-    std::vector<std::uint8_t> inGroup;  // per node: 1 for members of `group`
+    // The group last collected, in depth-first order, its marks and its level. A settle collects
+    // only groups of more than one node (a node without a conducting signal neighbour needs no walk).
+    std::vector<std::uint32_t> group;
+    std::vector<std::uint8_t> inGroup; // per node: 1 for members of `group`
     GroupLevel level = GroupLevel::Nothing;
 
 private:
+    // A node's place in the adjacency, four numbers per node in `links_`: where its signal channel
+    // entries start in `channels_` (they end where the next node's start), and how many of its
+    // channel entries conduct now, to a signal node, to the ground rail and to the supply rail. A
+    // node none of whose signal entries conducts is a group of its own, found without reading them.
+    enum Link : std::uint32_t { ChannelsAt = 0, SignalOn = 1, GroundOn = 2, SupplyOn = 3, LinkCount = 4 };
+    // Where a node's gates, dependent (fall) and left_dependent (rise) lists start in `effects_`;
+    // the rise list ends where the next node's gates start.
+    struct Effects {
+        std::uint32_t gates;
+        std::uint32_t fall;
+        std::uint32_t rise;
+    };
+    // One channel entry of a transistor: the counter in `links_` it adds to while the transistor
+    // conducts (its node's SignalOn, GroundOn or SupplyOn), and its position in `channels_`, or
+    // NoEntry for an entry to a rail.
+    struct Ending {
+        std::uint32_t counter;
+        std::uint32_t entry;
+    };
+    static constexpr std::uint32_t NoEntry = 0xFFFFFFFFu;
     struct WalkFrame {
         std::uint32_t node;
-        std::uint32_t channel; // next position in the node's `channels`
+        std::uint32_t channel; // where to resume in channels_
     };
 
     void checkNode(std::uint32_t node) const;
+    void prepare();
     void enqueue(std::uint32_t node);
     void recompute(std::uint32_t node);
     void collectGroup(std::uint32_t node);
     void collect(std::uint32_t node);
 
-    std::vector<WalkFrame> walk_; // explicit stack of the depth-first group walk
+    void switchTransistor(std::uint32_t transistor, bool on);
+    // Gives a member of a recomputed group the group's value: switches its transistors and queues
+    // its dependents when that changes it.
+    void apply(std::uint32_t member, bool value);
+
+    std::vector<std::uint32_t> links_; // LinkCount per node, and for one more
+    std::vector<Effects> effects_;     // one per node, and one more
+    // Every node's channel entries to signal nodes, node after node, in `channels` order: the
+    // other end times 2, plus 1 while the transistor conducts. Entries that can never join
+    // anything (an unconnected end, both ends on the node itself) are left out; entries to a rail
+    // are only counted in `links_`.
+    std::vector<std::uint32_t> channels_;
+    std::vector<std::uint32_t> lists_;       // every node's gates, dependent and left_dependent lists
+    std::vector<std::uint32_t> endingStart_; // per transistor, and one more: its entries in endings_
+    std::vector<Ending> endings_;
+    std::uint64_t changeStamp_ = 0;   // the circuit's stamp when the copy was taken
+    std::size_t transistorCount_ = 0; // and its transistor count
+    std::vector<WalkFrame> walk_;     // open nodes of the depth-first group walk, start excluded
 };
 
 // Bit j of `rows[i]` is output j's settled value for the input combination i (input j = bit j of i).

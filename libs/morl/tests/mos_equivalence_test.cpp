@@ -1,0 +1,451 @@
+// The settling against a reference kept in its simplest form: a recursive group walk over the
+// nodes' own lists, everything read from and written to the records.
+// Both run the same steps on their own copies of a circuit; after every step every node value and
+// every conduction flag must agree.
+#include "cpu6502_bus.h"
+#include "morl/circuit_builder.h"
+#include "morl/netlist/reader.h"
+#include "morl/proxy.h"
+#include "test_circuits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using morl::mos::Circuit;
+using morl::mos::GroupLevel;
+using morl::mos::Simulation;
+using morl_test::CircuitSketch;
+
+// The settling as first written: the reference every faster form must match.
+class ReferenceSimulation {
+public:
+    explicit ReferenceSimulation(Circuit& c)
+        : c_(c), queued_(c.nodes.size(), 0), inGroup_(c.nodes.size(), 0) {}
+
+    void queueNode(std::uint32_t n) {
+        if (queued_.at(n)) return;
+        queued_[n] = 1;
+        next_.push_back(n);
+    }
+
+    void settle() {
+        for (int pass = 0; pass < Simulation::MaxPasses; ++pass) {
+            std::swap(current_, next_);
+            if (current_.empty()) break;
+            next_.clear();
+            std::fill(queued_.begin(), queued_.end(), 0);
+            for (std::uint32_t n : current_) recompute(n);
+        }
+        // Nodes still queued after the last pass are dropped, and can be queued again.
+        next_.clear();
+        std::fill(queued_.begin(), queued_.end(), 0);
+    }
+
+    void stabilize() {
+        for (std::uint32_t n = 0; n < c_.nodes.size(); ++n) queueNode(n);
+        settle();
+    }
+
+private:
+    void addToGroup(std::uint32_t n) {
+        if (n == morl::mos::GroundNode) {
+            level_ = GroupLevel::Ground;
+            return;
+        }
+        if (n == morl::mos::SupplyNode) {
+            level_ = std::max(level_, GroupLevel::Supply);
+            return;
+        }
+        if (n >= c_.nodes.size() || inGroup_[n]) return;
+        group_.push_back(n);
+        inGroup_[n] = 1;
+        const morl::mos::Node& node = c_.nodes[n];
+        const GroupLevel own = node.pulldown ? GroupLevel::PulledDown
+                               : node.pullup ? GroupLevel::PulledUp
+                               : node.value  ? GroupLevel::WasHigh
+                                             : GroupLevel::Nothing;
+        level_ = std::max(level_, own);
+        for (std::uint32_t ti : node.channels) {
+            const morl::mos::Transistor& t = c_.transistors[ti];
+            if (t.on) addToGroup(t.c1 == n ? t.c2 : t.c1);
+        }
+    }
+
+    void recompute(std::uint32_t n) {
+        for (std::uint32_t m : group_) inGroup_[m] = 0;
+        group_.clear();
+        level_ = GroupLevel::Nothing;
+        if (n > morl::mos::SupplyNode) addToGroup(n);
+        const bool v =
+            level_ == GroupLevel::WasHigh || level_ == GroupLevel::PulledUp || level_ == GroupLevel::Supply;
+        for (std::uint32_t m : group_) {
+            morl::mos::Node& member = c_.nodes[m];
+            if (member.value == v) continue;
+            member.value = v;
+            for (std::uint32_t ti : member.gates) c_.transistors[ti].on = v != c_.transistors[ti].pmos;
+            for (std::uint32_t d : v ? member.left_dependent : member.dependent) queueNode(d);
+        }
+    }
+
+    Circuit& c_;
+    std::vector<std::uint32_t> current_, next_, group_;
+    std::vector<std::uint8_t> queued_, inGroup_;
+    GroupLevel level_ = GroupLevel::Nothing;
+};
+
+// The proxy operations the tests use, over the reference.
+class ReferenceProxy : public morl::SimulatorProxy {
+public:
+    explicit ReferenceProxy(Circuit& c) : c_(c), sim_(c) {}
+
+    void coldReset() override { c_.resetValues(); }
+    void stabilize() override { sim_.stabilize(); }
+    void simulate() override {
+        for (std::uint32_t m : c_.inputs)
+            if (m != InvalidIndex) sim_.queueNode(m);
+        sim_.settle();
+    }
+    void simulateInputs(std::uint64_t bits) override { simulateInputs(bits, ~std::uint64_t{0}); }
+    void simulateInputs(std::uint64_t bits, std::uint64_t mask) override {
+        for (std::size_t i = 0; i < c_.inputs.size(); ++i) {
+            morl::mos::Node& node = c_.nodes.at(c_.inputs[i]);
+            const bool driven = (mask >> (i % 64)) & 1;
+            node.pullup = driven && ((bits >> (i % 64)) & 1);
+            node.pulldown = driven && !node.pullup;
+            sim_.queueNode(c_.inputs[i]);
+        }
+        sim_.settle();
+    }
+    std::uint32_t inputsCount() const override { return static_cast<std::uint32_t>(c_.inputs.size()); }
+    std::uint32_t outputsCount() const override { return static_cast<std::uint32_t>(c_.outputs.size()); }
+    bool read(std::uint32_t node) const override { return node != InvalidIndex && c_.nodes.at(node).value; }
+    void write(std::uint32_t node, bool value) override {
+        c_.nodes.at(node).pullup = value;
+        c_.nodes.at(node).pulldown = !value;
+    }
+    void clear(std::uint32_t node) override { c_.nodes.at(node).pullup = c_.nodes.at(node).pulldown = false; }
+    void writeInput(std::uint32_t input, bool value) override { write(c_.inputs.at(input), value); }
+    void clearInput(std::uint32_t input) override { clear(c_.inputs.at(input)); }
+    void clearInputs() override {
+        for (std::uint32_t m : c_.inputs) clear(m);
+    }
+    bool readInput(std::uint32_t input) const override { return read(c_.inputs.at(input)); }
+    bool readOutput(std::uint32_t output) const override { return read(c_.outputs.at(output)); }
+
+    ReferenceSimulation& simulation() { return sim_; }
+
+private:
+    Circuit& c_;
+    ReferenceSimulation sim_;
+};
+
+// The same circuit twice: `fast` under Simulation and its proxy, `reference` under the reference.
+struct Twins {
+    explicit Twins(const Circuit& circuit)
+        : fast(circuit), reference(circuit), simulation(fast), proxy(simulation), referenceProxy(reference) {}
+
+    // Empty when both circuits hold the same values and conduction; else the first difference.
+    std::string difference() const {
+        for (std::size_t n = 0; n < fast.nodes.size(); ++n)
+            if (fast.nodes[n].value != reference.nodes[n].value) return "value of node " + std::to_string(n);
+        for (std::size_t t = 0; t < fast.transistors.size(); ++t)
+            if (fast.transistors[t].on != reference.transistors[t].on)
+                return "on of transistor " + std::to_string(t);
+        return {};
+    }
+
+    // Applies one change to both circuits (through the records, as a script would).
+    void onBoth(const std::function<void(Circuit&)>& change) {
+        change(fast);
+        change(reference);
+    }
+
+    Circuit fast;
+    Circuit reference;
+    Simulation simulation;
+    morl::mos::Proxy proxy;
+    ReferenceProxy referenceProxy;
+};
+
+// One random step of a stimulus: mostly driven inputs, sometimes floating ones, now and then a
+// stabilize, a pull flipped on an inner node, a forced value, a cold reset.
+void randomStep(Twins& t, std::mt19937& random, std::uint32_t nodeCount) {
+    switch (random() % 16) {
+    case 0:
+        t.proxy.stabilize();
+        t.referenceProxy.stabilize();
+        return;
+    case 1: {
+        // A script flips the pull of any node, then the inputs settle.
+        const std::uint32_t n = 2 + random() % (nodeCount - 2);
+        const bool up = random() % 2;
+        const bool down = random() % 3 == 0;
+        t.onBoth([&](Circuit& c) {
+            c.nodes[n].pullup = up;
+            c.nodes[n].pulldown = down;
+        });
+        t.proxy.simulate();
+        t.referenceProxy.simulate();
+        return;
+    }
+    case 2: {
+        // A script forces a value, then a node is queued directly.
+        const std::uint32_t n = 2 + random() % (nodeCount - 2);
+        const std::uint32_t queued = 2 + random() % (nodeCount - 2);
+        const bool high = random() % 2;
+        t.onBoth([&](Circuit& c) { c.nodes[n].value = high; });
+        t.simulation.queueNode(queued);
+        t.simulation.settle();
+        t.referenceProxy.simulation().queueNode(queued);
+        t.referenceProxy.simulation().settle();
+        return;
+    }
+    case 3:
+        if (random() % 4 == 0) {
+            t.proxy.coldReset();
+            t.referenceProxy.coldReset();
+        }
+        return;
+    default: {
+        const std::uint64_t bits = random();
+        const std::uint64_t mask = random() % 4 == 0 ? random() : ~std::uint64_t{0};
+        t.proxy.simulateInputs(bits, mask);
+        t.referenceProxy.simulateInputs(bits, mask);
+    }
+    }
+}
+
+TEST(SettleEquivalenceTest, RandomCircuits) {
+    struct Shape {
+        const char* name;
+        morl_test::RandomCircuitShape shape;
+    };
+    morl_test::RandomCircuitShape sparse;
+    sparse.nodes = 60;
+    sparse.transistors = 50;
+    morl_test::RandomCircuitShape dense;
+    dense.nodes = 20;
+    dense.transistors = 120;
+    morl_test::RandomCircuitShape nChannel;
+    nChannel.pmos = 0;
+    nChannel.consistent = true;
+    morl_test::RandomCircuitShape pChannel;
+    pChannel.pmos = 1;
+    morl_test::RandomCircuitShape floating;
+    floating.pulled = 0;
+    floating.railEnd = 0.02;
+    const Shape shapes[] = {{"default", {}},
+                            {"sparse", sparse},
+                            {"dense", dense},
+                            {"n-channel only", nChannel},
+                            {"p-channel only", pChannel},
+                            {"floating", floating}};
+    for (const Shape& s : shapes) {
+        for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE(std::string(s.name) + ", seed " + std::to_string(seed));
+            Twins t(morl_test::randomCircuit(seed, s.shape));
+            std::mt19937 random(seed);
+            const auto nodeCount = static_cast<std::uint32_t>(t.fast.nodes.size());
+            t.proxy.stabilize();
+            t.referenceProxy.stabilize();
+            ASSERT_EQ(t.difference(), "") << "after the first stabilize";
+            for (int step = 0; step < 60; ++step) {
+                randomStep(t, random, nodeCount);
+                ASSERT_EQ(t.difference(), "") << "after step " << step;
+            }
+        }
+    }
+}
+
+// A ring of three inverters that an input can stop: every settle while it runs ends at the pass
+// limit, with the nodes of the unfinished pass dropped; then the input changes.
+TEST(SettleEquivalenceTest, RingOscillatorAtThePassLimitThenAnInputChange) {
+    CircuitSketch s;
+    const auto enable = s.input();
+    const auto a = s.node(true);
+    const auto b = s.inverter(a);
+    const auto c = s.inverter(b);
+    s.nmos(c, a, morl_test::GroundNode);
+    s.nmos(enable, a, morl_test::GroundNode); // enable high holds the ring still
+    s.output(a);
+    Twins t(s.finish());
+    for (const bool high : {false, false, true, false, true, true, false}) {
+        SCOPED_TRACE(high);
+        t.proxy.simulateInputs(high);
+        t.referenceProxy.simulateInputs(high);
+        ASSERT_EQ(t.difference(), "");
+        t.proxy.stabilize();
+        t.referenceProxy.stabilize();
+        ASSERT_EQ(t.difference(), "");
+    }
+}
+
+// The pull of an inner node flipped through the records between steps, as a script does, on a
+// node in the group of an input and on one elsewhere.
+TEST(SettleEquivalenceTest, PullFlippedBetweenSteps) {
+    CircuitSketch s;
+    const auto in = s.input();
+    const auto pass = s.input();
+    const auto inner = s.node();
+    const auto far = s.node();
+    s.nmos(pass, in, inner); // inner joins the input's group while pass is high
+    const auto out = s.inverter(inner);
+    s.pmos(out, far, morl_test::SupplyNode);
+    s.output(out);
+    Twins t(s.finish());
+    t.proxy.stabilize();
+    t.referenceProxy.stabilize();
+    std::mt19937 random(5);
+    for (int step = 0; step < 200; ++step) {
+        SCOPED_TRACE(step);
+        const std::uint32_t node = random() % 2 ? inner : far;
+        const int pull = static_cast<int>(random() % 4);
+        t.onBoth([&](Circuit& c) {
+            c.nodes[node].pullup = pull == 1 || pull == 3;
+            c.nodes[node].pulldown = pull == 2 || pull == 3;
+        });
+        const std::uint64_t bits = random();
+        t.proxy.simulateInputs(bits);
+        t.referenceProxy.simulateInputs(bits);
+        ASSERT_EQ(t.difference(), "");
+    }
+}
+
+// The wiring changed through the circuit's methods, through assignment, and by hand followed by
+// rewire(): each is seen at the next step.
+TEST(SettleEquivalenceTest, RewiredCircuitsStayInStep) {
+    Twins t(morl_test::randomCircuit(11));
+    std::mt19937 random(11);
+    const auto nodeCount = static_cast<std::uint32_t>(t.fast.nodes.size());
+    const auto steps = [&](int count) {
+        for (int step = 0; step < count; ++step) {
+            randomStep(t, random, nodeCount);
+            ASSERT_EQ(t.difference(), "") << "after step " << step;
+        }
+    };
+    t.proxy.stabilize();
+    t.referenceProxy.stabilize();
+    steps(20);
+
+    {
+        SCOPED_TRACE("lists emptied, then listed twice by the circuit's methods");
+        t.onBoth([](Circuit& c) { c.clearReferenceTransistors(); });
+        steps(10);
+        t.onBoth([](Circuit& c) {
+            c.crossReferenceTransistors();
+            c.crossReferenceTransistors();
+            c.setupNodesDependent();
+        });
+        steps(20);
+    }
+    {
+        SCOPED_TRACE("another circuit of the same size assigned in place, as a rebuild does");
+        const Circuit other = morl_test::randomCircuit(12, [] {
+            morl_test::RandomCircuitShape shape;
+            shape.transistors = 90;
+            return shape;
+        }());
+        t.onBoth([&](Circuit& c) { c = other; });
+        steps(20);
+    }
+    {
+        SCOPED_TRACE("ends and conduction changed by hand, then rewire()");
+        t.onBoth([](Circuit& c) {
+            for (auto& tr : c.transistors) std::swap(tr.c1, tr.c2);
+            for (auto& tr : c.transistors) tr.on = !tr.on;
+            std::reverse(c.nodes[2].channels.begin(), c.nodes[2].channels.end());
+        });
+        t.simulation.rewire();
+        steps(20);
+    }
+}
+
+TEST(SettleEquivalenceTest, ListsNamingMissingElementsAreRefused) {
+    const struct {
+        const char* name;
+        std::function<void(Circuit&)> damage;
+    } cases[] = {
+        {"a channel entry beyond the transistors", [](Circuit& c) { c.nodes[2].channels.push_back(99); }},
+        {"a gate entry beyond the transistors", [](Circuit& c) { c.nodes[2].gates.push_back(99); }},
+        {"a dependent beyond the nodes", [](Circuit& c) { c.nodes[2].dependent.push_back(99); }},
+        {"a rising dependent beyond the nodes", [](Circuit& c) { c.nodes[2].left_dependent.push_back(99); }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        CircuitSketch s;
+        s.output(s.inverter(s.input()));
+        Circuit c = s.finish();
+        Circuit damaged = c;
+        tc.damage(damaged);
+        EXPECT_THROW(Simulation{damaged}, std::out_of_range);
+
+        // Damaged after construction: refused at the next step, and again until mended.
+        Simulation sim(c);
+        tc.damage(c);
+        EXPECT_THROW(sim.rewire(), std::out_of_range);
+        EXPECT_THROW(sim.settle(), std::out_of_range);
+        EXPECT_THROW(sim.recomputeNode(2), std::out_of_range);
+        c.clearReferenceTransistors();
+        c.nodes[2].dependent.clear();
+        c.nodes[2].left_dependent.clear();
+        c.crossReferenceTransistors();
+        c.setupNodesDependent();
+        EXPECT_NO_THROW(sim.stabilize());
+    }
+}
+
+// The 6502 beside the repository, run as a computer by both for many half-cycles.
+class Cpu6502EquivalenceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string path = morl_test::cpu6502NetlistPath(QUORREL_TEST_DATA "/../../../..");
+        const std::string text = morl_test::readWholeFile(path);
+        if (text.empty()) GTEST_SKIP() << "the 6502 netlist " << path << " is absent";
+        build_ = morl::mos::circuitFromNetlist(morl::netlist::readText(text).top, {"gnd", "vcc"});
+        ASSERT_TRUE(build_.ok());
+    }
+
+    // Runs `halfCycles` half-cycles on both, comparing every node after each.
+    void runBoth(bool program, int halfCycles) {
+        Twins t(build_.circuit);
+        morl_test::Cpu6502Bus fast(t.proxy);
+        morl_test::Cpu6502Bus reference(t.referenceProxy);
+        if (program) {
+            morl_test::loadCpu6502Program(fast);
+            morl_test::loadCpu6502Program(reference);
+        }
+        fast.powerOn();
+        reference.powerOn();
+        ASSERT_EQ(t.difference(), "") << "after power-on";
+        for (int i = 0; i < halfCycles; ++i) {
+            fast.halfCycle();
+            reference.halfCycle();
+            ASSERT_EQ(t.difference(), "") << "after half-cycle " << i;
+        }
+        EXPECT_TRUE(fast.memory == reference.memory);
+        if (program) {
+            EXPECT_EQ(morl_test::cpu6502ProgramMismatch(fast), "");
+        }
+    }
+
+    morl::mos::BuildResult build_;
+};
+
+constexpr int ComparedHalfCycles = 20000;
+
+TEST_F(Cpu6502EquivalenceTest, NopSled) {
+    runBoth(false, ComparedHalfCycles);
+}
+
+TEST_F(Cpu6502EquivalenceTest, Program) {
+    runBoth(true, ComparedHalfCycles);
+}
+
+} // namespace
