@@ -1,6 +1,9 @@
 // Whole toolkit frames: 5,000 leaf widgets in nested box and grid layouts rendered into the recording
-// renderer, every frame from scratch and after one leaf asked for a new layout.
+// renderer, every frame from scratch and after one leaf asked for a new layout; and pointer moves over a
+// dock area of 20 panes, as the input layer delivers them.
 #include "wyui/box_layout.h"
+#include "wyui/dock_area.h"
+#include "wyui/dock_widget.h"
 #include "wyui/grid_layout.h"
 #include "wyui/renderer.h"
 #include "wyui/ui_root.h"
@@ -9,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -83,5 +87,40 @@ void BM_FrameAfterOneLeafInvalidated(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameAfterOneLeafInvalidated)->Unit(benchmark::kMillisecond);
+
+// 10,000 pointer moves over a dock area of 20 panes (four columns of five), each as the input layer
+// delivers it: the root's hover update, then the area's own move handling.
+void BM_PointerMovesOverDockArea(benchmark::State& state) {
+    constexpr int kColumns = 4, kPanesPerColumn = 5, kMoves = 10000;
+    wy::ui::UiRoot ui;
+    auto area = std::make_shared<wy::ui::DockArea>();
+    ui.setRoot(area);
+    ui.setSize(1600, 1000);
+    std::vector<std::shared_ptr<wy::ui::DockWidget>> columnTops;
+    for (int c = 0; c < kColumns; ++c) {
+        auto top = std::make_shared<wy::ui::DockWidget>("dock" + std::to_string(c * kPanesPerColumn));
+        area->addDock(top, wy::ui::DockSide::Right);
+        columnTops.push_back(top);
+    }
+    for (int c = 0; c < kColumns; ++c)
+        for (int p = 1; p < kPanesPerColumn; ++p) {
+            auto dock =
+                std::make_shared<wy::ui::DockWidget>("dock" + std::to_string(c * kPanesPerColumn + p));
+            area->tabifyDock(dock, wy::ui::DockSide::Bottom, columnTops[static_cast<std::size_t>(c)].get());
+        }
+    ui.updateLayout();
+    for (auto _ : state) {
+        for (int i = 0; i < kMoves; ++i) {
+            wy::ui::MouseEvent move;
+            move.pos = {(i * 37) % 1600, (i * 53) % 1000};
+            ui.updateHover(move.pos);
+            area->mouseMove(move);
+        }
+        ui.dirtyRects.clear(); // the frame that would follow
+        ui.dirtyBounds = {};
+    }
+    state.counters["moves"] = kMoves;
+}
+BENCHMARK(BM_PointerMovesOverDockArea)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "platform/render.h"
 #include "uikit/wyui_renderer.h"
 #include "wyui/box_layout.h"
+#include "wyui/dock_area.h"
+#include "wyui/dock_widget.h"
 #include "wyui/form_layout.h"
 #include "wyui/label.h"
 #include "wyui/ui_root.h"
@@ -110,6 +112,42 @@ TEST_F(FrameGl, APartialFrameRepaintsOnlyTheRequestedArea) {
     const core::Image again = frame(ui, &painted);
     EXPECT_FALSE(painted);
     EXPECT_TRUE(pixelNear(again, 4, 4, gltest::rgba(10, 200, 30)));
+}
+
+TEST_F(FrameGl, ADockAreaWithTwoPanesAHoveredHandleAndACentralWidget) {
+    wy::test::FakeSkin skin;
+    wy::ui::UiRoot ui;
+    ui.skin = &skin;
+    auto area = std::make_shared<wy::ui::DockArea>();
+    ui.setRoot(area);
+    ui.setSize(240, 160);
+    auto nets = std::make_shared<wy::ui::DockWidget>("Nets");
+    auto layers = std::make_shared<wy::ui::DockWidget>("Layers");
+    auto canvas = std::make_shared<wy::test::ProbeWidget>("canvas");
+    area->setHandleWidth(4);
+    area->addDock(nets, wy::ui::DockSide::Left);
+    area->setCentralWidget(canvas);
+    area->addDock(layers, wy::ui::DockSide::Bottom);
+    ui.updateLayout();
+    const wy::Rect handle = area->handleRect(area->root.get(), 0); // between the top row and Layers
+    ASSERT_GT(handle.height, 0);
+    area->mouseMove({{handle.x + 100, handle.y + 1}});
+    ASSERT_EQ(area->hoveredHandle, 0);
+
+    bool painted = false;
+    const core::Image image = frame(ui, &painted);
+    ASSERT_TRUE(painted);
+    // The hovered handle: the selection colour at alpha 120 over the area's background.
+    wy::Color selection = skin.styles.palette.selection;
+    selection.a = 120;
+    const wy::Color background = skin.styles.palette.window;
+    EXPECT_TRUE(pixelNear(image, handle.x + 100, handle.y + 1, blend(background, selection), 2));
+    // A tab outside its title: the skin's tab colour.
+    const wy::Rect tab = area->paneOf(nets.get())->tabRects[0];
+    EXPECT_TRUE(pixelNear(image, tab.x + 2, tab.y + 2, packColor(wy::test::FakeSkin::fillFor("Tab"))));
+    // The central probe, right of the Nets pane.
+    EXPECT_TRUE(pixelNear(image, canvas->pos.x + canvas->size.width / 2, canvas->pos.y + 10,
+                          packColor(canvas->color)));
 }
 
 } // namespace
