@@ -98,6 +98,103 @@ void UiRoot::requestRepaint(const Rect& r) {
     }
 }
 
+void UiRoot::updateLayout() {
+    if (root && (layoutPending || root->layoutDirty)) {
+        // A relayout may move whatever a popup was anchored to, so every popup closes.
+        bool removed = false;
+        for (std::size_t i = items.size(); i-- > 0;) {
+            if (i >= items.size() || !items[i].popup) continue;
+            if (items[i].widget) requestRepaint(rectOf(*items[i].widget));
+            eraseItem(i);
+            removed = true;
+        }
+        if (removed) fullRepaint = true;
+        root->pos = {0, 0};
+        root->resize(size);
+        // Windows that now reach past the right or bottom edge move back in; never right or down.
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::shared_ptr<Widget> w = items[i].widget;
+            if (!w) continue;
+            std::int64_t x = w->pos.x, y = w->pos.y;
+            if (x + w->size.width > size.width)
+                x = std::max<std::int64_t>(std::int64_t{size.width} - w->size.width, 0);
+            if (y + w->size.height > size.height)
+                y = std::max<std::int64_t>(std::int64_t{size.height} - w->size.height, 0);
+            if (x != w->pos.x || y != w->pos.y)
+                w->moveBy({static_cast<std::int32_t>(x - w->pos.x), static_cast<std::int32_t>(y - w->pos.y)});
+        }
+        layoutPending = false;
+        fullRepaint = true;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::shared_ptr<Widget> w = items[i].widget;
+        if (!w || !w->layoutDirty) continue;
+        w->resize(w->size);
+        requestRepaint(rectOf(*w));
+    }
+}
+
+bool UiRoot::render(IRenderer& renderer) {
+    if (!root || size.width <= 0 || size.height <= 0) return false;
+    if (!backingStore) backingStore = renderer.createBackingStore();
+    if (!backingStore) return false;
+    if (backingStore->resize(size.width, size.height)) fullRepaint = true; // new surface: content undefined
+    if (clearWholeTarget) fullRepaint = true;
+    updateLayout();
+
+    Rect clip{0, 0, size.width, size.height};
+    if (!fullRepaint) {
+        if (dirtyRects.empty()) {
+            backingStore->present(renderer, targetFramebuffer, size.width, size.height);
+            return false;
+        }
+        clip = dirtyBounds;
+    }
+
+    // Held for the frame: a widget's render may release the root or an item.
+    const std::shared_ptr<Widget> tree = root;
+    backingStore->beginPaint(renderer);
+    if (clearWholeTarget) {
+        renderer.clear(background);
+    } else {
+        renderer.pushClip(clip.x, clip.y, clip.width, clip.height);
+        renderer.fillRect(background, static_cast<float>(clip.x), static_cast<float>(clip.y),
+                          static_cast<float>(clip.width), static_cast<float>(clip.height));
+        renderer.popClip();
+    }
+    tree->render(renderer, clip);
+
+    // Only the topmost modal window dims what lies below it, the lower modal windows included.
+    const Widget* dimmedBelow = nullptr;
+    for (std::size_t i = items.size(); i-- > 0;) {
+        if (items[i].modal && items[i].window) {
+            dimmedBelow = items[i].widget.get();
+            break;
+        }
+    }
+    bool dimmed = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::shared_ptr<Widget> w = items[i].widget;
+        if (!dimmed && dimmedBelow != nullptr && w.get() == dimmedBelow) {
+            renderer.pushClip(clip.x, clip.y, clip.width, clip.height);
+            renderer.fillRect(modalDim, static_cast<float>(clip.x), static_cast<float>(clip.y),
+                              static_cast<float>(clip.width), static_cast<float>(clip.height));
+            renderer.popClip();
+            dimmed = true;
+        }
+        if (w) w->render(renderer, clip);
+    }
+    renderer.flush();
+    backingStore->endPaint();
+
+    // Requests made while painting are dropped with these; harmless when every frame clears the target.
+    dirtyRects.clear();
+    fullRepaint = false;
+    dirtyBounds = {};
+    backingStore->present(renderer, targetFramebuffer, size.width, size.height);
+    return true;
+}
+
 long UiRoot::topmostPopup() const {
     for (long i = static_cast<long>(items.size()) - 1; i >= 0; --i)
         if (items[static_cast<std::size_t>(i)].popup) return i;

@@ -219,5 +219,34 @@ TEST_F(OverlayTest, RemoveWindowFocusesTheNextWindowOrLeavesTheFocusWhenNoneIsLe
     EXPECT_FALSE(ui.fullRepaint);
 }
 
+TEST_F(OverlayTest, RaiseWindowMovesALowerWindowUpAndFocusesIt) {
+    auto lower = overlay("lower", {10, 10}, {100, 100});
+    auto lowerField = std::make_shared<ProbeWidget>("lowerField", log);
+    lowerField->acceptsFocusAnswer = true;
+    lower->addChild(lowerField);
+    auto upper = overlay("upper", {10, 10}, {100, 100});
+    auto upperField = std::make_shared<ProbeWidget>("upperField", log);
+    upperField->acceptsFocusAnswer = true;
+    upper->addChild(upperField);
+    ui.addWindow(lower, false);
+    ui.addWindow(upper, false);
+    ui.setFocus(upperField, 2, false);
+    ui.fullRepaint = false;
+    log->clear();
+
+    ui.raiseWindow(upper.get()); // already topmost: nothing
+    EXPECT_THAT(stack(), ElementsAre(lower.get(), upper.get()));
+    EXPECT_FALSE(ui.fullRepaint);
+    EXPECT_EQ(upperField->focusState, 2);
+    EXPECT_THAT(log->calls, IsEmpty());
+
+    ui.raiseWindow(lower.get());
+    EXPECT_THAT(stack(), ElementsAre(upper.get(), lower.get()));
+    EXPECT_TRUE(ui.fullRepaint);
+    EXPECT_EQ(ui.focus.lock(), lowerField);
+    EXPECT_EQ(lowerField->focusState, 0);
+    EXPECT_THAT(log->lines({"setActive"}), ElementsAre("upper.setActive(0)", "lower.setActive(1)"));
+}
+
 } // namespace
 } // namespace wy::ui

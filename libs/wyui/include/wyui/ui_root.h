@@ -76,7 +76,16 @@ public:
     void focusNext(int step);
     void focusTopWindow();
 
+    // The layout pass, when anything is pending: closes every popup, lays the root widget out over the
+    // whole root and keeps the overlay items inside it; then lays out in place each item that asks.
+    void updateLayout();
+    // One frame into the backing store, which is then presented to `targetFramebuffer`. Only the union
+    // of the pending repaint requests is painted unless a full repaint is due. True when it painted;
+    // false when it only presented the unchanged store or had nothing to draw on.
+    bool render(IRenderer& renderer);
+
     // RepaintSink
+    // Clips the rectangle to the root and queues it; empty results are dropped.
     void requestRepaint(const Rect& rect) override;
 
     // PopupHost
