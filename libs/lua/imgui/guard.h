@@ -1,0 +1,37 @@
+// The checks the binding makes before ImGui would abort on a misplaced call, and the recovery that
+// closes what a script left open.
+#pragma once
+
+#include "lua/imgui_bindings.h"
+
+#include <string>
+
+namespace lua::imgui {
+
+using Mark = ImGuiScriptScope::Mark;
+
+// Throws std::runtime_error "ImGui.<fn>: no ImGui frame is open" without a context or an open frame.
+void requireFrame(const char* fn);
+
+// The sizes of ImGui's stacks now.
+Mark currentMark();
+// What a pop may not go below: the per-window stacks (IDs, groups, tree levels, item widths, wrap
+// positions, clip rectangles) at the current window's mark, the shared ones (colours, style variables,
+// fonts, item flags) at the scope's entry, since a script may push them before a Begin and pop them
+// inside the window.
+Mark floorMark();
+
+// Marks the current window as written to. ImGui hides the frame's fallback window at the end of a
+// frame when nothing wrote to it, and then aborts if a child window opened by identifier (which does
+// not count as a write) is left without its parent.
+void markWindowWritten();
+
+// Records the window that was just opened (the current window) in the current scope.
+void windowOpened();
+// Checks that the current window may be ended by End (child false) or EndChild (child true), throwing
+// "ImGui.<fn>: ..." otherwise; then pops what was left open in it and ends it.
+void endWindow(const char* fn, bool child);
+// Throws "ImGui.<fn>: <what>" unless `count` entries of the stack named by `member` lie above the floor.
+void requirePushed(const char* fn, int Mark::*member, int count, const std::string& what);
+
+} // namespace lua::imgui
