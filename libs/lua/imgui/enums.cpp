@@ -1,8 +1,7 @@
 // The nineteen read-only enumeration tables through which scripts name ImGui's flags and indices. The
 // values are the scripts' interface and stay as scripts know them; where the linked ImGui numbers a
 // constant differently, the binding translates (the style colours, in windows.cpp), and every other
-// value is checked here
-// against the linked ImGui at compile time.
+// value is checked here against the linked ImGui at compile time.
 #include "lua/imgui_bindings.h"
 
 #include "lua/binding.h"

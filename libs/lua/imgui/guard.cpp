@@ -133,6 +133,17 @@ Mark floorMark() {
     return m;
 }
 
+void requireItemId(const char* fn, ImGuiID id) {
+    if (id == GImGui->CurrentWindow->ID)
+        throw std::runtime_error(
+            std::string("ImGui.") + fn +
+            ": an empty label at the root of a window has no identifier (name it after ##)");
+}
+
+void requireItemLabel(const char* fn, const char* label) {
+    requireItemId(fn, GImGui->CurrentWindow->GetID(label));
+}
+
 void markWindowWritten() {
     ImGui::GetCurrentWindow();
 }

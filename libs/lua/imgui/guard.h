@@ -4,6 +4,8 @@
 
 #include "lua/imgui_bindings.h"
 
+#include <imgui.h>
+
 #include <string>
 
 namespace lua::imgui {
@@ -25,6 +27,12 @@ Mark floorMark();
 // frame when nothing wrote to it, and then aborts if a child window opened by identifier (which does
 // not count as a write) is left without its parent.
 void markWindowWritten();
+
+// Throws "ImGui.<fn>: ..." when an item of identifier `id` would have the current window's own
+// identifier (an empty label at the root of a window), on which ImGui aborts.
+void requireItemId(const char* fn, ImGuiID id);
+// The same for the identifier ImGui makes of `label` in the current window.
+void requireItemLabel(const char* fn, const char* label);
 
 // Records the window that was just opened (the current window) in the current scope.
 void windowOpened();

@@ -204,6 +204,7 @@ void addWindowFunctions(std::vector<Binding>& out) {
          {text(), num(), num(), boolean(), integer()},
          prefixes({1, 2, 3, 4, 5}),
          [](Call& c) {
+             requireItemLabel(c.name, c.s(0));
              bool visible = ImGui::BeginChild(c.s(0), c.vec2(1), c.b(3), windowFlags(c.i(4)));
              windowOpened();
              return c.push(visible);
@@ -220,6 +221,7 @@ void addWindowFunctions(std::vector<Binding>& out) {
          prefixes({3, 4}),
          [](Call& c) {
              if (c.id(0) == 0) c.fail("identifier 0 names no window");
+             requireItemId(c.name, c.id(0));
              markWindowWritten();
              bool visible = ImGui::BeginChildFrame(c.id(0), c.vec2(1), windowFlags(c.i(3)));
              windowOpened();
