@@ -23,11 +23,15 @@ lua_Number numberAt(lua_State* L, int index) {
 bool typeFits(lua_State* L, int index, Kind kind) {
     switch (lua_type(L, index)) {
     case LUA_TNUMBER:
-        return kind == Kind::Number || kind == Kind::Integer || kind == Kind::Id;
+        return kind == Kind::Number || kind == Kind::Integer || kind == Kind::Id || kind == Kind::Double ||
+               kind == Kind::FlagsNumber;
     case LUA_TSTRING:
         return kind == Kind::Text;
     case LUA_TBOOLEAN:
         return kind == Kind::Boolean;
+    case LUA_TTABLE:
+    case LUA_TUSERDATA:
+        return kind == Kind::Table || kind == Kind::Value;
     default:
         return kind == Kind::Value;
     }
@@ -71,6 +75,14 @@ int toInt(lua_Number value) {
     return static_cast<int>(value);
 }
 
+int truncateToInt(lua_Number value) {
+    if (std::isnan(value)) return 0;
+    value = std::trunc(value);
+    if (value <= INT_MIN) return INT_MIN;
+    if (value >= INT_MAX) return INT_MAX;
+    return static_cast<int>(value);
+}
+
 ImGuiID toId(lua_Number value) {
     if (!std::isfinite(value)) return 0;
     constexpr lua_Number twoTo32 = 4294967296.0;
@@ -92,6 +104,7 @@ void Call::read(int k, const Param& p, int index) {
         floats_[k] = toFloat(p.fallback);
         ints_[k] = toInt(p.fallback);
         ids_[k] = toId(p.fallback);
+        doubles_[k] = p.fallback;
         bools_[k] = p.fallback != 0;
         indices_[k] = 0;
         return;
@@ -106,6 +119,12 @@ void Call::read(int k, const Param& p, int index) {
     case Kind::Id:
         ids_[k] = toId(numberAt(L, index));
         break;
+    case Kind::Double:
+        doubles_[k] = numberAt(L, index);
+        break;
+    case Kind::FlagsNumber:
+        ints_[k] = truncateToInt(toFloat(numberAt(L, index)));
+        break;
     case Kind::Boolean:
         bools_[k] = lua_toboolean(L, index) != 0;
         break;
@@ -119,6 +138,7 @@ void Call::read(int k, const Param& p, int index) {
         }
         break;
     case Kind::Value:
+    case Kind::Table:
         indices_[k] = index;
         break;
     }
@@ -138,6 +158,14 @@ int Call::push(int value) {
 }
 int Call::push(ImGuiID value) {
     lua_pushnumber(L, value);
+    return 1;
+}
+int Call::push(double value) {
+    lua_pushnumber(L, value);
+    return 1;
+}
+int Call::push(const std::string& value) {
+    lua_pushlstring(L, value.data(), value.size());
     return 1;
 }
 int Call::push(ImVec2 value) {

@@ -22,12 +22,15 @@
 namespace lua::imgui {
 
 enum class Kind : std::uint8_t {
-    Number,  // a float
-    Integer, // an int: rounded half away from zero, NaN 0, clamped to the int range
-    Id,      // an unsigned identifier: rounded, its low 32 bits (a GetID result passes back exactly)
+    Number,      // a float
+    Integer,     // an int: rounded half away from zero, NaN 0, clamped to the int range
+    Id,          // an unsigned identifier: rounded, its low 32 bits (a GetID result passes back exactly)
+    Double,      // a number kept at 64 bits
+    FlagsNumber, // a number narrowed to a float, then truncated toward zero to an int
     Boolean,
     Text,
     Value, // the Lua value itself, read by the adapter (the font handle)
+    Table, // a table or a full userdata, read by the adapter; in a form, nothing else matches
 };
 
 struct Param {
@@ -44,6 +47,15 @@ inline Param integer(double fallback = 0) {
 inline Param id() {
     return {Kind::Id, 0};
 }
+inline Param dbl(double fallback = 0) {
+    return {Kind::Double, fallback};
+}
+inline Param flagsNumber() {
+    return {Kind::FlagsNumber, 0};
+}
+inline Param table() {
+    return {Kind::Table, 0};
+}
 inline Param boolean(bool fallback = false) {
     return {Kind::Boolean, fallback ? 1.0 : 0.0};
 }
@@ -54,7 +66,7 @@ inline Param value() {
     return {Kind::Value, 0};
 }
 
-inline constexpr std::size_t maxParams = 6;
+inline constexpr std::size_t maxParams = 8;
 
 // The arguments of one call, converted to the full parameter list, and the results it pushes.
 class Call {
@@ -69,6 +81,7 @@ public:
     ImVec2 vec2(int k) const { return {floats_[k], floats_[k + 1]}; }
     int i(int k) const { return ints_[k]; }
     ImGuiID id(int k) const { return ids_[k]; }
+    double d(int k) const { return doubles_[k]; }
     bool b(int k) const { return bools_[k]; }
     const std::string& text(int k) const { return texts_[k]; }
     // The text as ImGui reads it: up to its first zero byte.
@@ -80,6 +93,8 @@ public:
     int push(float value);
     int push(int value);
     int push(ImGuiID value);
+    int push(double value);
+    int push(const std::string& value);
     int push(ImVec2 value);
     int push(const ImVec4& value);
 
@@ -94,6 +109,7 @@ private:
     std::array<float, maxParams> floats_{};
     std::array<int, maxParams> ints_{};
     std::array<ImGuiID, maxParams> ids_{};
+    std::array<double, maxParams> doubles_{};
     std::array<bool, maxParams> bools_{};
     std::array<std::string, maxParams> texts_{};
     std::array<int, maxParams> indices_{};
@@ -119,6 +135,8 @@ void setFunctions(lua_State* L, int tableIndex, const std::vector<Binding>& bind
 
 // Conversions shared with adapters that read Lua values themselves.
 int toInt(lua_Number value);
+// Truncated toward zero, NaN 0, clamped to the int range.
+int truncateToInt(lua_Number value);
 ImGuiID toId(lua_Number value);
 float toFloat(lua_Number value);
 

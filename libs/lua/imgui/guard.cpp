@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +32,8 @@ void collectRecovered(void* scope, const char* fmt, ...) {
     va_start(args, fmt);
     std::vsnprintf(line, sizeof line, fmt, args);
     va_end(args);
+    // Scripts have no TreePop: tree levels left open are their normal way, not a mistake to report.
+    if (std::strstr(line, "TreePop()") != nullptr) return;
     if (scope != nullptr) static_cast<ImGuiScriptScope*>(scope)->addRecovered(line);
 }
 
@@ -71,8 +74,9 @@ void popTo(const imgui::Mark& floor) {
     while (window->DrawList->_ClipRectStack.Size > floor.clipRects) ImGui::PopClipRect();
 }
 
-// Closes what is open in the current window and ends it with the function that matches its kind.
-void closeWindow(ImGuiScriptScope* scope) {
+// Closes what is open in the current window and ends it with `end`, or with the function that matches
+// its kind.
+void closeWindow(ImGuiScriptScope* scope, void (*end)() = nullptr) {
     ImGuiContext& g = *GImGui;
     ImGui::ErrorCheckEndWindowRecover(&collectRecovered, scope);
     // ImGui's recovery misses the font stack, the item flags, widths, wrap positions and clip
@@ -82,11 +86,22 @@ void closeWindow(ImGuiScriptScope* scope) {
         collectRecovered(scope, "Recovered from missing PopFont() in '%s'", g.CurrentWindow->Name);
     popTo(mark);
     ImGuiWindow* window = g.CurrentWindow;
-    if ((window->Flags & ImGuiWindowFlags_ChildWindow) && !(window->Flags & ImGuiWindowFlags_Popup))
+    if (end != nullptr)
+        end();
+    else if ((window->Flags & ImGuiWindowFlags_ChildWindow) && !(window->Flags & ImGuiWindowFlags_Popup))
         ImGui::EndChild();
     else
         ImGui::End();
     if (scope != nullptr) scope->windowClosed(window);
+}
+
+// Whether the script opened the current window (outside a scope: any window but the frame's own).
+bool openedByScript() {
+    ImGuiContext& g = *GImGui;
+    ImGuiScriptScope* scope = ImGuiScriptScope::current();
+    if (scope == nullptr) return g.CurrentWindowStack.Size > 1;
+    imgui::Mark mark = scope->windowMark();
+    return mark.window == g.CurrentWindow && mark.depth > scope->entryMark().depth;
 }
 
 } // namespace
@@ -144,6 +159,24 @@ void requireItemLabel(const char* fn, const char* label) {
     requireItemId(fn, GImGui->CurrentWindow->GetID(label));
 }
 
+void requireWindowNotOpen(const char* fn, const char* name) {
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* window = ImGui::FindWindowByName(name);
+    if (window == nullptr) return;
+    for (const ImGuiWindowStackData& open : g.CurrentWindowStack)
+        if (open.Window == window)
+            throw std::runtime_error(std::string("ImGui.") + fn + ": the window is already open");
+}
+
+void requireChildNotOpen(const char* fn, const char* childName, ImGuiID id) {
+    // The name ImGui gives a child window.
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08X", id);
+    std::string title = std::string(GImGui->CurrentWindow->Name) + "/";
+    if (childName != nullptr) title += std::string(childName) + "_";
+    requireWindowNotOpen(fn, (title + suffix).c_str());
+}
+
 void markWindowWritten() {
     ImGui::GetCurrentWindow();
 }
@@ -154,23 +187,41 @@ void windowOpened() {
 
 void endWindow(const char* fn, bool child) {
     ImGuiContext& g = *GImGui;
-    ImGuiScriptScope* scope = ImGuiScriptScope::current();
-    bool opened = false;
-    if (scope == nullptr) {
-        opened = g.CurrentWindowStack.Size > 1; // never the frame's own fallback window
-    } else {
-        Mark mark = scope->windowMark();
-        opened = mark.window == g.CurrentWindow && mark.depth > scope->entryMark().depth;
-    }
     std::string name = std::string("ImGui.") + fn;
-    if (!opened) throw std::runtime_error(name + ": no window was begun by this script");
+    if (!openedByScript()) throw std::runtime_error(name + ": no window was begun by this script");
     ImGuiWindow* window = g.CurrentWindow;
     bool isChild =
         (window->Flags & ImGuiWindowFlags_ChildWindow) && !(window->Flags & ImGuiWindowFlags_Popup);
     if (isChild && !child)
         throw std::runtime_error(name + ": the current window is a child window (EndChild ends it)");
     if (!isChild && child) throw std::runtime_error(name + ": the current window is not a child window");
-    closeWindow(scope);
+    closeWindow(ImGuiScriptScope::current());
+}
+
+void endCombo(const char* fn) {
+    ImGuiContext& g = *GImGui;
+    if (!openedByScript() || !(g.CurrentWindow->Flags & ImGuiWindowFlags_Popup) ||
+        g.BeginPopupStack.Size == 0)
+        throw std::runtime_error(std::string("ImGui.") + fn + ": no combo box was begun by this script");
+    closeWindow(ImGuiScriptScope::current(), [] { ImGui::EndCombo(); });
+}
+
+void endListBox(const char* fn) {
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* window = g.CurrentWindow;
+    bool listBox = openedByScript() && (window->Flags & ImGuiWindowFlags_ChildWindow) &&
+                   !(window->Flags & ImGuiWindowFlags_Popup) && window->ParentWindow != nullptr &&
+                   g.GroupStack.Size > 0 && g.GroupStack.back().WindowID == window->ParentWindow->ID;
+    if (!listBox)
+        throw std::runtime_error(std::string("ImGui.") + fn + ": no list box was begun by this script");
+    closeWindow(ImGuiScriptScope::current(), [] { ImGui::ListBoxFooter(); });
+}
+
+void requireOwnId(const char* fn) {
+    Mark now = currentMark();
+    Mark floor = floorMark();
+    if ((now.ids - floor.ids) - (now.treeDepth - floor.treeDepth) < 1)
+        throw std::runtime_error(std::string("ImGui.") + fn + ": no ID was pushed in this window");
 }
 
 void requirePushed(const char* fn, int Mark::*member, int count, const std::string& what) {

@@ -34,11 +34,24 @@ void requireItemId(const char* fn, ImGuiID id);
 // The same for the identifier ImGui makes of `label` in the current window.
 void requireItemLabel(const char* fn, const char* label);
 
+// Throws "ImGui.<fn>: ..." when the window that Begin (name), BeginChild (parent-qualified name and
+// identifier) or BeginChildFrame (childName null) would open is already open: ImGui cannot end a
+// window nested in itself.
+void requireWindowNotOpen(const char* fn, const char* name);
+void requireChildNotOpen(const char* fn, const char* childName, ImGuiID id);
+
 // Records the window that was just opened (the current window) in the current scope.
 void windowOpened();
 // Checks that the current window may be ended by End (child false) or EndChild (child true), throwing
 // "ImGui.<fn>: ..." otherwise; then pops what was left open in it and ends it.
 void endWindow(const char* fn, bool child);
+// The same for the combo box popup of BeginCombo (ended by EndCombo) and the list box of ListBoxHeader
+// (ended by ListBoxFooter, which also ends the group around it).
+void endCombo(const char* fn);
+void endListBox(const char* fn);
+// Throws unless an ID that is not a tree level's was pushed in the current window: each open tree level
+// holds one ID, which its own pop needs.
+void requireOwnId(const char* fn);
 // Throws "ImGui.<fn>: <what>" unless `count` entries of the stack named by `member` lie above the floor.
 void requirePushed(const char* fn, int Mark::*member, int count, const std::string& what);
 

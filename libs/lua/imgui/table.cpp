@@ -17,6 +17,7 @@ const std::vector<imgui::Binding>& tableFunctions() {
     static const std::vector<imgui::Binding> functions = [] {
         std::vector<imgui::Binding> all;
         imgui::addWindowFunctions(all);
+        imgui::addWidgetFunctions(all);
         return all;
     }();
     return functions;

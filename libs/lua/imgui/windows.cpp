@@ -62,6 +62,7 @@ ImVec2 toImGui(ImVec2 p, bool canvas) {
 }
 
 int begin(Call& c) {
+    requireWindowNotOpen(c.name, c.s(0));
     if (c.form == 0) {
         bool visible = ImGui::Begin(c.s(0), nullptr, 0);
         windowOpened();
@@ -205,6 +206,7 @@ void addWindowFunctions(std::vector<Binding>& out) {
          prefixes({1, 2, 3, 4, 5}),
          [](Call& c) {
              requireItemLabel(c.name, c.s(0));
+             requireChildNotOpen(c.name, c.s(0), ImGui::GetID(c.s(0)));
              bool visible = ImGui::BeginChild(c.s(0), c.vec2(1), c.b(3), windowFlags(c.i(4)));
              windowOpened();
              return c.push(visible);
@@ -222,6 +224,7 @@ void addWindowFunctions(std::vector<Binding>& out) {
          [](Call& c) {
              if (c.id(0) == 0) c.fail("identifier 0 names no window");
              requireItemId(c.name, c.id(0));
+             requireChildNotOpen(c.name, nullptr, c.id(0));
              markWindowWritten();
              bool visible = ImGui::BeginChildFrame(c.id(0), c.vec2(1), windowFlags(c.i(3)));
              windowOpened();
@@ -657,7 +660,7 @@ void addWindowFunctions(std::vector<Binding>& out) {
          {},
          all(0),
          [](Call& c) {
-             requirePushed(c.name, &M::ids, 1, "no ID was pushed in this window");
+             requireOwnId(c.name);
              ImGui::PopID();
              return 0;
          }},

@@ -77,6 +77,11 @@ int key(lua_State* L) {
     return 0;
 }
 
+int ctrl(lua_State* L) {
+    harness(L).imgui.io().KeyCtrl = lua_toboolean(L, 1) != 0;
+    return 0;
+}
+
 int origin(lua_State* L) {
     lua::setLuaDrawOrigin(static_cast<float>(luaL_checknumber(L, 1)),
                           static_cast<float>(luaL_checknumber(L, 2)));
@@ -183,10 +188,10 @@ std::shared_ptr<void> prepareImGuiFixture(lua_State* L) {
     lua::registerCoreBindings(L);
     lua::registerImGuiBindings(L);
     lua::setLuaDrawOrigin(0, 0);
-    const luaL_Reg functions[] = {
-        {"frame", frame},   {"mouse", mouse},       {"click", click},        {"chars", chars},
-        {"key", key},       {"origin", origin},     {"captured", captured},  {"nextWindow", nextWindow},
-        {"stacks", stacks}, {"clipRect", clipRect}, {"recovered", recovered}};
+    const luaL_Reg functions[] = {{"frame", frame},   {"mouse", mouse},       {"click", click},
+                                  {"chars", chars},   {"ctrl", ctrl},         {"key", key},
+                                  {"origin", origin}, {"captured", captured}, {"nextWindow", nextWindow},
+                                  {"stacks", stacks}, {"clipRect", clipRect}, {"recovered", recovered}};
     lua_createtable(L, 0, static_cast<int>(std::size(functions)));
     for (const luaL_Reg& f : functions) {
         lua_pushlightuserdata(L, h.get());

@@ -16,6 +16,7 @@ namespace lua_test {
 //   click(x, y)        the left button down at (x, y) for the next frame, up after it
 //   chars(s)           UTF-8 text typed before the next frame
 //   key(k, down)       io.KeysDown[k] (k is ImGui's own key number, 0 to 511)
+//   ctrl(down)         io.KeyCtrl
 //   origin(x, y)       setLuaDrawOrigin(x, y)
 //   captured(fn)       inside a frame: the text that fn's calls log through LogToBuffer
 //   nextWindow()       what is pending for the next window: {pos = {x, y}, pivot = {x, y}, posCond,

@@ -44,8 +44,9 @@ TEST_F(ImGuiScopeTest, TableHoldsTheWindowAndCanvasFunctions) {
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
-    // 88 names of windows, layout, stacks and identifiers, and the five canvas names beyond them.
-    EXPECT_EQ(names.size(), 88u + 5u);
+    // 88 names of windows, layout, stacks and identifiers, the five canvas names beyond them, and 64 of
+    // text, widgets and choices.
+    EXPECT_EQ(names.size(), 88u + 5u + 64u);
     for (const char* name : {"Begin", "GetWindowContentRegionWidth", "PushClipRect", "GetID", "GetMousePos",
                              "GetMousePosOnOpeningCurrentPopup", "IsMouseHoveringRect"})
         EXPECT_EQ(names.count(name), 1u) << name;
@@ -94,7 +95,7 @@ TEST_F(ImGuiScopeTest, RecoversWindowsIdsFontsColoursAndTreeLevels) {
         scope.close();
         std::string lines;
         for (const std::string& line : scope.recovered()) lines += line + "\n";
-        EXPECT_NE(lines.find("TreePop"), std::string::npos) << lines;
+        EXPECT_EQ(lines.find("TreePop"), std::string::npos) << "tree levels are closed silently: " << lines;
         EXPECT_NE(lines.find("PopFont"), std::string::npos) << lines;
     }
     EXPECT_EQ(std::string(ImGui::GetCurrentWindow()->Name), "Debug##Default");

@@ -62,6 +62,20 @@ imtest.frame(function()
   t.eq(imtest.stacks().depth, 1)
 end)
 
+-- A window cannot be opened inside itself: ImGui could not end it.
+imtest.frame(function()
+  ImGui.Begin("outer")
+  ImGui.PushID("a")
+  ImGui.BeginChild("c")
+  t.raises(function() ImGui.Begin("outer") end, "ImGui.Begin: the window is already open")
+  ImGui.EndChild()
+  ImGui.PopID()
+  ImGui.End()
+  ImGui.Begin("outer")
+  t.eq(imtest.stacks().window, "outer", "appending after the window ended is fine")
+  ImGui.End()
+end)
+
 -- A child frame opened by identifier right in the frame's own window keeps that window alive.
 imtest.frame(function()
   ImGui.BeginChildFrame(5, 10, 10)
