@@ -62,13 +62,15 @@ ImVec2 toImGui(ImVec2 p, bool canvas) {
 }
 
 int begin(Call& c) {
+    // With an open flag of false nothing is called, so nothing can be refused either.
+    if (c.form > 0 && !c.b(1)) return c.push(false) + c.push(false);
+    if (c.s(0)[0] == '\0') c.fail("a window needs a name");
     requireWindowNotOpen(c.name, c.s(0));
     if (c.form == 0) {
         bool visible = ImGui::Begin(c.s(0), nullptr, 0);
         windowOpened();
         return c.push(visible);
     }
-    if (!c.b(1)) return c.push(false) + c.push(false);
     bool open = true;
     bool visible = ImGui::Begin(c.s(0), &open, topLevelWindowFlags(c.i(2)));
     windowOpened();
@@ -187,13 +189,7 @@ std::string_view textUpTo(const Call& c, int k, int endK) {
 void addWindowFunctions(std::vector<Binding>& out) {
     const std::vector<Binding> bindings = {
         // Windows
-        {"Begin",
-         {text(), boolean(true), integer()},
-         prefixes({1, 2, 3}),
-         [](Call& c) {
-             if (c.text(0).empty() || c.s(0)[0] == '\0') c.fail("a window needs a name");
-             return begin(c);
-         }},
+        {"Begin", {text(), boolean(true), integer()}, prefixes({1, 2, 3}), &begin},
         {"End",
          {},
          all(0),
