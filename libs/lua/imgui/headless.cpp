@@ -15,6 +15,9 @@ HeadlessImGui::HeadlessImGui(ImFontAtlas* sharedFonts) {
     io.DeltaTime = frameSeconds;
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
+    // As the program's OpenGL 3 back end: a draw list may pass 65,536 vertices (ImGui's 16-bit indices
+    // then start again at an offset); without it ImGui aborts on a window with a long text.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
     if (!io.Fonts->IsBuilt()) {
         unsigned char* pixels = nullptr;

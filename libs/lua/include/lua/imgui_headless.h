@@ -9,7 +9,8 @@ struct ImGuiIO;
 namespace lua {
 
 // Creates a context and makes it current: display 800 x 600, 1/60 s per frame, no ini file, the default
-// font atlas built, the key map filled with ImGui's own key numbers (io.KeysDown[k] for key k).
+// font atlas built, the key map filled with ImGui's own key numbers (io.KeysDown[k] for key k), and,
+// as the OpenGL 3 back end declares, a renderer that takes vertex offsets (large draw lists).
 // With `sharedFonts` the context uses that atlas (built on first use), which saves building one per
 // context. The destructor ends an open frame and destroys the context (the previous one becomes
 // current).

@@ -235,3 +235,12 @@ frame(function()
 end)
 -- A combo popup left open is ended after the script.
 frame(function() ImGui.BeginCombo("open", "p") end)
+
+-- A window with more than 65,536 vertices of text renders (the renderer takes vertex offsets).
+frame(function()
+  local long = string.rep("x", 10240)
+  ImGui.PushClipRect(-1e6, -1e6, 1e6, 1e6, false) -- nothing is clipped away
+  for i = 1, 3 do ImGui.TextUnformatted(long) end
+  ImGui.PopClipRect()
+end)
+t.check(true)
