@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -443,6 +444,41 @@ TEST_F(BitmapTest, ImportOfRunsBuildsWires) {
     }
 }
 
+TEST_F(BitmapTest, ImportOfWiresIsTheSameAlongRowsAndColumns) {
+    // Random wire pixels over a picture wider and higher than the column pass's strips: importing the
+    // transposed picture gives the transposed wires.
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pick(0, 9);
+    const int w = 150;
+    const int h = 131;
+    core::Image image(core::SizeT<int>{w, h});
+    core::Image flipped(core::SizeT<int>{h, w});
+    for (int r = 0; r < h; ++r) {
+        for (int c = 0; c < w; ++c) {
+            const int v = pick(rng);
+            const std::uint32_t p = v < 5    ? palette().at('o')
+                                    : v == 5 ? palette().at('b')
+                                             : palette().at('.');
+            image.setPixel(c, r, p);
+            flipped.setPixel(r, c, p);
+        }
+    }
+    Workspace other{QUORREL_REPO_ROOT};
+    ctx.fromBitmap(image);
+    other.current->fromBitmap(flipped);
+    Points want;
+    for (const Segment& seg : other.current->segments) {
+        std::pair<float, float> a{other.current->vertices[seg.a].pos.y, other.current->vertices[seg.a].pos.x};
+        std::pair<float, float> b{other.current->vertices[seg.b].pos.y, other.current->vertices[seg.b].pos.x};
+        if (b < a) std::swap(a, b);
+        want.push_back({a, b});
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_GT(want.size(), 1000u);
+    EXPECT_EQ(segmentPoints(), want);
+    EXPECT_EQ(ctx.countVertices(), other.current->countVertices());
+}
+
 TEST_F(BitmapTest, ImportOfATJoinsTheThreeSegmentsAtOneVertex) {
     ctx.fromBitmap(picture({".......", ".ooooo.", "...o...", "...o...", "......."}));
     ASSERT_EQ(ctx.countSegments(), 3u);
@@ -650,6 +686,18 @@ TEST_F(BitmapTest, ImportJoinsCoincidentPinsToTheFirstAndLinksOnlyUnjoinedChanne
     const Segment& rail = w.current->segments[0];
     EXPECT_EQ(rail.a, w.current->components[1].connected[0]);
     EXPECT_EQ(rail.b, w.current->components[0].connected[0]);
+
+    // Pins meet when their positions round to one point: a scale just below 32 leaves them at
+    // 95.99999 and 96.00001.
+    Workspace near{QUORREL_REPO_ROOT};
+    near.unit = 31.99999f;
+    near.current->fromBitmap(picture({".....", ".GoV.", "....."}));
+    ASSERT_EQ(near.current->countComponents(), 2u);
+    const core::Vec2 p0 = near.current->vertices[near.current->components[0].connected[0]].pos;
+    const core::Vec2 p1 = near.current->vertices[near.current->components[1].connected[0]].pos;
+    ASSERT_LT(p0.x, 96.0f);
+    ASSERT_GT(p1.x, 96.0f);
+    EXPECT_EQ(near.current->countSegments(), 1u);
 }
 
 TEST_F(BitmapTest, ImportUsesTheLevelsExistingVerticesFirstInIndexOrder) {

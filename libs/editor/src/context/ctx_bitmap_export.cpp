@@ -175,7 +175,9 @@ bool samePosition(core::Vec2 a, core::Vec2 b) {
 // few vertices of such buckets are told apart by the test itself. NaN never matches and is not kept.
 class VertexLocator {
 public:
-    explicit VertexLocator(const Context& ctx) {
+    // `expected` is a guess of the number of vertices it will hold.
+    VertexLocator(const Context& ctx, std::size_t expected) {
+        exact_.reserve(expected);
         for (const Vertex& v : ctx.vertices) {
             if (v.valid()) insert(v._index, v.pos);
         }
@@ -229,7 +231,7 @@ private:
 // built once, so that an import takes time in proportion to its picture rather than its square.
 class ImportWiring {
 public:
-    explicit ImportWiring(Context& ctx) : ctx_(ctx), locator_(ctx) {}
+    ImportWiring(Context& ctx, std::size_t expectedVertices) : ctx_(ctx), locator_(ctx, expectedVertices) {}
 
     std::uint32_t vertexAt(core::Vec2 p) {
         std::uint32_t v = locator_.find(ctx_, p);
@@ -283,31 +285,64 @@ bool pinKeyOf(core::Vec2 p, PinKey& key) {
     return true;
 }
 
-// One pass of the wire scan over the picture's rows (horizontal) or columns (vertical), calling
-// emit(line, first, last) for each run of wire pixels found along a line.
-template <typename Emit>
-void scanRuns(const core::Image& picture, bool horizontal, Emit emit) {
-    const int lines = horizontal ? picture.height : picture.width;
-    const int length = horizontal ? picture.width : picture.height;
-    // Pixels outside the picture read as black, so that a wire on the border ends there.
-    auto at = [&](int line, int i, int across) {
-        return horizontal ? picture.pixel(i, line + across, kBlack) : picture.pixel(line + across, i, kBlack);
-    };
-    for (int line = 0; line < lines; ++line) {
+// Room for `more` elements, growing at least geometrically so that a small import into a large level
+// does not copy the level for every few elements.
+template <typename T>
+void reserveFor(std::vector<T>& items, std::size_t more) {
+    const std::size_t needed = items.size() + more;
+    if (needed > items.capacity()) items.reserve(std::max(needed, 2 * items.capacity()));
+}
+
+// A wire found by the scan, as the two points to join.
+struct Run {
+    core::Vec2 a;
+    core::Vec2 b;
+};
+
+// The wire scan along lines [first, last) of a row-major buffer of `lines` lines of `length` pixels.
+// The buffer holds the picture's rows, or some of its columns as rows (`columns`; the points'
+// coordinates are then exchanged), with line `offset` + l of the picture at line l; the lines just
+// outside the scanned ones are in the buffer unless they lie outside the picture. Appends the runs
+// found, in scan order. s is the grid step; a pixel stands for 3s units.
+void collectRuns(const std::uint32_t* data, int length, int lines, int first, int last, int offset,
+                 bool columns, float s, std::vector<Run>& out) {
+    const float step = 3.0f * s;
+    for (int line = first; line < last; ++line) {
+        const std::uint32_t* row = data + static_cast<std::size_t>(line) * static_cast<std::size_t>(length);
+        // Pixels outside the picture read as black, so that a wire on the border ends there.
+        const std::uint32_t* before = line > 0 ? row - length : nullptr;
+        const std::uint32_t* after = line + 1 < lines ? row + length : nullptr;
+        auto blackAcross = [&](int i) {
+            return (before == nullptr || before[i] == kBlack) && (after == nullptr || after[i] == kBlack);
+        };
+        // A run that stops beside a transistor centre with black behind it is a gate lead: its end
+        // moves by s onto the gate pin.
+        auto emit = [&](int from, int to) {
+            float a = step * static_cast<float>(from);
+            float b = step * static_cast<float>(to);
+            if (from >= 2 && isTransistorCentre(row[from - 1]) && row[from - 2] == kBlack) a += s;
+            if (to + 2 < length && isTransistorCentre(row[to + 1]) && row[to + 2] == kBlack) b -= s;
+            const float across = step * static_cast<float>(offset + line);
+            if (columns) {
+                out.push_back({{across, a}, {across, b}});
+            } else {
+                out.push_back({{a, across}, {b, across}});
+            }
+        };
         int start = -1;       // first pixel of the open run; -1 when none is open
         bool crossed = false; // the open run already went through one crossing
         int i = 0;
         while (i < length) {
-            const std::uint32_t p = at(line, i, 0);
+            const std::uint32_t p = row[i];
             if (p == kOrange) {
                 crossed = false;
                 if (start < 0) {
                     start = i++;
-                } else if (at(line, i, -1) == kBlack && at(line, i, 1) == kBlack) {
+                } else if (blackAcross(i)) {
                     ++i;
                 } else {
                     // A branch: the run ends here and the next one starts at this same pixel.
-                    emit(line, start, i);
+                    emit(start, i);
                     start = -1;
                 }
             } else if (p == kBrown && !crossed) {
@@ -315,12 +350,12 @@ void scanRuns(const core::Image& picture, bool horizontal, Emit emit) {
                 if (start < 0) start = i;
                 ++i;
             } else {
-                if (start >= 0 && start <= i - 2) emit(line, start, i - 1);
+                if (start >= 0 && start <= i - 2) emit(start, i - 1);
                 start = -1;
                 ++i;
             }
         }
-        if (start >= 0 && start <= length - 2) emit(line, start, length - 1);
+        if (start >= 0 && start <= length - 2) emit(start, length - 1);
     }
 }
 
@@ -459,7 +494,7 @@ void Context::fromBitmap(const core::Image& picture) {
     }
     const auto s = static_cast<float>(workspace->grid);
     const float step = 3.0f * s; // workspace units per pixel
-    auto pixel = [&](int c, int r) { return picture.pixel(c, r, kBlack); };
+    auto pixel = [&](int c, int r) { return picture.pixels[static_cast<std::size_t>(r) * width + c]; };
 
     std::vector<std::uint32_t> created; // components in creation order
     std::vector<ChannelLink> links;
@@ -519,6 +554,7 @@ void Context::fromBitmap(const core::Image& picture) {
 
     // Pins of different components at one point are joined to the first pin found there.
     std::unordered_map<PinKey, std::uint32_t, PinKeyHash> pinAt;
+    pinAt.reserve(3 * created.size());
     for (const std::uint32_t n : created) {
         const Component& c = components.at(n);
         CORE_ASSERTION(c.valid());
@@ -533,7 +569,29 @@ void Context::fromBitmap(const core::Image& picture) {
         }
     }
 
-    ImportWiring wiring(*this);
+    // The wires depend on the picture alone: found first, they tell how much the vectors will grow.
+    std::vector<Run> runs;
+    collectRuns(picture.pixels.data(), width, height, 0, height, 0, false, s, runs);
+    // Columns go through in strips copied as rows, so that the scan reads memory in order.
+    constexpr int kStrip = 64;
+    std::vector<std::uint32_t> strip;
+    for (int c0 = 0; c0 < width; c0 += kStrip) {
+        const int c1 = std::min(width, c0 + kStrip);
+        const int from = std::max(0, c0 - 1); // the neighbouring columns come along
+        const int to = std::min(width, c1 + 1);
+        strip.resize(static_cast<std::size_t>(to - from) * static_cast<std::size_t>(height));
+        for (int r = 0; r < height; ++r) {
+            const std::uint32_t* source = picture.pixels.data() + static_cast<std::size_t>(r) * width;
+            for (int c = from; c < to; ++c)
+                strip[static_cast<std::size_t>(c - from) * height + r] = source[c];
+        }
+        collectRuns(strip.data(), height, to - from, c0 - from, c1 - from, from, true, s, runs);
+    }
+    const std::size_t joins = runs.size() + 2 * links.size();
+    reserveFor(segments, joins);
+    reserveFor(vertices, 2 * joins); // an upper bound: untouched capacity costs no memory
+
+    ImportWiring wiring(*this, vertices.size() + joins);
     // A channel pin that nothing joined yet is linked to the bar of its symbol.
     for (const ChannelLink& link : links) {
         const std::size_t pins = components.at(link.component).connected.size();
@@ -544,29 +602,7 @@ void Context::fromBitmap(const core::Image& picture) {
             wiring.connectPoints(link.a2, link.b2);
         }
     }
-
-    // Wires. A run that stops beside a transistor centre with black behind it is a gate lead: its end
-    // moves by s onto the gate pin.
-    for (const bool horizontal : {true, false}) {
-        const int length = horizontal ? width : height;
-        auto along = [&](int line, int i) { return horizontal ? pixel(i, line) : pixel(line, i); };
-        scanRuns(picture, horizontal, [&](int line, int first, int last) {
-            float a = step * static_cast<float>(first);
-            float b = step * static_cast<float>(last);
-            if (first >= 2 && isTransistorCentre(along(line, first - 1)) && along(line, first - 2) == kBlack)
-                a += s;
-            if (last + 2 < length && isTransistorCentre(along(line, last + 1)) &&
-                along(line, last + 2) == kBlack) {
-                b -= s;
-            }
-            const float across = step * static_cast<float>(line);
-            if (horizontal) {
-                wiring.connectPoints({a, across}, {b, across});
-            } else {
-                wiring.connectPoints({across, a}, {across, b});
-            }
-        });
-    }
+    for (const Run& run : runs) wiring.connectPoints(run.a, run.b);
 }
 
 std::uint32_t Context::vertexAt(core::Vec2 p) {
