@@ -377,6 +377,10 @@ TEST_F(BitmapTest, ExportSkipsWhatHasNoPixelAndRefusesALevelOfNaNs) {
     Workspace w{QUORREL_REPO_ROOT};
     addVertexAt(*w.current, {std::nanf(""), std::nanf("")});
     EXPECT_THROW(w.current->toBitmap(), std::length_error);
+
+    // A grid step of 0 puts every pixel at infinity.
+    ctx.workspace->grid = 0;
+    EXPECT_THROW(ctx.toBitmap(), std::length_error);
 }
 
 // --- Import -------------------------------------------------------------------------------------------

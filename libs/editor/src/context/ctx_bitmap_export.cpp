@@ -411,7 +411,8 @@ core::Image Context::toBitmap() const {
     const double w = pictureExtent(lo.x, hi.x, s);
     const double h = pictureExtent(lo.y, hi.y, s);
     if (!std::isfinite(w) || !std::isfinite(h) || !(w >= 1.0 && h >= 1.0)) {
-        throw std::length_error("toBitmap: the positions of the drawing level are not finite");
+        throw std::length_error("toBitmap: the positions of the drawing level and the grid step " +
+                                std::to_string(workspace->grid) + " give no finite picture");
     }
     if (w > core::Image::kMaxDimension || h > core::Image::kMaxDimension) {
         throw std::length_error("toBitmap: a picture of " + pixelsText(w, h) +
