@@ -13,6 +13,8 @@
 //   Geometric edits  nearest and picked wires, splitting, merging, deleting, turning and scaling the
 //                    selection
 //   Power lines      refactorPowerLines, refactorGndLines, refactorVccLines
+//   Bitmap           bounds, toBitmap, fromBitmap, vertexAt, connectPoints, sameTopology,
+//                    countSelectedComponents; the free function rotate
 //
 // Rules every operation keeps (scripts can break them through the raw fields):
 //   - Slots never move. Removal resets a slot to the free value (`_index` InvalidIndex); vertices and
@@ -32,11 +34,13 @@
 #include "editor/spatial_index.h"
 
 #include "core/geometry.h"
+#include "core/image.h"
 #include "core/invalid_index.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace editor {
@@ -261,6 +265,44 @@ public:
     void refactorGndLines();
     void refactorVccLines();
 
+    // --- Bitmap export and import, topology (ctx_bitmap_export.cpp) ------------------------------
+    // A picture holds one pixel per grid step (the workspace's `grid`, s) on export and stands for
+    // 3s units per pixel on import. Colours: black empty, orange (255, 128, 0) wires and leads, brown
+    // (128, 64, 0) two wires crossing without joining, green transistor centres (Nmos 0, 128, 0;
+    // Pmos 0, 255, 0), one marker pixel per input (255, 255, 0), output (191, 0, 191), Gnd
+    // (0, 128, 255), Vcc (255, 0, 0), pull-down (0, 64, 128) and pull-up (128, 0, 0); all opaque.
+
+    // (minimum, maximum) over the valid vertices and the valid Input, Output, Gnd, Vcc, GndR and VccR
+    // components, widened by `margin` on every side; ((0, 0), (0, 0)) without a valid vertex.
+    std::pair<core::Vec2, core::Vec2> bounds(float margin) const;
+    // The picture of this level, with at least two black rows and columns around its bounds. Writes
+    // "<column>,<row>" on standard output for each lead marker drawn. Mirrored components are drawn
+    // as their unmirrored quarter turn. Bounds that are not finite, or a picture beyond core::Image's
+    // limits, throw std::length_error before anything is drawn or written.
+    core::Image toBitmap() const;
+    // Adds the rails, pulls, transistors and wires read from the picture (3s units per pixel) through
+    // this level's own operations; existing elements stay. Any picture is accepted: other colours end
+    // wires, pixels outside count as black, an empty picture adds nothing.
+    void fromBitmap(const core::Image& picture);
+    // The first valid vertex, in index order, at p (coordinates equal, or closer than the smallest
+    // normal float); otherwise a new vertex placed at p.
+    std::uint32_t vertexAt(core::Vec2 p);
+    // Joins vertexAt(a) and vertexAt(b), in that order, by a new registered segment.
+    struct Connection {
+        std::uint32_t a = InvalidIndex;
+        std::uint32_t b = InvalidIndex;
+        std::uint32_t segment = InvalidIndex;
+    };
+    Connection connectPoints(core::Vec2 a, core::Vec2 b);
+    // True when both levels have the same elements slot by slot, compared as the elements' operator==
+    // does (positions, names and flags play no part). Vectors of different lengths must hold equal
+    // numbers of valid elements and are compared over the shorter length. A valid Group on either
+    // side makes it false.
+    bool sameTopology(const Context& other) const;
+    // Valid components whose selected flag is set.
+    std::uint32_t countSelectedComponents() const;
+    // --- end of bitmap ----------------------------------------------------------------------------
+
 private:
     // What the slot search learned: no free slot lies below `bound` (vertices, segments) or at or
     // above it (components). Trusted only while the revision and the vector's size are those it was
@@ -283,5 +325,8 @@ private:
     SlotHint segmentHint_;
     SlotHint componentHint_;
 };
+
+// The complex product d·v: v turned by the direction d ((0, 1) turns (1, 0) to point down).
+core::Vec2 rotate(core::Vec2 d, core::Vec2 v);
 
 } // namespace editor

@@ -128,4 +128,13 @@ struct Component {
     bool invalid() const { return _index == InvalidIndex; }
 };
 
+// --- Topological equality (ctx_bitmap_export.cpp) ----------------------------------------------------
+// Two free slots are equal; otherwise the own index and the connectivity must match: a vertex's
+// references (index and type, in order), a segment's two ends in either order, a component's type and
+// pin vertices (in order). Positions, names, layers, colours and flags are not compared.
+bool operator==(const Vertex& a, const Vertex& b);
+bool operator==(const Segment& a, const Segment& b);
+bool operator==(const Component& a, const Component& b);
+// --- end of topological equality ----------------------------------------------------------------------
+
 } // namespace editor
