@@ -58,6 +58,15 @@ UserdataHeader* headerAt(lua_State* L, int index) {
     return static_cast<UserdataHeader*>(lua_touserdata(L, index));
 }
 
+void pushParent(lua_State* L, int index) {
+    lua_getfenv(L, index);
+    if (lua_istable(L, -1))
+        lua_rawgeti(L, -1, 1);
+    else
+        lua_pushnil(L);
+    lua_remove(L, -2);
+}
+
 void pushMetatable(lua_State* L, const TypeInfo& info) {
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(&info));
     lua_rawget(L, LUA_REGISTRYINDEX);

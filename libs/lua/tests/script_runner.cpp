@@ -1,22 +1,32 @@
 // The test-script runner and its test table `t`.
 #include "script_runner.h"
 
+#include "script_fixtures.h"
+
 #include "lua/core_bindings.h"
 #include "lua/runtime.h"
 #include "lua/script.h"
 
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace lua_test {
 
 namespace {
 
-using Fixture = void (*)(lua_State*);
+// Prepares the state; returns what the script's program objects live in, kept until the state closes.
+using Fixture = std::shared_ptr<void> (*)(lua_State*);
 
 const std::map<std::string, Fixture>& fixtures() {
     static const std::map<std::string, Fixture> all{
-        {"core", [](lua_State* L) { lua::registerCoreBindings(L); }},
+        {"core",
+         [](lua_State* L) {
+             lua::registerCoreBindings(L);
+             return std::shared_ptr<void>();
+         }},
+        {"simulator", &simulatorFixture},
+        {"editor", &editorFixture},
     };
     return all;
 }
@@ -103,9 +113,10 @@ ScriptResult runScript(const std::string& path, const std::string& fixture, doub
     auto found = fixtures().find(fixture);
     if (found == fixtures().end()) return failWith(path + ": no fixture named '" + fixture + "'");
 
+    std::shared_ptr<void> programObjects; // outlives the state: references in it point there
     lua::LuaRuntime runtime;
     lua_State* L = runtime.state();
-    found->second(L);
+    programObjects = found->second(L);
     if (auto failure = lua::loadChunk(L, testTableSource, std::strlen(testTableSource), "=test table"))
         return failWith(*failure);
     if (auto failure = lua::protectedCall(L, 0, 2)) return failWith(*failure);
