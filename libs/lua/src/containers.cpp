@@ -5,12 +5,6 @@ namespace lua::detail {
 
 namespace {
 
-// Views and elements never own what they show; the finaliser only marks the userdata dead.
-int collectList(lua_State* L) {
-    if (UserdataHeader* h = headerAt(L, 1)) h->tag = nullptr;
-    return 0;
-}
-
 int listToString(lua_State* L) {
     UserdataHeader* h = headerAt(L, 1);
     const char* name = h && h->tag && h->tag->name ? h->tag->name : "destroyed object";
@@ -31,7 +25,7 @@ void badListIndex(lua_State* L, const char* listName) {
 
 void makeListMetatable(lua_State* L, TypeInfo& info, lua_CFunction index, lua_CFunction newIndex,
                        lua_CFunction length) {
-    luaL_checkstack(L, 3, "registering a list");
+    luaL_checkstack(L, 4, "registering a list");
     lua_pushlightuserdata(L, &info);
     lua_createtable(L, 0, 6);
     lua_pushcfunction(L, index);
@@ -40,12 +34,14 @@ void makeListMetatable(lua_State* L, TypeInfo& info, lua_CFunction index, lua_CF
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, length);
     lua_setfield(L, -2, "__len");
-    lua_pushcfunction(L, &collectList);
-    lua_setfield(L, -2, "__gc");
     lua_pushcfunction(L, &listToString);
     lua_setfield(L, -2, "__tostring");
     lua_pushstring(L, info.name);
     lua_setfield(L, -2, "__metatable");
+    // Lists are only ever path references: they own nothing and need no finaliser.
+    lua_pushlightuserdata(L, pathMetatableKey(info));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 

@@ -103,6 +103,11 @@ inline constexpr std::size_t valueOffset = (sizeof(UserdataHeader) + alignof(T) 
 UserdataHeader* headerAt(lua_State* L, int index);
 // Pushes the metatable of a registered type; raises when the type is not registered in this state.
 void pushMetatable(lua_State* L, const TypeInfo& info);
+// The same for a path reference of the type: it has no finaliser, since a path owns nothing, and so
+// it costs the collector less.
+void pushPathMetatable(lua_State* L, const TypeInfo& info);
+// The registry key of that metatable.
+void* pathMetatableKey(const TypeInfo& info);
 
 inline int absoluteIndex(lua_State* L, int index) {
     return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
@@ -167,7 +172,7 @@ void pushPath(lua_State* L, Resolver resolve, const Payload& payload, int parent
     static_assert(alignof(Payload) <= alignof(void*),
                   "Lua aligns userdata blocks only to pointers and doubles");
     if (parentIndex != 0) parentIndex = absoluteIndex(L, parentIndex);
-    pushMetatable(L, typeInfo<T>);
+    pushPathMetatable(L, typeInfo<T>);
     void* block = lua_newuserdata(L, valueOffset<Payload> + sizeof(Payload));
     auto* h = new (block) UserdataHeader{};
     h->tag = &typeInfo<T>;
