@@ -3,8 +3,9 @@
 # coverage) and runs one of them.
 #
 #   tools/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
-#       Fuzzes TARGET (json, netlist, signals, headless, catalog, image, png or lua_imgui) for SECONDS
-#       on one core, starting from its seeds in fuzz/corpus/TARGET/. New inputs go to build-fuzz/corpus/TARGET/
+#       Fuzzes TARGET (json, netlist, signals, headless, catalog, image, png, lua_imgui or lua_context)
+#       for SECONDS on one core, starting from its seeds in fuzz/corpus/TARGET/. New inputs go to
+#       build-fuzz/corpus/TARGET/
 #       (scratch, kept between runs, never committed); a crash, leak, timeout (1 s; 10 s for image)
 #       or memory overrun (2 GiB; 1 GiB for image) is written to build-fuzz/findings/TARGET/ and ends
 #       the run with a non-zero status. Copy a fixed crash's input into fuzz/corpus/TARGET/ so that
@@ -14,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-TARGETS=(json netlist signals headless catalog image png lua_imgui)
+TARGETS=(json netlist signals headless catalog image png lua_imgui lua_context)
 BUILD=build-fuzz
 
 usage() {

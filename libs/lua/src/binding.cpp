@@ -58,6 +58,29 @@ UserdataHeader* headerAt(lua_State* L, int index) {
     return static_cast<UserdataHeader*>(lua_touserdata(L, index));
 }
 
+void pushParent(lua_State* L, int index) {
+    lua_getfenv(L, index);
+    if (lua_istable(L, -1))
+        lua_rawgeti(L, -1, 1);
+    else
+        lua_pushnil(L);
+    lua_remove(L, -2);
+}
+
+void* pathMetatableKey(const TypeInfo& info) {
+    return const_cast<void (**)(void*)>(&info.destroy);
+}
+
+void pushPathMetatable(lua_State* L, const TypeInfo& info) {
+    lua_pushlightuserdata(L, pathMetatableKey(info));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        raise(L,
+              std::string("the type ") + (info.name ? info.name : "?") + " is not registered in this state");
+    }
+}
+
 void pushMetatable(lua_State* L, const TypeInfo& info) {
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(&info));
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -145,7 +168,7 @@ int refuseEnumAssignment(lua_State* L) {
 } // namespace
 
 UsertypeBuilder::UsertypeBuilder(lua_State* L, TypeInfo& info, const char* name) : L_(L), name_(name) {
-    luaL_checkstack(L, 8, "registering a type");
+    luaL_checkstack(L, 10, "registering a type");
     lua_newtable(L); // type table
     base_ = lua_gettop(L);
     lua_newtable(L); // getters
@@ -167,6 +190,14 @@ UsertypeBuilder::UsertypeBuilder(lua_State* L, TypeInfo& info, const char* name)
     lua_setfield(L, -2, "__tostring");
     lua_pushstring(L, name);
     lua_setfield(L, -2, "__metatable");
+    // The path references' metatable: the same, without the finaliser.
+    lua_pushlightuserdata(L, pathMetatableKey(info));
+    lua_createtable(L, 0, 4);
+    for (const char* key : {"__index", "__newindex", "__tostring", "__metatable"}) {
+        lua_getfield(L, -3, key);
+        lua_setfield(L, -2, key);
+    }
+    lua_rawset(L, LUA_REGISTRYINDEX);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 

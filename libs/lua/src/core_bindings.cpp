@@ -3,6 +3,7 @@
 #include "lua/core_bindings.h"
 
 #include "lua/binding.h"
+#include "lua/simulator_bindings.h"
 
 #include "core/geometry.h"
 #include "core/stream.h"
@@ -233,6 +234,7 @@ int registerAll(lua_State* L) {
     registerStreams(L);
     registerStreamFunctions(L);
     registerBitFunctions(L);
+    registerSimulatorBindings(L);
     return 0;
 }
 

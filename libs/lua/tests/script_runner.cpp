@@ -2,6 +2,8 @@
 #include "script_runner.h"
 
 #include "imgui_fixture.h"
+#include "script_fixtures.h"
+
 #include "lua/core_bindings.h"
 #include "lua/runtime.h"
 #include "lua/script.h"
@@ -14,7 +16,7 @@ namespace lua_test {
 
 namespace {
 
-// Prepares a state; what it returns is kept alive while the state is used.
+// Prepares the state; returns what the script's program objects live in, kept until the state closes.
 using Fixture = std::shared_ptr<void> (*)(lua_State*);
 
 const std::map<std::string, Fixture>& fixtures() {
@@ -25,6 +27,8 @@ const std::map<std::string, Fixture>& fixtures() {
              return std::shared_ptr<void>();
          }},
         {"imgui", &prepareImGuiFixture},
+        {"simulator", &simulatorFixture},
+        {"editor", &editorFixture},
     };
     return all;
 }
@@ -111,10 +115,10 @@ ScriptResult runScript(const std::string& path, const std::string& fixture, doub
     auto found = fixtures().find(fixture);
     if (found == fixtures().end()) return failWith(path + ": no fixture named '" + fixture + "'");
 
-    std::shared_ptr<void> fixtureState; // outlives the runtime
+    std::shared_ptr<void> programObjects; // outlives the state: references in it point there
     lua::LuaRuntime runtime;
     lua_State* L = runtime.state();
-    fixtureState = found->second(L);
+    programObjects = found->second(L);
     if (auto failure = lua::loadChunk(L, testTableSource, std::strlen(testTableSource), "=test table"))
         return failWith(*failure);
     if (auto failure = lua::protectedCall(L, 0, 2)) return failWith(*failure);

@@ -153,12 +153,13 @@ std::vector<JunctionIssue> Workspace::checkJunctions(std::uint64_t* counter) con
 
         for (const auto& [layer, wires] : byLayer) {
             if (wires.size() < 2) continue;
+            const auto layerIndex = layer; // clang 14 cannot capture a structured binding
             // The pair test proper, for pairs the quick test did not settle (already counted).
             auto classify = [&](const JunctionWire& A, const JunctionWire& B) {
                 const std::optional<JunctionFinding> f = classifyWirePair(A, B, nullptr);
                 if (!f) return;
-                found.push_back(
-                    {ctx.index, std::min(A.segment, B.segment), std::max(A.segment, B.segment), layer, *f});
+                found.push_back({ctx.index, std::min(A.segment, B.segment), std::max(A.segment, B.segment),
+                                 layerIndex, *f});
             };
 
             double minX = wires[0].posA.x;

@@ -4,7 +4,7 @@
 //
 // Index
 //   - Errors: raise, argError, describe
-//   - Userdata: TypeInfo, UserdataHeader, toObject, pushValue, pushReference
+//   - Userdata: TypeInfo, UserdataHeader, toObject, pushValue, pushReference, pushPath
 //   - Arguments and results: Arg<P>, Self, pushResult
 //   - Functions: function<F>, overloaded<Fs...>, guarded
 //   - Fields: getField<M>, setField<M>
@@ -75,13 +75,24 @@ struct TypeInfo {
 template <class T>
 inline TypeInfo typeInfo{};
 
+struct UserdataHeader;
+
+// How a path reference finds its object: from the header's payload and the userdata at `index` (an
+// absolute index), whose environment table holds the parent it hangs from. Raises a Lua error when the
+// object no longer exists; never returns null.
+using Resolver = void* (*)(lua_State* L, int index, UserdataHeader& header);
+
 // The start of every userdata this layer makes. An owned value follows the header in the same block;
-// a reference holds only the header. The finaliser clears `tag`, so an object reached again after it
-// (another finaliser can resurrect it) fails every type check instead of touching destroyed memory.
+// a reference holds only the header; a path reference keeps its payload after the header and finds its
+// object through `resolve` at every access, so it never keeps a pointer that the program can invalidate
+// (an element of a vector that grows, a context that is deleted). The finaliser clears `tag`, so an
+// object reached again after it (another finaliser can resurrect it) fails every type check instead of
+// touching destroyed memory.
 struct UserdataHeader {
     const TypeInfo* tag = nullptr;
-    void* object = nullptr;
+    void* object = nullptr; // the value or referred object; a path reference's payload
     bool owned = false;
+    Resolver resolve = nullptr; // set for a path reference only
 };
 
 template <class T>
@@ -92,12 +103,23 @@ inline constexpr std::size_t valueOffset = (sizeof(UserdataHeader) + alignof(T) 
 UserdataHeader* headerAt(lua_State* L, int index);
 // Pushes the metatable of a registered type; raises when the type is not registered in this state.
 void pushMetatable(lua_State* L, const TypeInfo& info);
+// The same for a path reference of the type: it has no finaliser, since a path owns nothing, and so
+// it costs the collector less.
+void pushPathMetatable(lua_State* L, const TypeInfo& info);
+// The registry key of that metatable.
+void* pathMetatableKey(const TypeInfo& info);
 
-// The object of the userdata at `index` when it is a live userdata of exactly type T, else null.
+inline int absoluteIndex(lua_State* L, int index) {
+    return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
+}
+
+// The object of the userdata at `index` when it is a live userdata of exactly type T, else null. A path
+// reference is resolved here, at each access; one whose object is gone raises a Lua error.
 template <class T>
 T* toObject(lua_State* L, int index) {
     UserdataHeader* h = headerAt(L, index);
     if (h == nullptr || h->tag != &typeInfo<T>) return nullptr;
+    if (h->resolve != nullptr) return static_cast<T*>(h->resolve(L, absoluteIndex(L, index), *h));
     return static_cast<T*>(h->object);
 }
 
@@ -138,6 +160,47 @@ void pushReference(lua_State* L, T& object, int ownerIndex = 0) {
         lua_rawseti(L, -2, 1);
         lua_setfenv(L, -2);
     }
+}
+
+// Pushes a path reference of type T: a userdata holding a copy of `payload` (plain data) that `resolve`
+// turns into the object at each access. When `parentIndex` is not 0, the value there (what the path
+// starts from: the owner of a field, the list of an element) is kept alive in the userdata's
+// environment table, where pushParent finds it.
+template <class T, class Payload>
+void pushPath(lua_State* L, Resolver resolve, const Payload& payload, int parentIndex) {
+    static_assert(std::is_trivially_copyable_v<Payload> && std::is_trivially_destructible_v<Payload>);
+    static_assert(alignof(Payload) <= alignof(void*),
+                  "Lua aligns userdata blocks only to pointers and doubles");
+    if (parentIndex != 0) parentIndex = absoluteIndex(L, parentIndex);
+    pushPathMetatable(L, typeInfo<T>);
+    void* block = lua_newuserdata(L, valueOffset<Payload> + sizeof(Payload));
+    auto* h = new (block) UserdataHeader{};
+    h->tag = &typeInfo<T>;
+    h->object = new (static_cast<char*>(block) + valueOffset<Payload>) Payload(payload);
+    h->resolve = resolve;
+    lua_pushvalue(L, -2);
+    lua_setmetatable(L, -2);
+    lua_remove(L, -2);
+    if (parentIndex != 0) {
+        lua_createtable(L, 1, 0);
+        lua_pushvalue(L, parentIndex);
+        lua_rawseti(L, -2, 1);
+        lua_setfenv(L, -2);
+    }
+}
+
+// Pushes the parent kept by the path reference at `index`.
+void pushParent(lua_State* L, int index);
+
+// The parent of the path reference at `index` as a P, resolved in turn; raises when it is gone.
+template <class P>
+P& parentObject(lua_State* L, int index) {
+    luaL_checkstack(L, 2, "resolving a reference");
+    pushParent(L, index);
+    P* parent = toObject<P>(L, -1);
+    lua_pop(L, 1);
+    if (parent == nullptr) raise(L, "the object this reference belongs to no longer exists");
+    return *parent;
 }
 
 // ---- Arguments and results ---------------------------------------------------------------------------
@@ -185,6 +248,16 @@ requires std::integral<P> &&(!std::is_same_v<P, bool>)struct Arg<P> {
     }
 };
 
+// An enumeration travels as its number, with the rules of its underlying integer type.
+template <class P>
+requires std::is_enum_v<P>
+struct Arg<P> {
+    using Underlying = std::underlying_type_t<P>;
+    static bool fits(lua_State* L, int i) { return Arg<Underlying>::fits(L, i); }
+    static const char* expected() { return "integer"; }
+    static P get(lua_State* L, int i) { return static_cast<P>(Arg<Underlying>::get(L, i)); }
+};
+
 template <>
 struct Arg<std::string> {
     static bool fits(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
@@ -226,6 +299,8 @@ void pushResult(lua_State* L, R&& result) {
         lua_pushboolean(L, result ? 1 : 0);
     else if constexpr (std::is_arithmetic_v<V>)
         lua_pushnumber(L, static_cast<lua_Number>(result));
+    else if constexpr (std::is_enum_v<V>)
+        lua_pushnumber(L, static_cast<lua_Number>(static_cast<std::underlying_type_t<V>>(result)));
     else if constexpr (std::is_same_v<V, std::string>)
         lua_pushlstring(L, result.data(), result.size());
     else
@@ -332,8 +407,19 @@ struct MemberOf<V T::*> {
 [[noreturn]] void badFieldValue(lua_State* L, const char* owner, const char* expected);
 } // namespace detail
 
+// A member reached through its owner at each access: a path reference of payload MemberPath.
+struct MemberPath {};
+
+template <auto Member>
+void* resolveMember(lua_State* L, int index, UserdataHeader&) {
+    using Owner = typename detail::MemberOf<decltype(Member)>::Owner;
+    return &(parentObject<Owner>(L, index).*Member);
+}
+
 // Accessors for a data member, called by the type's __index (object, key) and __newindex (object, key,
-// value). A member of a registered type reads as a reference into its owner, which it keeps alive.
+// value). A member of a registered type (a list included) reads as a path reference (owner, member):
+// it keeps its owner alive and finds the member through it at each access, so it stays valid wherever
+// the owner moves.
 template <auto Member>
 int getField(lua_State* L) {
     using Owner = typename detail::MemberOf<decltype(Member)>::Owner;
@@ -341,7 +427,7 @@ int getField(lua_State* L) {
     Owner* object = toObject<Owner>(L, 1);
     if (object == nullptr) detail::badSelf(L, Arg<Owner&>::expected());
     if constexpr (UsertypeValue<Value>)
-        pushReference<Value>(L, object->*Member, 1);
+        pushPath<Value>(L, &resolveMember<Member>, MemberPath{}, 1);
     else
         pushResult(L, object->*Member);
     return 1;
