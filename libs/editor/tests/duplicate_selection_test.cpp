@@ -357,6 +357,15 @@ TEST_F(CopyTest, BrokenPlacementsAreRefusedBeforeAnyAddition) {
         EXPECT_EQ(text.rfind("assertion violated: !vtx1.invalid() at ", 0), 0u) << text;
         EXPECT_EQ(ctx.countComponents(), before);
     }
+
+    // A transistor whose pin index lies past the vertices (scripts can write one).
+    const std::uint32_t t = drawing::addComponent(ctx, ComponentType::Nmos);
+    ctx.components[t].connected[1] = 9999;
+    ctx.components[t].selected = true;
+    const std::uint32_t vertices = ctx.countVertices();
+    EXPECT_THROW(ctx.duplicateIndependent(t, ctx), std::out_of_range);
+    EXPECT_THROW(ctx.duplicateSelection(), std::out_of_range);
+    EXPECT_EQ(ctx.countVertices(), vertices);
 }
 
 TEST_F(CopyTest, DissolvingCornerVertices) {

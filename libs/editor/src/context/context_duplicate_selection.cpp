@@ -77,8 +77,13 @@ void checkPinSlots(const Context& context, const Component& c) {
     }
 }
 
-// Everything a copy of placement c as a new cell reads, checked before the first addition.
-void checkNewCell(const Context& context, const Component& c) {
+// Everything a copy of component c reads, checked before the first addition: its pin indices, and
+// for a placement, which becomes a new cell, its contents, definition and pin slots.
+void checkCopySource(const Context& context, const Component& c) {
+    if (c.type != ComponentType::Group) {
+        for (const std::uint32_t v : c.connected) checkedAt(context.vertices, v, "duplicate: pin vertex");
+        return;
+    }
     checkCloneable(*context.workspace, c.context_index);
     checkGroupSource(*context.workspace, c.group_index);
     checkPinSlots(context, c);
@@ -225,7 +230,7 @@ std::uint32_t Context::duplicateLinked(std::uint32_t c, Context& target) {
 
 std::uint32_t Context::duplicateIndependent(std::uint32_t c, Context& target) {
     const Component& from = checkedAt(components, c, "duplicateIndependent: component");
-    if (from.type == ComponentType::Group) checkNewCell(*this, from);
+    checkCopySource(*this, from);
     MappedIndexes map;
     const std::uint32_t n = copyComponent(*this, c, target, map);
     for (const auto& [v, t] : map.vertices) moveVertexState(vertices[v], target.vertices[t]);
@@ -234,9 +239,7 @@ std::uint32_t Context::duplicateIndependent(std::uint32_t c, Context& target) {
 
 void Context::duplicateSelection() {
     const Selection s = selection();
-    for (const std::uint32_t c : s.components) {
-        if (components[c].type == ComponentType::Group) checkNewCell(*this, components[c]);
-    }
+    for (const std::uint32_t c : s.components) checkCopySource(*this, components[c]);
 
     MappedIndexes map;
     for (const std::uint32_t v : s.vertices) map.vertices[v] = addVertex();
