@@ -47,14 +47,15 @@ void layoutGroupIo(const std::vector<Component>& components, core::Vec2& low, co
                    std::vector<IoEntry>& io, float s) {
     constexpr std::uint8_t mirrored = 4;
     std::vector<Candidate> sides[4]; // left, top, right, bottom, as the orientation numbers them
-    for (const Component& c : components) {
+    for (std::uint32_t i = 0; i < components.size(); ++i) {
+        const Component& c = components[i];
         if (c.invalid()) continue;
         if (c.type != ComponentType::Input && c.type != ComponentType::Output &&
             c.type != ComponentType::IO) {
             continue;
         }
         if (c.transfo & mirrored) continue;
-        sides[c.transfo & 3].push_back({c._index, c.pos, c.type == ComponentType::Output});
+        sides[c.transfo & 3].push_back({i, c.pos, c.type == ComponentType::Output});
     }
     std::vector<Candidate>& left = sides[0];
     std::vector<Candidate>& top = sides[1];
