@@ -15,6 +15,8 @@
 //   Power lines      refactorPowerLines, refactorGndLines, refactorVccLines
 //   Bitmap           bounds, toBitmap, fromBitmap, vertexAt, connectPoints, sameTopology,
 //                    countSelectedComponents; the free function rotate
+//   Copies           selection, duplicateSelection, duplicateLinked, duplicateIndependent, cloneGroup,
+//                    cloneContext, dissolveSelectedVertices
 //
 // Rules every operation keeps (scripts can break them through the raw fields):
 //   - Slots never move. Removal resets a slot to the free value (`_index` InvalidIndex); vertices and
@@ -31,6 +33,7 @@
 
 #include "editor/elements.h"
 #include "editor/net.h"
+#include "editor/selection.h"
 #include "editor/spatial_index.h"
 
 #include "core/geometry.h"
@@ -302,6 +305,35 @@ public:
     // Valid components whose selected flag is set.
     std::uint32_t countSelectedComponents() const;
     // --- end of bitmap ----------------------------------------------------------------------------
+    // ---- Copies: duplicating the selection, cloning groups (context_duplicate_selection.cpp) --------
+    // None records history. Cloning a level whose nested placements lead back to a level on the way
+    // (a group placed inside its own contents) throws std::runtime_error
+    // "Context::cloneContext: invalid source" before anything is added, as does a placement of an
+    // empty context slot; a context index past the table throws std::out_of_range.
+
+    // The selected editable wire vertices and components, and the wires with both ends inside on a
+    // visible unlocked layer. Reads only.
+    Selection selection() const;
+    // Copies the selection into this level on top of itself, with the wires between selected elements;
+    // the copies become the selection and the sources are deselected. Placements are copied as new
+    // cells (cloned definition and contents). Names are not copied.
+    void duplicateSelection();
+    // A second placement of component c's definition and contents in target, with the name and new
+    // unwired pins on the source's pins; InvalidIndex, with nothing added, for anything but a usable
+    // placement.
+    std::uint32_t duplicateLinked(std::uint32_t c, Context& target);
+    // A plain copy of component c in target without its name (a placement as a new cell); the
+    // selection flags of its pins move to the copy's pins.
+    std::uint32_t duplicateIndependent(std::uint32_t c, Context& target);
+    // A copy of definition d in a new slot; a library icon is shared, a generated thumbnail is not.
+    // InvalidIndex throws std::runtime_error "Context::cloneGroup: invalid source".
+    std::uint32_t cloneGroup(std::uint32_t d);
+    // A deep copy of this level, slot for slot, under parent: nested placements keep their definitions
+    // and get copies of their contents. View, zoom and revision are those of a new level.
+    std::uint32_t cloneContext(std::uint32_t parent);
+    // Replaces each selected editable wire vertex with exactly two wires by one wire between their far
+    // ends (the larger colour, the first wire's layer), in index order.
+    void dissolveSelectedVertices();
 
 private:
     // What the slot search learned: no free slot lies below `bound` (vertices, segments) or at or

@@ -3,6 +3,9 @@
 // definition's `io` list. Field names are the save file's keys; keep them and their order.
 #pragma once
 
+#include "editor/elements.h"
+
+#include "core/geometry.h"
 #include "core/invalid_index.h"
 
 #include <cstdint>
@@ -37,5 +40,12 @@ struct GroupDef {
     std::uint8_t color = 255;           // colour index 0 to 22; 255 for none
     std::uint32_t index = InvalidIndex; // own position; InvalidIndex marks a free slot
 };
+
+// The pin layout of a group's contents: every valid Input, Output and IO component not mirrored is a
+// pin on the side its orientation names (0 left, 1 top, 2 right, 3 bottom), sorted along the side; the
+// box (low = x1, y1; high = x2, y2, in component units) grows with the pin counts. io is replaced by
+// the pins ordered by component index; s is the workspace's unit.
+void layoutGroupIo(const std::vector<Component>& components, core::Vec2& low, core::Vec2& high,
+                   std::vector<IoEntry>& io, float s);
 
 } // namespace editor

@@ -8,6 +8,8 @@
 //                           definition and thumbnail slots, snapping, the current context and moving
 //                           between levels, hit testing, editability, placements
 //   Checks, instances       enumerateInstances, checkLayers, checkJunctions
+//   Group pins              generateGroupIo, rebuildGroupIo, syncPlacementPins, repositionPlacementPins,
+//                           scaleGroupPlacement
 //   reachableContexts       the contexts reachable from the root through Group placements
 #pragma once
 
@@ -150,6 +152,32 @@ public:
     // *counter, when given, receives the number of pair tests made.
     std::vector<JunctionIssue> checkJunctions(std::uint64_t* counter = nullptr) const;
     // --- end of instances and checks --------------------------------------------------------------
+
+    // --- Group definitions and pins (group_def.cpp) ---------------------------------------------
+    // A placement is up to date when its pin count equals its definition's; pin vertex i then lies at
+    // its position plus (io[i].x1, io[i].y1) and holds the reference (placement, Group). Indices read
+    // past their vectors throw std::out_of_range; what changed before stays.
+
+    // The layout of the contents of placement c of the current context, written only to the outputs
+    // (low and high first get the definition's box); false, outputs untouched, for anything but a
+    // usable placement.
+    bool generateGroupIo(std::uint32_t c, core::Vec2& low, core::Vec2& high, std::vector<IoEntry>& io);
+    // Lays the definition of placement c of context out anew from its contents and gives this
+    // placement fresh pin vertices (wires on the old ones go; a vertex another component uses stays).
+    // False for a component without a definition or with an empty contents slot.
+    bool rebuildGroupIo(Context& context, std::uint32_t c);
+    // Stores the pin list in definition d and brings every placement of it up to date: a pin whose
+    // component survives keeps its vertex and wires on an up-to-date placement. Returns the placements
+    // handled; 0 for a definition index out of range.
+    std::uint32_t syncPlacementPins(std::uint32_t d, const std::vector<IoEntry>& io);
+    // Moves the pin vertices of every up-to-date placement of d onto its pins; returns how many moved.
+    // No revision rise; the spatial index of each touched level is invalidated.
+    std::uint32_t repositionPlacementPins(std::uint32_t d);
+    // Scales the box and pins of the definition of placement c of the current context by factor (each
+    // pin keeps its length) and moves the pins of every up-to-date placement. Nothing for a placement
+    // that is not up to date.
+    void scaleGroupPlacement(std::uint32_t c, core::Vec2 factor);
+    // --- end of group definitions and pins --------------------------------------------------------
 
 private:
     // The camera into the current context's view_pos and zoom, and back.
