@@ -47,6 +47,32 @@ function(quorrel_library name)
     quorrel_warnings(${name}_tests)
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit TIMEOUT 300)
   endif()
+
+  # Tests that draw through OpenGL live in tests/gl/ and become <name>_gl_tests (see quorrel_gl_tests).
+  file(GLOB gl_test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gl/*.cpp)
+  if(gl_test_srcs)
+    quorrel_gl_tests(${name}_gl_tests ${gl_test_srcs})
+    target_include_directories(${name}_gl_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    target_link_libraries(${name}_gl_tests PRIVATE ${name} ${ARG_TEST_DEPS})
+    target_compile_definitions(${name}_gl_tests PRIVATE QUORREL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  endif()
+endfunction()
+
+# quorrel_gl_tests(target sources...): a GoogleTest executable whose cases need an OpenGL 3.3 context.
+# Its main (gl_test_main) opens one hidden GLFW window for the whole binary and sets up the GL 2D
+# renderer; suites are named ...Gl and write their frames under <build>/screens/. Every case gets the
+# ctest label gl, runs under tools/run-with-display.sh (which reuses a live DISPLAY, as tools/test.sh
+# provides, or starts a private Xvfb) and sees Mesa capped at GL 3.3 / GLSL 3.30, so that anything newer
+# fails here as it would on a 3.3 GPU.
+function(quorrel_gl_tests target)
+  add_executable(${target} ${ARGN})
+  target_link_libraries(${target} PRIVATE gl_test_harness gl_test_main GTest::gmock)
+  quorrel_warnings(${target})
+  # CMake 3.25 prefixes both discovery and the test commands with this (policy CMP0158 is not set).
+  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tools/run-with-display.sh)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS gl TIMEOUT 300
+               ENVIRONMENT "MESA_GL_VERSION_OVERRIDE=3.3;MESA_GLSL_VERSION_OVERRIDE=330")
 endfunction()
 
 # quorrel_benchmark(name sources...): a Google Benchmark executable; built, never run by ctest.

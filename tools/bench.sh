@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (in build-bench/) and runs them; with arguments, only the named
-# benchmark programs (e.g. tools/bench.sh bench_settle).
+# benchmark programs (e.g. tools/bench.sh bench_settle). Each runs under tools/run-with-display.sh, which
+# reuses a live DISPLAY or starts a private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,5 +11,6 @@ cmake --build build-bench
 if (($#)); then names=("$@"); else mapfile -t names < <(cd bench && ls bench_*.cpp | sed 's/\.cpp$//'); fi
 for name in "${names[@]}"; do
   echo "== $name"
-  "build-bench/bench/$name"
+  # The GL benchmarks need a display; the others run as they are.
+  tools/run-with-display.sh "build-bench/bench/$name"
 done

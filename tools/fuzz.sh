@@ -3,7 +3,7 @@
 # coverage) and runs one of them.
 #
 #   tools/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
-#       Fuzzes TARGET (json, netlist, signals, headless, catalog or image) for SECONDS on one core,
+#       Fuzzes TARGET (json, netlist, signals, headless, catalog, image or png) for SECONDS on one core,
 #       starting from its seeds in fuzz/corpus/TARGET/. New inputs go to build-fuzz/corpus/TARGET/
 #       (scratch, kept between runs, never committed); a crash, leak, timeout (1 s) or memory
 #       overrun (2 GiB) is written to build-fuzz/findings/TARGET/ and ends the run with a non-zero
@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-TARGETS=(json netlist signals headless catalog image)
+TARGETS=(json netlist signals headless catalog image png)
 BUILD=build-fuzz
 
 usage() {

@@ -1,5 +1,7 @@
 #include "wyui_test/recording_renderer.h"
 
+#include <cstring>
+
 namespace wy::test {
 
 namespace {
@@ -14,6 +16,13 @@ RendererCall makeCall(std::string op, std::uint32_t color = 0, float x = 0, floa
     call.width = width;
     call.height = height;
     call.clip = clip;
+    return call;
+}
+
+RendererCall textureCall(std::string op, IRenderer::TextureHandle texture, std::uint32_t color, float x,
+                         float y, float w, float h) {
+    RendererCall call = makeCall(std::move(op), color, x, y, w, h);
+    call.texture = texture;
     return call;
 }
 
@@ -40,6 +49,58 @@ void FakeBackingStore::endPaint() {
 
 void FakeBackingStore::present(IRenderer& renderer, std::uint32_t framebuffer, int width, int height) {
     log->push_back({"present", width, height, framebuffer, &renderer});
+}
+
+void RecordingRenderer::beginFrame(int width, int height) {
+    calls.push_back(makeCall("beginFrame", 0, 0, 0, static_cast<float>(width), static_cast<float>(height)));
+}
+
+IRenderer::TextureHandle RecordingRenderer::createTexture(int width, int height, const void* pixels, bool) {
+    const TextureHandle handle = width > 0 && height > 0 ? ++texturesCreated : 0;
+    if (handle != 0) {
+        std::vector<std::uint8_t>& kept = createdPixels[handle];
+        kept.assign(std::size_t(width) * std::size_t(height) * 4, 0);
+        if (pixels != nullptr) std::memcpy(kept.data(), pixels, kept.size());
+    }
+    calls.push_back(
+        textureCall("createTexture", handle, 0, 0, 0, static_cast<float>(width), static_cast<float>(height)));
+    return handle;
+}
+
+void RecordingRenderer::destroyTexture(TextureHandle texture) {
+    calls.push_back(textureCall("destroyTexture", texture, 0, 0, 0, 0, 0));
+}
+
+void RecordingRenderer::updateTexture(TextureHandle texture, int x, int y, int w, int h, const void*) {
+    calls.push_back(textureCall("updateTexture", texture, 0, static_cast<float>(x), static_cast<float>(y),
+                                static_cast<float>(w), static_cast<float>(h)));
+}
+
+void RecordingRenderer::drawTexture(TextureHandle texture, std::uint32_t tint, float x, float y, float w,
+                                    float h, float, float, float, float) {
+    calls.push_back(textureCall("drawTexture", texture, tint, x, y, w, h));
+}
+
+void RecordingRenderer::drawImage(TextureHandle texture, std::uint32_t tint, float x, float y, float w,
+                                  float h, float, float, float, float) {
+    calls.push_back(textureCall("drawImage", texture, tint, x, y, w, h));
+}
+
+void RecordingRenderer::fillRoundedRect(std::uint32_t color, float x, float y, float w, float h, float) {
+    calls.push_back(makeCall("fillRoundedRect", color, x, y, w, h));
+}
+
+void RecordingRenderer::strokeRoundedRect(std::uint32_t color, float x, float y, float w, float h, float,
+                                          float) {
+    calls.push_back(makeCall("strokeRoundedRect", color, x, y, w, h));
+}
+
+void RecordingRenderer::fillCircle(std::uint32_t color, float cx, float cy, float radius) {
+    calls.push_back(makeCall("fillCircle", color, cx, cy, radius, radius));
+}
+
+void RecordingRenderer::strokeCircle(std::uint32_t color, float cx, float cy, float radius, float) {
+    calls.push_back(makeCall("strokeCircle", color, cx, cy, radius, radius));
 }
 
 void RecordingRenderer::flush() {

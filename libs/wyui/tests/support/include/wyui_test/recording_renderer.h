@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,9 +13,13 @@
 namespace wy::test {
 
 struct RendererCall {
-    std::string op; // "flush", "createBackingStore", "fillRect", "clear", "pushClip", "popClip"
-    std::uint32_t color = 0;
-    float x = 0, y = 0, width = 0, height = 0; // fillRect's rectangle
+    // "beginFrame", "flush", "createBackingStore", "createTexture", "destroyTexture", "updateTexture",
+    // "drawTexture", "drawImage", "fillRect", "fillRoundedRect", "strokeRoundedRect", "fillCircle",
+    // "strokeCircle", "clear", "pushClip", "popClip"
+    std::string op;
+    std::uint32_t color = 0;                   // the fill, stroke or tint colour
+    float x = 0, y = 0, width = 0, height = 0; // the rectangle (circles: centre and radius in width)
+    std::uint64_t texture = 0;                 // the texture handle of texture operations
     Rect clip;                                 // pushClip's rectangle
 
     // fillRect's rectangle truncated to integers.
@@ -48,12 +53,28 @@ public:
 
 class RecordingRenderer : public IRenderer {
 public:
+    void beginFrame(int width, int height) override;
     void flush() override;
     std::unique_ptr<IBackingStore> createBackingStore() override;
+    // Handles 1, 2, 3, ... in creation order; 0 for a non-positive size. updateTexture and destroyTexture
+    // calls keep their rectangle and handle in `calls`; the resource clients are the base's list.
+    TextureHandle createTexture(int width, int height, const void* pixels, bool linear) override;
+    void destroyTexture(TextureHandle texture) override;
+    void updateTexture(TextureHandle texture, int x, int y, int w, int h, const void* pixels) override;
+    void drawTexture(TextureHandle texture, std::uint32_t tint, float x, float y, float w, float h, float s0,
+                     float t0, float s1, float t1) override;
+    void drawImage(TextureHandle texture, std::uint32_t tint, float x, float y, float w, float h, float s0,
+                   float t0, float s1, float t1) override;
     void fillRect(std::uint32_t color, float x, float y, float width, float height) override;
+    void fillRoundedRect(std::uint32_t color, float x, float y, float w, float h, float radius) override;
+    void strokeRoundedRect(std::uint32_t color, float x, float y, float w, float h, float radius,
+                           float thickness) override;
+    void fillCircle(std::uint32_t color, float cx, float cy, float radius) override;
+    void strokeCircle(std::uint32_t color, float cx, float cy, float radius, float thickness) override;
     void clear(std::uint32_t color) override;
     void pushClip(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
     void popClip() override;
+    render::Stats stats() override { return {}; }
 
     std::vector<RendererCall> calls;
     // The clips pushed and not yet popped, innermost last.
@@ -62,6 +83,9 @@ public:
     std::shared_ptr<std::vector<BackingStoreCall>> storeLog =
         std::make_shared<std::vector<BackingStoreCall>>();
     int storesCreated = 0;
+    std::uint64_t texturesCreated = 0;
+    // The RGBA bytes each texture was created with (zeros for a null pointer), by handle.
+    std::map<TextureHandle, std::vector<std::uint8_t>> createdPixels;
     int popsWithoutPush = 0;
 
     // The operation names in order, optionally only those named.
