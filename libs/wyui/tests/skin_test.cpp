@@ -271,6 +271,7 @@ TEST(Skin, DrawRoleAsksTheCacheForShadowBoxAndInnerShadowInOrder) {
 }
 
 TEST(Skin, DrawRoleDrawsAKnownShapeInPlaceOfTheBox) {
+    RecordingRenderer renderer; // outlives the skin's icon atlas, which holds its textures
     StyledSkin s;
     TestSkin& skin = s.skin;
     skin.icons.loadText("icon blob { layer: fill currentColor; shape: circle 12 12 6; }", {24, 24});
@@ -280,7 +281,6 @@ TEST(Skin, DrawRoleDrawsAKnownShapeInPlaceOfTheBox) {
     known.borderColor = rgba(0x445566ff);
     skin.styles["Unknown"][S::Normal].shape = "nothing";
 
-    RecordingRenderer renderer;
     s.cache.calls->clear();
     skin.drawRole(renderer, "Shaped", 0, {4, 5}, {20, 10}, "");
     EXPECT_THAT(s.cache.ops(), ElementsAre("drawBoxShadow"));
@@ -295,9 +295,9 @@ TEST(Skin, DrawRoleDrawsAKnownShapeInPlaceOfTheBox) {
 }
 
 TEST(Skin, DrawIconMakesTheAtlasOnFirstUseAndSkipsUnknownNames) {
+    RecordingRenderer renderer; // outlives the skin's icon atlas, which holds its textures
     StyledSkin s;
     TestSkin& skin = s.skin;
-    RecordingRenderer renderer;
     skin.drawIcon(renderer, "missing", {0, 0, 16, 16}, rgba(0xffffffff));
     EXPECT_EQ(skin.iconAtlas, nullptr);
     EXPECT_THAT(renderer.calls, IsEmpty());

@@ -103,10 +103,6 @@ void RecordingRenderer::strokeCircle(std::uint32_t color, float cx, float cy, fl
     calls.push_back(makeCall("strokeCircle", color, cx, cy, radius, radius));
 }
 
-RecordingRenderer::~RecordingRenderer() {
-    for (ResourceClient* client : takeResourceClients()) client->releaseResources();
-}
-
 void RecordingRenderer::flush() {
     calls.push_back(makeCall("flush"));
 }

@@ -53,8 +53,6 @@ public:
 
 class RecordingRenderer : public IRenderer {
 public:
-    // Like a real renderer, tells its resource clients it goes away, so they never call it afterwards.
-    ~RecordingRenderer() override;
     void beginFrame(int width, int height) override;
     void flush() override;
     std::unique_ptr<IBackingStore> createBackingStore() override;
