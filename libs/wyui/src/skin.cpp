@@ -291,7 +291,8 @@ const IconLibrary& Skin::iconLibrary() const {
 
 bool Skin::loadStyledSkin(const std::string& fontDescriptorPath, const std::string& fontImagePath) {
     styled = true;
-    std::unique_ptr<StyleBoxCache> cache = makeStyleBoxCache();
+    std::unique_ptr<StyleBoxCache> cache = makeStyleBoxCache ? makeStyleBoxCache() : nullptr;
+    if (!cache) cache = std::make_unique<StyleBoxCache>();
     if (uiScale != 1.0f) cache->setScale(uiScale);
     // The old cache's textures go back to their renderer rather than leak.
     if (styleBoxCache) styleBoxCache->releaseTextures();
