@@ -510,7 +510,7 @@ void UiRoot::addWindow(std::shared_ptr<Widget> window, bool modal) {
     item.window = true;
     items.push_back(std::move(item));
     attach(*window);
-    const auto fit = [this](std::int32_t rootLength, std::int32_t length) {
+    const auto fit = [](std::int32_t rootLength, std::int32_t length) {
         return std::max<std::int64_t>(std::int64_t{rootLength} - length, 0);
     };
     if (window->pos == Pos{0, 0}) {

@@ -16,7 +16,7 @@
 
 namespace wy {
 
-class IconAtlas : public IRenderer::ResourceClient {
+class IconAtlas final : public IRenderer::ResourceClient {
 public:
     // The library must outlive the atlas.
     explicit IconAtlas(const IconLibrary& library);
