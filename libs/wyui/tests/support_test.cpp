@@ -63,13 +63,13 @@ TEST(Color, PacksRedIntoTheLowestByte) {
     EXPECT_EQ(unpackColor(0x44332211u), (Color{0x11, 0x22, 0x33, 0x44}));
 }
 
-TEST(Skin, BaseAnswersNeutrally) {
+TEST(Skin, FreshSkinWithoutFontsDrawsNothing) {
     ui::Skin skin;
     RecordingRenderer renderer;
     int l = 1, t = 1, r = 1, b = 1;
     skin.padding("PushButton", 0, l, t, r, b, "");
-    EXPECT_EQ(l + t + r + b, 0);
-    EXPECT_FALSE(skin.hasStyle("TabPane"));
+    EXPECT_EQ(l + t + r + b, 40);
+    EXPECT_TRUE(skin.hasStyle("TabPane"));
     EXPECT_EQ(skin.textWidth("abc"), 0);
     EXPECT_EQ(skin.lineHeight(), 0);
     EXPECT_FALSE(skin.iconLibrary().contains("close"));

@@ -1,0 +1,112 @@
+// The real skin with fixed font metrics, a recording style-box cache and a scripted style-sheet parser,
+// for tests of the skin and of widgets that paint through it; and the gallery scene.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wyui/skin.h"
+#include "wyui/style_box_cache.h"
+#include "wyui/widget.h"
+#include "wyui_test/fake_skin.h"
+
+namespace wy::test {
+
+// The real skin whose font is replaced by fixed metrics: 10 px per code point (a space 5 px), line height
+// 14 unless a test sets another, capital band 10 px. drawText, drawIcon and drawRole are recorded (in
+// FakeSkin's record) and then run as the skin runs them.
+class TestSkin : public ui::Skin {
+public:
+    static constexpr int kCodePointWidth = 10;
+    static constexpr int kSpaceWidth = 5;
+
+    int lineHeightPx = 14;
+    int capitalTopPx = 2;
+    int capitalBottomPx = 12;
+    mutable std::vector<SkinDrawCall> draws;
+
+    int textWidth(const std::string& text) const override;
+    int lineHeight() const override { return lineHeightPx; }
+    int capitalTop() const override { return capitalTopPx; }
+    int capitalBottom() const override { return capitalBottomPx; }
+    void drawText(IRenderer& renderer, Pos anchor, const std::string& text, int hAlign, int vAlign,
+                  Color color) const override;
+    void drawRole(IRenderer& renderer, const std::string& role, int styleState, Pos pos, Size size,
+                  const std::string& objectKey) const override;
+    void drawIcon(IRenderer& renderer, const std::string& name, const Rect& rect, Color color) const override;
+
+    std::vector<std::string> drawOps() const;
+};
+
+struct BoxCacheCall {
+    std::string op; // "drawBoxShadow", "drawBox", "drawInnerShadow", "setScale", "clear", "releaseTextures"
+    ui::StateStyle style;
+    float x = 0, y = 0, width = 0, height = 0;
+    float scale = 0; // the cache's scale after the call
+    int cache = 0;   // which cache of the log made the call: 1 for the first made, and so on
+};
+
+// A style-box cache that records every operation in a log shared by all caches of one skin (the skin
+// deletes its cache when it makes a new one) and then runs the real one.
+class RecordingStyleBoxCache : public ui::StyleBoxCache {
+public:
+    RecordingStyleBoxCache(std::shared_ptr<std::vector<BoxCacheCall>> log, int id);
+
+    void setScale(float scale) override;
+    void drawBoxShadow(IRenderer& renderer, const ui::StateStyle& style, float x, float y, float w,
+                       float h) override;
+    void drawBox(IRenderer& renderer, const ui::StateStyle& style, float x, float y, float w,
+                 float h) override;
+    void drawInnerShadow(IRenderer& renderer, const ui::StateStyle& style, float x, float y, float w,
+                         float h) override;
+    void clear() override;
+    void releaseTextures() override;
+
+    std::shared_ptr<std::vector<BoxCacheCall>> log;
+    int id = 0;
+
+private:
+    void record(const std::string& op, const ui::StateStyle* style = nullptr, float x = 0, float y = 0,
+                float w = 0, float h = 0);
+};
+
+struct BoxCacheLog {
+    std::shared_ptr<std::vector<BoxCacheCall>> calls = std::make_shared<std::vector<BoxCacheCall>>();
+    std::shared_ptr<int> made = std::make_shared<int>(0); // caches made so far
+
+    std::vector<std::string> ops() const;
+};
+
+// Makes the skin's cache factory produce recording caches writing to the returned log.
+BoxCacheLog installRecordingCache(ui::Skin& skin);
+
+// Stands in for the style-sheet parser: records each call (which form, the string), applies a scripted
+// change to the map, hands back scripted messages and a scripted result.
+class FakeStyleSheetParser {
+public:
+    struct Call {
+        std::string form; // "text" or "file"
+        std::string argument;
+        bool errorList = false; // whether an error list was given
+    };
+
+    std::vector<Call> calls;
+    std::function<void(ui::StyleMap&)> change;
+    std::vector<std::string> messages;
+    bool result = true;
+
+    // Puts both forms of this parser into the skin; the parser must outlive the skin's use of them.
+    void install(ui::Skin& skin);
+
+private:
+    bool parse(const char* form, ui::StyleMap& map, const std::string& argument,
+               std::vector<std::string>* errors);
+};
+
+// One root holding every widget built so far in its main looks: labels (plain, disabled, with an object
+// name and a style class, fixed width), box layouts both ways with stretch and spacing, a form and a grid.
+std::shared_ptr<ui::Widget> makeGallery();
+
+} // namespace wy::test
