@@ -1,0 +1,331 @@
+// JSON of the drawing's elements, trace layers, contexts and group definitions, and the index check
+// of a read context.
+#include "editor/serialize_elements.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace editor {
+
+namespace {
+
+std::uint8_t lowByte(int value) {
+    return static_cast<std::uint8_t>(static_cast<unsigned>(value) & 0xffu);
+}
+
+std::uint32_t readIndex(const core::Json& json, const char* key) {
+    return static_cast<std::uint32_t>(json.get(key).asInt(0));
+}
+
+// Element ids come from files and the clipboard: an id far past the item count would grow a vector
+// until memory runs out. The floor keeps a file with a single live element at a high slot readable,
+// since slots never shrink and free slots are not written.
+constexpr std::int64_t idSlotsPerItem = 16;
+constexpr std::int64_t idSlack = 65536;
+constexpr std::int64_t idFloor = 4194304;
+
+template <typename Element, typename Reader>
+std::vector<Element> readElements(const Context& context, const core::Json& list, const char* kind,
+                                  Reader read) {
+    const std::int64_t limit =
+        std::max(static_cast<std::int64_t>(list.size()) * idSlotsPerItem + idSlack, idFloor);
+    std::vector<Element> out;
+    for (const core::Json& item : list) {
+        Element element;
+        read(element, item);
+        // The int reading gives INT_MIN for ids past int range, so they arrive here negative.
+        const auto id = static_cast<std::int32_t>(element._index);
+        if (id < 0 || id >= limit) {
+            throw core::json::error("context " + std::to_string(context.index) + ": " + kind + " id " +
+                                    item.get("id").asString("0") + " is out of range");
+        }
+        const auto slot = static_cast<std::size_t>(id);
+        if (slot >= out.size()) out.resize(slot + 1);
+        out[slot] = std::move(element);
+    }
+    return out;
+}
+
+bool finite(core::Vec2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+} // namespace
+
+core::Json vertexToJson(const Vertex& vertex) {
+    core::Json out;
+    out["id"] = core::Json(vertex._index);
+    out["x"] = core::Json(vertex.pos.x);
+    out["y"] = core::Json(vertex.pos.y);
+    if (!vertex.connected.empty()) {
+        core::Json& refs = out["connected"];
+        for (const NodeRef& r : vertex.connected) {
+            core::Json ref;
+            ref["idx"] = core::Json(r.index);
+            ref["type"] = core::Json(static_cast<std::uint32_t>(r.type));
+            refs.push(std::move(ref));
+        }
+    }
+    if (!vertex.name.empty()) out["name"] = core::Json(vertex.name);
+    if (vertex.via) out["via"] = core::Json(true);
+    return out;
+}
+
+void vertexFromJson(Vertex& vertex, const core::Json& json) {
+    vertex._index = readIndex(json, "id");
+    vertex.pos.x = json.get("x").asFloat(0.0f);
+    vertex.pos.y = json.get("y").asFloat(0.0f);
+    if (json.contains("connected")) {
+        for (const core::Json& item : json.get("connected")) {
+            vertex.connected.push_back(
+                {readIndex(item, "idx"), static_cast<ComponentType>(lowByte(item.get("type").asInt(0)))});
+        }
+    }
+    vertex.name = json.get("name").asString("");
+    vertex.via = json.get("via").asBool(false);
+}
+
+core::Json segmentToJson(const Segment& segment) {
+    core::Json out;
+    out["id"] = core::Json(segment._index);
+    out["a"] = core::Json(segment.a);
+    out["b"] = core::Json(segment.b);
+    out["color"] = core::Json(static_cast<std::uint32_t>(segment.color_index));
+    out["l"] = core::Json(segment.layer);
+    return out;
+}
+
+void segmentFromJson(Segment& segment, const core::Json& json) {
+    segment._index = readIndex(json, "id");
+    segment.a = readIndex(json, "a");
+    segment.b = readIndex(json, "b");
+    segment.color_index = lowByte(json.get("color").asInt(0));
+    segment.layer = json.get("l").asUInt(0);
+}
+
+core::Json componentToJson(const Component& component) {
+    core::Json out;
+    out["id"] = core::Json(component._index);
+    out["x"] = core::Json(component.pos.x);
+    out["y"] = core::Json(component.pos.y);
+    out["type"] = core::Json(static_cast<std::uint32_t>(component.type));
+    out["t"] = core::Json(static_cast<std::uint32_t>(component.transfo));
+    if (component.color_index != 0) out["c"] = core::Json(static_cast<std::uint32_t>(component.color_index));
+    if (component.layer != 0) out["l"] = core::Json(component.layer);
+    if (component.type == ComponentType::Group) {
+        out["context"] = core::Json(component.context_index);
+        out["group"] = core::Json(component.group_index);
+    }
+    if (!component.connected.empty()) {
+        core::Json& pins = out["connected"];
+        for (std::uint32_t v : component.connected) pins.push(core::Json(v));
+    }
+    if (!component.name.empty()) out["name"] = core::Json(component.name);
+    // Source marks are set by hand; without this key they would be lost on save and reload.
+    if (component.source_pin != 0)
+        out["source_pin"] = core::Json(static_cast<std::uint32_t>(component.source_pin));
+    return out;
+}
+
+void componentFromJson(Component& component, const core::Json& json) {
+    component._index = readIndex(json, "id");
+    component.pos.x = json.get("x").asFloat(0.0f);
+    component.pos.y = json.get("y").asFloat(0.0f);
+    component.type = static_cast<ComponentType>(lowByte(json.get("type").asInt(0)));
+    component.transfo = lowByte(json.get("t").asInt(0));
+    component.color_index = lowByte(json.get("c").asInt(0));
+    component.layer = json.get("l").asUInt(0);
+    if (component.type == ComponentType::Group) {
+        component.context_index = readIndex(json, "context");
+        component.group_index = readIndex(json, "group");
+    }
+    if (json.contains("connected")) {
+        for (const core::Json& item : json.get("connected")) {
+            component.connected.push_back(static_cast<std::uint32_t>(item.asInt(0)));
+        }
+    }
+    component.name = json.get("name").asString("");
+    component.source_pin = lowByte(json.get("source_pin").asInt(0));
+}
+
+core::Json traceLayerToJson(const TraceLayer& layer) {
+    core::Json out;
+    out["id"] = core::Json(layer.id);
+    out["name"] = core::Json(layer.name);
+    out["r"] = core::Json(layer.color & 0xffu);
+    out["g"] = core::Json((layer.color >> 8) & 0xffu);
+    out["b"] = core::Json((layer.color >> 16) & 0xffu);
+    out["visible"] = core::Json(layer.visible);
+    out["locked"] = core::Json(layer.locked);
+    return out;
+}
+
+void traceLayerFromJson(TraceLayer& layer, const core::Json& json) {
+    constexpr std::uint32_t opaque = 0xff000000u;
+    layer.id = readIndex(json, "id");
+    layer.name = json.get("name").asString("");
+    const std::uint32_t r = json.get("r").asUInt(255) & 0xffu;
+    const std::uint32_t g = json.get("g").asUInt(128) & 0xffu;
+    const std::uint32_t b = json.get("b").asUInt(0) & 0xffu;
+    layer.color = r | (g << 8) | (b << 16) | opaque;
+    layer.visible = json.get("visible").asBool(true);
+    layer.locked = json.get("locked").asBool(false);
+}
+
+core::Json contextToJson(const Context& context) {
+    core::Json out;
+    out["context"] = core::Json(context.index);
+    out["parent"] = core::Json(context.parent);
+    core::Json wireVertices, segments, components;
+    for (const Vertex& v : context.vertices) {
+        if (v.valid() && !v.component()) wireVertices.push(core::Json(v._index));
+    }
+    for (const Segment& s : context.segments) {
+        if (s.valid()) segments.push(core::Json(s._index));
+    }
+    for (const Component& c : context.components) {
+        if (c.valid()) components.push(core::Json(c._index));
+    }
+    out["indexes_vertices"] = std::move(wireVertices);
+    out["indexes_segments"] = std::move(segments);
+    out["indexes_components"] = std::move(components);
+
+    core::Json vertexList, segmentList, componentList;
+    for (const Vertex& v : context.vertices) {
+        if (v.valid()) vertexList.push(vertexToJson(v));
+    }
+    out["vertices"] = std::move(vertexList);
+    for (const Segment& s : context.segments) {
+        if (s.valid()) segmentList.push(segmentToJson(s));
+    }
+    out["segments"] = std::move(segmentList);
+    for (const Component& c : context.components) {
+        if (c.valid()) componentList.push(componentToJson(c));
+    }
+    out["components"] = std::move(componentList);
+    return out;
+}
+
+void contextFromJson(Context& context, const core::Json& json) {
+    ++context.revision;
+    // Built aside, so a refused id leaves the elements as they were.
+    std::vector<Vertex> vertices =
+        readElements<Vertex>(context, json.get("vertices"), "vertex", vertexFromJson);
+    std::vector<Segment> segments =
+        readElements<Segment>(context, json.get("segments"), "segment", segmentFromJson);
+    std::vector<Component> components =
+        readElements<Component>(context, json.get("components"), "component", componentFromJson);
+    context.vertices = std::move(vertices);
+    context.segments = std::move(segments);
+    context.components = std::move(components);
+}
+
+core::Json groupDefToJson(const GroupDef& def) {
+    core::Json out;
+    out["index"] = core::Json(def.index);
+    out["x1"] = core::Json(def.x1);
+    out["y1"] = core::Json(def.y1);
+    out["x2"] = core::Json(def.x2);
+    out["y2"] = core::Json(def.y2);
+    if (def.thumb_lib != 0 && def.thumb != InvalidIndex) {
+        out["thumb_lib"] = core::Json(def.thumb_lib);
+        out["thumb"] = core::Json(def.thumb);
+    }
+    if (def.color != 255) out["color"] = core::Json(static_cast<std::uint32_t>(def.color));
+    if (!def.name.empty()) out["name"] = core::Json(def.name);
+    if (!def.io.empty()) {
+        core::Json& pins = out["io"];
+        for (const IoEntry& e : def.io) {
+            core::Json pin;
+            pin["component"] = core::Json(e.component);
+            pin["pos"] = core::Json(e.pos);
+            pin["out"] = core::Json(e.out);
+            pin["x1"] = core::Json(e.x1);
+            pin["y1"] = core::Json(e.y1);
+            pin["x2"] = core::Json(e.x2);
+            pin["y2"] = core::Json(e.y2);
+            pins.push(std::move(pin));
+        }
+    }
+    return out;
+}
+
+void groupDefFromJson(GroupDef& def, const core::Json& json) {
+    constexpr std::uint8_t noColor = 255;
+    constexpr unsigned lastColor = 22;
+    def.index = readIndex(json, "index");
+    def.x1 = json.get("x1").asFloat(0.0f);
+    def.y1 = json.get("y1").asFloat(0.0f);
+    def.x2 = json.get("x2").asFloat(0.0f);
+    def.y2 = json.get("y2").asFloat(0.0f);
+    if (json.contains("thumb")) {
+        def.thumb_lib = json.get("thumb_lib").asInt(1);
+        def.thumb = readIndex(json, "thumb");
+    }
+    def.color = noColor;
+    if (json.contains("color")) {
+        const unsigned color = json.get("color").asUInt(noColor);
+        if (color <= lastColor) def.color = static_cast<std::uint8_t>(color);
+    }
+    def.name = json.get("name").asString("");
+    def.io.clear();
+    if (json.contains("io")) {
+        for (const core::Json& item : json.get("io")) {
+            IoEntry e;
+            e.component = readIndex(item, "component");
+            e.pos = item.get("pos").asFloat(0.0f);
+            e.out = item.get("out").asBool(false);
+            e.x1 = item.get("x1").asFloat(0.0f);
+            e.y1 = item.get("y1").asFloat(0.0f);
+            e.x2 = item.get("x2").asFloat(0.0f);
+            e.y2 = item.get("y2").asFloat(0.0f);
+            def.io.push_back(e);
+        }
+    }
+}
+
+std::string checkContextIndices(const Context& context) {
+    const std::string prefix = "context " + std::to_string(context.index) + ": ";
+    const auto missing = [&](const std::string& who, const char* kind, std::uint32_t index) {
+        return prefix + who + " names " + kind + " " + std::to_string(index) + ", which does not exist";
+    };
+    for (const Vertex& v : context.vertices) {
+        if (v.invalid()) continue;
+        const std::string who = "vertex " + std::to_string(v._index);
+        if (!finite(v.pos)) return prefix + who + " has a coordinate that is not finite";
+        for (const NodeRef& r : v.connected) {
+            const auto type = static_cast<std::uint32_t>(r.type);
+            if (type >= componentTypeCount) {
+                return prefix + who + " has a reference of type " + std::to_string(type);
+            }
+            if (r.type == ComponentType::Wire) {
+                if (r.index >= context.segments.size()) return missing(who, "segment", r.index);
+            } else if (r.index >= context.components.size()) {
+                return missing(who, "component", r.index);
+            }
+        }
+    }
+    for (const Segment& s : context.segments) {
+        if (s.invalid()) continue;
+        const std::string who = "segment " + std::to_string(s._index);
+        if (s.a >= context.vertices.size()) return missing(who, "vertex", s.a);
+        if (s.b >= context.vertices.size()) return missing(who, "vertex", s.b);
+    }
+    constexpr std::uint32_t transfoCount = 8;
+    for (const Component& c : context.components) {
+        if (c.invalid()) continue;
+        const std::string who = "component " + std::to_string(c._index);
+        const auto type = static_cast<std::uint32_t>(c.type);
+        if (type >= componentTypeCount) return prefix + who + " has type " + std::to_string(type);
+        if (c.transfo >= transfoCount) return prefix + who + " has orientation " + std::to_string(c.transfo);
+        if (!finite(c.pos)) return prefix + who + " has a coordinate that is not finite";
+        for (std::uint32_t pin : c.connected) {
+            if (pin >= context.vertices.size()) return missing(who, "vertex", pin);
+        }
+    }
+    return {};
+}
+
+} // namespace editor
