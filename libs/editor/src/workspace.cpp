@@ -1,8 +1,9 @@
 // The workspace's tables: construction, trace layer lookup, snapping, the current context, and the
-// context and group definition slots.
+// context, group definition and thumbnail slots.
 #include "editor/workspace.h"
 
 #include <cmath>
+#include <utility>
 
 namespace editor {
 
@@ -59,6 +60,22 @@ std::uint32_t Workspace::addContext(std::uint32_t parent) {
         contexts[slot] = std::move(context);
     }
     return index;
+}
+
+std::uint32_t Workspace::addThumbnail(Thumbnail thumbnail) {
+    for (std::size_t i = 0; i < thumbnails.size(); ++i) {
+        Thumbnail& slot = thumbnails[i];
+        if (slot.index == InvalidIndex) {
+            slot.image = std::move(thumbnail.image);
+            slot.flag = thumbnail.flag;
+            slot.generation = thumbnail.generation;
+            slot.index = static_cast<std::uint32_t>(i);
+            return slot.index;
+        }
+    }
+    thumbnail.index = static_cast<std::uint32_t>(thumbnails.size());
+    thumbnails.push_back(std::move(thumbnail));
+    return thumbnails.back().index;
 }
 
 } // namespace editor

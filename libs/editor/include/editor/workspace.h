@@ -1,15 +1,17 @@
 // The workspace: the table of drawing levels (contexts), the current one and its path, the group
-// definitions and their thumbnails, the trace layers, the component type library and the snapping
-// settings. The document derives from it.
+// definitions and their thumbnails, the icon images, the trace layers, the component type library and
+// the snapping settings. It is the camera of the current context. The document derives from it.
 //
 // Contents
-//   TraceLayer, Thumbnail   records of the trace layer list and the thumbnail list
-//   Workspace               the tables (member order is fixed: later parts only add), the context and
-//                           definition slots, snapping, the current context, editability, placements
+//   TraceLayer, Thumbnail   records of the trace layer list and the thumbnail lists
+//   Workspace               the tables (member order is fixed: later parts only add), the context,
+//                           definition and thumbnail slots, snapping, the current context and moving
+//                           between levels, hit testing, editability, placements
 //   Checks, instances       enumerateInstances, checkLayers, checkJunctions
 //   reachableContexts       the contexts reachable from the root through Group placements
 #pragma once
 
+#include "editor/camera.h"
 #include "editor/component_table.h"
 #include "editor/context.h"
 #include "editor/elements.h"
@@ -39,13 +41,17 @@ struct TraceLayer {
 
 // A picture of a group (or of the icon library).
 struct Thumbnail {
-    std::uint32_t index = InvalidIndex; // own position in `thumbnails`; InvalidIndex marks a free slot
+    // Own position in `thumbnails`, InvalidIndex marking a free slot; always InvalidIndex in `icons`.
+    std::uint32_t index = InvalidIndex;
     core::Image image;
     std::uint8_t flag = 0;        // carried along with the entry
     std::uint32_t generation = 0; // raised whenever the image is replaced (texture caches)
 };
 
-class Workspace {
+// Moving between levels: only enterGroup and leaveGroup keep each level's camera (stored into the
+// level left, taken from the level entered); setCurrentContext and showContext leave the camera alone.
+// Every change of the current context ends with contextChanged.
+class Workspace : public Camera {
 public:
     // Stores the asset root, makes the root context (index 0, parent InvalidIndex) current and loads
     // the component library from assetRoot + "assets/vector/"; the library's exceptions propagate.
@@ -57,10 +63,12 @@ public:
     std::string assetRoot; // folder the assets are read from, with its trailing '/' (or empty)
 
     ComponentTable componentTable;
-    std::vector<Thumbnail> thumbnails;
+    std::vector<Thumbnail> icons;                   // icon library images, by icon id
+    std::vector<Thumbnail> thumbnails;              // group pictures; `index` InvalidIndex = free slot
     std::vector<std::unique_ptr<Context>> contexts; // position = context index; null = free slot
     Context* current = nullptr;                     // never null after construction
     std::vector<TraceLayer> trace_layers;
+    std::uint32_t currentLayer = 0;         // position of the current trace layer
     std::vector<GroupDef> group_defs;       // position = definition index; `index` InvalidIndex = free slot
     std::vector<std::uint32_t> contextPath; // Group component indices from the root down to `current`
     float unit = 32.0f;                     // drawing units per component unit
@@ -84,6 +92,35 @@ public:
     std::uint32_t addGroupDef();
     // A new empty context under `parent` (InvalidIndex allowed) in the lowest null slot or appended.
     std::uint32_t addContext(std::uint32_t parent);
+    // Stores a group picture in the lowest free slot (which takes its image, flag and generation) or
+    // appended; returns its index.
+    std::uint32_t addThumbnail(Thumbnail thumbnail);
+
+    // --- Moving between levels (workspace_levels.cpp) -------------------------------------------
+
+    // Stores the camera into the current context, then, when c is a valid Group placement naming a
+    // definition and a live context, pushes c onto the path, makes that context current with its own
+    // camera and returns true. Otherwise false with path and current context unchanged.
+    bool enterGroup(const Component& c);
+    // Stores the camera into the current context, then moves up one level and takes its camera; when
+    // the path above no longer resolves, lands in the root with an empty path. False at the root (and
+    // when there is no root to land in).
+    bool leaveGroup();
+    // The context reached from the root through the placements of `contextPath`; null when a step
+    // does not lead to a live context. Never throws.
+    Context* resolveContextPath() const;
+    // One definition name per level of `contextPath` (empty for a placement without definition), as
+    // far as the path leads; a definition index past `group_defs` throws std::out_of_range.
+    std::vector<std::string> contextPathNames() const;
+    // The lowest-index editable component of the current context whose box holds the world point, or
+    // InvalidIndex; a Group's box is its definition's (no definition: no box). A definition index past
+    // `group_defs`, a type past the library or an orientation above 7 throws std::out_of_range.
+    std::uint32_t componentAt(core::Vec2 p) const;
+    // Makes the context current with the path of its first instance below the root (empty when it is
+    // placed nowhere); nothing for null.
+    void showContext(Context* context);
+    // The instance row of `contextPath` among the instances below the root; InvalidIndex when none.
+    std::uint32_t currentInstance() const;
 
     // Elements are editable when their trace layer is visible and not locked.
     bool isEditable(const Segment& s) const;
@@ -113,6 +150,11 @@ public:
     // *counter, when given, receives the number of pair tests made.
     std::vector<JunctionIssue> checkJunctions(std::uint64_t* counter = nullptr) const;
     // --- end of instances and checks --------------------------------------------------------------
+
+private:
+    // The camera into the current context's view_pos and zoom, and back.
+    void storeCamera();
+    void takeCamera();
 };
 
 // The contexts reachable from the root (slot 0) through Group placements, each once, root first: a
