@@ -74,7 +74,11 @@ void Document::markModified() {
 }
 
 void Document::applyUndoSettings() {
+    // Switching the history on must not hide edits made while it was off: the history's saved
+    // position never saw them.
+    const bool wasModified = isModified();
     history.disabled = !settings.undo_enabled || disable_recording;
+    if (wasModified && !isModified()) history.savedValid = false;
     history.maxEntries = settings.undo_history_limit;
     history.enforceLimits();
     history.maxBytes = static_cast<std::uint64_t>(settings.undo_memory_limit_mb) * 1048576u;

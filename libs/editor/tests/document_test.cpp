@@ -317,6 +317,16 @@ TEST_F(WithoutHistory, ALevelRemovedAndReplacedIsSeen) {
     EXPECT_TRUE(doc->isModified());
 }
 
+TEST_F(WithoutHistory, SwitchingTheHistoryOnKeepsAnUnsavedEdit) {
+    doc->addVertex();
+    doc->settings.undo_enabled = true;
+    doc->applyUndoSettings();
+    ASSERT_FALSE(doc->history.disabled);
+    EXPECT_TRUE(doc->isModified());
+    doc->markSaved();
+    EXPECT_FALSE(doc->isModified());
+}
+
 TEST(Document, MarkModifiedHoldsUntilTheNextSave) {
     for (const bool undo : {true, false}) {
         SCOPED_TRACE(undo);
