@@ -33,6 +33,11 @@
 
 namespace editor {
 
+// The colours given to new trace layers, packed as TraceLayer::color (alpha 255).
+inline constexpr std::uint32_t layerPalette[9] = {0xff0080ffu, 0xff808080u, 0xffffff00u,
+                                                  0xff00ff00u, 0xffff00ffu, 0xff00ffffu,
+                                                  0xffff8000u, 0xffff40a0u, 0xffebebebu};
+
 struct TraceLayer {
     std::string name;
     std::uint32_t color = 0xff0080ffu; // packed RGBA, red in the lowest byte
@@ -77,6 +82,10 @@ public:
     bool snap = true;
     std::int32_t grid = 16; // snapping step in drawing units
 
+    // Raised by edits the context revisions do not count (trace layer list changes, moving elements
+    // between layers, inversions), so the unsaved-changes test sees them.
+    std::uint64_t unrevisedChanges = 0;
+
     // Called after the current context changed; empty here.
     virtual void contextChanged() {}
 
@@ -97,6 +106,30 @@ public:
     // Stores a group picture in the lowest free slot (which takes its image, flag and generation) or
     // appended; returns its index.
     std::uint32_t addThumbnail(Thumbnail thumbnail);
+
+    // --- Trace layer list (trace_layers.cpp) ---------------------------------------------------
+    // Every operation leaves each layer's id equal to its position. The renumbering ones rewrite the
+    // `layer` of the live wires and components of every context whose value is in range; values
+    // already out of range are left alone (they read as layer 0).
+
+    // Appends a visible, unlocked layer; returns its position.
+    std::uint32_t addTraceLayer(const std::string& name, std::uint32_t color);
+    // Appends "layer N" with the lowest N not taken, in the first palette colour (red, green and blue
+    // compared) no layer uses, else palette entry (layer count mod 9).
+    std::uint32_t newTraceLayer();
+    // Removes layer r; its elements go to layer 0, later ones move down by one, as does currentLayer
+    // (which becomes 0 when it was out of range). False, nothing changed, for the only layer or r out
+    // of range. The counters, when given, are zeroed first and then receive the wires and components
+    // that were on the removed layer.
+    bool removeTraceLayer(std::uint32_t r, std::uint32_t* wires = nullptr,
+                          std::uint32_t* components = nullptr);
+    // Moves layer a to position b, renumbering elements and currentLayer with it; false for a position
+    // out of range, true without change for a == b.
+    bool moveTraceLayer(std::uint32_t a, std::uint32_t b);
+    // Only with no layer at all: one layer per distinct wire colour index (first appearance order over
+    // contexts and wires; a single 0 without wires), named "layer 1", "layer 2"... in the palette
+    // colour of that index (default colour above 8); each wire goes to the layer of its colour index.
+    void ensureTraceLayers();
 
     // --- Moving between levels (workspace_levels.cpp) -------------------------------------------
 

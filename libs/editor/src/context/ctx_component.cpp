@@ -136,6 +136,7 @@ void invertSelected(Context& context, ComponentType a, ComponentType b) {
         if (!c.selected || !context.isEditable(c)) continue;
         checkPins(context, c, "invert");
         const ComponentType old = c.type;
+        ++context.workspace->unrevisedChanges;
         if (old == a) {
             c.type = b;
         } else if (old == b) {

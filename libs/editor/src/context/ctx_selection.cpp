@@ -170,6 +170,7 @@ Context::LayerMoveCount Context::moveSelectionToLayer(std::uint32_t layer) {
         c.layer = layer;
         ++count.components;
     }
+    if (count.wires + count.components > 0) ++workspace->unrevisedChanges;
     return count;
 }
 
@@ -198,6 +199,7 @@ std::uint32_t Context::floodfillLayer(std::uint32_t start, std::uint32_t layer) 
         }
         return true;
     });
+    if (count > 0) ++workspace->unrevisedChanges;
     return count;
 }
 

@@ -1,0 +1,31 @@
+// The per-frame input state the editor, its tools and panels poll: what the input layers left for the
+// application. The input router implements it; the headless program uses a source that reports nothing.
+#pragma once
+
+namespace input {
+
+class Source {
+public:
+    virtual ~Source() = default;
+    // The key went down this frame.
+    virtual bool keyPressed(int key) = 0;
+    // The key is held.
+    virtual bool keyDown(int key) = 0;
+    // The button went down this frame.
+    virtual bool mousePressed(int button) = 0;
+    // The button is held and its press reached the application.
+    virtual bool mouseDown(int button) = 0;
+    // The button went up this frame.
+    virtual bool mouseReleased(int button) = 0;
+    // The vertical wheel sum of this frame.
+    virtual double wheel() = 0;
+    // Writes the last cursor position.
+    virtual void cursorPos(double& x, double& y) = 0;
+
+protected:
+    Source() = default;
+    Source(const Source&) = default;
+    Source& operator=(const Source&) = default;
+};
+
+} // namespace input

@@ -1,0 +1,210 @@
+// The open document: the workspace with its drawing options, the reference images, the user settings
+// copy, the Lua state, the undo history and the simulated circuit with its proxies and recorder, plus
+// the services the application hands in. One object lives from start-up to shutdown; loading and
+// clearing replace its contents, never the object.
+//
+// Contents
+//   RenderConfig   drawing options and the highlighted net, read by the canvas
+//   ImageLayer     one reference image
+//   Document       construction (document.cpp), saved state and recording (document.cpp), image layers
+//                  (image_layers.cpp), start-up files (startup_files.cpp), queries and forwarders
+//                  (document_queries.cpp)
+#pragma once
+
+#include "editor/app_settings.h"
+#include "editor/history.h"
+#include "editor/workspace.h"
+
+#include "core/clipboard.h"
+#include "core/geometry.h"
+#include "core/image.h"
+#include "core/input_source.h"
+#include "core/invalid_index.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "lua/runtime.h"
+#include "morl/mos.h"
+#include "morl/proxy.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace editor {
+
+struct RenderConfig {
+    float drawScale = 2.0f; // read by the canvas drawing
+    core::Vec2 viewport;    // window size in view units
+    // The canvas inside the window, in view units; while its width or height is not positive the view
+    // rectangle is (0, 0, viewport).
+    ViewRect canvasRect;
+    bool smooth = false;
+    bool hide_other_colors = false; // draw only the current trace layer
+    // The highlighted net, written by the editor's hover logic.
+    std::vector<bool> netSegments;
+    std::vector<bool> netComponents;
+    std::string netName;
+    std::uint32_t netSegmentCount = 0;
+    std::uint32_t netComponentCount = 0;
+    bool netValid = false;
+    bool netHover = true; // the net under the cursor may be highlighted
+};
+
+struct ImageLayer {
+    std::string fname;
+    float alpha = 1.0f;
+    float scale = 1.0f;
+    core::Vec2 pos;
+    core::Image image;
+    std::uint32_t generation = 0; // changes with the picture or the position in the list
+};
+
+class Document : public RenderConfig, public Workspace {
+public:
+    // Most image layers: bits 1 to 15 of the layer mask.
+    static constexpr std::uint32_t maxImageLayers = 15;
+
+    // Reads baseFolder + "config/config.json" (an error becomes one stderr line), the icon library
+    // (its core::json::error propagates) and the simulation script choice. The services are stored,
+    // not owned.
+    Document(input::Source* input, Clipboard* clipboard, const std::string& baseFolder,
+             const AppSettings& settings, core::Log* log);
+    ~Document() override;
+
+    // Members in this order: destruction runs backwards, and the recording proxy refers to the proxy,
+    // which refers to the simulation, which refers to the circuit.
+    input::Source* input;
+    Clipboard* clipboard;
+    core::Log* log;
+    std::uint32_t circuitViewRow = InvalidIndex;
+    std::uint32_t circuitViewGeneration = 0;
+    std::vector<std::uint32_t> circuitViewPath;
+    std::uint32_t imageGeneration = 0; // hands out image layer generations
+    std::string baseFolder;            // prefix of every path the document builds
+    std::string documentPath;
+    std::uint64_t savedRevision = 0; // revision of the current context at the last save
+    AppSettings settings;
+    bool disable_recording = false; // from the program configuration
+    lua::LuaRuntime lua;
+    std::string simScript;               // relative to scripts/simulation/
+    std::vector<ImageLayer> imageLayers; // front first
+    std::uint64_t layerMask = 0;         // bit 0 the drawing, bit i + 1 image layer i
+    bool showComponentText = false;
+    bool showComponentIds = false;
+    bool showNetText = true;
+    float line_width = 4.0f;
+    core::Vec2 panAnchor;
+    core::Vec2 cursor_pos;        // world units
+    core::Vec2 cursor_pos_screen; // view units
+    History history;
+    morl::mos::Circuit circuit;
+    morl::mos::Simulation simulation;
+    std::unique_ptr<morl::SimulatorProxy> simulator; // always wraps `simulation`
+    morl::SignalRecorder recorder;
+    std::unique_ptr<morl::RecordingProxy> recordingProxy; // present only while recording
+
+    void contextChanged() override { syncCircuitView(); }
+    // Drops the current tool in the editor; nothing here.
+    virtual void resetTool() {}
+    // Copies the built circuit's nodes into the shown instance's elements; nothing until a circuit
+    // is built.
+    void syncCircuitView() {}
+
+    // --- Saved state (document.cpp) -------------------------------------------------------------
+    // Unsaved changes exist. With the history on: the saved position is lost or differs from the
+    // position. With it off: a context's revision or the context table differs from the last save,
+    // or an edit revisions do not count happened since.
+    bool isModified() const;
+    // The present state becomes the saved one, for both tests.
+    void markSaved();
+    // A change neither test would see happened: modified until the next markSaved.
+    void markModified();
+    // Re-reads the undo settings of `settings` into the history and enforces its limits.
+    void applyUndoSettings();
+
+    // --- Signal recording (document.cpp) --------------------------------------------------------
+    // Restarts the recorder on the simulator's inputs and outputs and wraps the simulator in a new
+    // recording proxy; nothing without a simulator.
+    void startRecording();
+    // Deletes the recording proxy; the recorder keeps its table.
+    void stopRecording();
+    // The proxy scripts drive: the recording proxy while one exists, else the simulator.
+    morl::SimulatorProxy* activeProxy() const;
+
+    // --- Image layers (image_layers.cpp) --------------------------------------------------------
+    // New layers enter at the front (position 0), shown, with alpha 0.5. Each returns 0, or
+    // InvalidIndex when refused: 15 layers exist already, or the image is empty or unreadable.
+    std::uint32_t addImageLayer(const std::string& fname, core::Image image, core::Vec2 pos, float scale);
+    // Takes the front layer's position and scale ((0, 0) and 1 without one).
+    std::uint32_t addImageLayer(const std::string& fname);
+    std::uint32_t addImageLayer(const std::string& fname, core::Vec2 pos, float scale);
+    // The mask closes the gap; false for a position out of range.
+    bool removeImageLayer(std::uint32_t r);
+    // The visibility travels with the layer; false for a position out of range or a == b.
+    bool moveImageLayer(std::uint32_t a, std::uint32_t b);
+    // Digit 0 is the drawing (bit 0), digit 1 the back-most image layer, digit n the front one;
+    // InvalidIndex (all bits set) for no layer.
+    std::uint32_t layerBitForDigit(std::uint32_t digit) const;
+    // The inverse: the digit of a mask bit, or InvalidIndex.
+    std::uint32_t digitForLayerBit(std::uint32_t bit) const;
+    // New generations for the layers from `first`, at most `count` of them.
+    void touchImageLayers(std::uint32_t first, std::uint32_t count);
+
+    // --- Start-up files (startup_files.cpp) -----------------------------------------------------
+    // Sets disable_recording from the configuration's "disable_recording" (false when missing).
+    void applyProgramConfig(const core::Json& config);
+    // Fills `icons` from the icon library index; throws core::json::error on a missing or malformed
+    // index. An entry without a usable id is skipped, one above maxIconId refused with a stderr line.
+    void loadIconLibrary();
+    static constexpr std::uint32_t maxIconId = 4096;
+    // The "*.lua" files directly in baseFolder + "scripts/simulation", byte-ordered.
+    std::set<std::string> listSimulationScripts() const;
+    // simScript from the first line of the choice file when that script exists, else the first
+    // listed script, else empty.
+    void chooseSimulationScript();
+
+    // --- Forwarders to the current context (document_queries.cpp) --------------------------------
+    std::uint32_t addVertex();
+    bool removeVertex(std::uint32_t v);
+    std::uint32_t addSegment();
+    bool removeSegment(std::uint32_t s);
+    std::uint32_t addComponent(ComponentType type, core::Vec2 pos, std::uint8_t transfo);
+    bool removeComponent(std::uint32_t n);
+    std::uint32_t floodfillLayer(std::uint32_t start, std::uint32_t layer);
+    Segment* pickSegment(core::Vec2 p, float radius);
+    core::Vec2 closestPointOnSegment(const Segment& s, core::Vec2 p) const;
+
+    // --- Queries of the current context (document_queries.cpp) ----------------------------------
+    // The nearest live editable vertex strictly within the radius; the first of equal distances.
+    Vertex* pickVertex(core::Vec2 p, float radius);
+    // Live editable components whose position lies in [lo, hi] (corners not reordered), by index.
+    std::vector<std::uint32_t> componentsInRect(core::Vec2 lo, core::Vec2 hi) const;
+    // Live editable wire vertices (no component pins) in [lo, hi], by index.
+    std::vector<std::uint32_t> wireVerticesInRect(core::Vec2 lo, core::Vec2 hi) const;
+    // The circuit node of pin k of the first live component of that type and name; InvalidIndex
+    // without one; std::out_of_range when that component has no pin k or the pin vertex is missing.
+    std::uint32_t findNode(const Context& context, const std::string& name, ComponentType type,
+                           std::uint32_t pin) const;
+    std::uint32_t findNodeInput(const std::string& name) const;
+    std::uint32_t findNodeInput(const Context& context, const std::string& name) const;
+    std::uint32_t findNodeOutput(const std::string& name) const;
+    std::uint32_t findNodeOutput(const Context& context, const std::string& name) const;
+
+private:
+    // The unsaved-changes test with the history off: every context slot at the last save.
+    struct SavedStamp {
+        std::uint64_t serial = 0; // 0 for a free slot
+        std::uint64_t revision = 0;
+        friend bool operator==(const SavedStamp&, const SavedStamp&) = default;
+    };
+    std::vector<SavedStamp> stamps() const;
+    std::vector<SavedStamp> savedStamps_;
+    std::uint64_t savedUnrevisedChanges_ = 0;
+    bool savedKnown_ = true; // false after markModified until the next markSaved
+
+    std::uint32_t nextImageGeneration() { return ++imageGeneration; }
+};
+
+} // namespace editor
