@@ -101,22 +101,13 @@ Size FormLayout::sizeHint() {
     if (rows.size() >= 2)
         height +=
             std::int64_t{detail::styleToPixels(rowSpacing, s)} * static_cast<std::int64_t>(rows.size() - 1);
-    width += std::int64_t{detail::styleToPixels(margins.left, s)} + detail::styleToPixels(margins.right, s);
-    height += std::int64_t{detail::styleToPixels(margins.top, s)} + detail::styleToPixels(margins.bottom, s);
-    return {detail::clampToInt(width), detail::clampToInt(height)};
+    return detail::withMargins(width, height, margins, s);
 }
 
 void FormLayout::resize(const Size& offered) {
     // A form never shrinks below its hint.
     const Size hint = sizeHint();
-    const auto ownLength = [](std::int32_t hintLen, SizePolicy policy, std::int32_t offer,
-                              std::int32_t minimumLen, std::int32_t preferredLen) {
-        std::int32_t len = hintLen;
-        if (detail::grows(policy)) len = std::max(len, offer);
-        return std::max({len, preferredLen, minimumLen});
-    };
-    size = {ownLength(hint.width, horizontalPolicy, offered.width, minimumSize.width, preferredSize.width),
-            ownLength(hint.height, verticalPolicy, offered.height, minimumSize.height, preferredSize.height)};
+    size = detail::ownSizeNeverBelowHint(*this, hint, offered);
     if (rows.empty()) {
         layoutDirty = false;
         return;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "wyui/geometry.h"
+#include "wyui/margins.h"
 #include "wyui/skin.h"
 #include "wyui/widget.h"
 
@@ -56,6 +57,27 @@ bool intersect(const Rect& a, const Rect& b, Rect& out);
 // A container's own part of render: clip to its rectangle (no outsets), draw, unclip. False when the
 // rectangle misses the clip, in which case nothing of the container, children included, is rendered.
 bool renderOwnRect(Widget& widget, IRenderer& renderer, const Rect& clip);
+
+// The size a form or grid takes when offered `offered`: on each axis its hint, grown to the offer when
+// the policy grows, never below the widget's preferred or minimum size (such a layout never shrinks
+// below its hint).
+inline Size ownSizeNeverBelowHint(const Widget& w, const Size& hint, const Size& offered) {
+    const auto length = [](std::int32_t hintLen, SizePolicy policy, std::int32_t offer,
+                           std::int32_t minimumLen, std::int32_t preferredLen) {
+        const std::int32_t len = grows(policy) ? std::max(hintLen, offer) : hintLen;
+        return std::max({len, preferredLen, minimumLen});
+    };
+    return {
+        length(hint.width, w.horizontalPolicy, offered.width, w.minimumSize.width, w.preferredSize.width),
+        length(hint.height, w.verticalPolicy, offered.height, w.minimumSize.height, w.preferredSize.height)};
+}
+
+// Content extents plus the margins, in style units scaled by `scale`, clamped into int32.
+inline Size withMargins(std::int64_t width, std::int64_t height, const Margins& margins, float scale) {
+    width += std::int64_t{styleToPixels(margins.left, scale)} + styleToPixels(margins.right, scale);
+    height += std::int64_t{styleToPixels(margins.top, scale)} + styleToPixels(margins.bottom, scale);
+    return {clampToInt(width), clampToInt(height)};
+}
 
 // Moves a widget whose position was written directly to its final place, subtree included.
 inline void moveTo(Widget& w, Pos target) {

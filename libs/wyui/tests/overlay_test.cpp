@@ -8,6 +8,7 @@
 
 #include "wyui/ui_root.h"
 #include "wyui_test/fake_skin.h"
+#include "wyui_test/overlay_stack.h"
 #include "wyui_test/probe_widget.h"
 
 namespace wy::ui {
@@ -36,11 +37,7 @@ protected:
         return w;
     }
 
-    std::vector<Widget*> stack() const {
-        std::vector<Widget*> out;
-        for (const OverlayItem& item : ui.items) out.push_back(item.widget.get());
-        return out;
-    }
+    std::vector<Widget*> stack() const { return test::overlayStack(ui); }
 
     std::shared_ptr<ProbeLog> log = std::make_shared<ProbeLog>();
     UiRoot ui;

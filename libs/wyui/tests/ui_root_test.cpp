@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "wyui_test/fake_skin.h"
+#include "wyui_test/overlay_stack.h"
 #include "wyui_test/probe_widget.h"
 
 namespace wy::ui {
@@ -113,11 +114,7 @@ protected:
         ui.handleEvent(e);
     }
 
-    std::vector<Widget*> stackWidgets() const {
-        std::vector<Widget*> out;
-        for (const OverlayItem& item : ui.items) out.push_back(item.widget.get());
-        return out;
-    }
+    std::vector<Widget*> stackWidgets() const { return test::overlayStack(ui); }
 
     std::shared_ptr<ProbeLog> log = std::make_shared<ProbeLog>();
     UiRoot ui;
