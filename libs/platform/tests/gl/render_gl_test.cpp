@@ -28,12 +28,7 @@ protected:
         render::clearWithColor(kClear);
     }
     // Ends the target (once), reads it back and keeps the frame.
-    core::Image finish() {
-        if (target.active()) target.end();
-        core::Image frame = target.readPixels();
-        gltest::saveScreen(frame);
-        return frame;
-    }
+    core::Image finish() { return gltest::finishFrame(target); }
     void TearDown() override {
         if (target.active()) target.end();
         GlTest::TearDown();

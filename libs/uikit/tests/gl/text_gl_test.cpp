@@ -32,10 +32,7 @@ protected:
     }
     core::Image finish() {
         renderer.flush();
-        target.end();
-        core::Image frame = target.readPixels();
-        gltest::saveScreen(frame);
-        return frame;
+        return gltest::finishFrame(target);
     }
     void TearDown() override {
         if (target.active()) target.end();

@@ -32,12 +32,7 @@ protected:
         renderer.beginFrame(side, side);
         render::clearWithColor(kClear);
     }
-    core::Image finish() {
-        if (target.active()) target.end();
-        core::Image frame = target.readPixels();
-        gltest::saveScreen(frame);
-        return frame;
-    }
+    core::Image finish() { return gltest::finishFrame(target); }
     void TearDown() override {
         if (target.active()) target.end();
         GlTest::TearDown();

@@ -118,6 +118,13 @@ void saveScreen(const core::Image& frame) {
     EXPECT_TRUE(frame.savePng(path)) << "could not write " << path;
 }
 
+core::Image finishFrame(render::RenderTarget& target) {
+    if (target.active()) target.end();
+    core::Image frame = target.readPixels();
+    saveScreen(frame);
+    return frame;
+}
+
 int channel(const core::Image& image, int x, int y, int which) {
     return static_cast<int>((image.pixel(x, y, 0) >> (8 * which)) & 0xff);
 }

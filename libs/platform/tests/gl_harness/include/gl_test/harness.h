@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/image.h"
+#include "platform/gpu.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,9 @@ std::string screensDir();
 std::string screenPath();
 // Writes the frame to screenPath(); a failure to write fails the case.
 void saveScreen(const core::Image& frame);
+// Ends the target when it is still drawing, reads it back (top row first) and keeps the frame with
+// saveScreen().
+core::Image finishFrame(render::RenderTarget& target);
 
 // Packs r, g, b, a as the renderer's 32-bit colour.
 constexpr std::uint32_t rgba(int r, int g, int b, int a = 255) {
