@@ -69,6 +69,10 @@ public:
     std::uint32_t index;        // position in the workspace's context table
     std::uint32_t parent;       // the context it was created under; InvalidIndex for the root
 
+    // Raises the revision by one after the vectors were rewritten directly (undo, redo): what the slot
+    // searches learned before is forgotten, and caches rebuild.
+    void bumpRevision() { ++revision; }
+
     // Numbers of valid elements (free slots not counted).
     std::uint32_t countVertices() const;
     std::uint32_t countSegments() const;
