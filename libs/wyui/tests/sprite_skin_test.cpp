@@ -58,7 +58,11 @@ TEST(SpriteSkin, OverTheAtlasMissingFilesLeaveBlankStripsAndTheFontFails) {
     test_support::TempDir dir;
     RecordingRenderer renderer;
     ui::Skin skin;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(skin.loadSpriteSkin(dir.path().string() + "/"));
+    // The font's reason names the image beside the skin folder.
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::HasSubstr("font: cannot load image " + dir.file("Fonts/standard.png")));
     EXPECT_EQ(skin.spriteAtlas.stripCount(), 11u);
     EXPECT_EQ(skin.checkBoxSprite, 10);
     // The shipped font sits in Fonts/ next to where skin_default/ would be.
