@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 
+#include "skin_internal.h"
 #include "wyui/renderer.h"
 
 namespace wy::ui {
@@ -18,18 +19,10 @@ constexpr const char* kCheckmarkText =
     "icon __checkmark { layer: stroke 3 round currentColor; path: M 5 12 L 10 18 L 19 6; }";
 constexpr const char* kRadioDotText = "icon __radiodot { layer: fill currentColor; shape: circle 12 12 6; }";
 
-std::int32_t clampToInt32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
+using detail::clampToInt;
 
-// lroundf(value × scale), clamped into int32: sheet values may be any int32 and sums reach beyond it.
 std::int32_t scaled(std::int64_t value, float scale) {
-    const float p = static_cast<float>(value) * scale;
-    if (std::isnan(p)) return 0;
-    if (p >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
-    if (p <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(std::lroundf(p));
+    return detail::scaledRound(value, scale);
 }
 
 } // namespace
@@ -121,7 +114,7 @@ Size Skin::pushButtonSizeHint() const {
         const std::int64_t h =
             std::max({std::int64_t{defaultButtonSize.height}, std::int64_t{np.insetTop} + np.insetBottom,
                       std::int64_t{lineHeight()} + kSpriteMargin});
-        return {clampToInt32(w), clampToInt32(h)};
+        return {clampToInt(w), clampToInt(h)};
     }
     const float s = uiScale;
     const StateStyle& r = normalOf("PushButton");
@@ -132,7 +125,7 @@ Size Skin::pushButtonSizeHint() const {
     const std::int64_t w = std::max<std::int64_t>(
         std::int64_t{scaled(std::int64_t{r.paddingLeft} + r.paddingRight, s)} + scaled(kExtraWidth, s),
         scaled(kMinWidth, s));
-    return {clampToInt32(w), clampToInt32(h)};
+    return {clampToInt(w), clampToInt(h)};
 }
 
 Size Skin::toolButtonSizeHint() const {
@@ -149,16 +142,24 @@ Size Skin::toolButtonSizeHint() const {
         std::int64_t{lineHeight()} + scaled(std::int64_t{r.paddingTop} + r.paddingBottom, uiScale) +
             kExtraHeight,
         kMinHeight);
-    return {clampToInt32(w), clampToInt32(h)};
+    return {clampToInt(w), clampToInt(h)};
 }
 
 int Skin::lineEditHeight() const {
-    if (!styled) return spriteAtlas.frameHeight(lineEditMiddleSprite);
+    if (!styled) return spriteFrameHeight(lineEditMiddleSprite);
     constexpr int kExtraHeight = 2; // style units
     const StateStyle& r = normalOf("LineEdit");
-    return clampToInt32(std::int64_t{lineHeight()} +
-                        scaled(std::int64_t{r.paddingTop} + r.paddingBottom, uiScale) +
-                        scaled(kExtraHeight, uiScale));
+    return clampToInt(std::int64_t{lineHeight()} +
+                      scaled(std::int64_t{r.paddingTop} + r.paddingBottom, uiScale) +
+                      scaled(kExtraHeight, uiScale));
+}
+
+Size Skin::checkBoxIndicatorSize() const {
+    if (!styled) return {spriteFrameWidth(checkBoxSprite), spriteFrameHeight(checkBoxSprite)};
+    constexpr int kDefaultSide = 16; // style units, where the style sets no positive size
+    const StateStyle& n = normalOf("CheckBox");
+    return {scaled(n.width > 0 ? n.width : kDefaultSide, uiScale),
+            scaled(n.height > 0 ? n.height : kDefaultSide, uiScale)};
 }
 
 Color Skin::menuBarItemTextColor(int widgetState) const {
@@ -230,8 +231,6 @@ void Skin::drawText(IRenderer& renderer, Pos anchor, const std::string& text, in
 // ---- painting
 // ----------------------------------------------------------------------------------------------
 
-void Skin::drawPanel(IRenderer&, Pos, Size) const {}
-
 void Skin::drawRole(IRenderer& renderer, const std::string& role, int styleState, Pos pos, Size size,
                     const std::string& objectKey) const {
     if (!styleBoxCache) return;
@@ -266,10 +265,6 @@ void Skin::drawRoleInnerShadow(IRenderer& renderer, const std::string& role, int
                                    static_cast<float>(pos.x), static_cast<float>(pos.y),
                                    static_cast<float>(size.width), static_cast<float>(size.height));
 }
-
-void Skin::drawTab(IRenderer&, Pos, Size, int) const {}
-
-void Skin::drawTabPane(IRenderer&, Pos, Size, bool) const {}
 
 void Skin::drawIcon(IRenderer& renderer, const std::string& name, const Rect& rect, Color color) const {
     drawTwoColorIcon(renderer, name, rect, color, color);

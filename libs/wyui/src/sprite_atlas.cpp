@@ -17,6 +17,19 @@ int SpriteAtlas::frameHeight(int strip) const {
     return strips_[static_cast<std::size_t>(strip)].frameHeight;
 }
 
+int SpriteAtlas::frameCount(int strip) const {
+    if (strip < 0 || static_cast<std::size_t>(strip) >= strips_.size()) return 0;
+    return strips_[static_cast<std::size_t>(strip)].frames;
+}
+
+Pos SpriteAtlas::stripPosition(int) const {
+    return {};
+}
+
+Size SpriteAtlas::pageSize() const {
+    return {};
+}
+
 void SpriteAtlas::drawFrame(IRenderer&, int, int, Color, float, float) {}
 
 void SpriteAtlas::drawFrame(IRenderer&, int, int, Color, float, float, float, float) {}

@@ -268,13 +268,14 @@ TEST(IconAtlas, HoldsItsTexturesOnOneRendererAndReleasesThem) {
 }
 
 TEST(Gallery, PaintsHeadlessWithTheStyledSkin) {
+    // Declared first: the skin's icon and knob textures live on it until the skin goes.
+    RecordingRenderer renderer;
     TestSkin skin;
     skin.loadStyledSkin("", "");
     std::shared_ptr<ui::Widget> gallery = makeGallery();
     gallery->setSkin(&skin);
-    gallery->resize({640, 480});
-    RecordingRenderer renderer;
-    gallery->render(renderer, {0, 0, 640, 480});
+    gallery->resize({1000, 1000});
+    gallery->render(renderer, {0, 0, 1000, 1000});
     std::vector<std::string> texts;
     for (const SkinDrawCall& call : skin.draws)
         if (call.op == "drawText") texts.push_back(call.text);

@@ -73,13 +73,17 @@ TEST(Skin, FreshSkinWithoutFontsDrawsNothing) {
     EXPECT_EQ(skin.textWidth("abc"), 0);
     EXPECT_EQ(skin.lineHeight(), 0);
     EXPECT_FALSE(skin.iconLibrary().contains("close"));
-    skin.drawPanel(renderer, {0, 0}, {10, 10});
     skin.drawRole(renderer, "Panel", 0, {0, 0}, {10, 10}, "");
-    skin.drawTab(renderer, {0, 0}, {10, 10}, 2);
-    skin.drawTabPane(renderer, {0, 0}, {10, 10}, false);
     skin.drawIcon(renderer, "close", {0, 0, 10, 10}, {});
     skin.drawText(renderer, {0, 0}, "abc", 0, 1, {});
     EXPECT_THAT(renderer.calls, IsEmpty());
+    // Sprite-mode panels and tabs fill with the skin colours; without strips that is all they draw.
+    skin.drawPanel(renderer, {0, 0}, {10, 10});
+    skin.drawTab(renderer, {0, 0}, {10, 10}, 2);
+    skin.drawTabPane(renderer, {0, 0}, {10, 10}, false);
+    EXPECT_THAT(renderer.ops(), testing::Each(testing::Eq("fillRect")));
+    ASSERT_FALSE(renderer.calls.empty());
+    EXPECT_EQ(renderer.calls[0].color, packColor(skin.colors.panel));
     EXPECT_EQ(skin.uiScale, 1.0f);
     EXPECT_FALSE(skin.styled);
     EXPECT_EQ(skin.styles.palette.window, (Color{27, 30, 32, 255}));

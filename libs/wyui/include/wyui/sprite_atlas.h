@@ -19,6 +19,12 @@ public:
     // The size of one frame; 0 for an index out of range.
     int frameWidth(int strip) const;
     int frameHeight(int strip) const;
+    // The number of frames; 0 for an index out of range.
+    int frameCount(int strip) const;
+    // Where the strip's first frame lies on the page; (0, 0) for an index out of range.
+    Pos stripPosition(int strip) const;
+    // The page's size in pixels; 0 × 0 before packing.
+    Size pageSize() const;
     // Frame `frame` (clamped) at its natural size, or scaled by (sx, sy); nothing for a bad index.
     void drawFrame(IRenderer& renderer, int strip, int frame, Color color, float x, float y);
     void drawFrame(IRenderer& renderer, int strip, int frame, Color color, float x, float y, float sx,

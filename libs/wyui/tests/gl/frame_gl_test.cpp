@@ -1,4 +1,5 @@
 // Whole toolkit frames drawn through the GL renderer and backing store, checked by reading pixels back.
+#include "gl/ui_frame.h"
 #include "gl_test/harness.h"
 #include "platform/gpu.h"
 #include "platform/render.h"
@@ -12,41 +13,20 @@
 #include "wyui_test/fake_skin.h"
 #include "wyui_test/probe_widget.h"
 
-#include <glad/gl.h>
-
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 
 namespace {
 
+using gltest::blend;
 using gltest::pixelNear;
 using wy::packColor;
 
-// A colour drawn over `below` with the alpha blend of the renderer.
-std::uint32_t blend(wy::Color below, wy::Color over) {
-    const auto mix = [&](int b, int o) { return (o * over.a + b * (255 - over.a) + 127) / 255; };
-    return gltest::rgba(mix(below.r, over.r), mix(below.g, over.g), mix(below.b, over.b), 255);
-}
-
 class FrameGl : public gltest::GlTest {
 protected:
-    // Renders one frame of `ui` into a screen-sized target and reads it back.
     core::Image frame(wy::ui::UiRoot& ui, bool* painted) {
-        render::RenderTarget screen(static_cast<float>(ui.size.width), static_cast<float>(ui.size.height));
-        EXPECT_FALSE(screen.empty());
-        ui.targetFramebuffer = screen.framebuffer();
-        std::array<int, 4> viewport{};
-        glGetIntegerv(GL_VIEWPORT, viewport.data());
-        render::pushTransform();
-        *painted = ui.render(renderer);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        render::popTransform();
-        render::setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        core::Image image = screen.readPixels();
-        gltest::saveScreen(image);
-        return image;
+        return gltest::renderUiFrame(renderer, ui, painted);
     }
 
     uikit::WyuiRenderer renderer;

@@ -19,6 +19,13 @@ RendererCall makeCall(std::string op, std::uint32_t color = 0, float x = 0, floa
     return call;
 }
 
+void setRegion(RendererCall& call, float s0, float t0, float s1, float t1) {
+    call.s0 = s0;
+    call.t0 = t0;
+    call.s1 = s1;
+    call.t1 = t1;
+}
+
 RendererCall textureCall(std::string op, IRenderer::TextureHandle texture, std::uint32_t color, float x,
                          float y, float w, float h) {
     RendererCall call = makeCall(std::move(op), color, x, y, w, h);
@@ -55,7 +62,8 @@ void RecordingRenderer::beginFrame(int width, int height) {
     calls.push_back(makeCall("beginFrame", 0, 0, 0, static_cast<float>(width), static_cast<float>(height)));
 }
 
-IRenderer::TextureHandle RecordingRenderer::createTexture(int width, int height, const void* pixels, bool) {
+IRenderer::TextureHandle RecordingRenderer::createTexture(int width, int height, const void* pixels,
+                                                          bool linear) {
     const TextureHandle handle = width > 0 && height > 0 ? ++texturesCreated : 0;
     if (handle != 0) {
         std::vector<std::uint8_t>& kept = createdPixels[handle];
@@ -64,6 +72,7 @@ IRenderer::TextureHandle RecordingRenderer::createTexture(int width, int height,
     }
     calls.push_back(
         textureCall("createTexture", handle, 0, 0, 0, static_cast<float>(width), static_cast<float>(height)));
+    calls.back().linear = linear;
     return handle;
 }
 
@@ -77,22 +86,28 @@ void RecordingRenderer::updateTexture(TextureHandle texture, int x, int y, int w
 }
 
 void RecordingRenderer::drawTexture(TextureHandle texture, std::uint32_t tint, float x, float y, float w,
-                                    float h, float, float, float, float) {
+                                    float h, float s0, float t0, float s1, float t1) {
     calls.push_back(textureCall("drawTexture", texture, tint, x, y, w, h));
+    setRegion(calls.back(), s0, t0, s1, t1);
 }
 
 void RecordingRenderer::drawImage(TextureHandle texture, std::uint32_t tint, float x, float y, float w,
-                                  float h, float, float, float, float) {
+                                  float h, float s0, float t0, float s1, float t1) {
     calls.push_back(textureCall("drawImage", texture, tint, x, y, w, h));
+    setRegion(calls.back(), s0, t0, s1, t1);
 }
 
-void RecordingRenderer::fillRoundedRect(std::uint32_t color, float x, float y, float w, float h, float) {
+void RecordingRenderer::fillRoundedRect(std::uint32_t color, float x, float y, float w, float h,
+                                        float radius) {
     calls.push_back(makeCall("fillRoundedRect", color, x, y, w, h));
+    calls.back().radius = radius;
 }
 
-void RecordingRenderer::strokeRoundedRect(std::uint32_t color, float x, float y, float w, float h, float,
-                                          float) {
+void RecordingRenderer::strokeRoundedRect(std::uint32_t color, float x, float y, float w, float h,
+                                          float radius, float thickness) {
     calls.push_back(makeCall("strokeRoundedRect", color, x, y, w, h));
+    calls.back().radius = radius;
+    calls.back().thickness = thickness;
 }
 
 void RecordingRenderer::fillCircle(std::uint32_t color, float cx, float cy, float radius) {

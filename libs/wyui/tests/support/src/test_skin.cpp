@@ -3,10 +3,12 @@
 #include <utility>
 
 #include "wyui/box_layout.h"
+#include "wyui/check_box.h"
 #include "wyui/font.h"
 #include "wyui/form_layout.h"
 #include "wyui/grid_layout.h"
 #include "wyui/label.h"
+#include "wyui/push_button.h"
 
 namespace wy::test {
 
@@ -133,10 +135,150 @@ void FakeStyleSheetParser::install(ui::Skin& skin) {
     };
 }
 
+// ---- painter panel
+// -----------------------------------------------------------------------------------------
+
+PainterPanel::PainterPanel() {
+    horizontalPolicy = ui::SizePolicy::Fixed;
+    verticalPolicy = ui::SizePolicy::Fixed;
+    using R = IRenderer;
+    using K = const ui::Skin;
+    const std::string none;
+    rows = {
+        {"drawPushButton", [none](R& r, K& k, Pos p, Size s, int c) { k.drawPushButton(r, p, s, c, none); }},
+        {"drawToolButton", [none](R& r, K& k, Pos p, Size s, int c) { k.drawToolButton(r, p, s, c, none); }},
+        {"drawMenuBarItem", [](R& r, K& k, Pos p, Size s, int c) { k.drawMenuBarItem(r, p, s, c); }},
+        {"drawMenuItem", [](R& r, K& k, Pos p, Size s, int c) { k.drawMenuItem(r, p, s, c); }},
+        {"drawWindowButton", [](R& r, K& k, Pos p, Size s, int c) { k.drawWindowButton(r, p, s, c); }},
+        {"drawTab", [](R& r, K& k, Pos p, Size s, int c) { k.drawTab(r, p, s, c); }},
+        {"drawLineEdit", [](R& r, K& k, Pos p, Size s, int c) { k.drawLineEdit(r, p, s, c); }},
+        {"drawTextEdit", [](R& r, K& k, Pos p, Size s, int c) { k.drawTextEdit(r, p, s, c); }},
+        {"drawScrollBarGroove", [](R& r, K& k, Pos p, Size s, int c) { k.drawScrollBarGroove(r, p, s, c); }},
+        {"drawScrollBarThumb", [](R& r, K& k, Pos p, Size s, int c) { k.drawScrollBarThumb(r, p, s, c); }},
+        {"drawSliderGroove",
+         [none](R& r, K& k, Pos p, Size s, int c) { k.drawSliderGroove(r, p, s, c, none); }},
+        {"drawSliderFill", [none](R& r, K& k, Pos p, Size s, int c) { k.drawSliderFill(r, p, s, c, none); }},
+        {"drawSliderHandle",
+         [none](R& r, K& k, Pos p, Size s, int c) { k.drawSliderHandle(r, p, s, c, none); }},
+        {"drawScrollBarButtons",
+         [](R& r, K& k, Pos p, Size s, int c) { k.drawScrollBarButtons(r, p, s, c % 2, c < 5, c % 5); }},
+        {"drawSpinBoxButtons",
+         [](R& r, K& k, Pos p, Size s, int c) { k.drawSpinBoxButtons(r, p, s, c % 2 == 0, c); }},
+        {"drawCheckBoxIndicator",
+         [](R& r, K& k, Pos p, Size, int c) { k.drawCheckBoxIndicator(r, p, c, false, false); }},
+        {"drawCheckBoxIndicator disabled or focused",
+         [](R& r, K& k, Pos p, Size, int c) { k.drawCheckBoxIndicator(r, p, c, c % 2 == 0, c % 2 == 1); }},
+        {"drawRadioIndicator", [](R& r, K& k, Pos p, Size, int c) { k.drawRadioIndicator(r, p, c); }},
+        // Columns: off, on, and in the enabled-flag forms disabled, enabled.
+        {"drawLineEditFrame", [](R& r, K& k, Pos p, Size s, int c) { k.drawLineEditFrame(r, p, s, c % 2); }},
+        {"drawSpinBox", [](R& r, K& k, Pos p, Size s, int c) { k.drawSpinBox(r, p, s, c % 2); }},
+        {"drawWindow",
+         [none](R& r, K& k, Pos p, Size s, int c) { k.drawWindow(r, p, s, "Window", none, c % 2 == 1); }},
+        {"drawWindowTitle", [](R& r, K& k, Pos p, Size s, int c) { k.drawWindowTitle(r, p, s, c % 2 == 1); }},
+        {"drawTabPane", [](R& r, K& k, Pos p, Size s, int c) { k.drawTabPane(r, p, s, c % 2 == 1); }},
+        {"enabled forms",
+         [none](R& r, K& k, Pos p, Size s, int c) {
+             const bool enabled = c % 2 == 1;
+             const Size half{s.width, s.height / 3};
+             k.drawScrollBarGroove(r, p, half, enabled);
+             k.drawSliderGroove(r, {p.x, p.y + half.height}, half, enabled, none);
+             k.drawSliderFill(r, {p.x, p.y + 2 * half.height}, half, enabled, none);
+         }},
+        // One look each: the columns show them side by side.
+        {"plain boxes",
+         [none](R& r, K& k, Pos p, Size s, int c) {
+             switch (c) {
+             case 0:
+                 k.drawPanel(r, p, s);
+                 break;
+             case 1:
+                 k.drawMenu(r, p, s);
+                 break;
+             case 2:
+                 k.drawMenuBar(r, p, s);
+                 break;
+             case 3:
+                 k.drawToolBar(r, p, s, none);
+                 break;
+             case 4:
+                 k.drawDialogButtonBox(r, p, s);
+                 break;
+             default:
+                 k.fillTabPaneBackground(r, p, s);
+                 break;
+             }
+         }},
+        {"lines",
+         [](R& r, K& k, Pos p, Size s, int c) {
+             switch (c) {
+             case 0:
+                 k.drawGroupBox(r, p, s, 6, 12, {});
+                 break;
+             case 1:
+                 k.drawToolBarSeparator(r, p, s, true);
+                 break;
+             case 2:
+                 k.drawToolBarSeparator(r, p, s, false);
+                 break;
+             case 3:
+                 k.drawMenuSeparator(r, p, s);
+                 break;
+             case 4:
+                 k.drawArrow(r, p, s, true, true, k.colors.text);
+                 break;
+             default:
+                 ui::drawFrame(r, &k, p, s);
+                 break;
+             }
+         }},
+    };
+}
+
+Size PainterPanel::sizeHint() {
+    return {kColumns * (kCellWidth + kGap) + kGap,
+            static_cast<std::int32_t>(rows.size()) * (kCellHeight + kGap) + kGap};
+}
+
+void PainterPanel::resize(const Size& offered) {
+    preferredSize = sizeHint();
+    Widget::resize(offered);
+}
+
+Rect PainterPanel::cell(const std::string& row, int column) const {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].name != row) continue;
+        return {pos.x + kGap + column * (kCellWidth + kGap),
+                pos.y + kGap + static_cast<std::int32_t>(i) * (kCellHeight + kGap), kCellWidth, kCellHeight};
+    }
+    return {};
+}
+
+void PainterPanel::paint(IRenderer& renderer) {
+    renderer.fillRect(packColor(kBackdrop), static_cast<float>(pos.x), static_cast<float>(pos.y),
+                      static_cast<float>(size.width), static_cast<float>(size.height));
+    if (skin == nullptr) return;
+    for (const Row& row : rows) {
+        for (int column = 0; column < kColumns; ++column) {
+            const Rect c = cell(row.name, column);
+            row.paint(renderer, *skin, {c.x, c.y}, {c.width, c.height}, column);
+        }
+    }
+}
+
 // ---- gallery
 // -----------------------------------------------------------------------------------------------
 
-std::shared_ptr<ui::Widget> makeGallery() {
+namespace {
+
+// Keyboard focus as the root gives it by the Tab chain.
+void giveKeyboardFocus(ui::Widget& w) {
+    w.hasFocus = true;
+    w.focusState = 2;
+}
+
+} // namespace
+
+std::shared_ptr<ui::Widget> makeGallery(GalleryParts* parts) {
     auto root = std::make_shared<ui::VBoxLayout>();
 
     auto labels = std::make_shared<ui::HBoxLayout>();
@@ -169,7 +311,53 @@ std::shared_ptr<ui::Widget> makeGallery() {
     grid->setColumnStretch(1, 1);
     root->addWidget(grid, 1);
 
+    GalleryParts made;
+    auto controls = std::make_shared<ui::HBoxLayout>();
+    auto column = std::make_shared<ui::VBoxLayout>();
+    auto buttonRow = std::make_shared<ui::HBoxLayout>();
+    const auto button = [&](const std::string& text) {
+        auto b = std::make_shared<ui::PushButton>(text);
+        buttonRow->addWidget(b);
+        made.buttons.push_back(b);
+        return b;
+    };
+    button("Normal");
+    button("Hover")->state = 1;
+    button("Pressed")->state = 2;
+    giveKeyboardFocus(*button("Focus"));
+    button("Disabled button")->disabled = true;
+    button("Icon")->iconName = ui::kCheckmarkIcon;
+    column->addWidget(buttonRow);
+
+    auto checkRow = std::make_shared<ui::HBoxLayout>();
+    const auto check = [&](const std::string& text) {
+        auto c = std::make_shared<ui::CheckBox>(text);
+        checkRow->addWidget(c);
+        made.checkBoxes.push_back(c);
+        return c;
+    };
+    check("Off");
+    check("On")->checked = true;
+    check("Hover")->state = 1;
+    auto pressed = check("Pressed");
+    pressed->checked = true;
+    pressed->state = 2;
+    giveKeyboardFocus(*check("Focus"));
+    check("Disabled box")->disabled = true;
+    auto icons = check("");
+    icons->uncheckedIcon = ui::kRadioDotIcon;
+    icons->checkedIcon = ui::kCheckmarkIcon;
+    icons->checked = true;
+    column->addWidget(checkRow);
+    column->addStretch(1);
+    controls->addWidget(column, 1);
+
+    made.painters = std::make_shared<PainterPanel>();
+    controls->addWidget(made.painters);
+    root->addWidget(controls);
+
     root->addStretch(1);
+    if (parts != nullptr) *parts = made;
     return root;
 }
 

@@ -21,6 +21,9 @@ struct RendererCall {
     float x = 0, y = 0, width = 0, height = 0; // the rectangle (circles: centre and radius in width)
     std::uint64_t texture = 0;                 // the texture handle of texture operations
     Rect clip;                                 // pushClip's rectangle
+    bool linear = false;                       // createTexture's filtering
+    float s0 = 0, t0 = 0, s1 = 0, t1 = 0;      // the texture region of drawTexture and drawImage
+    float radius = 0, thickness = 0;           // rounded rectangles' radius, the stroke's width
 
     // fillRect's rectangle truncated to integers.
     Rect rect() const {

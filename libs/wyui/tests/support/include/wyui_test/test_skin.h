@@ -105,8 +105,46 @@ private:
                std::vector<std::string>* errors);
 };
 
+// Every skin painter in every state, one row per painter and one cell per state, over a backdrop of its
+// own colour.
+class PainterPanel : public ui::Widget {
+public:
+    static constexpr int kCellWidth = 40;
+    static constexpr int kCellHeight = 24;
+    static constexpr int kGap = 4;
+    static constexpr int kColumns = 6;
+    static constexpr Color kBackdrop{0x30, 0x30, 0x30, 0xff};
+
+    using Painter = std::function<void(IRenderer&, const ui::Skin&, Pos, Size, int column)>;
+    struct Row {
+        std::string name;
+        Painter paint;
+    };
+
+    PainterPanel();
+
+    std::vector<Row> rows;
+
+    void paint(IRenderer& renderer) override;
+    void resize(const Size& offered) override;
+    Size sizeHint() override;
+
+    // The cell of a row (by painter name) and column in root coordinates; empty for an unknown name.
+    Rect cell(const std::string& row, int column) const;
+};
+
+struct GalleryParts {
+    // Normal, hover, pressed, keyboard focus, disabled, and one with an icon.
+    std::vector<std::shared_ptr<ui::Widget>> buttons;
+    // Unchecked, checked, hover, checked and pressed, keyboard focus, disabled, icon mode.
+    std::vector<std::shared_ptr<ui::Widget>> checkBoxes;
+    std::shared_ptr<PainterPanel> painters;
+};
+
 // One root holding every widget built so far in its main looks: labels (plain, disabled, with an object
-// name and a style class, fixed width), box layouts both ways with stretch and spacing, a form and a grid.
-std::shared_ptr<ui::Widget> makeGallery();
+// name and a style class, fixed width), box layouts both ways with stretch and spacing, a form and a grid,
+// push buttons and check boxes in every look and the painter panel beside them. `parts`, when given,
+// receives the buttons, check boxes and the panel.
+std::shared_ptr<ui::Widget> makeGallery(GalleryParts* parts = nullptr);
 
 } // namespace wy::test
