@@ -188,16 +188,16 @@ void Skin::drawPushButton(IRenderer& renderer, Pos pos, Size size, int widgetSta
             const Size pageSize = spritePageSize();
             NinePatch nine;
             nine.texture = page;
-            nine.pageWidth = pageSize.width;
-            nine.pageHeight = pageSize.height;
+            nine.textureWidth = pageSize.width;
+            nine.textureHeight = pageSize.height;
             nine.srcX = patch.x;
             nine.srcY = patch.y;
-            nine.srcW = patch.width;
-            nine.srcH = patch.height;
-            nine.insetLeft = patch.insetLeft;
-            nine.insetTop = patch.insetTop;
-            nine.insetRight = patch.insetRight;
-            nine.insetBottom = patch.insetBottom;
+            nine.srcWidth = patch.width;
+            nine.srcHeight = patch.height;
+            nine.left = patch.insetLeft;
+            nine.top = patch.insetTop;
+            nine.right = patch.insetRight;
+            nine.bottom = patch.insetBottom;
             drawNinePatch(renderer, nine, kWhite, static_cast<float>(pos.x), static_cast<float>(pos.y),
                           static_cast<float>(size.width), static_cast<float>(size.height));
             return;

@@ -1,6 +1,7 @@
 // Style lookup, the map's reset and the built-in dark theme.
 #include "wyui/style.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -97,6 +98,10 @@ int styleStateOf(int widgetState) {
 
 int arrowButtonStyleStateOf(int widgetState) {
     return mapState(kArrowColumn, widgetState);
+}
+
+bool isWindowRole(std::string_view role) {
+    return std::find(kWindowRoles.begin(), kWindowRoles.end(), role) != kWindowRoles.end();
 }
 
 const Style* StyleMap::find(const std::string& key) const {

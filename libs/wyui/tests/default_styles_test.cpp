@@ -305,5 +305,32 @@ TEST(StyleMap, LooksUpObjectKeyThenRoleThenFallbackWithoutStepToTheClass) {
     EXPECT_EQ(&map.resolve("NoSuchRole", "NoSuchRole#x"), &map.fallback);
 }
 
+TEST(StyleMap, NewKeysStartFromTheRecordDefaultsInAllStatesAndAreCaseSensitive) {
+    StyleMap map = builtMap();
+    std::string moved = "pushbutton";
+    const Style& lower = map[std::move(moved)];
+    const Style& other = map[std::string("Gizmo#x")];
+    for (int s = 0; s < kStyleStateCount; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(lower[static_cast<std::size_t>(s)], StateStyle{});
+        EXPECT_EQ(other[static_cast<std::size_t>(s)], StateStyle{});
+    }
+    EXPECT_NE(map.find("PushButton")->at(S::Normal), StateStyle{});
+    EXPECT_EQ(map.styles.size(), 47u);
+}
+
+TEST(StyleRoles, WindowRolesAreTheWindowAndDialogParts) {
+    for (std::string_view role : kStyleRoles) {
+        SCOPED_TRACE(role);
+        const bool window = role == "Window" || role == "Dialog" || role == "WindowTitle" ||
+                            role == "WindowButton" || role == "DialogButtonBox";
+        EXPECT_EQ(isWindowRole(role), window);
+    }
+    EXPECT_FALSE(isWindowRole("window"));
+    EXPECT_FALSE(isWindowRole("Dialog#about"));
+    EXPECT_EQ(kStyleRoles.front(), "PushButton");
+    EXPECT_EQ(kStyleRoles[38], "Window");
+}
+
 } // namespace
 } // namespace wy::ui

@@ -257,15 +257,18 @@ TEST_F(BitmapFont, DestructionLeavesTheRenderer) {
     }
     EXPECT_EQ(r.only("destroyTexture").size(), 1u);
     EXPECT_TRUE(r.resourceClients().empty());
-    // A released font forgets its renderer: dying touches it no more.
-    wy::test::RecordingRenderer other;
+    // A released font forgets its renderer: dying touches it no more (the sanitizer sees any call).
     {
         wy::Font f;
         load(f, descriptor(0, 16, 4, 0, {}));
-        f.texture(other);
-        f.releaseResources();
+        {
+            wy::test::RecordingRenderer other;
+            f.texture(other);
+            EXPECT_EQ(other.resourceClients().size(), 1u);
+        } // the renderer goes first and releases the font
+        EXPECT_EQ(f.texture(r), f.texture(r));
     }
-    EXPECT_TRUE(other.only("destroyTexture").empty());
+    EXPECT_EQ(r.only("destroyTexture").size(), 2u);
 }
 
 TEST_F(BitmapFont, LoadFailures) {

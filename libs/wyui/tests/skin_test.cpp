@@ -261,8 +261,10 @@ TEST(Skin, DrawRoleAsksTheCacheForShadowBoxAndInnerShadowInOrder) {
         EXPECT_EQ(c.style.background, rgba(0x0000aaff));
         EXPECT_EQ(std::make_tuple(c.x, c.y, c.width, c.height), std::make_tuple(10.0f, 20.0f, 30.0f, 40.0f));
     }
-    // The least box draws through the renderer's rounded rectangles.
-    EXPECT_THAT(renderer.ops(), ElementsAre("fillRoundedRect", "strokeRoundedRect"));
+    // The box is rasterised once and drawn as a nine-patch; the shadows are disabled.
+    std::vector<std::string> nineQuads(9, "drawTexture");
+    nineQuads.insert(nineQuads.begin(), "createTexture");
+    EXPECT_EQ(renderer.ops(), nineQuads);
 
     s.cache.calls->clear();
     skin.drawRoleShadow(renderer, "PushButton", 0, {0, 0}, {5, 5}, "");

@@ -225,7 +225,7 @@ TEST(StyleSheetParser, BlankSheetsParseAndUnreadableFilesAreReported) {
     EXPECT_THAT(errors, IsEmpty());
     const std::string missing = dir.file("missing.qss");
     EXPECT_FALSE(ui::loadStyleSheetFile(map, missing, &errors));
-    EXPECT_THAT(errors, ElementsAre("cannot open '" + missing + "'"));
+    EXPECT_THAT(errors, ElementsAre("cannot open stylesheet file: " + missing));
     EXPECT_FALSE(ui::loadStyleSheetFile(map, missing, nullptr));
 }
 

@@ -1,4 +1,5 @@
-// A texture region drawn with fixed corners and stretched edges and centre.
+// A texture region drawn over a rectangle as nine pieces: the corners keep their size, the edges stretch
+// along one axis and the centre along both.
 #pragma once
 
 #include "wyui/geometry.h"
@@ -8,16 +9,17 @@ namespace wy {
 
 struct NinePatch {
     TextureHandle texture = 0;
-    int pageWidth = 0;
-    int pageHeight = 0;
-    int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
-    int insetLeft = 0, insetTop = 0, insetRight = 0, insetBottom = 0;
+    int textureWidth = 0; // the texture's size in pixels
+    int textureHeight = 0;
+    int srcX = 0, srcY = 0, srcWidth = 0, srcHeight = 0; // the region on the texture
+    // The fixed border inside the region, in source pixels.
+    int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// Draws the source region over (x, y, w, h) multiplied by the colour; nothing without a texture or with an
-// empty source. For now the region is stretched as a whole; the corner-keeping split comes with the
-// styled-box rasterizer that needs it.
-void drawNinePatch(IRenderer& renderer, const NinePatch& patch, Color color, float x, float y, float w,
+// Draws the patch over (x, y, w, h), every piece tinted by `color`; nothing without a texture or with an
+// empty source or texture size. When the target is narrower (lower) than the left and right (top and
+// bottom) insets together, both shrink in proportion; pieces of zero width or height are not drawn.
+void drawNinePatch(IRenderer& renderer, const NinePatch& patch, const Color& color, float x, float y, float w,
                    float h);
 
 } // namespace wy

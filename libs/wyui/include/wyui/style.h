@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "wyui/geometry.h"
 
@@ -104,6 +105,11 @@ inline constexpr std::array<std::string_view, 43> kStyleRoles = {
     "Menu",         "MenuItem",          "MenuSeparator",    "Window",          "Dialog",
     "WindowTitle",  "WindowButton",      "DialogButtonBox"};
 
+// The roles whose focus look a sheet also gives to the active state, unless it styles that state itself.
+inline constexpr std::array<std::string_view, 5> kWindowRoles = {"Window", "Dialog", "WindowTitle",
+                                                                 "WindowButton", "DialogButtonBox"};
+bool isWindowRole(std::string_view role);
+
 struct StylePalette {
     Color window{27, 30, 32, 255};
     Color text{239, 240, 241, 255};
@@ -127,6 +133,7 @@ struct StyleMap {
 
     // The key's Style, created with record defaults in all seven states when new.
     Style& operator[](const std::string& key) { return styles[key]; }
+    Style& operator[](std::string&& key) { return styles[std::move(key)]; }
     // The key's Style or null.
     const Style* find(const std::string& key) const;
     // The lookup rule: the objectKey's Style when it is not empty and present, else the role's, else

@@ -58,6 +58,10 @@ void FakeBackingStore::present(IRenderer& renderer, std::uint32_t framebuffer, i
     log->push_back({"present", width, height, framebuffer, &renderer});
 }
 
+RecordingRenderer::~RecordingRenderer() {
+    for (ResourceClient* client : takeResourceClients()) client->releaseResources();
+}
+
 void RecordingRenderer::beginFrame(int width, int height) {
     calls.push_back(makeCall("beginFrame", 0, 0, 0, static_cast<float>(width), static_cast<float>(height)));
 }

@@ -56,6 +56,10 @@ public:
 
 class RecordingRenderer : public IRenderer {
 public:
+    // Releases its resource clients, as a real renderer does when it goes away, so that a font, atlas or
+    // box cache that outlives it never calls it.
+    ~RecordingRenderer() override;
+
     void beginFrame(int width, int height) override;
     void flush() override;
     std::unique_ptr<IBackingStore> createBackingStore() override;
