@@ -58,6 +58,7 @@ TEST_F(CircuitTest, AnInverterSimulatesThroughTheDocumentsProxy) {
     const Inverter inv = inverter(root);
     wire(root, pin(root, a), inv.in);
     wire(root, pin(root, y), inv.out);
+    wire(root, inv.out, pin(root, add(root, ComponentType::IO))); // not a port
     root.components[a].name = "a";
 
     doc->buildCircuit(false);
