@@ -130,4 +130,25 @@ TEST_F(NetFloodTest, AnInactiveChildIsNotEntered) {
     EXPECT_EQ(nodes[1][inside], 3u);
 }
 
+// A vertex still naming a freed port (own index InvalidIndex) must not match an entry that names no
+// component.
+TEST_F(NetFloodTest, AFreedPortMatchesNoEntry) {
+    const std::uint32_t p = top.addComponent(ComponentType::Group, {}, 0, true);
+    Context& in = *ws.contexts[top.components[p].context_index];
+    const std::uint32_t port = addComponent(in, ComponentType::Input);
+    ASSERT_TRUE(ws.rebuildGroupIo(top, p));
+    ws.group_defs[top.components[p].group_index].io[0].component = InvalidIndex;
+    const std::uint32_t stale = in.addVertex();
+    in.vertices[stale].connected.push_back({port, ComponentType::Input});
+    in.removeComponent(port);
+    instances.rows = {{0, InvalidIndex, InvalidIndex, 0}, {in.index, 0, p, 1}};
+    childRows[0][p] = 1;
+    tables();
+
+    flood.fill(stale, 4, 1);
+    EXPECT_EQ(nodes[1][stale], 4u);
+    EXPECT_EQ(nodes[0][top.components[p].connected[0]], InvalidIndex);
+    EXPECT_TRUE(flood.messages.empty());
+}
+
 } // namespace
