@@ -12,6 +12,7 @@
 #pragma once
 
 #include "editor/app_settings.h"
+#include "editor/circuit_index.h"
 #include "editor/history.h"
 #include "editor/workspace.h"
 
@@ -108,9 +109,33 @@ public:
     void contextChanged() override { syncCircuitView(); }
     // Drops the current tool in the editor; nothing here.
     virtual void resetTool() {}
-    // Copies the built circuit's nodes into the shown instance's elements; nothing until a circuit
-    // is built.
-    void syncCircuitView() {}
+
+    // --- The circuit built from the drawing (circuit_build.cpp) ----------------------------------
+    // Only a build changes these and `circuit`; edits made afterwards do not reach them.
+    morl::mos::TruthTable truthTable; // of the last build with the flag and at most 4 inputs; else empty
+    CircuitIndex circuitIndex;        // the drawing-to-circuit maps of the last build
+
+    // Flattens the current context and every group instance below it into `circuit`: nodes 0 and 1
+    // the rails, one node per pull resistor and per remaining net, one transistor per Nmos and Pmos,
+    // the current context's Inputs and Outputs as ports. With the flag and at most 4 inputs it
+    // computes `truthTable` (the seed drives its random re-check); otherwise it settles the circuit
+    // once. Enumeration problems and broken group connections go to the log as errors. The new
+    // circuit, simulation (replaced in place: the proxy keeps pointing at it), maps and element
+    // fields take effect only when the build completes: a transistor with fewer than three pins, an
+    // Input or Output of the current context without a pin, or a pin outside its level's vertex table
+    // throws std::out_of_range and leaves all of them as they were.
+    void buildCircuit(bool withTruthTable, std::uint32_t seed = morl::mos::truthTableClockSeed());
+    // Writes every vertex's `node` and `visited` and every component's `t_index`, in every context,
+    // from the maps: each context on the chain from the row up to row 0 shows its row on that chain,
+    // every other context its first instance (none: InvalidIndex). Remembers the row, the generation
+    // and the context path.
+    void refreshCircuitView(std::uint32_t row);
+    // Refreshes for the current context path unless nothing changed since the last refresh; nothing
+    // before the first build.
+    void syncCircuitView();
+    // Called by the simulation tool before each draw; nothing to prepare.
+    void beginCircuitDraw() {}
+    // --- end of the circuit built from the drawing ------------------------------------------------
 
     // --- Saved state (document.cpp) -------------------------------------------------------------
     // Unsaved changes exist. With the history on: the saved position is lost or differs from the
