@@ -3,8 +3,8 @@
 # coverage) and runs one of them.
 #
 #   tools/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
-#       Fuzzes TARGET (json, netlist, signals, headless, catalog, image, png, stylesheet, lua_imgui or
-#       lua_context)
+#       Fuzzes TARGET (json, netlist, signals, headless, catalog, image, png, stylesheet, skin_sprite_set,
+#       lua_imgui or lua_context)
 #       for SECONDS on one core, starting from its seeds in fuzz/corpus/TARGET/. New inputs go to
 #       build-fuzz/corpus/TARGET/
 #       (scratch, kept between runs, never committed); a crash, leak, timeout (1 s; 10 s for image)
@@ -16,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-TARGETS=(json netlist signals headless catalog image png stylesheet lua_imgui lua_context)
+TARGETS=(json netlist signals headless catalog image png stylesheet skin_sprite_set lua_imgui lua_context)
 BUILD=build-fuzz
 
 usage() {
