@@ -88,6 +88,9 @@ TEST_F(EditorObject, ARecordingProxyHeldAfterStopRecordingRaises) {
         recording:writeInput(0, true)
         recording:simulate()
         assert(recording:readOutput(0) == false)
+        -- The plain proxy fetched before stays the document's: it drives the simulator unrecorded.
+        assert(plain:readInput(0))
+        plain:stabilize()
     )"),
               std::nullopt);
     EXPECT_EQ(doc->recorder.table.steps, 1u) << "the script drove the recording proxy";
