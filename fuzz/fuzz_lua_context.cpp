@@ -1,20 +1,24 @@
-// Fuzz target: scripts working on a drawing level through the Lua API. The input is a sequence of
-// operations, three bytes each (operation, two operands): context operations and field and list writes
-// with arbitrary numbers, on references kept across them in a table of eight slots (elements, fields,
-// lists, contexts that may be deleted). Each runs under a protected call; errors are expected, and
-// none may reach memory it does not own.
+// Fuzz target: scripts working on a document through the Lua API. The input is a sequence of
+// operations, three bytes each (operation, two operands): context operations, selections and field and
+// list writes with arbitrary numbers, editor calls, simulator proxy calls, and changes the program makes
+// between script steps (recording started and stopped, groups entered and left), on references kept
+// across them in a table of eight slots (elements, fields, lists, contexts that may be deleted,
+// proxies that may be replaced). Each runs under a protected call; errors are expected, and none may
+// reach memory it does not own.
 #include "fuzz_support.h"
 
 #include "lua/core_bindings.h"
 #include "lua/editor_bindings.h"
-#include "lua/runtime.h"
 #include "lua/script.h"
 
-#include "editor/workspace.h"
+#include "editor/document.h"
+
+#include "core/log.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,8 +30,11 @@ const std::array<const char*, 16> kNumbers = {"0",          "1",   "2",    "3", 
                                               "4294967295", "2.5", "1e10", "7", "4294967296", "0/0",
                                               "1/0",        "8",   "11",   "9"};
 
-const std::array<const char*, 10> kFields = {"a",       "b",           "connected",     "pos",  "type",
-                                             "transfo", "group_index", "context_index", "node", "index"};
+const std::array<const char*, 12> kFields = {"a",    "b",       "connected",   "pos",
+                                             "type", "transfo", "group_index", "context_index",
+                                             "node", "index",   "name",        "selected"};
+
+const std::array<const char*, 4> kNames = {"'a'", "'y'", "''", "3"};
 
 std::string number(std::uint8_t b) {
     return kNumbers[b % kNumbers.size()];
@@ -37,10 +44,18 @@ std::string slot(std::uint8_t b) {
     return "H[" + std::to_string(b % 8 + 1) + "]";
 }
 
+std::string flag(std::uint8_t b) {
+    return b & 1 ? "true" : "false";
+}
+
+std::string name(std::uint8_t b) {
+    return kNames[b % kNames.size()];
+}
+
 std::string operation(std::uint8_t op, std::uint8_t x, std::uint8_t y) {
     const std::string n = number(x);
     const std::string m = number(y);
-    switch (op % 20) {
+    switch (op % 32) {
     case 0:
         return "ctx:addVertex()";
     case 1:
@@ -64,8 +79,11 @@ std::string operation(std::uint8_t op, std::uint8_t x, std::uint8_t y) {
         return slot(x) + " = ctx.components[" + m + "]";
     case 10:
         return slot(x) + " = " + slot(y) + "." + kFields[y % kFields.size()];
-    case 11:
-        return slot(x) + "." + kFields[y % kFields.size()] + " = " + number(y / 16);
+    case 11: {
+        // Names get names (which findNode compares), every other field a number.
+        const std::string field = kFields[y % kFields.size()];
+        return slot(x) + "." + field + " = " + (field == "name" ? name(x / 8) : number(y / 16));
+    }
     case 12:
         return slot(x) + "[" + m + "] = " + slot(y);
     case 13:
@@ -80,31 +98,112 @@ std::string operation(std::uint8_t op, std::uint8_t x, std::uint8_t y) {
         return slot(x) + ":addWireReference(" + m + ")";
     case 18:
         return "ctx.segments[" + n + "].a = " + m;
+    case 20:
+        return "ctx:verticesSelectAll(" + flag(x) + ") ctx:componentsSelectAll(" + flag(y) + ")";
+    case 21:
+        return "ctx:clearVisitedFlag() " + slot(x) + ":clearVisitedFlag()";
+    case 22:
+        return "ctx:selectComponent(" + slot(x) + ", " + flag(y) + ")";
+    case 23:
+        return slot(x) + " = editor:context()";
+    case 24:
+        return "return editor:findNode(" + slot(x) + ", " + name(y) + ", " + number(y / 4) + ", " +
+               number(x) + ")";
+    case 25:
+        return "return editor:findNodeInput(" + name(x) + "), editor:findNodeOutput(" + slot(y) + ", " +
+               name(y / 8) + ")";
+    case 26:
+        return slot(x) + " = editor:proxy()";
+    case 27:
+        return "local p = " + slot(x) + " p:writeInput(" + n + ", " + flag(y) +
+               ") p:simulate() return p:readOutput(" + m + "), p:read(" + m + ")";
+    case 28:
+        return std::string(x & 1 ? "startRecording()" : "stopRecording()") + " " + slot(y) + ":stabilize()";
+    case 29:
+        return x & 1 ? "enterGroup(" + m + ")" : "leaveGroup()";
+    case 30:
+        return "editor:stopSimulation() " + slot(x) + ":coldReset()";
+    case 31:
+        return "editor.cursor_pos = " + slot(x) + " editor.line_width = " + m + " editor.smooth = " + flag(y);
     default:
         return "collectgarbage()";
     }
 }
 
+editor::Document& documentOf(lua_State* L) {
+    return *static_cast<editor::Document*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
 int contextAt(lua_State* L) {
-    auto* workspace = static_cast<editor::Workspace*>(lua_touserdata(L, lua_upvalueindex(1)));
-    lua::pushContext(L, *workspace, static_cast<std::uint32_t>(lua_tonumber(L, 1)));
+    lua::pushContext(L, documentOf(L), static_cast<std::uint32_t>(lua_tonumber(L, 1)));
     return 1;
+}
+
+int startRecording(lua_State* L) {
+    documentOf(L).startRecording();
+    return 0;
+}
+
+int stopRecording(lua_State* L) {
+    documentOf(L).stopRecording();
+    return 0;
+}
+
+// Enters the Group placement of that slot of the current context, when there is one.
+int enterGroup(lua_State* L) {
+    editor::Document& document = documentOf(L);
+    const lua_Number n = lua_tonumber(L, 1);
+    const std::vector<editor::Component>& components = document.current->components;
+    if (n >= 0 && n < static_cast<lua_Number>(components.size()))
+        document.enterGroup(components[static_cast<std::size_t>(n)]);
+    return 0;
+}
+
+int leaveGroup(lua_State* L) {
+    documentOf(L).leaveGroup();
+    return 0;
+}
+
+// An inverter: input node 2, output node 3 pulled up and switched to ground.
+void buildInverter(morl::mos::Circuit& c) {
+    c.nodes.resize(4);
+    for (std::uint32_t i = 0; i < c.nodes.size(); ++i) c.nodes[i].index = i;
+    c.nodes[3].pullup = true;
+    c.transistors.push_back({.gate = 2, .c1 = 3, .c2 = morl::mos::GroundNode});
+    c.inputs = {2};
+    c.outputs = {3};
+    c.crossReferenceTransistors();
+    c.setupNodesDependent();
+}
+
+void setFunction(lua_State* L, editor::Document& document, const char* name, lua_CFunction f) {
+    lua_pushlightuserdata(L, &document);
+    lua_pushcclosure(L, f, 1);
+    lua_setglobal(L, name);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size / 3 > kMaxOperations) return 0;
-    editor::Workspace workspace(QUORREL_REPO_ROOT);
-    lua::LuaRuntime runtime;
-    lua_State* L = runtime.state();
+    editor::Document document(nullptr, nullptr, QUORREL_REPO_ROOT, AppSettings{}, &core::NullLog::shared());
+    buildInverter(document.circuit);
+    document.simulation = morl::mos::Simulation(document.circuit);
+    // Scripts run in the document's own state, as in the program.
+    lua_State* L = document.lua.state();
     lua::registerCoreBindings(L);
     lua::registerEditorBindings(L);
-    lua::pushContext(L, workspace, 0);
+    // The program's handler changes the document in the middle of a script call.
+    lua::setStopSimulationHandler(L, [&document] { document.stopRecording(); });
+    lua::pushEditor(L, document);
+    lua_setglobal(L, "editor");
+    lua::pushContext(L, document, 0);
     lua_setglobal(L, "ctx");
-    lua_pushlightuserdata(L, &workspace);
-    lua_pushcclosure(L, &contextAt, 1);
-    lua_setglobal(L, "contextAt");
+    setFunction(L, document, "contextAt", &contextAt);
+    setFunction(L, document, "startRecording", &startRecording);
+    setFunction(L, document, "stopRecording", &stopRecording);
+    setFunction(L, document, "enterGroup", &enterGroup);
+    setFunction(L, document, "leaveGroup", &leaveGroup);
     lua_newtable(L);
     lua_setglobal(L, "H");
     lua::ScriptDeadline deadline(L, kDeadlineSeconds);

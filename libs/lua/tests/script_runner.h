@@ -21,9 +21,9 @@ struct ScriptResult {
     std::string report;
 };
 
-// The fixtures a script can run in, by the name of its folder: "core" (the core bindings) and "imgui"
-// (the core bindings, the ImGui table on a headless context, and `imtest`, see imgui_fixture.h).
-// False for an unknown name.
+// The fixtures a script can run in, by the name of its folder: "core" (the core bindings), "imgui"
+// (the core bindings, the ImGui table on a headless context, and `imtest`, see imgui_fixture.h),
+// "simulator" and "editor" (see script_fixtures.h). False for an unknown name.
 bool hasFixture(const std::string& name);
 
 // Runs the script at `path` in a fresh LuaRuntime prepared by the fixture `fixture`, under a deadline.

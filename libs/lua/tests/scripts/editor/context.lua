@@ -1,4 +1,5 @@
 -- The context operations on the fixture's root context.
+local ctx = editor:context()
 t.eq(ctx:index(), 0)
 t.eq(ctx:parent(), UndefNode)
 t.eq(ctx.zoom, 1)
@@ -58,6 +59,9 @@ t.eq(gate.connected[1].type, ComponentType.Nmos)
 local vertices = ctx:countVertices()
 t.eq(ctx:removeVertex(nmos.connected[1]), false)
 t.eq(ctx:countVertices(), vertices, "a pin stays")
+t.eq(#gate.connected, 1)
+t.eq(gate.connected[1].index, n1)
+t.eq(#nmos.connected, 3)
 t.eq(ctx:removeComponent(n1), true)
 t.eq(ctx:removeComponent(n2), true)
 t.eq(ctx:removeComponent(n2), false, "a free slot")
@@ -69,3 +73,56 @@ local g = ctx:addComponent(ComponentType.Group, Vec2.new(0, 0), 0, true)
 t.eq(g, n1)
 t.check(ctx.components[g + 1].context_index ~= UndefComponent)
 t.check(ctx.components[g + 1].group_index ~= UndefComponent)
+
+-- Selecting all components passes over a locked layer, deselecting reaches every layer; the pins
+-- follow in selected_component.
+ctx:componentsSelectAll(false)
+local open = ctx:addComponent(ComponentType.Nmos, Vec2.new(200, 0), 0, false)
+local locked = ctx:addComponent(ComponentType.Pmos, Vec2.new(300, 0), 0, false)
+fixture.setLayer("component", locked, 1)
+local openPin = ctx.vertices[ctx.components[open + 1].connected[1] + 1]
+local lockedPin = ctx.vertices[ctx.components[locked + 1].connected[1] + 1]
+ctx:componentsSelectAll(true)
+t.eq(ctx.components[open + 1].selected, true)
+t.eq(openPin.selected_component, true)
+t.eq(ctx.components[locked + 1].selected, false, "on a locked layer")
+t.eq(lockedPin.selected_component, false)
+ctx.components[locked + 1].selected = true
+ctx:componentsSelectAll(false)
+t.eq(ctx.components[locked + 1].selected, false)
+t.eq(openPin.selected_component, false)
+
+-- selectComponent takes an element (or a value of the script's) and sets its pins in this context.
+ctx:selectComponent(ctx.components[open + 1], true)
+t.eq(ctx.components[open + 1].selected, true)
+t.eq(openPin.selected_component, true)
+ctx:selectComponent(ctx.components[locked + 1], true)
+t.eq(ctx.components[locked + 1].selected, false, "selecting on a locked layer does nothing")
+ctx:selectComponent(ctx.components[open + 1], false)
+t.eq(openPin.selected_component, false)
+local stray = Component.new()
+stray.connected[1] = #ctx.vertices
+t.raises(function() ctx:selectComponent(stray, true) end, "out of range")
+t.eq(stray.selected, false, "pins are checked before any flag changes")
+t.raises(function() ctx:selectComponent(ctx.vertices[1], true) end, "Component expected, got Vertex")
+
+-- Selecting all vertices takes the editable wire vertices only: not pins, not the ends of a wire on a
+-- locked layer.
+local w1, w2, w3 = ctx:addVertex(), ctx:addVertex(), ctx:addVertex()
+fixture.setLayer("segment", ctx:connectVertices(w2, w3), 1)
+ctx:verticesSelectAll(true)
+t.eq(ctx.vertices[w1 + 1].selected, true)
+t.eq(ctx.vertices[w2 + 1].selected, false, "an end of a locked wire")
+t.eq(openPin.selected, false, "a pin")
+ctx.vertices[w3 + 1].selected = true
+ctx:verticesSelectAll(false)
+t.eq(ctx.vertices[w1 + 1].selected, false)
+t.eq(ctx.vertices[w3 + 1].selected, false)
+
+-- clearVisitedFlag clears every vertex, free slots included.
+openPin.visited = true
+t.eq(ctx:removeVertex(w1), true)
+ctx.vertices[w1 + 1].visited = true
+ctx:clearVisitedFlag()
+t.eq(ctx.vertices[w1 + 1].visited, false)
+t.eq(openPin.visited, false)

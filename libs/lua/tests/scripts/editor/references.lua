@@ -1,5 +1,6 @@
 -- References into the drawing find their element at each access: they survive the lists growing, and
 -- a slot beyond its list raises instead of touching memory.
+local ctx = editor:context()
 local first = ctx:addVertex()
 local v = ctx.vertices[first + 1]
 local pos = v.pos
