@@ -36,11 +36,10 @@ bool rankValue(int rank) {
     return rank >= 0 && rank < 32 && ((HighRanks >> rank) & 1u);
 }
 
-// Node numbers are stored doubled in the channel entries; list positions must stay below the
-// rail marker of the endings, and a transistor's entry count leaves two bits for its state.
+// Node numbers are stored doubled in the channel entries; counts and list positions leave room for
+// the spare entry and the last record's fields.
 constexpr std::size_t MaxNodes = 0x7FFFFFFF;
 constexpr std::size_t MaxEntries = 0xFFFFFFEF;
-constexpr std::size_t MaxEndingsPerTransistor = 0x3FFFFFFF;
 
 std::uint32_t checkedCount(std::size_t value, const char* what) {
     if (value > MaxEntries) throw std::out_of_range(std::string("the circuit has too many ") + what);
@@ -65,8 +64,9 @@ class Simulation::Passes {
 public:
     explicit Passes(Simulation& s)
         : nodes(s.circuit->nodes.data()), transistors(s.circuit->transistors.data()),
-          links(s.links_.data()->field), channels(s.channels_.data()), lists(s.lists_.data()),
-          switches(s.transistorLinks_.data()), endings(s.endings_.data()) {}
+          links(s.links_.data()->field), effects(s.effects_.data()), channels(s.channels_.data()),
+          lists(s.lists_.data()), switches(s.transistorLinks_.data()), states(s.switchStates_.data()),
+          extraStart(s.extraStart_.data()), extraEndings(s.extraEndings_.data()) {}
 
     // The rank a member gives its group: its conducting rails, else its pulls, else its value.
     int rankOf(std::uint32_t n) const {
@@ -121,38 +121,45 @@ public:
         Node& member = nodes[m];
         if (member.value == v) return;
         member.value = v;
-        const std::uint32_t* const l = links + m * FieldCount;
-        const std::uint32_t gatesEnd = l[FallAt];
-        for (std::uint32_t i = l[GatesAt]; i < gatesEnd; ++i) switchTransistor(lists[i], v);
-        const std::uint32_t from = v ? l[RiseAt] : l[FallAt];
-        const std::uint32_t to = v ? l[FieldCount + GatesAt] : l[RiseAt];
+        const Effects& fx = effects[m];
+        for (std::uint32_t i = fx.gates; i < fx.fall; ++i) switchTransistor(lists[i], v);
+        const std::uint32_t from = v ? fx.rise : fx.fall;
+        const std::uint32_t to = v ? effects[m + 1].gates : fx.rise;
         for (std::uint32_t i = from; i < to; ++i) enqueue(lists[i]);
     }
 
     // A transistor whose gate took value v: when that changes its conduction, the change goes to
     // its record, its channel entries and their counters.
     void switchTransistor(std::uint32_t ti, bool v) const {
-        TransistorLinks& t = switches[ti];
-        const bool on = v != ((t.bits & PChannel) != 0);
-        if (((t.bits & Conducting) != 0) == on) return;
-        t.bits ^= Conducting;
+        const std::uint8_t state = states[ti];
+        const bool on = v != ((state & PChannel) != 0);
+        if (((state & Conducting) != 0) == on) return;
+        states[ti] = state ^ Conducting;
         transistors[ti].on = on;
         const std::uint32_t delta = on ? 1u : ~0u; // +1 or -1 in unsigned arithmetic
-        const Ending* e = endings + t.endings;
-        const Ending* const last = e + (t.bits >> EndingShift);
-        for (; e != last; ++e) {
-            links[e->counter] += delta;
-            if (e->entry != NoEntry) channels[e->entry] ^= 1u;
+        const TransistorLinks& t = switches[ti];
+        links[t.counter[0]] += delta;
+        links[t.counter[1]] += delta;
+        channels[t.entry[0]] ^= 1u;
+        channels[t.entry[1]] ^= 1u;
+        if (state & MoreEntries) {
+            for (std::uint32_t k = extraStart[ti]; k < extraStart[ti + 1]; ++k) {
+                links[extraEndings[k].counter] += delta;
+                channels[extraEndings[k].entry] ^= 1u;
+            }
         }
     }
 
     Node* const nodes;
     Transistor* const transistors;
     std::uint32_t* const links; // the NodeLinks records as one array
+    const Effects* const effects;
     std::uint32_t* const channels;
     const std::uint32_t* const lists;
-    TransistorLinks* const switches;
-    const Ending* const endings;
+    const TransistorLinks* const switches;
+    std::uint8_t* const states;
+    const std::uint32_t* const extraStart;
+    const Ending* const extraEndings;
 };
 
 Simulation::Simulation(Circuit& c) : circuit(&c), queued(c.nodes.size(), 0), inGroup(c.nodes.size(), 0) {
@@ -164,6 +171,7 @@ Simulation::Simulation(Circuit& c) : circuit(&c), queued(c.nodes.size(), 0), inG
     group.reserve(n);
     queues_[0].resize(n);
     queues_[1].resize(n);
+    queuedFor_.assign(n, 0);
     members_.resize(n);
     walkMarks_.assign(n, 0);
     frames_.resize(n);
@@ -200,9 +208,9 @@ void Simulation::rewire() {
         return other > SupplyNode && (other >= nodeCount || other == n) ? InvalidIndex : other;
     };
 
-    // Reused, so that copying again after a cold reset allocates nothing. A pass stamp of 0 is
-    // never current.
+    // Reused, so that copying again after a cold reset allocates nothing.
     links_.clear();
+    effects_.clear();
     channels_.clear();
     lists_.clear();
     std::vector<std::uint32_t> endingCount(transistorCount, 0);
@@ -216,8 +224,7 @@ void Simulation::rewire() {
             const Transistor& t = c.transistors[checkTransistor(ti)];
             const std::uint32_t other = otherEnd(t, n);
             if (other == InvalidIndex) continue;
-            if (++endingCount[ti] > MaxEndingsPerTransistor)
-                throw std::out_of_range("transistor " + std::to_string(ti) + " is listed too often");
+            ++endingCount[ti];
             if (other == GroundNode)
                 links.field[GroundOn] += t.on;
             else if (other == SupplyNode)
@@ -227,43 +234,57 @@ void Simulation::rewire() {
                 links.field[SignalOn] += t.on;
             }
         }
-        links.field[GatesAt] = checkedCount(lists_.size(), "list entries");
-        for (std::uint32_t ti : node.gates) lists_.push_back(checkTransistor(ti));
-        links.field[FallAt] = checkedCount(lists_.size(), "list entries");
-        appendNodes(node.dependent);
-        links.field[RiseAt] = checkedCount(lists_.size(), "list entries");
-        appendNodes(node.left_dependent);
         links_.push_back(links);
+        Effects effects;
+        effects.gates = checkedCount(lists_.size(), "list entries");
+        for (std::uint32_t ti : node.gates) lists_.push_back(checkTransistor(ti));
+        effects.fall = checkedCount(lists_.size(), "list entries");
+        appendNodes(node.dependent);
+        effects.rise = checkedCount(lists_.size(), "list entries");
+        appendNodes(node.left_dependent);
+        effects_.push_back(effects);
     }
     NodeLinks end{};
     end.field[ChannelsAt] = checkedCount(channels_.size(), "channel entries");
-    end.field[GatesAt] = checkedCount(lists_.size(), "list entries");
     links_.push_back(end);
+    effects_.push_back({checkedCount(lists_.size(), "list entries"), 0, 0});
 
-    // Where each transistor's entries are, so that switching it updates them and their counts.
-    transistorLinks_.resize(transistorCount);
-    std::uint32_t at = 0;
+    // Where each transistor's entries are, so that switching it updates them and their counts. The
+    // spare counter is a field the passes never read (the last record's SignalOn); the spare
+    // entry lies beyond every node's entries.
+    const std::uint32_t spareCounter = static_cast<std::uint32_t>(nodeCount * FieldCount + SignalOn);
+    const std::uint32_t spareEntry = checkedCount(channels_.size(), "channel entries");
+    channels_.push_back(0);
+    transistorLinks_.assign(transistorCount, {{spareCounter, spareCounter}, {spareEntry, spareEntry}});
+    switchStates_.resize(transistorCount);
+    extraStart_.assign(transistorCount + 1, 0);
     for (std::size_t t = 0; t < transistorCount; ++t) {
         const Transistor& tr = c.transistors[t];
-        transistorLinks_[t] = {at, (endingCount[t] << EndingShift) | (tr.on ? Conducting : 0u) |
-                                       (tr.pmos ? PChannel : 0u)};
-        at += endingCount[t];
+        switchStates_[t] = static_cast<std::uint8_t>((tr.on ? Conducting : 0) | (tr.pmos ? PChannel : 0) |
+                                                     (endingCount[t] > 2 ? MoreEntries : 0));
+        extraStart_[t + 1] = extraStart_[t] + (endingCount[t] > 2 ? endingCount[t] - 2 : 0);
     }
-    endings_.resize(at);
+    extraEndings_.resize(extraStart_[transistorCount]);
+    std::fill(endingCount.begin(), endingCount.end(), 0);
     std::uint32_t pos = 0;
     for (std::size_t n = SupplyNode + 1; n < nodeCount; ++n) {
         for (std::uint32_t ti : c.nodes[n].channels) {
             const std::uint32_t other = otherEnd(c.transistors[ti], n);
             if (other == InvalidIndex) continue;
-            Ending& e = endings_[transistorLinks_[ti].endings++];
-            e.counter = static_cast<std::uint32_t>(n * FieldCount) + (other == GroundNode   ? GroundOn
-                                                                      : other == SupplyNode ? SupplyOn
-                                                                                            : SignalOn);
-            e.entry = other <= SupplyNode ? NoEntry : pos++;
+            const std::uint32_t counter =
+                static_cast<std::uint32_t>(n * FieldCount) + (other == GroundNode   ? GroundOn
+                                                              : other == SupplyNode ? SupplyOn
+                                                                                    : SignalOn);
+            const std::uint32_t entry = other <= SupplyNode ? spareEntry : pos++;
+            const std::uint32_t k = endingCount[ti]++;
+            if (k < 2) {
+                transistorLinks_[ti].counter[k] = counter;
+                transistorLinks_[ti].entry[k] = entry;
+            } else {
+                extraEndings_[extraStart_[ti] + k - 2] = {counter, entry};
+            }
         }
     }
-    for (std::size_t t = 0; t < transistorCount; ++t)
-        transistorLinks_[t].endings -= transistorLinks_[t].bits >> EndingShift;
     changeStamp_ = c.changeStamp();
     transistorCount_ = transistorCount;
 }
@@ -357,12 +378,11 @@ void Simulation::settle() {
     const std::size_t nodeCount = queued.size();
     const Node* const nodes = passes.nodes;
     for (int pass = 0; pass < MaxPasses && count > 0; ++pass) {
-        const std::uint32_t stamp = nextStamp(passStamp_, [&] {
-            for (std::size_t n = 0; n <= nodeCount; ++n) links[n * FieldCount + QueuedFor] = 0;
-        });
+        const std::uint32_t stamp =
+            nextStamp(passStamp_, [&] { std::fill(queuedFor_.begin(), queuedFor_.end(), 0); });
         std::size_t followingCount = 0;
         const auto enqueue = [&](std::uint32_t n) {
-            std::uint32_t& queuedFor = links[n * FieldCount + QueuedFor];
+            std::uint32_t& queuedFor = queuedFor_[n];
             if (queuedFor == stamp) return;
             queuedFor = stamp;
             following[followingCount++] = n;

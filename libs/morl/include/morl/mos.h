@@ -149,44 +149,39 @@ public:
     GroupLevel level = GroupLevel::Nothing;
 
 private:
-    // What the passes need of a node, in one record: where its signal channel entries start in
-    // `channels_` (they end where the next node's start); how many of its channel entries conduct
-    // now, to a signal node, to the ground rail and to the supply rail; where its gates, dependent
-    // (fall) and left_dependent (rise) lists start in `lists_` (the rise list ends where the next
-    // node's gates start); and the stamp of the pass it is queued for. A node none of whose signal
-    // entries conducts is a group of its own, found without reading them. The counters of
-    // `endings_` index the records as one array of uint32.
-    enum Field : std::uint32_t {
-        ChannelsAt = 0,
-        SignalOn = 1,
-        GroundOn = 2,
-        SupplyOn = 3,
-        GatesAt = 4,
-        FallAt = 5,
-        RiseAt = 6,
-        QueuedFor = 7,
-        FieldCount = 8
-    };
+    // What a walk needs of a node, in one small record: where its signal channel entries start in
+    // `channels_` (they end where the next node's start), and how many of its channel entries
+    // conduct now, to a signal node, to the ground rail and to the supply rail. A node none of
+    // whose signal entries conducts is a group of its own, found without reading them.
+    enum Field : std::uint32_t { ChannelsAt = 0, SignalOn = 1, GroundOn = 2, SupplyOn = 3, FieldCount = 4 };
     struct NodeLinks {
         std::uint32_t field[FieldCount];
     };
-    // A transistor as switching sees it: its channel entries in `endings_`, its conduction, and
-    // whether it is p-channel.
-    struct TransistorLinks {
-        std::uint32_t endings;
-        std::uint32_t bits; // the entry count shifted by EndingShift, Conducting, PChannel
+    // Where a node's gates, dependent (fall) and left_dependent (rise) lists start in `lists_`;
+    // the rise list ends where the next node's gates start. Read only when a node changes.
+    struct Effects {
+        std::uint32_t gates;
+        std::uint32_t fall;
+        std::uint32_t rise;
     };
-    static constexpr std::uint32_t Conducting = 1;
-    static constexpr std::uint32_t PChannel = 2;
-    static constexpr std::uint32_t EndingShift = 2;
-    // One channel entry of a transistor: the counter it adds to while the transistor conducts (its
-    // node's SignalOn, GroundOn or SupplyOn, as an index into `links_` read as uint32), and its
-    // position in `channels_`, or NoEntry for an entry to a rail.
+    // A transistor as switching sees it: the counters its first two channel entries add to while it
+    // conducts (a node's SignalOn, GroundOn or SupplyOn, as indices into `links_` read as uint32)
+    // and the positions of those entries in `channels_`. A spare counter and a spare entry, which
+    // nothing reads, stand in for a missing entry and for the entry of an end on a rail, so that
+    // switching does not branch. Entries beyond the first two (a transistor listed more than once
+    // at a node) are in `extraEndings_`.
+    struct TransistorLinks {
+        std::uint32_t counter[2];
+        std::uint32_t entry[2];
+    };
     struct Ending {
         std::uint32_t counter;
         std::uint32_t entry;
     };
-    static constexpr std::uint32_t NoEntry = 0xFFFFFFFFu;
+    // Per transistor in `switchStates_`.
+    static constexpr std::uint8_t Conducting = 1;
+    static constexpr std::uint8_t PChannel = 2;
+    static constexpr std::uint8_t MoreEntries = 4; // it has entries in extraEndings_
     struct WalkFrame {
         std::uint32_t node;
         std::uint32_t channel; // where to resume in channels_
@@ -199,6 +194,7 @@ private:
     void collect(std::uint32_t node);
 
     std::vector<NodeLinks> links_; // one per node, and one more
+    std::vector<Effects> effects_; // one per node, and one more
     // Every node's channel entries to signal nodes, node after node, in `channels` order: the
     // other end times 2, plus 1 while the transistor conducts. Entries that can never join
     // anything (an unconnected end, both ends on the node itself) are left out; entries to a rail
@@ -206,14 +202,18 @@ private:
     std::vector<std::uint32_t> channels_;
     std::vector<std::uint32_t> lists_; // every node's gates, dependent and left_dependent lists
     std::vector<TransistorLinks> transistorLinks_;
-    std::vector<Ending> endings_;
+    std::vector<std::uint8_t> switchStates_;
+    std::vector<std::uint32_t> extraStart_; // per transistor, and one more: its entries in extraEndings_
+    std::vector<Ending> extraEndings_;
     std::uint64_t changeStamp_ = 0;   // the circuit's stamp when the copy was taken
     std::size_t transistorCount_ = 0; // and its transistor count
 
     // A settle's own scratch, sized to the node count: the nodes of the running and of the
-    // following pass, the members of the walk under way with their marks (a node is a member while
+    // following pass (a node is queued for the following pass while its queuedFor_ equals the
+    // running pass's stamp), the members of the walk under way with their marks (a node is a member while
     // its mark equals walkStamp_), and the open nodes of the walk.
     std::vector<std::uint32_t> queues_[2];
+    std::vector<std::uint32_t> queuedFor_; // per node: the stamp of the pass it is queued for
     std::uint32_t passStamp_ = 0;
     std::vector<std::uint32_t> members_;
     std::vector<std::uint32_t> walkMarks_;
