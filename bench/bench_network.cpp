@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <string>
@@ -126,6 +128,33 @@ void BM_IndependentGates(benchmark::State& state) {
     analyze(state, d);
 }
 BENCHMARK(BM_IndependentGates)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The doubling criterion in one figure: 10,000 and 20,000 gates timed alternately within every
+// iteration, so that the varying load of a shared machine hits both alike; "ratio" is the median of the
+// per-iteration time ratios (2 would be perfectly linear).
+void BM_IndependentGatesDoubling(benchmark::State& state) {
+    const Definition small = independentGates(10000);
+    const Definition large = independentGates(20000);
+    const NetworkOptions options;
+    auto timed = [&](const Definition& d) {
+        auto start = std::chrono::steady_clock::now();
+        {
+            auto result = analyzeGates(d, options);
+            benchmark::DoNotOptimize(result);
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double t10 = timed(small);
+        double t20 = timed(large);
+        ratios.push_back(t20 / t10);
+        state.SetIterationTime(t10 + t20);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_IndependentGatesDoubling)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 void BM_SeriesParallelGroup(benchmark::State& state) {
     const Definition d = seriesParallelGroup(2000);

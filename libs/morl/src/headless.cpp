@@ -5,6 +5,8 @@
 #include "morl/netlist/reader.h"
 #include "morl/proxy.h"
 
+#include "signals_internal.h"
+
 #include <exception>
 #include <tuple>
 #include <utility>
@@ -103,7 +105,7 @@ std::string formatHeadlessReport(const HeadlessRun& run) {
     }
     for (const std::string& m : run.messages) text += "; " + m + "\n";
     text += "\n";
-    text += run.table.toRunText();
+    detail::appendRunText(run.table, text);
     return text;
 }
 

@@ -17,34 +17,27 @@ namespace morl::mos {
 namespace {
 
 constexpr int NothingRank = static_cast<int>(GroupLevel::Nothing);
+constexpr int PulledUpRank = static_cast<int>(GroupLevel::PulledUp);
+constexpr int PulledDownRank = static_cast<int>(GroupLevel::PulledDown);
 constexpr int GroundRank = static_cast<int>(GroupLevel::Ground);
 constexpr int SupplyRank = static_cast<int>(GroupLevel::Supply);
-
-int ownRank(const Node& node) {
-    if (node.pulldown) return static_cast<int>(GroupLevel::PulledDown);
-    if (node.pullup) return static_cast<int>(GroupLevel::PulledUp);
-    return node.value ? static_cast<int>(GroupLevel::WasHigh) : NothingRank;
-}
+static_assert(static_cast<int>(GroupLevel::WasHigh) == 1 && NothingRank == 0,
+              "a node's value is its rank when nothing stronger holds it");
 
 int railRank(std::uint32_t rail) {
     return rail == GroundNode ? GroundRank : SupplyRank;
 }
 
 // Bit r is the value of a group of rank r: high for WasHigh, PulledUp and Supply.
-constexpr unsigned HighRanks = (1u << static_cast<int>(GroupLevel::WasHigh)) |
-                               (1u << static_cast<int>(GroupLevel::PulledUp)) | (1u << SupplyRank);
-
-// The rank the conducting rail entries of a node give its group.
-int railsRank(std::uint32_t groundOn, std::uint32_t supplyOn) {
-    return groundOn ? GroundRank : supplyOn ? SupplyRank : NothingRank;
-}
+constexpr unsigned HighRanks =
+    (1u << static_cast<int>(GroupLevel::WasHigh)) | (1u << PulledUpRank) | (1u << SupplyRank);
 
 bool rankValue(int rank) {
     return rank >= 0 && rank < 32 && ((HighRanks >> rank) & 1u);
 }
 
-// Node numbers are stored doubled in the channel entries; list positions must stay below the
-// rail marker of the endings.
+// Node numbers are stored doubled in the channel entries; counts and list positions leave room for
+// the spare entry and the last record's fields.
 constexpr std::size_t MaxNodes = 0x7FFFFFFF;
 constexpr std::size_t MaxEntries = 0xFFFFFFEF;
 
@@ -53,16 +46,135 @@ std::uint32_t checkedCount(std::size_t value, const char* what) {
     return static_cast<std::uint32_t>(value);
 }
 
+// A new stamp; when the counter wraps, every stamp is cleared first so none can be mistaken.
+template <class Clear>
+std::uint32_t nextStamp(std::uint32_t& counter, Clear clear) {
+    if (++counter == 0) {
+        clear();
+        counter = 1;
+    }
+    return counter;
+}
+
 } // namespace
 
+// The hot part of settling, over raw views of the circuit records and the adjacency, so that the
+// compiler keeps them in registers across the byte stores of values and conduction.
+class Simulation::Passes {
+public:
+    explicit Passes(Simulation& s)
+        : nodes(s.circuit->nodes.data()), transistors(s.circuit->transistors.data()),
+          links(s.links_.data()->field), effects(s.effects_.data()), channels(s.channels_.data()),
+          lists(s.lists_.data()), switches(s.transistorLinks_.data()), states(s.switchStates_.data()),
+          extraStart(s.extraStart_.data()), extraEndings(s.extraEndings_.data()) {}
+
+    // The rank a member gives its group: its conducting rails, else its pulls, else its value.
+    int rankOf(std::uint32_t n) const {
+        const std::uint32_t* const l = links + n * FieldCount;
+        if (l[GroundOn]) return GroundRank;
+        if (l[SupplyOn]) return SupplyRank;
+        const Node& node = nodes[n];
+        if (node.pulldown) return PulledDownRank;
+        if (node.pullup) return PulledUpRank;
+        return node.value ? 1 : 0;
+    }
+
+    // The depth-first walk over conducting entries from `start`, which join(start) has just made a
+    // member; join(n) makes n a member and returns true, or returns false for a member. Members
+    // join in exactly the order of a recursive walk in `channels` order (the order in which they
+    // are given their value); the explicit stack holds the nodes above the current one, so a long
+    // pass-transistor chain cannot exhaust the call stack. Returns the highest rank met, at least
+    // `rank`.
+    template <class Join>
+    int walk(std::uint32_t start, int rank, WalkFrame* frames, Join join) const {
+        std::uint32_t node = start;
+        rank = std::max(rank, rankOf(node));
+        std::uint32_t pos = links[node * FieldCount + ChannelsAt];
+        // None of a node's entries need reading when none of them conducts.
+        std::uint32_t end =
+            links[node * FieldCount + SignalOn] ? links[(node + 1) * FieldCount + ChannelsAt] : pos;
+        std::size_t depth = 0;
+        for (;;) {
+            while (pos < end) {
+                const std::uint32_t entry = channels[pos++];
+                if (!(entry & 1)) continue; // not conducting
+                const std::uint32_t other = entry >> 1;
+                if (!join(other)) continue;
+                frames[depth++] = {node, pos};
+                node = other;
+                rank = std::max(rank, rankOf(node));
+                pos = links[node * FieldCount + ChannelsAt];
+                end = links[node * FieldCount + SignalOn] ? links[(node + 1) * FieldCount + ChannelsAt] : pos;
+            }
+            if (depth == 0) return rank;
+            --depth;
+            node = frames[depth].node;
+            pos = frames[depth].channel;
+            end = links[(node + 1) * FieldCount + ChannelsAt];
+        }
+    }
+
+    // Gives a member of a recomputed group the group's value: switches the transistors it gates and
+    // queues its dependents through `enqueue` when that changes it.
+    template <class Enqueue>
+    void apply(std::uint32_t m, bool v, Enqueue enqueue) const {
+        Node& member = nodes[m];
+        if (member.value == v) return;
+        member.value = v;
+        const Effects& fx = effects[m];
+        for (std::uint32_t i = fx.gates; i < fx.fall; ++i) switchTransistor(lists[i], v);
+        const std::uint32_t from = v ? fx.rise : fx.fall;
+        const std::uint32_t to = v ? effects[m + 1].gates : fx.rise;
+        for (std::uint32_t i = from; i < to; ++i) enqueue(lists[i]);
+    }
+
+    // A transistor whose gate took value v: when that changes its conduction, the change goes to
+    // its record, its channel entries and their counters.
+    void switchTransistor(std::uint32_t ti, bool v) const {
+        const std::uint8_t state = states[ti];
+        const bool on = v != ((state & PChannel) != 0);
+        if (((state & Conducting) != 0) == on) return;
+        states[ti] = state ^ Conducting;
+        transistors[ti].on = on;
+        const std::uint32_t delta = on ? 1u : ~0u; // +1 or -1 in unsigned arithmetic
+        const TransistorLinks& t = switches[ti];
+        links[t.counter[0]] += delta;
+        links[t.counter[1]] += delta;
+        channels[t.entry[0]] ^= 1u;
+        channels[t.entry[1]] ^= 1u;
+        if (state & MoreEntries) {
+            for (std::uint32_t k = extraStart[ti]; k < extraStart[ti + 1]; ++k) {
+                links[extraEndings[k].counter] += delta;
+                channels[extraEndings[k].entry] ^= 1u;
+            }
+        }
+    }
+
+    Node* const nodes;
+    Transistor* const transistors;
+    std::uint32_t* const links; // the NodeLinks records as one array
+    const Effects* const effects;
+    std::uint32_t* const channels;
+    const std::uint32_t* const lists;
+    const TransistorLinks* const switches;
+    std::uint8_t* const states;
+    const std::uint32_t* const extraStart;
+    const Ending* const extraEndings;
+};
+
 Simulation::Simulation(Circuit& c) : circuit(&c), queued(c.nodes.size(), 0), inGroup(c.nodes.size(), 0) {
-    // Every node is in `next` at most once and in `group` at most once, so these capacities are
+    // Every node is in a pass's queue at most once and in a group at most once, so these sizes are
     // never exceeded and settling never allocates.
     const std::size_t n = c.nodes.size();
     current.reserve(n);
     next.reserve(n);
     group.reserve(n);
-    walk_.reserve(n);
+    queues_[0].resize(n);
+    queues_[1].resize(n);
+    queuedFor_.assign(n, 0);
+    members_.resize(n);
+    walkMarks_.assign(n, 0);
+    frames_.resize(n);
     rewire();
 }
 
@@ -101,26 +213,28 @@ void Simulation::rewire() {
     effects_.clear();
     channels_.clear();
     lists_.clear();
-    endingStart_.assign(transistorCount + 1, 0);
+    std::vector<std::uint32_t> endingCount(transistorCount, 0);
+    if ((nodeCount + 1) * FieldCount > MaxEntries) throw std::out_of_range("the circuit has too many nodes");
     for (std::size_t n = 0; n < nodeCount; ++n) {
         const Node& node = c.nodes[n];
-        std::uint32_t links[LinkCount] = {checkedCount(channels_.size(), "channel entries"), 0, 0, 0};
+        NodeLinks links{};
+        links.field[ChannelsAt] = checkedCount(channels_.size(), "channel entries");
         // A rail is never walked from, so its own entries are not needed.
         for (std::uint32_t ti : n > SupplyNode ? node.channels : std::vector<std::uint32_t>{}) {
             const Transistor& t = c.transistors[checkTransistor(ti)];
             const std::uint32_t other = otherEnd(t, n);
             if (other == InvalidIndex) continue;
-            ++endingStart_[ti + 1];
+            ++endingCount[ti];
             if (other == GroundNode)
-                links[GroundOn] += t.on;
+                links.field[GroundOn] += t.on;
             else if (other == SupplyNode)
-                links[SupplyOn] += t.on;
+                links.field[SupplyOn] += t.on;
             else {
                 channels_.push_back(other * 2 + (t.on ? 1 : 0));
-                links[SignalOn] += t.on;
+                links.field[SignalOn] += t.on;
             }
         }
-        links_.insert(links_.end(), links, links + LinkCount);
+        links_.push_back(links);
         Effects effects;
         effects.gates = checkedCount(lists_.size(), "list entries");
         for (std::uint32_t ti : node.gates) lists_.push_back(checkTransistor(ti));
@@ -130,23 +244,45 @@ void Simulation::rewire() {
         appendNodes(node.left_dependent);
         effects_.push_back(effects);
     }
-    links_.insert(links_.end(), {checkedCount(channels_.size(), "channel entries"), 0, 0, 0});
+    NodeLinks end{};
+    end.field[ChannelsAt] = checkedCount(channels_.size(), "channel entries");
+    links_.push_back(end);
     effects_.push_back({checkedCount(lists_.size(), "list entries"), 0, 0});
 
-    // Where each transistor's entries are, so that switching it updates them and their counts.
-    for (std::size_t t = 0; t < transistorCount; ++t) endingStart_[t + 1] += endingStart_[t];
-    endings_.resize(endingStart_[transistorCount]);
-    std::vector<std::uint32_t> fill(endingStart_.begin(), endingStart_.end() - 1);
+    // Where each transistor's entries are, so that switching it updates them and their counts. The
+    // spare counter is a field the passes never read (the last record's SignalOn); the spare
+    // entry lies beyond every node's entries.
+    const std::uint32_t spareCounter = static_cast<std::uint32_t>(nodeCount * FieldCount + SignalOn);
+    const std::uint32_t spareEntry = checkedCount(channels_.size(), "channel entries");
+    channels_.push_back(0);
+    transistorLinks_.assign(transistorCount, {{spareCounter, spareCounter}, {spareEntry, spareEntry}});
+    switchStates_.resize(transistorCount);
+    extraStart_.assign(transistorCount + 1, 0);
+    for (std::size_t t = 0; t < transistorCount; ++t) {
+        const Transistor& tr = c.transistors[t];
+        switchStates_[t] = static_cast<std::uint8_t>((tr.on ? Conducting : 0) | (tr.pmos ? PChannel : 0) |
+                                                     (endingCount[t] > 2 ? MoreEntries : 0));
+        extraStart_[t + 1] = extraStart_[t] + (endingCount[t] > 2 ? endingCount[t] - 2 : 0);
+    }
+    extraEndings_.resize(extraStart_[transistorCount]);
+    std::fill(endingCount.begin(), endingCount.end(), 0);
     std::uint32_t pos = 0;
     for (std::size_t n = SupplyNode + 1; n < nodeCount; ++n) {
         for (std::uint32_t ti : c.nodes[n].channels) {
             const std::uint32_t other = otherEnd(c.transistors[ti], n);
             if (other == InvalidIndex) continue;
-            Ending& e = endings_[fill[ti]++];
-            e.counter = static_cast<std::uint32_t>(n * LinkCount) + (other == GroundNode   ? GroundOn
-                                                                     : other == SupplyNode ? SupplyOn
-                                                                                           : SignalOn);
-            e.entry = other <= SupplyNode ? NoEntry : pos++;
+            const std::uint32_t counter =
+                static_cast<std::uint32_t>(n * FieldCount) + (other == GroundNode   ? GroundOn
+                                                              : other == SupplyNode ? SupplyOn
+                                                                                    : SignalOn);
+            const std::uint32_t entry = other <= SupplyNode ? spareEntry : pos++;
+            const std::uint32_t k = endingCount[ti]++;
+            if (k < 2) {
+                transistorLinks_[ti].counter[k] = counter;
+                transistorLinks_[ti].entry[k] = entry;
+            } else {
+                extraEndings_[extraStart_[ti] + k - 2] = {counter, entry};
+            }
         }
     }
     changeStamp_ = c.changeStamp();
@@ -166,125 +302,27 @@ inline void Simulation::prepare() {
     if (circuit->changeStamp() != changeStamp_ || circuit->transistors.size() != transistorCount_) rewire();
 }
 
-inline void Simulation::enqueue(std::uint32_t node) {
-    std::uint8_t& mark = queued[node];
-    if (mark) return;
-    mark = 1;
+void Simulation::queueNode(std::uint32_t node) {
+    checkNode(node);
+    if (queued[node]) return;
+    queued[node] = 1;
     next.push_back(node);
 }
 
-void Simulation::queueNode(std::uint32_t node) {
-    checkNode(node);
-    enqueue(node);
-}
-
-// Depth-first walk over conducting transistors in `channels` order. The explicit stack visits
-// nodes in exactly the order a recursive walk would (a long pass-transistor chain must not
-// exhaust the call stack), and that order is the order in which members are recomputed. The stack
-// holds only the nodes above the current one, so a group of one node never touches it.
-void Simulation::collect(std::uint32_t start) {
-    if (start <= SupplyNode) {
-        level = std::max(level, static_cast<GroupLevel>(railRank(start)));
+void Simulation::collect(std::uint32_t node) {
+    if (node <= SupplyNode) {
+        level = std::max(level, static_cast<GroupLevel>(railRank(node)));
         return;
     }
-    if (inGroup[start]) return;
-
-    const Node* const nodes = circuit->nodes.data();
-    const std::uint32_t* const channels = channels_.data();
-    const std::uint32_t* const links = links_.data();
-    std::uint8_t* const marks = inGroup.data();
-    int rank = static_cast<int>(level);
-    // A member's own rank and its rails.
-    const auto join = [&](std::uint32_t n) {
+    if (inGroup[node]) return;
+    const auto join = [this](std::uint32_t n) {
+        if (inGroup[n]) return false;
+        inGroup[n] = 1;
         group.push_back(n);
-        marks[n] = 1;
-        const std::uint32_t* const l = links + n * LinkCount;
-        rank = std::max(rank, std::max(ownRank(nodes[n]), railsRank(l[GroundOn], l[SupplyOn])));
+        return true;
     };
-
-    join(start);
-    std::uint32_t node = start;
-    // A node's entries; none to read when none of them conducts.
-    const auto entries = [&](std::uint32_t n, std::uint32_t& from, std::uint32_t& to) {
-        const std::uint32_t* const l = links + n * LinkCount;
-        from = l[ChannelsAt];
-        to = l[SignalOn] ? l[LinkCount + ChannelsAt] : from;
-    };
-    std::uint32_t pos;
-    std::uint32_t end;
-    entries(start, pos, end);
-    for (;;) {
-        while (pos < end) {
-            const std::uint32_t entry = channels[pos++];
-            if (!(entry & 1)) continue; // not conducting
-            const std::uint32_t other = entry >> 1;
-            if (marks[other]) continue;
-            walk_.push_back({node, pos});
-            node = other;
-            join(node);
-            entries(node, pos, end);
-        }
-        if (walk_.empty()) break;
-        node = walk_.back().node;
-        pos = walk_.back().channel;
-        end = links[(node + 1) * LinkCount + ChannelsAt];
-        walk_.pop_back();
-    }
-    level = static_cast<GroupLevel>(rank);
-}
-
-inline void Simulation::collectGroup(std::uint32_t node) {
-    // Only the previous members are marked, so clearing them is the same as clearing every mark.
-    for (std::uint32_t m : group) inGroup[m] = 0;
-    group.clear();
-    level = GroupLevel::Nothing;
-    collect(node);
-}
-
-inline void Simulation::switchTransistor(std::uint32_t ti, bool on) {
-    std::uint32_t* const counters = links_.data();
-    const std::uint32_t delta = on ? 1u : ~0u; // +1 or -1 in unsigned arithmetic
-    for (std::uint32_t k = endingStart_[ti]; k < endingStart_[ti + 1]; ++k) {
-        const Ending e = endings_[k];
-        counters[e.counter] += delta;
-        if (e.entry != NoEntry) channels_[e.entry] = (channels_[e.entry] & ~1u) | (on ? 1u : 0u);
-    }
-}
-
-inline void Simulation::apply(std::uint32_t m, bool v) {
-    Node& member = circuit->nodes[m];
-    if (member.value == v) return;
-    member.value = v;
-    Transistor* const transistors = circuit->transistors.data();
-    const std::uint32_t* const lists = lists_.data();
-    const Effects& fx = effects_[m];
-    for (std::uint32_t i = fx.gates; i < fx.fall; ++i) {
-        const std::uint32_t ti = lists[i];
-        Transistor& t = transistors[ti];
-        const bool on = v != t.pmos;
-        if (t.on == on) continue;
-        t.on = on;
-        switchTransistor(ti, on);
-    }
-    const std::uint32_t from = v ? fx.rise : fx.fall;
-    const std::uint32_t to = v ? effects_[m + 1].gates : fx.rise;
-    for (std::uint32_t i = from; i < to; ++i) enqueue(lists[i]);
-}
-
-inline void Simulation::recompute(std::uint32_t node) {
-    if (node <= SupplyNode) return; // a rail's group is empty
-    const std::uint32_t* const own = links_.data() + node * LinkCount;
-    if (own[SignalOn] == 0) {
-        // A group of its own: the walk would find nothing else. `group`, `inGroup` and `level`
-        // are left as they are (they stay in step with each other).
-        const bool v =
-            rankValue(std::max(railsRank(own[GroundOn], own[SupplyOn]), ownRank(circuit->nodes[node])));
-        apply(node, v);
-        return;
-    }
-    collectGroup(node);
-    const bool v = groupValue();
-    for (std::uint32_t m : group) apply(m, v);
+    join(node);
+    level = static_cast<GroupLevel>(Passes(*this).walk(node, static_cast<int>(level), frames_.data(), join));
 }
 
 void Simulation::addToGroup(std::uint32_t node) {
@@ -296,14 +334,23 @@ void Simulation::addToGroup(std::uint32_t node) {
 void Simulation::computeGroup(std::uint32_t node) {
     checkNode(node);
     prepare();
-    collectGroup(node);
+    // Only the previous members are marked, so clearing them is the same as clearing every mark.
+    for (std::uint32_t m : group) inGroup[m] = 0;
+    group.clear();
+    level = GroupLevel::Nothing;
+    collect(node);
 }
 
 void Simulation::recomputeNode(std::uint32_t node) {
-    checkNode(node);
-    prepare();
-    collectGroup(node); // keeps `group` and `level` as they always were after a recomputation
-    recompute(node);
+    computeGroup(node);
+    const bool v = groupValue();
+    const Passes passes(*this);
+    for (std::uint32_t m : group)
+        passes.apply(m, v, [this](std::uint32_t n) {
+            if (queued[n]) return;
+            queued[n] = 1;
+            next.push_back(n);
+        });
 }
 
 bool Simulation::groupValue() const {
@@ -312,27 +359,70 @@ bool Simulation::groupValue() const {
 
 void Simulation::settle() {
     prepare();
-    for (int pass = 0; pass < MaxPasses; ++pass) {
-        current.swap(next);
-        if (current.empty()) {
-            // `next` holds the nodes of the previous pass, whose marks are already clear.
-            next.clear();
-            return;
-        }
-        next.clear();
-        // Exactly the nodes of `current` are marked, so this clears every mark.
-        for (std::uint32_t n : current) queued[n] = 0;
-        for (std::uint32_t n : current) recompute(n);
+    // The queue moves to the settle's own buffers, where the pass stamps stand for `queued`.
+    std::uint32_t* queue = queues_[0].data();
+    std::uint32_t* following = queues_[1].data();
+    std::size_t count = next.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        queue[i] = next[i];
+        queued[next[i]] = 0;
     }
-    // The circuit did not become quiet: keep the values of the last pass and drop what is still
-    // queued, clearing its marks so that a later queueNode of those nodes is not ignored.
-    for (std::uint32_t n : next) queued[n] = 0;
     next.clear();
+    current.clear();
+
+    const Passes passes(*this);
+    std::uint32_t* const links = passes.links;
+    std::uint32_t* const marks = walkMarks_.data();
+    std::uint32_t* const members = members_.data();
+    WalkFrame* const frames = frames_.data();
+    const std::size_t nodeCount = queued.size();
+    const Node* const nodes = passes.nodes;
+    for (int pass = 0; pass < MaxPasses && count > 0; ++pass) {
+        const std::uint32_t stamp =
+            nextStamp(passStamp_, [&] { std::fill(queuedFor_.begin(), queuedFor_.end(), 0); });
+        std::size_t followingCount = 0;
+        const auto enqueue = [&](std::uint32_t n) {
+            std::uint32_t& queuedFor = queuedFor_[n];
+            if (queuedFor == stamp) return;
+            queuedFor = stamp;
+            following[followingCount++] = n;
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            // The records of the nodes a few places ahead are fetched while this one is worked on.
+            constexpr std::size_t ahead = 6;
+            if (i + ahead < count) {
+                __builtin_prefetch(&nodes[queue[i + ahead]]);
+                __builtin_prefetch(links + queue[i + ahead] * FieldCount);
+            }
+            const std::uint32_t n = queue[i];
+            if (n <= SupplyNode) continue; // a rail's group is empty
+            if (links[n * FieldCount + SignalOn] == 0) {
+                // A group of its own: the walk would find nothing else.
+                passes.apply(n, rankValue(passes.rankOf(n)), enqueue);
+                continue;
+            }
+            const std::uint32_t walkStamp = nextStamp(walkStamp_, [&] { std::fill_n(marks, nodeCount, 0); });
+            std::size_t memberCount = 0;
+            const auto join = [&](std::uint32_t m) {
+                if (marks[m] == walkStamp) return false;
+                marks[m] = walkStamp;
+                members[memberCount++] = m;
+                return true;
+            };
+            join(n);
+            const bool v = rankValue(passes.walk(n, NothingRank, frames, join));
+            for (std::size_t k = 0; k < memberCount; ++k) passes.apply(members[k], v, enqueue);
+        }
+        std::swap(queue, following);
+        count = followingCount;
+    }
+    // When the circuit did not become quiet, the values of the last pass stay and what is still
+    // queued is dropped, so that a later queueNode of those nodes is not ignored.
 }
 
 void Simulation::stabilize() {
     const auto count = static_cast<std::uint32_t>(queued.size());
-    for (std::uint32_t n = 0; n < count; ++n) enqueue(n);
+    for (std::uint32_t n = 0; n < count; ++n) queueNode(n);
     settle();
 }
 

@@ -1,6 +1,8 @@
 // The signals table, its text forms and the signals file reader.
 #include "morl/signals.h"
 
+#include "signals_internal.h"
+
 #include "core/blank.h"
 
 #include <algorithm>
@@ -135,32 +137,44 @@ bool SignalTable::setupTruthTable(std::uint32_t inputCount, std::uint32_t output
 
 namespace {
 
-std::string tableText(const SignalTable& table, bool withSecondPart,
-                      const std::vector<std::uint8_t>& second) {
-    std::string text;
+// One line per step: the inputs, then " - " and the second part when asked. Written in place into
+// the grown string: a table can have millions of steps.
+void appendTableText(const SignalTable& table, bool withSecondPart, const std::vector<std::uint8_t>& second,
+                     std::string& text) {
     const std::size_t lineLength = table.inputs + (withSecondPart ? 3 + table.outputs : 0) + 1;
-    text.reserve(lineLength * table.steps);
+    const std::size_t start = text.size();
+    text.resize(start + lineLength * table.steps);
+    char* out = text.data() + start;
     for (std::uint32_t s = 0; s < table.steps; ++s) {
         for (std::uint32_t i = 0; i < table.inputs; ++i)
-            text += signalValueChar(table.inputCells[cellIndex(s, table.inputs, i)]);
+            *out++ = signalValueChar(table.inputCells[cellIndex(s, table.inputs, i)]);
         if (withSecondPart) {
-            text += " - ";
+            *out++ = ' ';
+            *out++ = '-';
+            *out++ = ' ';
             for (std::uint32_t o = 0; o < table.outputs; ++o)
-                text += signalValueChar(second[cellIndex(s, table.outputs, o)]);
+                *out++ = signalValueChar(second[cellIndex(s, table.outputs, o)]);
         }
-        text += '\n';
+        *out++ = '\n';
     }
-    return text;
 }
 
 } // namespace
 
+void detail::appendRunText(const SignalTable& table, std::string& text) {
+    appendTableText(table, table.outputs != 0, table.outputCells, text);
+}
+
 std::string SignalTable::toProgramText() const {
-    return tableText(*this, hasExpectations(), expectedCells);
+    std::string text;
+    appendTableText(*this, hasExpectations(), expectedCells, text);
+    return text;
 }
 
 std::string SignalTable::toRunText() const {
-    return tableText(*this, outputs != 0, outputCells);
+    std::string text;
+    detail::appendRunText(*this, text);
+    return text;
 }
 
 namespace {
@@ -171,16 +185,17 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-// Reads the values of one part of a line into `values` (exactly `required` of them on success).
-// Returns the error text, or an empty string.
+// Appends the values of one part of a line to `values` (exactly `required` of them on success;
+// nothing on failure). Returns the error text, or an empty string.
 std::string readField(std::string_view field, const char* name, std::uint32_t required,
                       std::vector<std::uint8_t>& values) {
-    values.clear();
+    const std::size_t before = values.size();
     std::size_t found = 0;
     for (char c : field) {
         if (core::isBlank(c, core::Blanks::Line) || c == '_') continue;
         std::uint8_t v = 0;
         if (!parseSignalValue(c, v)) {
+            values.resize(before);
             std::string message = "unexpected character '";
             message += c;
             message += "' in ";
@@ -193,6 +208,7 @@ std::string readField(std::string_view field, const char* name, std::uint32_t re
         ++found;
     }
     if (found == required) return {};
+    values.resize(before);
     return std::string(name) + ": expected " + std::to_string(required) + " value" +
            (required == 1 ? "" : "s") + ", found " + std::to_string(found);
 }
@@ -210,14 +226,18 @@ bool parseSignals(std::string_view text, std::uint32_t inputs, std::uint32_t out
 
     std::vector<std::uint8_t> keptInputs;
     std::vector<std::uint8_t> keptExpected;
-    std::vector<std::uint8_t> lineInputs;
-    std::vector<std::uint8_t> lineExpected;
     std::uint32_t kept = 0;
     const std::uint64_t cellsPerStep = std::uint64_t{inputs} + outputs;
     const std::uint32_t maxSteps = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(std::numeric_limits<std::uint32_t>::max(),
                                 cellsPerStep == 0 ? std::numeric_limits<std::uint64_t>::max()
                                                   : SignalTable::MaxParsedCells / cellsPerStep));
+    // Room for the cells of every line at once, so that a long file is not copied as they grow; no
+    // more than one cell per character of the text, which a file of written values fills.
+    const std::uint64_t lines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const std::uint64_t steps = std::min<std::uint64_t>(lines, maxSteps);
+    keptInputs.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(steps * inputs, text.size())));
+    keptExpected.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(steps * outputs, text.size())));
 
     std::size_t line = 0;
     std::size_t pos = 0;
@@ -234,14 +254,19 @@ bool parseSignals(std::string_view text, std::uint32_t inputs, std::uint32_t out
 
         const std::size_t dash = content.find('-');
         const std::string_view inputPart = content.substr(0, dash);
-        std::string error = readField(inputPart, "inputs", inputs, lineInputs);
-        if (error.empty() && dash != std::string_view::npos)
-            error = readField(content.substr(dash + 1), "expected outputs", outputs, lineExpected);
+        const std::size_t inputsBefore = keptInputs.size();
+        std::string error = readField(inputPart, "inputs", inputs, keptInputs);
+        if (error.empty() && dash != std::string_view::npos) {
+            error = readField(content.substr(dash + 1), "expected outputs", outputs, keptExpected);
+            if (!error.empty()) keptInputs.resize(inputsBefore);
+        }
         if (!error.empty()) {
             errors.push_back({lineNumber(line), std::move(error)});
             continue;
         }
         if (kept == maxSteps) {
+            keptInputs.resize(inputsBefore);
+            if (dash != std::string_view::npos) keptExpected.resize(keptExpected.size() - outputs);
             errors.push_back({lineNumber(line), kept == std::numeric_limits<std::uint32_t>::max()
                                                     ? std::string("too many steps")
                                                     : "too many steps: a table holds at most " +
@@ -249,15 +274,14 @@ bool parseSignals(std::string_view text, std::uint32_t inputs, std::uint32_t out
                                                           " values"});
             break;
         }
-        if (dash == std::string_view::npos) lineExpected.assign(outputs, SignalUndriven);
-        keptInputs.insert(keptInputs.end(), lineInputs.begin(), lineInputs.end());
-        keptExpected.insert(keptExpected.end(), lineExpected.begin(), lineExpected.end());
+        if (dash == std::string_view::npos) keptExpected.insert(keptExpected.end(), outputs, SignalUndriven);
         ++kept;
     }
 
+    // The kept cells become the table's.
+    table.inputCells = std::move(keptInputs);
+    table.expectedCells = std::move(keptExpected);
     table.resize(kept);
-    std::copy(keptInputs.begin(), keptInputs.end(), table.inputCells.begin());
-    std::copy(keptExpected.begin(), keptExpected.end(), table.expectedCells.begin());
     return errors.empty();
 }
 

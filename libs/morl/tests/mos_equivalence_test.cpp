@@ -401,6 +401,68 @@ TEST(SettleEquivalenceTest, ListsNamingMissingElementsAreRefused) {
     }
 }
 
+// settle spelled out with the public steps, as a tool stepping through the passes does: the passes
+// over `current` and `next`, each node through recomputeNode.
+void settleByPublicSteps(Simulation& sim) {
+    for (int pass = 0; pass < Simulation::MaxPasses; ++pass) {
+        sim.current.swap(sim.next);
+        if (sim.current.empty()) break;
+        sim.next.clear();
+        for (std::uint32_t n : sim.current) sim.queued[n] = 0;
+        for (std::uint32_t n : sim.current) sim.recomputeNode(n);
+    }
+    for (std::uint32_t n : sim.next) sim.queued[n] = 0;
+    sim.next.clear();
+}
+
+// The public steps walk and queue apart from settle's own scratch: both must give the same values
+// step after step, and a settle leaves the group the steps last collected as it was.
+TEST(SettleEquivalenceTest, PublicStepsMatchSettle) {
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        morl_test::RandomCircuitShape shape;
+        shape.nodes = 12 + seed % 40;
+        shape.transistors = 2 * shape.nodes;
+        const Circuit circuit = morl_test::randomCircuit(seed, shape);
+        Circuit bySettle = circuit;
+        Circuit bySteps = circuit;
+        Simulation settling(bySettle);
+        Simulation stepping(bySteps);
+        std::mt19937 random(seed);
+        for (int step = 0; step < 40; ++step) {
+            const std::uint64_t bits = random();
+            for (Circuit* c : {&bySettle, &bySteps}) {
+                for (std::size_t i = 0; i < c->inputs.size(); ++i) {
+                    c->nodes[c->inputs[i]].pullup = (bits >> i) & 1;
+                    c->nodes[c->inputs[i]].pulldown = !((bits >> i) & 1);
+                }
+            }
+            for (std::uint32_t m : circuit.inputs) {
+                settling.queueNode(m);
+                stepping.queueNode(m);
+            }
+            // A group collected before the settle stays what it was.
+            const std::uint32_t probe = 2 + static_cast<std::uint32_t>(random() % (circuit.nodes.size() - 2));
+            settling.computeGroup(probe);
+            const std::vector<std::uint32_t> group = settling.group;
+            const GroupLevel level = settling.level;
+            settling.settle();
+            settleByPublicSteps(stepping);
+            EXPECT_EQ(settling.group, group);
+            EXPECT_EQ(settling.level, level);
+            for (std::size_t n = 0; n < circuit.nodes.size(); ++n)
+                ASSERT_EQ(bySettle.nodes[n].value, bySteps.nodes[n].value)
+                    << "node " << n << ", step " << step;
+            for (std::size_t t = 0; t < circuit.transistors.size(); ++t)
+                ASSERT_EQ(bySettle.transistors[t].on, bySteps.transistors[t].on)
+                    << "transistor " << t << ", step " << step;
+            EXPECT_TRUE(settling.next.empty());
+            EXPECT_TRUE(
+                std::all_of(settling.queued.begin(), settling.queued.end(), [](auto q) { return q == 0; }));
+        }
+    }
+}
+
 // The 6502 beside the repository, run as a computer by both for many half-cycles.
 class Cpu6502EquivalenceTest : public testing::Test {
 protected:

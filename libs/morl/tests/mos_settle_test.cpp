@@ -386,6 +386,7 @@ TEST(SettleTest, ComputeGroupOfRailsAndLevels) {
     const auto gate = s.node(true, false, true);
     const auto a = s.node(true);
     const auto b = s.node(false, false, true);
+    const auto weak = s.node();
     s.c.transistors[s.nmos(gate, a, b)].on = true;
     Circuit c = s.finish();
     Simulation sim(c);
@@ -412,6 +413,12 @@ TEST(SettleTest, ComputeGroupOfRailsAndLevels) {
     sim.addToGroup(morl_test::GroundNode);
     sim.addToGroup(morl_test::SupplyNode);
     EXPECT_EQ(sim.level, GroupLevel::Ground);
+
+    // A weaker node added to a group keeps the group's level.
+    sim.computeGroup(b);
+    sim.addToGroup(weak);
+    EXPECT_EQ(sim.group, (std::vector<std::uint32_t>{b, a, weak}));
+    EXPECT_EQ(sim.level, GroupLevel::PulledUp);
 
     // Recomputing a rail changes nothing.
     sim.recomputeNode(morl_test::GroundNode);

@@ -397,3 +397,103 @@ TEST(NetlistNetwork, BadInputIsAnalysedQuietly) {
     EXPECT_TRUE(gates[0].pullDown.seriesParallel);
     EXPECT_FALSE(gates[1].pullDown.seriesParallel);
 }
+
+namespace {
+
+// analyzeGates spelled out from the public single-group functions: every group through
+// buildPullNetwork, pull-ups first, gates merged by output name, listed outputs first, then by name.
+std::vector<GateNetworks> composedGates(const Definition& d, const NetworkOptions& o) {
+    std::map<std::string, GateNetworks> byOutput;
+    for (int side : {1, 0}) {
+        for (const ChannelGroup& group : partitionChannelGroups(d, side, o)) {
+            PullNetwork n = buildPullNetwork(d, group, side, side == 1 ? o.vcc : o.gnd, o);
+            if (n.output.empty()) continue;
+            GateNetworks& g = byOutput[n.output];
+            g.output = n.output;
+            (side == 1 ? g.hasPullUp : g.hasPullDown) = true;
+            (side == 1 ? g.pullUp : g.pullDown) = std::move(n);
+        }
+    }
+    std::vector<GateNetworks> gates;
+    for (const std::string& name : d.outputs) {
+        auto it = byOutput.find(name);
+        if (it == byOutput.end()) continue;
+        gates.push_back(std::move(it->second));
+        byOutput.erase(it);
+    }
+    for (auto& [name, gate] : byOutput) gates.push_back(std::move(gate));
+    return gates;
+}
+
+} // namespace
+
+TEST(NetlistNetwork, GatesMatchTheSingleGroupFunctionsOnRandomDefinitions) {
+    // Random CMOS gates and devices over a few shared nets and many private ones (more names
+    // than transistors, so the name table grows), with rails in any case, empty and ignored devices.
+    std::mt19937 rng(27);
+    NetworkOptions sameRails;
+    sameRails.gnd = "Rail";
+    sameRails.vcc = "rAIL";
+    NetworkOptions renamed;
+    renamed.gnd = "VSS";
+    renamed.vcc = "VDD";
+    std::size_t gatesSeen = 0, seriesParallelSeen = 0, notSeriesParallelSeen = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        NetworkOptions o = round % 5 == 3 ? sameRails : round % 5 == 4 ? renamed : NetworkOptions{};
+        o.includeIgnored = rng() % 3 == 0;
+        const char* rails[] = {"gnd", "GND", "vcc", "Vcc", "vss", "VDD", "rail", ""};
+        const std::uint32_t shared = 1 + rng() % 8;
+        auto net = [&]() -> std::string {
+            std::uint32_t r = rng() % 16;
+            if (r < 4) return rails[rng() % 8];
+            if (r < 10) return "s" + std::to_string(rng() % shared);
+            return "p" + std::to_string(rng() % 400);
+        };
+        Definition d;
+        // Small gates: two devices in series or in parallel from a rail to an output, per side.
+        for (int g = static_cast<int>(rng() % 12); g > 0; --g) {
+            const std::string y = "y" + std::to_string(rng() % 20);
+            const std::string mid = "m" + std::to_string(rng() % 20);
+            for (bool pType : {true, false}) {
+                auto kind = pType ? TransistorKind::pmos : TransistorKind::nmos;
+                const std::string rail = pType ? o.vcc : o.gnd;
+                const std::string a = net(), b = net();
+                if (rng() % 2) {
+                    d.transistors.push_back(device(kind, a, y, mid));
+                    d.transistors.push_back(device(kind, b, mid, rail));
+                } else {
+                    d.transistors.push_back(device(kind, a, y, rail));
+                    d.transistors.push_back(device(kind, b, rail, y));
+                }
+            }
+            if (rng() % 2) d.outputs.push_back(y);
+        }
+        const std::size_t count = rng() % 60;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto kind = static_cast<TransistorKind>(rng() % 4);
+            std::string gate = rng() % 2 ? net() : "g" + std::to_string(rng() % 1000);
+            d.transistors.push_back(device(kind, gate, net(), net(), rng() % 10 == 0));
+        }
+        for (int i = static_cast<int>(rng() % 4); i > 0; --i) d.outputs.push_back(net());
+        for (int i = static_cast<int>(rng() % 3); i > 0; --i) d.inputs.push_back(net());
+
+        const std::vector<GateNetworks> got = analyzeGates(d, o);
+        const std::vector<GateNetworks> want = composedGates(d, o);
+        ASSERT_EQ(outputsOf(got), outputsOf(want));
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE("gate " + got[i].output);
+            EXPECT_EQ(got[i], want[i]);
+            for (const PullNetwork* n : {&got[i].pullUp, &got[i].pullDown}) {
+                if (n->transistors.empty()) continue;
+                ++(n->seriesParallel ? seriesParallelSeen : notSeriesParallelSeen);
+            }
+        }
+        gatesSeen += got.size();
+        if (HasFailure()) break;
+    }
+    // The circuits give many gates, with networks of both verdicts.
+    EXPECT_GT(gatesSeen, 3000u);
+    EXPECT_GT(seriesParallelSeen, 1000u);
+    EXPECT_GT(notSeriesParallelSeen, 1000u);
+}

@@ -122,7 +122,8 @@ public:
     // Recomputes queued nodes pass by pass until nothing changes or MaxPasses passes have run.
     // Nodes still queued after the last pass are dropped (and may be queued again). Allocates
     // nothing once the vectors have grown (a re-wired circuit aside). std::logic_error when the
-    // circuit's node count changed.
+    // circuit's node count changed. Leaves `group`, `inGroup` and `level` as they were: it walks
+    // with scratch of its own.
     void settle();
     // Queues every node, rails included, and settles.
     void stabilize();
@@ -130,8 +131,8 @@ public:
     // constructor, after which every step tries again.
     void rewire();
 
-    // The steps of a pass, public for tools and tests. Each throws std::out_of_range for a node
-    // number outside the circuit.
+    // The steps of a pass, public for tools and tests; they work on `group`, `inGroup` and `level`.
+    // Each throws std::out_of_range for a node number outside the circuit.
     void recomputeNode(std::uint32_t node);
     void computeGroup(std::uint32_t node);
     void addToGroup(std::uint32_t node);
@@ -141,63 +142,83 @@ public:
     std::vector<std::uint32_t> current; // nodes recomputed in this pass
     std::vector<std::uint32_t> next;    // nodes queued for the next pass
     std::vector<std::uint8_t> queued;   // per node: 1 while in `next`
-    // The group last collected, in depth-first order, its marks and its level. A settle collects
-    // only groups of more than one node (a node without a conducting signal neighbour needs no walk).
+    // The group last collected by computeGroup, addToGroup or recomputeNode, in depth-first order,
+    // its marks and its level.
     std::vector<std::uint32_t> group;
     std::vector<std::uint8_t> inGroup; // per node: 1 for members of `group`
     GroupLevel level = GroupLevel::Nothing;
 
 private:
-    // A node's place in the adjacency, four numbers per node in `links_`: where its signal channel
-    // entries start in `channels_` (they end where the next node's start), and how many of its
-    // channel entries conduct now, to a signal node, to the ground rail and to the supply rail. A
-    // node none of whose signal entries conducts is a group of its own, found without reading them.
-    enum Link : std::uint32_t { ChannelsAt = 0, SignalOn = 1, GroundOn = 2, SupplyOn = 3, LinkCount = 4 };
-    // Where a node's gates, dependent (fall) and left_dependent (rise) lists start in `effects_`;
-    // the rise list ends where the next node's gates start.
+    // What a walk needs of a node, in one small record: where its signal channel entries start in
+    // `channels_` (they end where the next node's start), and how many of its channel entries
+    // conduct now, to a signal node, to the ground rail and to the supply rail. A node none of
+    // whose signal entries conducts is a group of its own, found without reading them.
+    enum Field : std::uint32_t { ChannelsAt = 0, SignalOn = 1, GroundOn = 2, SupplyOn = 3, FieldCount = 4 };
+    struct NodeLinks {
+        std::uint32_t field[FieldCount];
+    };
+    // Where a node's gates, dependent (fall) and left_dependent (rise) lists start in `lists_`;
+    // the rise list ends where the next node's gates start. Read only when a node changes.
     struct Effects {
         std::uint32_t gates;
         std::uint32_t fall;
         std::uint32_t rise;
     };
-    // One channel entry of a transistor: the counter in `links_` it adds to while the transistor
-    // conducts (its node's SignalOn, GroundOn or SupplyOn), and its position in `channels_`, or
-    // NoEntry for an entry to a rail.
+    // A transistor as switching sees it: the counters its first two channel entries add to while it
+    // conducts (a node's SignalOn, GroundOn or SupplyOn, as indices into `links_` read as uint32)
+    // and the positions of those entries in `channels_`. A spare counter and a spare entry, which
+    // nothing reads, stand in for a missing entry and for the entry of an end on a rail, so that
+    // switching does not branch. Entries beyond the first two (a transistor listed more than once
+    // at a node) are in `extraEndings_`.
+    struct TransistorLinks {
+        std::uint32_t counter[2];
+        std::uint32_t entry[2];
+    };
     struct Ending {
         std::uint32_t counter;
         std::uint32_t entry;
     };
-    static constexpr std::uint32_t NoEntry = 0xFFFFFFFFu;
+    // Per transistor in `switchStates_`.
+    static constexpr std::uint8_t Conducting = 1;
+    static constexpr std::uint8_t PChannel = 2;
+    static constexpr std::uint8_t MoreEntries = 4; // it has entries in extraEndings_
     struct WalkFrame {
         std::uint32_t node;
         std::uint32_t channel; // where to resume in channels_
     };
+    class Passes;
 
     void checkNode(std::uint32_t node) const;
     void prepare();
-    void enqueue(std::uint32_t node);
-    void recompute(std::uint32_t node);
-    void collectGroup(std::uint32_t node);
+    // computeGroup's and addToGroup's collection into `group`.
     void collect(std::uint32_t node);
 
-    void switchTransistor(std::uint32_t transistor, bool on);
-    // Gives a member of a recomputed group the group's value: switches its transistors and queues
-    // its dependents when that changes it.
-    void apply(std::uint32_t member, bool value);
-
-    std::vector<std::uint32_t> links_; // LinkCount per node, and for one more
-    std::vector<Effects> effects_;     // one per node, and one more
+    std::vector<NodeLinks> links_; // one per node, and one more
+    std::vector<Effects> effects_; // one per node, and one more
     // Every node's channel entries to signal nodes, node after node, in `channels` order: the
     // other end times 2, plus 1 while the transistor conducts. Entries that can never join
     // anything (an unconnected end, both ends on the node itself) are left out; entries to a rail
     // are only counted in `links_`.
     std::vector<std::uint32_t> channels_;
-    std::vector<std::uint32_t> lists_;       // every node's gates, dependent and left_dependent lists
-    std::vector<std::uint32_t> endingStart_; // per transistor, and one more: its entries in endings_
-    std::vector<Ending> endings_;
+    std::vector<std::uint32_t> lists_; // every node's gates, dependent and left_dependent lists
+    std::vector<TransistorLinks> transistorLinks_;
+    std::vector<std::uint8_t> switchStates_;
+    std::vector<std::uint32_t> extraStart_; // per transistor, and one more: its entries in extraEndings_
+    std::vector<Ending> extraEndings_;
     std::uint64_t changeStamp_ = 0;   // the circuit's stamp when the copy was taken
     std::size_t transistorCount_ = 0; // and its transistor count
-    std::vector<WalkFrame> walk_;     // open nodes of the depth-first group walk, start excluded
+
+    // A settle's own scratch, sized to the node count: the nodes of the running and of the
+    // following pass (a node is queued for the following pass while its queuedFor_ equals the
+    // running pass's stamp), the members of the walk under way with their marks (a node is a member while
+    // its mark equals walkStamp_), and the open nodes of the walk.
+    std::vector<std::uint32_t> queues_[2];
+    std::vector<std::uint32_t> queuedFor_; // per node: the stamp of the pass it is queued for
+    std::uint32_t passStamp_ = 0;
+    std::vector<std::uint32_t> members_;
+    std::vector<std::uint32_t> walkMarks_;
+    std::uint32_t walkStamp_ = 0;
+    std::vector<WalkFrame> frames_;
 };
 
 // Bit j of `rows[i]` is output j's settled value for the input combination i (input j = bit j of i).

@@ -7,7 +7,6 @@
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace morl::netlist {
 
@@ -92,20 +91,16 @@ std::vector<std::uint64_t> smallestBelow(const std::vector<SpNode>& nodes, std::
 
 } // namespace
 
-void detail::Reduction::reset(std::vector<SpNode>& work, const std::vector<std::string>& terminals,
-                              std::size_t transistors) {
-    work_ = &work;
-    terminals_ = &terminals;
-    // A small group is searched linearly: hash tables would cost more in allocations than they save.
+void detail::Reduction::reset(std::size_t transistors) {
+    // A small group is searched linearly: a hash table would cost more than it saves.
     constexpr std::size_t smallGroup = 24;
     hashed_ = transistors > smallGroup;
     // A scratch that once served a huge group would make every later clear() walk its buckets.
     constexpr std::size_t keepBuckets = 1024;
-    if (netIds_.bucket_count() > keepBuckets) netIds_ = {};
     if (pairs_.bucket_count() > keepBuckets) pairs_ = {};
-    netIds_.clear();
     pairs_.clear();
-    names_.clear();
+    work_.clear();
+    work_.reserve(2 * transistors);
     terminal_.clear();
     for (std::size_t i = 0; i < nets_; ++i) incident_[i].clear();
     nets_ = 0;
@@ -114,40 +109,36 @@ void detail::Reduction::reset(std::vector<SpNode>& work, const std::vector<std::
     live_ = 0;
 }
 
-std::uint32_t detail::Reduction::net(std::string_view name) {
-    if (hashed_) {
-        auto [it, added] = netIds_.try_emplace(name, static_cast<std::uint32_t>(names_.size()));
-        if (!added) return it->second;
-    } else {
-        auto it = std::find(names_.begin(), names_.end(), name);
-        if (it != names_.end()) return static_cast<std::uint32_t>(it - names_.begin());
-    }
-    names_.push_back(name);
-    terminal_.push_back(std::binary_search(terminals_->begin(), terminals_->end(), name) ? 1 : 0);
-    if (nets_ == incident_.size()) incident_.emplace_back();
-    ++nets_;
+std::uint32_t detail::Reduction::addNet(bool terminal) {
+    terminal_.push_back(terminal ? 1 : 0);
     degree_.push_back(0);
-    return static_cast<std::uint32_t>(names_.size() - 1);
+    if (nets_ == incident_.size()) incident_.emplace_back();
+    return static_cast<std::uint32_t>(nets_++);
+}
+
+std::uint32_t detail::Reduction::addLeaf(std::uint64_t transistor) {
+    work_.push_back({SpKind::Leaf, noIndex, noIndex, noIndex, transistor});
+    return static_cast<std::uint32_t>(work_.size() - 1);
 }
 
 std::uint32_t detail::Reduction::findEdge(std::uint32_t a, std::uint32_t b) const {
     if (hashed_) {
         auto it = pairs_.find(pairKey(a, b));
-        return it == pairs_.end() ? noEdge : it->second;
+        return it == pairs_.end() ? noIndex : it->second;
     }
     for (std::uint32_t e : incident_[a]) {
         const Edge& edge = edges_[e];
         if (edge.live && (edge.a == b || edge.b == b)) return e;
     }
-    return noEdge;
+    return noIndex;
 }
 
 void detail::Reduction::addEdge(std::uint32_t a, std::uint32_t b, std::uint32_t node) {
     if (a == b) return;
     std::uint32_t existing = findEdge(a, b);
-    if (existing != noEdge) {
-        Edge& e = edges_[existing];
-        e.node = combine(SpKind::Parallel, e.node, node);
+    if (existing != noIndex) {
+        std::uint32_t merged = combine(SpKind::Parallel, edges_[existing].node, node);
+        edges_[existing].node = merged;
         return;
     }
     auto id = static_cast<std::uint32_t>(edges_.size());
@@ -162,7 +153,7 @@ void detail::Reduction::addEdge(std::uint32_t a, std::uint32_t b, std::uint32_t 
 
 void detail::Reduction::reduce() {
     pending_.clear();
-    for (std::uint32_t n = 0; n < names_.size(); ++n)
+    for (std::uint32_t n = 0; n < nets_; ++n)
         if (seriesCandidate(n)) pending_.push_back(n);
     while (!pending_.empty()) {
         std::uint32_t n = pending_.back();
@@ -184,13 +175,13 @@ void detail::Reduction::reduce() {
     }
 }
 
-bool detail::Reduction::lastEdge(std::uint32_t& node, std::string_view& a, std::string_view& b) const {
+bool detail::Reduction::lastEdge(std::uint32_t& node, std::uint32_t& a, std::uint32_t& b) const {
     if (live_ != 1) return false;
     for (const Edge& e : edges_) {
         if (!e.live) continue;
         node = e.node;
-        a = names_[e.a];
-        b = names_[e.b];
+        a = e.a;
+        b = e.b;
         return true;
     }
     return false;
@@ -206,35 +197,69 @@ std::uint32_t detail::Reduction::remove(std::uint32_t id) {
     return e.node;
 }
 
+std::uint32_t detail::Reduction::combine(SpKind kind, std::uint32_t x, std::uint32_t y) {
+    std::uint32_t first = noIndex;
+    std::uint32_t last = noIndex;
+    for (std::uint32_t n : {x, y}) {
+        WorkNode& w = work_[n];
+        std::uint32_t head = n;
+        std::uint32_t tail = n;
+        if (w.kind == kind) {
+            head = w.first;
+            tail = w.last;
+            w.first = w.last = noIndex;
+        }
+        if (first == noIndex)
+            first = head;
+        else
+            work_[last].next = head;
+        last = tail;
+    }
+    work_.push_back({kind, first, last, noIndex, 0});
+    return static_cast<std::uint32_t>(work_.size() - 1);
+}
+
 std::uint32_t detail::Reduction::copyTree(std::uint32_t root, std::vector<SpNode>& target) {
     // Every work node was made after its children, so one forward pass finds the smallest transistor
-    // below each node, and sorting the child lists in place gives copyCanonical's order. Nodes whose
-    // children were taken over by a flattening have none left and are never reached.
-    std::vector<SpNode>& work = *work_;
+    // below each node and sorts its children by it, which is copyCanonical's order. Nodes that handed
+    // their list over have none and are never reached.
     constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
     smallest_.assign(root + 1, none);
+    childStart_.resize(root + 1);
+    childCount_.resize(root + 1);
+    pool_.clear();
+    std::size_t reached = 0;
     for (std::uint32_t i = 0; i <= root; ++i) {
-        SpNode& n = work[i];
+        const WorkNode& n = work_[i];
+        childStart_[i] = static_cast<std::uint32_t>(pool_.size());
         if (n.kind == SpKind::Leaf) {
             smallest_[i] = n.transistor;
+            childCount_[i] = 0;
+            ++reached;
             continue;
         }
-        std::sort(n.children.begin(), n.children.end(),
-                  [&](std::uint32_t l, std::uint32_t r) { return smallest_[l] < smallest_[r]; });
-        if (!n.children.empty()) smallest_[i] = smallest_[n.children.front()];
+        for (std::uint32_t c = n.first; c != noIndex; c = work_[c].next) pool_.push_back(c);
+        auto begin = pool_.begin() + childStart_[i];
+        childCount_[i] = static_cast<std::uint32_t>(pool_.end() - begin);
+        if (begin == pool_.end()) continue;
+        std::stable_sort(begin, pool_.end(),
+                         [&](std::uint32_t l, std::uint32_t r) { return smallest_[l] < smallest_[r]; });
+        smallest_[i] = smallest_[*begin];
+        ++reached;
     }
+    target.reserve(target.size() + reached);
     // Post-order copy on an explicit stack; each frame collects its children's new indices.
     std::vector<Frame>& stack = frames_;
     stack.assign(1, {root, 0, 0});
     copied_.clear();
     while (true) {
         Frame& f = stack.back();
-        const SpNode& n = work[f.node];
-        if (n.kind != SpKind::Leaf && f.next < n.children.size()) {
-            std::uint32_t child = n.children[f.next++];
+        if (f.next < childCount_[f.node]) {
+            std::uint32_t child = pool_[childStart_[f.node] + f.next++];
             stack.push_back({child, 0, copied_.size()});
             continue;
         }
+        const WorkNode& n = work_[f.node];
         std::vector<std::uint32_t> children(copied_.begin() + static_cast<std::ptrdiff_t>(f.firstCopied),
                                             copied_.end());
         copied_.resize(f.firstCopied);
@@ -246,58 +271,55 @@ std::uint32_t detail::Reduction::copyTree(std::uint32_t root, std::vector<SpNode
     }
 }
 
-std::uint32_t detail::Reduction::combine(SpKind kind, std::uint32_t x, std::uint32_t y) {
-    std::vector<SpNode>& work = *work_;
-    auto take = [&](std::uint32_t n) {
-        if (work[n].kind == kind) return std::move(work[n].children);
-        return std::vector<std::uint32_t>{n};
-    };
-    std::vector<std::uint32_t> first = take(x);
-    std::vector<std::uint32_t> second = take(y);
-    if (first.size() < second.size()) std::swap(first, second);
-    first.insert(first.end(), second.begin(), second.end());
-    work.push_back({kind, 0, std::move(first)});
-    return static_cast<std::uint32_t>(work.size() - 1);
-}
-
-SpResult detail::decompose(Reduction& graph, const Definition& definition, const ChannelGroup& group,
-                           const std::vector<std::string>& terminals, const RailNames& rails) {
+SpResult decomposeSeriesParallel(const Definition& definition, const ChannelGroup& group,
+                                 const std::vector<std::string>& terminals, const RailNames& rails) {
     SpResult result;
     std::vector<std::string_view> names;
     names.reserve(terminals.size());
-    for (const std::string& t : terminals) names.push_back(canonicalView(t, rails));
+    for (const std::string& t : terminals) names.push_back(detail::canonicalView(t, rails));
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     result.terminals.assign(names.begin(), names.end());
 
-    std::vector<SpNode> work;
-    work.reserve(group.transistors.size() * 2);
-    graph.reset(work, result.terminals, group.transistors.size());
+    // Nets numbered by canonical name: a small group is searched linearly.
+    constexpr std::size_t smallGroup = 24;
+    const bool hashed = group.transistors.size() > smallGroup;
+    detail::Reduction graph;
+    graph.reset(group.transistors.size());
+    std::vector<std::string_view> netNames;
+    std::unordered_map<std::string_view, std::uint32_t> netIds;
+    auto net = [&](std::string_view name) {
+        name = detail::canonicalView(name, rails);
+        if (hashed) {
+            auto [it, added] = netIds.try_emplace(name, static_cast<std::uint32_t>(netNames.size()));
+            if (!added) return it->second;
+        } else {
+            auto it = std::find(netNames.begin(), netNames.end(), name);
+            if (it != netNames.end()) return static_cast<std::uint32_t>(it - netNames.begin());
+        }
+        netNames.push_back(name);
+        return graph.addNet(std::binary_search(result.terminals.begin(), result.terminals.end(), name));
+    };
     for (std::uint64_t index : group.transistors) {
         const Transistor& t = transistorAt(definition.transistors, index);
-        auto leaf = static_cast<std::uint32_t>(work.size());
-        work.push_back({SpKind::Leaf, index, {}});
-        graph.addEdge(graph.net(canonicalView(t.c1, rails)), graph.net(canonicalView(t.c2, rails)), leaf);
+        std::uint32_t leaf = graph.addLeaf(index);
+        std::uint32_t a = net(t.c1);
+        std::uint32_t b = net(t.c2);
+        graph.addEdge(a, b, leaf);
     }
     graph.reduce();
 
     result.edgesLeft = graph.edgesLeft();
-    std::uint32_t node;
-    std::string_view a, b;
+    std::uint32_t node, a, b;
     if (result.terminals.size() == 2 && graph.lastEdge(node, a, b)) {
-        if (b < a) std::swap(a, b);
-        if (a == result.terminals[0] && b == result.terminals[1]) {
+        std::string_view first = std::min(netNames[a], netNames[b]);
+        std::string_view second = std::max(netNames[a], netNames[b]);
+        if (first == result.terminals[0] && second == result.terminals[1]) {
             result.root = graph.copyTree(node, result.nodes);
             result.seriesParallel = true;
         }
     }
     return result;
-}
-
-SpResult decomposeSeriesParallel(const Definition& definition, const ChannelGroup& group,
-                                 const std::vector<std::string>& terminals, const RailNames& rails) {
-    detail::Reduction graph;
-    return detail::decompose(graph, definition, group, terminals, rails);
 }
 
 std::vector<std::uint64_t> leafTransistors(const std::vector<SpNode>& nodes, std::uint32_t node) {
