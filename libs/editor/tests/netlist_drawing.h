@@ -115,10 +115,16 @@ inline std::string randomCmosGates(std::uint32_t seed, std::uint32_t gates, std:
         t.parts.push_back(grow(size - left));
         return t;
     };
+    // Names are built by appending: GCC 12 warns falsely about "literal" + string temporaries.
+    const auto numbered = [](char prefix, std::uint32_t n) {
+        std::string name(1, prefix);
+        name += std::to_string(n);
+        return name;
+    };
     std::string text = ".circuit random_gates\n.inputs";
-    for (std::uint32_t i = 0; i < inputs; ++i) text += " i" + std::to_string(i);
+    for (std::uint32_t i = 0; i < inputs; ++i) (text += ' ') += numbered('i', i);
     text += "\n.outputs";
-    for (std::uint32_t g = 0; g < gates; ++g) text += " y" + std::to_string(g);
+    for (std::uint32_t g = 0; g < gates; ++g) (text += ' ') += numbered('y', g);
     text += "\n";
     std::uint32_t devices = 0;
     std::uint32_t nets = 0;
@@ -127,12 +133,13 @@ inline std::string randomCmosGates(std::uint32_t seed, std::uint32_t gates, std:
     std::function<void(const Tree&, bool, const std::string&, const std::string&)> emit =
         [&](const Tree& t, bool p, const std::string& drain, const std::string& source) {
             if (t.leaf) {
-                text += std::string(p ? "pmos" : "nmos") + " t" + std::to_string(devices++) + " i" +
-                        std::to_string(t.input) + " " + drain + " " + source + "\n";
+                ((text += p ? "pmos " : "nmos ") += numbered('t', devices++)) += ' ';
+                ((((text += numbered('i', t.input)) += ' ') += drain) += ' ') += source;
+                text += '\n';
                 return;
             }
             if (t.series != p) {
-                const std::string mid = "m" + std::to_string(nets++);
+                const std::string mid = numbered('m', nets++);
                 emit(t.parts[0], p, drain, mid);
                 emit(t.parts[1], p, mid, source);
             } else {
@@ -142,7 +149,7 @@ inline std::string randomCmosGates(std::uint32_t seed, std::uint32_t gates, std:
         };
     for (std::uint32_t g = 0; g < gates; ++g) {
         const Tree t = grow(1 + below(maxSize));
-        const std::string y = "y" + std::to_string(g);
+        const std::string y = numbered('y', g);
         emit(t, false, y, "gnd");
         emit(t, true, y, "vcc");
     }

@@ -136,6 +136,20 @@ TEST(VerilogWriter, NetNames) {
     }
 }
 
+TEST(VerilogWriter, InnerNetNamedLikeARail) {
+    // A second nmos from ground to an inner net named "gnd".
+    Drawing d;
+    d.inverter();
+    const std::uint32_t n = d.add(ComponentType::Nmos, {320, 192});
+    d.chain({d.pin(n, 0), d.pin(4, 0)});
+    d.chain({d.pin(n, 1), d.pin(1, 0)});
+    d.ctx().vertices[d.pin(n, 2)].name = "gnd";
+    const VerilogExportResult result = exportVerilog(*d.doc, withDelays(false));
+    EXPECT_NE(result.text.find("  wire gnd_2;\n"), std::string::npos) << result.text;
+    EXPECT_NE(result.text.find("  nmos mos_6(gnd_2, gnd, in_1);\n"), std::string::npos) << result.text;
+    EXPECT_EQ(d.log.lines, (Lines{"verilog: net name 'gnd' is already used; exported as 'gnd_2'"}));
+}
+
 TEST(VerilogWriter, TheLowestNamedVertexNamesTheNet) {
     Drawing d;
     const std::uint32_t out = d.inverter();
