@@ -22,6 +22,7 @@ REQUIRED=(
   clang-format                                     # tools/format.sh, which tools/test.sh runs
   locales                                          # locale-gen, for the locale below
   mold                                             # fast linker
+  iverilog yosys                                   # Icarus Verilog 11, Yosys 0.23: check exported Verilog
 )
 OPTIONAL=(ccache xdotool)
 

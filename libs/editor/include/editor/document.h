@@ -217,6 +217,15 @@ public:
     std::uint32_t findNodeOutput(const std::string& name) const;
     std::uint32_t findNodeOutput(const Context& context, const std::string& name) const;
 
+    // --- Transistor orientation and Verilog (source_drain.cpp, verilog_export.cpp) ----------------
+    // Gives every transistor of the current context whose `source_pin` is 0 the channel pin through
+    // which a walk out from the Vcc components (p-channel) or the Gnd components (n-channel) entered
+    // it; marks already set stay. Without a Vcc component it writes "No VCC component" on standard
+    // output and marks the n-channel side alone. An index past a vector throws std::out_of_range.
+    void computeSourceDrain();
+    // exportVerilog with submodules and without delays; the text goes to the clipboard (none: dropped).
+    void copyVerilogToClipboard();
+
 private:
     // The unsaved-changes test with the history off: every context slot at the last save.
     struct SavedStamp {
