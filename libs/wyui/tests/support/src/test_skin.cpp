@@ -8,6 +8,7 @@
 #include "wyui/form_layout.h"
 #include "wyui/grid_layout.h"
 #include "wyui/label.h"
+#include "wyui/menu_popup.h"
 #include "wyui/push_button.h"
 
 namespace wy::test {
@@ -280,6 +281,21 @@ void giveKeyboardFocus(ui::Widget& w) {
 
 std::shared_ptr<ui::Widget> makeGallery(GalleryParts* parts) {
     auto root = std::make_shared<ui::VBoxLayout>();
+    GalleryParts made;
+
+    made.menuBar = std::make_shared<ui::MenuBar>();
+    made.fileMenu = made.menuBar->addMenu("File");
+    made.fileMenu->addAction("Open", {}, "Ctrl+O");
+    made.fileMenu->items.back().icon = ui::kCheckmarkIcon;
+    made.fileMenu->addAction("Save", {}, "Ctrl+S");
+    made.fileMenu->items.back().enabled = false;
+    made.fileMenu->addSeparator();
+    made.recentMenu = made.fileMenu->addMenu("Recent");
+    made.recentMenu->addAction("a.txt");
+    made.recentMenu->addAction("b.txt");
+    made.fileMenu->addAction("Quit", {}, "Ctrl+Q");
+    made.menuBar->addMenu("Edit")->addAction("Undo", {}, "Ctrl+Z");
+    root->addWidget(made.menuBar);
 
     auto labels = std::make_shared<ui::HBoxLayout>();
     labels->addWidget(std::make_shared<ui::Label>("Plain"));
@@ -311,7 +327,6 @@ std::shared_ptr<ui::Widget> makeGallery(GalleryParts* parts) {
     grid->setColumnStretch(1, 1);
     root->addWidget(grid, 1);
 
-    GalleryParts made;
     auto controls = std::make_shared<ui::HBoxLayout>();
     auto column = std::make_shared<ui::VBoxLayout>();
     auto buttonRow = std::make_shared<ui::HBoxLayout>();
@@ -349,6 +364,9 @@ std::shared_ptr<ui::Widget> makeGallery(GalleryParts* parts) {
     icons->checkedIcon = ui::kCheckmarkIcon;
     icons->checked = true;
     column->addWidget(checkRow);
+    made.groupBox = std::make_shared<ui::GroupBox>("Group");
+    made.groupBox->setContent(std::make_shared<ui::Label>("Inside the group"));
+    column->addWidget(made.groupBox);
     column->addStretch(1);
     controls->addWidget(column, 1);
 
@@ -359,6 +377,33 @@ std::shared_ptr<ui::Widget> makeGallery(GalleryParts* parts) {
     root->addStretch(1);
     if (parts != nullptr) *parts = made;
     return root;
+}
+
+void showGalleryOverlays(ui::UiRoot& ui, GalleryParts& parts) {
+    parts.window = std::make_shared<ui::Window>("Window");
+    parts.window->setContent(std::make_shared<ui::Label>("A tool window"));
+    parts.window->pos = {420, 520};
+    parts.window->overlayHost = &ui;
+    ui.addWindow(parts.window, false);
+
+    parts.dialog = std::make_shared<ui::Dialog>("Dialog");
+    auto buttons = std::make_shared<ui::HBoxLayout>();
+    auto ok = std::make_shared<ui::PushButton>("OK");
+    buttons->addWidget(ok);
+    buttons->addWidget(std::make_shared<ui::PushButton>("Cancel"));
+    parts.dialog->setContent(buttons);
+    parts.dialog->defaultButton = ok.get();
+    parts.dialog->pos = {600, 700};
+    parts.dialog->overlayHost = &ui;
+    ui.addWindow(parts.dialog, false);
+
+    parts.menuBar->openMenu(0);
+    const std::shared_ptr<ui::MenuPopup> file = parts.fileMenu->shownPopup.lock();
+    if (!file) return;
+    file->moveHighlight(+1);
+    file->openSubmenu(3);
+    if (const std::shared_ptr<ui::MenuPopup> recent = parts.recentMenu->shownPopup.lock())
+        recent->moveHighlight(+1);
 }
 
 } // namespace wy::test

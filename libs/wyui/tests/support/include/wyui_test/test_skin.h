@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "wyui/dialog.h"
+#include "wyui/group_box.h"
+#include "wyui/menu.h"
+#include "wyui/menu_bar.h"
 #include "wyui/skin.h"
 #include "wyui/style_box_cache.h"
+#include "wyui/ui_root.h"
 #include "wyui/widget.h"
+#include "wyui/window.h"
 #include "wyui_test/fake_skin.h"
 
 namespace wy::test {
@@ -139,6 +145,15 @@ struct GalleryParts {
     // Unchecked, checked, hover, checked and pressed, keyboard focus, disabled, icon mode.
     std::vector<std::shared_ptr<ui::Widget>> checkBoxes;
     std::shared_ptr<PainterPanel> painters;
+    // The menu bar on top: File = [Open with icon and shortcut, Save disabled, separator, Recent = [a.txt,
+    // b.txt], Quit], Edit = [Undo].
+    std::shared_ptr<ui::MenuBar> menuBar;
+    std::shared_ptr<ui::Menu> fileMenu;
+    std::shared_ptr<ui::Menu> recentMenu;
+    std::shared_ptr<ui::GroupBox> groupBox;
+    // Made by showGalleryOverlays.
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::Dialog> dialog;
 };
 
 // One root holding every widget built so far in its main looks: labels (plain, disabled, with an object
@@ -146,5 +161,10 @@ struct GalleryParts {
 // push buttons and check boxes in every look and the painter panel beside them. `parts`, when given,
 // receives the buttons, check boxes and the panel.
 std::shared_ptr<ui::Widget> makeGallery(GalleryParts* parts = nullptr);
+
+// Shows a window at (420, 520) and, above it, an active dialog at (600, 700), then opens the File menu
+// with Open highlighted and the Recent submenu open with its first item highlighted. Call after the
+// gallery's first layout pass: a layout pass closes every popup.
+void showGalleryOverlays(ui::UiRoot& ui, GalleryParts& parts);
 
 } // namespace wy::test
