@@ -444,7 +444,19 @@ void TextEdit::eraseOwn(int start, int end) {
 void TextEdit::libraryKey(int key) {
     const std::size_t before = text.size();
     stb_textedit_key(this, &editState->stb, key);
+    normalizeState();
     if (text.size() != before) textChanged.emit(text);
+}
+
+void TextEdit::normalizeState() {
+    // The library leaves the ends of an empty selection where they were, even past a shortened text;
+    // they mean nothing then, so they follow the caret.
+    STB_TexteditState& s = editState->stb;
+    const int length = static_cast<int>(text.size());
+    s.cursor = std::clamp(s.cursor, 0, length);
+    s.select_start = std::clamp(s.select_start, 0, length);
+    s.select_end = std::clamp(s.select_end, 0, length);
+    if (s.select_start == s.select_end) s.select_start = s.select_end = s.cursor;
 }
 
 void TextEdit::keyPress(const KeyEvent& event) {
@@ -473,6 +485,7 @@ void TextEdit::keyPress(const KeyEvent& event) {
             while (s.cursor < end && continuation(s.cursor)) ++s.cursor;
         }
         if (event.shift) s.select_end = s.cursor;
+        normalizeState();
         if (text.size() != before) textChanged.emit(text);
         break;
     }
@@ -557,6 +570,7 @@ void TextEdit::keyPress(const KeyEvent& event) {
         const std::string pasted = (*read)();
         if (!pasted.empty()) {
             stb_textedit_paste(this, &s, pasted.data(), static_cast<int>(pasted.size()));
+            normalizeState();
             textChanged.emit(text);
         }
         break;
@@ -565,12 +579,14 @@ void TextEdit::keyPress(const KeyEvent& event) {
         if (!event.ctrl || readOnly || !hasSelection()) return;
         if (const auto* write = writer(); write != nullptr) (*write)(selectedBytes());
         stb_textedit_cut(this, &s);
+        normalizeState();
         textChanged.emit(text);
         break;
     case Key::KeyZ:
     case Key::KeyY:
         if (!event.ctrl || readOnly) return;
         stb_textedit_key(this, &s, event.key == Key::KeyZ ? kLibUndo : kLibRedo);
+        normalizeState();
         textChanged.emit(text);
         break;
     default:
@@ -588,6 +604,7 @@ void TextEdit::textInput(const TextInputEvent& event) {
     // The library has no text-input call: a paste of the bytes is one undo step replacing the selection.
     const std::string bytes = detail::encodeUtf8(u);
     stb_textedit_paste(this, &editState->stb, bytes.data(), static_cast<int>(bytes.size()));
+    normalizeState();
     textChanged.emit(text);
     ensureCaretVisible();
     update();
@@ -605,6 +622,7 @@ void TextEdit::mousePress(const MouseEvent& event) {
     const int margin = textMarginPixels();
     stb_textedit_click(this, &editState->stb, static_cast<float>(event.pos.x - (pos.x + margin)),
                        static_cast<float>(event.pos.y - (pos.y + margin) + scrollY));
+    normalizeState();
     if (twice && std::abs(event.pos.y - previousY) <= kDoubleClickDistance && !event.shift) {
         int start = 0;
         int end = 0;
@@ -629,6 +647,7 @@ void TextEdit::mouseMove(const MouseEvent& event) {
     const int margin = textMarginPixels();
     stb_textedit_drag(this, &editState->stb, static_cast<float>(event.pos.x - (pos.x + margin)),
                       static_cast<float>(event.pos.y - (pos.y + margin) + scrollY));
+    normalizeState();
     ensureCaretVisible();
     update();
 }

@@ -137,6 +137,8 @@ private:
     // Erases [start, end) outside the library, recording it in the library's undo history.
     void eraseOwn(int start, int end);
     void libraryKey(int key);
+    // Clamps the library's positions to the text and puts the ends of an empty selection on the caret.
+    void normalizeState();
     const std::function<std::string()>* reader() const;
     const std::function<void(const std::string&)>* writer() const;
 

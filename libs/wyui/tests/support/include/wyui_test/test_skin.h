@@ -139,12 +139,15 @@ struct GalleryParts {
     // Unchecked, checked, hover, checked and pressed, keyboard focus, disabled, icon mode.
     std::vector<std::shared_ptr<ui::Widget>> checkBoxes;
     std::shared_ptr<PainterPanel> painters;
+    // Line edits (editing, with a selection, with a placeholder, disabled), spin boxes (editing, with a
+    // selection, disabled) and text edits (editing, with a selection, disabled).
+    std::vector<std::shared_ptr<ui::Widget>> textFields;
 };
 
 // One root holding every widget built so far in its main looks: labels (plain, disabled, with an object
 // name and a style class, fixed width), box layouts both ways with stretch and spacing, a form and a grid,
-// push buttons and check boxes in every look and the painter panel beside them. `parts`, when given,
-// receives the buttons, check boxes and the panel.
+// push buttons and check boxes in every look, the text fields and the painter panel beside them. `parts`,
+// when given, receives the buttons, check boxes and the panel.
 std::shared_ptr<ui::Widget> makeGallery(GalleryParts* parts = nullptr);
 
 } // namespace wy::test
