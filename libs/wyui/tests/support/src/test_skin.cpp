@@ -9,7 +9,10 @@
 #include "wyui/grid_layout.h"
 #include "wyui/label.h"
 #include "wyui/menu_popup.h"
+#include "wyui/line_edit.h"
 #include "wyui/push_button.h"
+#include "wyui/spin_box.h"
+#include "wyui/text_edit.h"
 
 namespace wy::test {
 
@@ -367,12 +370,67 @@ std::shared_ptr<ui::Widget> makeGallery(GalleryParts* parts) {
     made.groupBox = std::make_shared<ui::GroupBox>("Group");
     made.groupBox->setContent(std::make_shared<ui::Label>("Inside the group"));
     column->addWidget(made.groupBox);
+
+    auto textRow = std::make_shared<ui::HBoxLayout>();
+    const auto field = [&](std::shared_ptr<ui::Widget> w) {
+        textRow->addWidget(w);
+        made.textFields.push_back(w);
+    };
+    auto editingLine = std::make_shared<ui::LineEdit>();
+    editingLine->text = "editing";
+    editingLine->cursorPosition = 4;
+    editingLine->editing = true;
+    field(editingLine);
+    auto selectedLine = std::make_shared<ui::LineEdit>();
+    selectedLine->text = "selected";
+    selectedLine->editing = true;
+    selectedLine->selectionAnchor = 0;
+    selectedLine->cursorPosition = 3;
+    field(selectedLine);
+    auto placeholderLine = std::make_shared<ui::LineEdit>();
+    placeholderLine->placeholderText = "placeholder";
+    field(placeholderLine);
+    auto disabledLine = std::make_shared<ui::LineEdit>();
+    disabledLine->text = "disabled";
+    disabledLine->disabled = true;
+    field(disabledLine);
+    auto editingSpin = std::make_shared<ui::SpinBox>();
+    editingSpin->setValue(42);
+    editingSpin->focused = true;
+    editingSpin->beginEdit();
+    field(editingSpin);
+    auto selectedSpin = std::make_shared<ui::SpinBox>();
+    selectedSpin->setValue(57);
+    selectedSpin->focused = true;
+    selectedSpin->selectAll();
+    field(selectedSpin);
+    auto disabledSpin = std::make_shared<ui::SpinBox>();
+    disabledSpin->disabled = true;
+    field(disabledSpin);
+
+    auto textEditRow = std::make_shared<ui::HBoxLayout>();
+    const auto textEdit = [&](const std::string& text) {
+        auto t = std::make_shared<ui::TextEdit>(text);
+        textEditRow->addWidget(t);
+        made.textFields.push_back(t);
+        return t;
+    };
+    auto editingText = textEdit("editing\nsecond line");
+    editingText->editing = true;
+    editingText->focused = true;
+    auto selectedText = textEdit("selected text");
+    selectedText->editing = true;
+    selectedText->focused = true;
+    selectedText->keyPress({ui::Key::KeyA, true, false, false});
+    textEdit("disabled")->disabled = true;
     column->addStretch(1);
     controls->addWidget(column, 1);
 
     made.painters = std::make_shared<PainterPanel>();
     controls->addWidget(made.painters);
     root->addWidget(controls);
+    root->addWidget(textRow);
+    root->addWidget(textEditRow);
 
     root->addStretch(1);
     if (parts != nullptr) *parts = made;

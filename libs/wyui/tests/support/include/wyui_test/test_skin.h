@@ -154,12 +154,15 @@ struct GalleryParts {
     // Made by showGalleryOverlays.
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::Dialog> dialog;
+    // Line edits (editing, with a selection, with a placeholder, disabled), spin boxes (editing, with a
+    // selection, disabled) and text edits (editing, with a selection, disabled).
+    std::vector<std::shared_ptr<ui::Widget>> textFields;
 };
 
 // One root holding every widget built so far in its main looks: labels (plain, disabled, with an object
 // name and a style class, fixed width), box layouts both ways with stretch and spacing, a form and a grid,
-// push buttons and check boxes in every look and the painter panel beside them. `parts`, when given,
-// receives the buttons, check boxes and the panel.
+// push buttons and check boxes in every look, a group box, the text fields and the painter panel beside
+// them. `parts`, when given, receives the buttons, check boxes, menus, group box, text fields and panel.
 std::shared_ptr<ui::Widget> makeGallery(GalleryParts* parts = nullptr);
 
 // Shows a window at (420, 520) and, above it, an active dialog at (600, 700), then opens the File menu

@@ -1,0 +1,69 @@
+// The text fields on the test skin's fixed metrics: a drag move across a full 1024-byte line edit, and a
+// character typed at the end of a 10 KB and a 100 KB text edit followed by its paint.
+#include "wyui/line_edit.h"
+#include "wyui/text_edit.h"
+#include "wyui_test/recording_renderer.h"
+#include "wyui_test/test_skin.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Words of varied length with a line break now and then, as recorded signals look.
+std::string sampleText(std::size_t bytes) {
+    static const char* const words[] = {"clock ", "a0 ", "data_bus ", "1 ", "reset ", "phi2\n", "0x3f "};
+    std::string out;
+    for (std::size_t i = 0; out.size() < bytes; ++i) out += words[i % std::size(words)];
+    out.resize(bytes);
+    return out;
+}
+
+void BM_LineEditDragAcrossFullField(benchmark::State& state) {
+    wy::test::TestSkin skin;
+    skin.loadStyledSkin("", "");
+    auto edit = std::make_shared<wy::ui::LineEdit>();
+    edit->skin = &skin;
+    edit->pos = {0, 0};
+    edit->size = {400, 26};
+    edit->setText(std::string(1024, 'm'));
+    wy::ui::MouseEvent press;
+    press.pos = {10, 10};
+    edit->mousePress(press);
+    int x = 0;
+    for (auto _ : state) {
+        wy::ui::MouseEvent move;
+        move.pos = {x, 10};
+        x = (x + 37) % 400;
+        edit->mouseMove(move);
+        benchmark::DoNotOptimize(edit->cursorPosition);
+    }
+}
+BENCHMARK(BM_LineEditDragAcrossFullField)->Unit(benchmark::kMillisecond);
+
+void BM_TextEditTypeAtEndAndPaint(benchmark::State& state) {
+    wy::test::TestSkin skin;
+    skin.loadStyledSkin("", "");
+    auto edit = std::make_shared<wy::ui::TextEdit>(sampleText(static_cast<std::size_t>(state.range(0))));
+    edit->skin = &skin;
+    edit->size = {600, 400};
+    edit->updateLayout();
+    edit->focusState = 1;
+    edit->focusIn();
+    wy::ui::KeyEvent end;
+    end.key = wy::ui::Key::End;
+    end.ctrl = true;
+    edit->keyPress(end);
+    wy::test::RecordingRenderer renderer;
+    for (auto _ : state) {
+        edit->textInput({'x'});
+        edit->paint(renderer);
+        renderer.calls.clear();
+        skin.draws.clear();
+    }
+}
+BENCHMARK(BM_TextEditTypeAtEndAndPaint)->Arg(10 * 1024)->Arg(100 * 1024)->Unit(benchmark::kMillisecond);
+
+} // namespace
