@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,31 @@ TEST_F(NetlistExportTest, DeviceNamesAreNumberedRepairedAndMadeUnique) {
         {"M1", named}, {"t1", bad}, {"t2", bad + 1}, {"t2_2", clash}};
     EXPECT_EQ(ex.placedDevices, placed) << "the group's transistor is nested, not placed";
     EXPECT_TRUE(ex.nestedDevices);
+}
+
+TEST_F(NetlistExportTest, AGateNodeStopsBeingOneOnceAChannelUsesIt) {
+    // t0 gates m, t1 later has a channel on m; t2 has a channel on k, t3 later gates k; only g is a
+    // pure gate.
+    const std::uint32_t t0 = add(root, ComponentType::Nmos);
+    const std::uint32_t t1 = add(root, ComponentType::Nmos);
+    const std::uint32_t t2 = add(root, ComponentType::Nmos);
+    const std::uint32_t t3 = add(root, ComponentType::Nmos);
+    wire(root, pin(root, t0, 0), pin(root, t1, 1));
+    wire(root, pin(root, t2, 1), pin(root, t3, 0));
+    wire(root, pin(root, t1, 0), pin(root, t2, 0));
+    doc->buildCircuit(false);
+    NetlistExporter ex(*doc, {});
+    ex.selectedRows.assign(doc->circuitIndex.instances.rows.size(), 0);
+    ex.nameNets();
+    ex.legalizeNetNames();
+    ex.exportTransistors();
+    const auto node = [&](std::uint32_t c, std::size_t k) {
+        return doc->circuitIndex.vertexNode(0, pin(root, c, k));
+    };
+    EXPECT_EQ(ex.gateNodes, std::set<std::uint32_t>{node(t1, 0)});
+    EXPECT_TRUE(ex.channelNodes.count(node(t0, 0)) != 0);
+    EXPECT_TRUE(ex.channelNodes.count(node(t3, 0)) != 0);
+    EXPECT_EQ(ex.exportedNodes.size(), 1u + ex.channelNodes.size());
 }
 
 TEST_F(NetlistExportTest, AMissingOwnerIsReportedAndNumbersKeepTheirGaps) {
