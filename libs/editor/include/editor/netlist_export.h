@@ -1,0 +1,114 @@
+// The flat netlist export: the circuit last built from the drawing, with the drawing's names, ports,
+// selection and pull resistors, as one top-level netlist definition.
+//
+// Index:
+//   - NetlistExportUiOptions   the three check boxes of the export dialog
+//   - NetlistExportOptions     the argument of buildNetlist
+//   - NetlistExportResult      the netlist, whether anything was exported, the problems met
+//   - buildNetlist, currentContextHasGroups
+//   - NetlistExporter          the working state of one flat export, one member per step
+//
+// Every exported net is one node of the last circuit build and every exported transistor one circuit
+// transistor; the drawing only adds names, ports, the selection and the pulls. Problems never stop the
+// export: each one is a line in `messages`.
+#pragma once
+
+#include "morl/netlist/netlist.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace editor {
+
+class Document;
+
+struct NetlistExportUiOptions {
+    bool expandGroups = false;  // one flat definition even when the context places groups
+    bool selectionOnly = false; // only the selected part of the drawing
+    bool withLayout = false;    // write the positional block
+};
+
+// Defaults are the values the export command passes.
+struct NetlistExportOptions {
+    std::string circuitName = "cell";
+    bool selectionOnly = false;
+    bool expandGroups = false;
+    std::string gndName = "gnd"; // node 0
+    std::string vccName = "vcc"; // node 1
+    std::string netPrefix = "n"; // unnamed nets: prefix and node number
+    std::string devicePrefix = "t";
+    // 0 no positional block; 1 placements and port markers; 2 those and wires and vias.
+    std::uint32_t layout = 0;
+};
+
+struct NetlistExportResult {
+    morl::netlist::Netlist netlist;
+    bool exported = false;             // false: there was nothing to export
+    std::vector<std::string> messages; // one line per problem, in the order met
+};
+
+// True when the current context exists and holds a live Group component.
+bool currentContextHasGroups(const Document& document);
+
+// Converts the document's last built circuit (the context it was built for and every group placement
+// below it). Reads the document only.
+NetlistExportResult buildNetlist(const Document& document, const NetlistExportOptions& options);
+
+// One flat export. The steps run in buildNetlist's order; later ones read what earlier ones filled.
+class NetlistExporter {
+public:
+    NetlistExporter(const Document& document, const NetlistExportOptions& options);
+
+    const Document& document;
+    std::string circuitName;
+    bool selectionOnly;
+    bool expandGroups;
+    std::string gndName;
+    std::string vccName;
+    std::string netPrefix;
+    std::string devicePrefix;
+    std::uint32_t layout;
+    morl::netlist::Netlist netlist; // the steps fill netlist.top
+    bool exported = false;
+    std::vector<std::string> messages;
+    std::vector<std::string> netNames;      // per circuit node
+    std::set<std::uint32_t> exportedNodes;  // touched by an exported transistor or a declared port
+    std::vector<std::uint8_t> selectedRows; // per instance row: inside a selected group placement
+    std::set<std::uint32_t> gateNodes;      // gate of an exported transistor, channel of none
+    std::set<std::uint32_t> channelNodes;   // channel terminal of an exported transistor
+    std::set<std::uint32_t> outsideNodes;   // touched by a pin of a component outside the selection
+    std::set<std::uint32_t> portNodes;      // declared as an input or output
+    std::map<std::string, std::uint32_t> placedDevices; // top-level device name to component index
+    bool nestedDevices = false;                         // a transistor inside a group placement
+    std::map<std::uint32_t, std::string> layerNames;    // trace layer position to written layer name
+    const std::string emptyName;                        // stands for "no net"
+
+    // Rows inside a selected group placement (selection exports only).
+    void markSelectedRows();
+    // A name for every circuit node from the rails, port components and vertex names, else a number.
+    void nameNets();
+    // Makes every name writable and unique, nodes in number order.
+    void legalizeNetNames();
+    void exportTransistors();
+    // The Input and Output components of the top row.
+    void exportPorts();
+    // Nets crossing the edge of the selection become inputs or outputs.
+    void exportBoundary();
+    void exportPulls();
+
+    // The net name of a node; emptyName when there is none.
+    const std::string& netName(std::uint32_t node) const;
+
+private:
+    // The first of base, base_2, base_3, ... not in `taken`, added to it. `next` remembers per base the
+    // counter to try next: names are only ever added, so every counter below it stays taken.
+    static std::string uniqueName(const std::string& base, std::unordered_set<std::string>& taken,
+                                  std::unordered_map<std::string, std::uint32_t>& next);
+};
+
+} // namespace editor
