@@ -214,6 +214,7 @@ int combo(Call& c) {
     int current = c.i(1);
     bool changed = false;
     requireItemLabel(c.name, c.s(0));
+    requireComboNotOpen(c.name);
     if (c.form < 2) {
         // The items string, closed by two zero bytes even when its last item lacks its own.
         std::string items = c.text(2);
@@ -233,6 +234,7 @@ int listBox(Call& c) {
     int count = std::max(c.i(3), 0);
     ItemList list = itemList(c, 2, count);
     requireItemLabel(c.name, c.s(0));
+    requireChildNotOpen(c.name, nullptr, ImGui::GetID(c.s(0)));
     bool changed = ImGui::ListBox(c.s(0), &current, count > 0 ? list.pointers.data() : nullptr,
                                   std::min(count, maxListItems), c.form == 1 ? c.i(4) : -1);
     return c.push(current) + c.push(changed);
@@ -459,6 +461,7 @@ void addWidgetFunctions(std::vector<Binding>& out) {
          prefixes({2, 3}),
          [](Call& c) {
              requireItemLabel(c.name, c.s(0));
+             requireComboNotOpen(c.name);
              bool open = ImGui::BeginCombo(c.s(0), c.s(1), comboFlags(c, 2));
              if (open) windowOpened();
              return c.push(open);
