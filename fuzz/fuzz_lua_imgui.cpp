@@ -1,9 +1,10 @@
 // Fuzz target: scripts calling the functions of the ImGui table with hostile arguments, across frames,
 // each frame's calls inside an ImGuiScriptScope as the program runs them. The input is a sequence of
-// calls: a byte naming the function (255 ends the frame and begins the next), a byte with the number
-// of arguments, and a byte per argument choosing it from a fixed pool. Every call runs under pcall;
-// ImGui's own checks at the end of each window and frame must never fire, and after each scope the
-// window stack must be back where the frame began.
+// calls: a byte naming the function (255 ends the frame and begins the next; the first byte of a frame
+// also places the mouse and presses its buttons), a byte with the number of arguments, and a byte per
+// argument choosing it from a fixed pool. Every call runs under pcall; ImGui's own checks at the end of
+// each window and frame must never fire, and after each scope the window stack must be back where the
+// frame began.
 #include "fuzz_support.h"
 
 #include "lua/core_bindings.h"
@@ -30,7 +31,7 @@ constexpr std::size_t kLongText = 10 * 1024;
 
 void pushArgument(lua_State* L, std::uint8_t choice) {
     static const std::string longText(kLongText, 'x');
-    switch (choice % 14) {
+    switch (choice % 16) {
     case 0:
         lua_pushnumber(L, -1);
         break;
@@ -69,6 +70,12 @@ void pushArgument(lua_State* L, std::uint8_t choice) {
         break;
     case 12:
         lua_pushnil(L);
+        break;
+    case 14:
+        lua_pushnumber(L, 2); // two columns, the middle button, a condition
+        break;
+    case 15:
+        lua_pushstring(L, "a");
         break;
     default:
         lua_createtable(L, 2, 0);
@@ -129,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (at < size && calls < kMaxCalls) {
         imgui.io().MousePos = ImVec2(static_cast<float>(data[at] * 3), static_cast<float>(data[at] * 2));
         imgui.io().MouseDown[0] = (data[at] & 1) != 0;
+        imgui.io().MouseDown[1] = (data[at] & 2) != 0; // context popups open on the right button
         imgui.beginFrame();
         {
             lua::ImGuiScriptScope scope;

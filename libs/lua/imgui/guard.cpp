@@ -341,8 +341,12 @@ void markWindowWritten() {
     ImGui::GetCurrentWindow();
 }
 
-void windowOpened() {
-    if (ImGuiScriptScope* scope = ImGuiScriptScope::current()) scope->windowOpened();
+void windowOpened(bool listBox) {
+    ImGuiScriptScope* scope = ImGuiScriptScope::current();
+    if (scope == nullptr) return;
+    Mark mark = currentMark();
+    mark.listBox = listBox;
+    scope->windowOpened(mark);
 }
 
 void requireScope(const char* fn) {
@@ -410,6 +414,11 @@ void endListBox(const char* fn) {
     bool listBox = openedByScript() && (window->Flags & ImGuiWindowFlags_ChildWindow) &&
                    !(window->Flags & ImGuiWindowFlags_Popup) && window->ParentWindow != nullptr &&
                    g.GroupStack.Size > 0 && g.GroupStack.back().WindowID == window->ParentWindow->ID;
+    // In a scope the list box is known; a child window after some other group (a menu bar's) is none.
+    if (ImGuiScriptScope* scope = ImGuiScriptScope::current()) {
+        int index = windowMarkIndex(*scope);
+        listBox = listBox && index > 0 && scope->marks()[index].listBox;
+    }
     if (!listBox)
         throw std::runtime_error(std::string("ImGui.") + fn + ": no list box was begun by this script");
     closeWindow(ImGuiScriptScope::current(), [] { ImGui::ListBoxFooter(); });

@@ -54,8 +54,9 @@ void requireComboNotOpen(const char* fn);
 // "##Tooltip_…", "##Combo_…"): ImGui opens those itself, also from inside widgets.
 void requireScriptWindowName(const char* fn, const char* name);
 
-// Records the window that was just opened (the current window) in the current scope.
-void windowOpened();
+// Records the window that was just opened (the current window) in the current scope; `listBox` for the
+// frame of a list box, which ListBoxFooter alone ends.
+void windowOpened(bool listBox = false);
 // Throws "ImGui.<fn>: not available outside a script scope" unless a scope is active: the levels inside
 // windows (menu bars, tab bars, tab items, columns) are known only to it.
 void requireScope(const char* fn);

@@ -86,6 +86,7 @@ public:
         int itemWidths = 0, textWrapPositions = 0, clipRects = 0, treeDepth = 0;
         Level level = Level::Window;
         bool pushedId = false; // a tab item that pushed its identifier
+        bool listBox = false;  // a window that is a list box's frame, inside the list box's group
     };
 
     // For the binding: the innermost scope that recorded an entry (made while a frame was open and not

@@ -114,9 +114,14 @@ imtest.frame(function()
   t.raises(function() ImGui.PopClipRect() end, "ImGui.PopClipRect")
   ImGui.PushID("inside")
   ImGui.BeginGroup()
+  ImGui.EndGroup()
   ImGui.BeginChild("child")
   t.raises(function() ImGui.EndMenuBar() end, "ImGui.EndMenuBar: no menu bar was begun in this window")
+  -- A child window right after the menu bar's group is no list box: ending it as one would end the
+  -- menu bar's group.
+  t.raises(function() ImGui.ListBoxFooter() end, "ImGui.ListBoxFooter: no list box was begun by this script")
   ImGui.EndChild()
+  ImGui.BeginGroup()
   ImGui.EndMenuBar()
   local after = imtest.stacks()
   for _, k in ipairs({"ids", "groups", "clipRects"}) do t.eq(after[k], before[k], k) end
