@@ -192,13 +192,12 @@ bool openedByScript() {
     return mark.window == g.CurrentWindow && mark.depth > scope->entryMark().depth;
 }
 
-// The bits that tell ImGui's kinds of windows apart. A menu is a child window when opened from a popup
-// or menu and not otherwise, under one name by depth: for popups that bit does not count.
+// The bits that tell ImGui's kinds of windows apart. A menu opened from a menu is also a child window:
+// appended to from elsewhere, it would enter ImGui's focus order as a child and abort the next time
+// ImGui walks it.
 int windowKind(int flags) {
-    if (flags & ImGuiWindowFlags_Popup)
-        return flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal | ImGuiWindowFlags_ChildMenu);
-    if (flags & ImGuiWindowFlags_Tooltip) return ImGuiWindowFlags_Tooltip;
-    return flags & ImGuiWindowFlags_ChildWindow;
+    return flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_Popup |
+                    ImGuiWindowFlags_Modal | ImGuiWindowFlags_ChildMenu);
 }
 
 // EndMainMenuBar after its menu bar has ended.
@@ -302,9 +301,12 @@ void requirePopupNotOpen(const char* fn, ImGuiID id) {
 }
 
 void requireMenuNotOpen(const char* fn) {
+    ImGuiContext& g = *GImGui;
     char name[20];
-    std::snprintf(name, sizeof name, "##Menu_%02d", GImGui->BeginMenuCount);
-    requireWindowNotOpen(fn, name, ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu);
+    std::snprintf(name, sizeof name, "##Menu_%02d", g.BeginMenuCount);
+    int kind = ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu;
+    if (g.CurrentWindow->Flags & ImGuiWindowFlags_ChildMenu) kind |= ImGuiWindowFlags_ChildWindow;
+    requireWindowNotOpen(fn, name, kind);
 }
 
 void requireTooltipNotOpen(const char* fn, bool override) {

@@ -19,7 +19,8 @@ void requireFrame(const char* fn);
 // The sizes of ImGui's stacks now.
 Mark currentMark();
 // What a pop may not go below: the per-window stacks (IDs, groups, tree levels, item widths, wrap
-// positions, clip rectangles) at the current window's mark, the shared ones (colours, style variables,
+// positions, clip rectangles) at the current window's innermost mark (the innermost open level's, if
+// any), the shared ones (colours, style variables,
 // fonts, item flags) at the scope's entry, since a script may push them before a Begin and pop them
 // inside the window.
 Mark floorMark();
@@ -38,8 +39,8 @@ void requireItemLabel(const char* fn, const char* label);
 // Throws "ImGui.<fn>: ..." when the window that Begin (name), BeginChild (parent-qualified name and
 // identifier) or BeginChildFrame (childName null) would open is already open: ImGui cannot end a
 // window nested in itself. Also when it was begun in this frame as another kind of window than
-// `kindFlags` tells (its Popup, Modal, ChildMenu, Tooltip and, outside popups, ChildWindow bits):
-// ImGui appends to a window with the flags it first had, and its end checks abort on the wrong kind.
+// `kindFlags` tells (its ChildWindow, Popup, Modal, ChildMenu and Tooltip bits): ImGui appends to a
+// window with the flags it first had, and aborts later on the wrong kind.
 void requireWindowNotOpen(const char* fn, const char* name, int kindFlags);
 void requireChildNotOpen(const char* fn, const char* childName, ImGuiID id);
 // The same for the windows ImGui names itself: the popup of identifier `id`, the menu BeginMenu would
@@ -67,8 +68,9 @@ bool innermostLevelIs(Level level);
 // Ends the script's innermost level of kind `level` in the current window, first closing what is open
 // inside it; throws "ImGui.<fn>: <missing>" when there is none.
 void endLevel(const char* fn, Level level, const std::string& missing);
-// Checks that the current window may be ended by End (child false) or EndChild (child true), throwing
-// "ImGui.<fn>: ..." otherwise; then pops what was left open in it and ends it.
+// Checks that the current window may be ended by End (child false; not a popup, tooltip or main menu
+// bar) or EndChild (child true), throwing "ImGui.<fn>: ..." otherwise; then closes the levels and pops
+// what was left open in it, and ends it.
 void endWindow(const char* fn, bool child);
 // The same for the combo box popup of BeginCombo (ended by EndCombo) and the list box of ListBoxHeader
 // (ended by ListBoxFooter, which also ends the group around it); for popups (EndPopup, not menus),
@@ -101,8 +103,7 @@ bool columnsActive();
 void logToFile(const char* fn, int depth, const char* filename);
 // ImGui's LogButtons, with its file button logging through logToFile.
 void logButtons(const char* fn);
-// LogFinish, except for a log the caller started before the scope (the script's call does nothing).
-void logFinish();
+
 // Throws unless an ID that is not a tree level's was pushed in the current window: each open tree level
 // holds one ID, which its own pop needs.
 void requireOwnId(const char* fn);

@@ -108,8 +108,6 @@ public:
     const std::vector<Mark>& marks() const { return marks_; }
     void dropMarks(std::size_t index);
     bool active() const { return active_; }
-    // For the binding: whether a log was running when the scope began (it is the caller's).
-    bool logAtEntry() const { return logAtEntry_; }
     void addRecovered(std::string line) { recovered_.push_back(std::move(line)); }
 
 private:

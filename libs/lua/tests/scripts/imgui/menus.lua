@@ -191,3 +191,23 @@ imtest.frame(function()
   ImGui.BeginTooltip()
 end)
 imtest.frame(function() t.eq(imtest.stacks().depth, 1, "a tooltip left open is ended after the script") end)
+
+-- Menus are named by their depth, and one opened from a menu is also a child window. Begun again in the
+-- same frame from a popup that is no menu, ImGui would append to it as a window of another kind, and
+-- abort later when it walks the windows' focus order.
+imtest.frame(function()
+  ImGui.OpenPopup("a")
+  ImGui.BeginMenu("a")
+  ImGui.OpenPopup("b")
+  ImGui.BeginMenu("b")
+  t.eq(imtest.stacks().window, "##Menu_01")
+  ImGui.EndMenu()
+  ImGui.OpenPopup("p")
+  t.eq(ImGui.BeginPopup("p"), true)
+  ImGui.OpenPopup("c")
+  t.raises(function() ImGui.BeginMenu("c") end,
+    "ImGui.BeginMenu: the window was begun as another kind of window in this frame")
+end)
+imtest.click(700, 500)
+imtest.frame(function() end)
+imtest.frame(function() t.eq(imtest.stacks().depth, 1, "the frames after it render") end)
