@@ -4,20 +4,26 @@
 // also places the mouse and presses its buttons), a byte with the number of arguments, and a byte per
 // argument choosing it from a fixed pool. Every call runs under pcall; ImGui's own checks at the end of
 // each window and frame must never fire, and after each scope the window stack must be back where the
-// frame began.
+// frame began. The log files scripts name are written into a scratch folder of the process, emptied
+// after each input.
 #include "fuzz_support.h"
 
 #include "lua/core_bindings.h"
 #include "lua/imgui_bindings.h"
 #include "lua/imgui_headless.h"
 #include "lua/runtime.h"
+#include "lua/script.h"
 
 #include <imgui.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -116,6 +122,33 @@ std::vector<std::string> tableNames(lua_State* L) {
     return names;
 }
 
+const std::filesystem::path& scratchFolder() {
+    static const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quorrel-fuzz-lua-imgui-" + std::to_string(::getpid()));
+    return folder;
+}
+
+// LogToFile with the file's name moved into the scratch folder (its slashes made underscores); the
+// arguments otherwise as given, so that the forms match as before.
+constexpr const char* scratchLogToFile = R"(
+local logToFile, scratch = ImGui.LogToFile, ...
+ImGui.LogToFile = function(...)
+  local args = {n = select("#", ...), ...}
+  if type(args[2]) == "string" and args[2] ~= "" then
+    args[2] = scratch .. "/" .. (string.gsub(args[2], "/", "_"))
+  end
+  return logToFile(unpack(args, 1, args.n))
+end
+)";
+
+void logIntoScratchFolder(lua_State* L) {
+    std::filesystem::create_directories(scratchFolder());
+    fuzz::check(!lua::loadChunk(L, scratchLogToFile, std::strlen(scratchLogToFile), "=scratch"),
+                "the scratch chunk loads");
+    lua_pushstring(L, scratchFolder().c_str());
+    fuzz::check(!lua::protectedCall(L, 1, 0), "the scratch chunk runs");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -128,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lua::setLuaDrawOrigin(data != nullptr && size > 0 ? data[0] : 0, 7);
     static const std::vector<std::string> names = tableNames(L);
     fuzz::check(!names.empty(), "the ImGui table is empty");
+    logIntoScratchFolder(L);
 
     // QUORREL_FUZZ_TRACE=1 prints each call, to read a finding as a script.
     static const bool trace = std::getenv("QUORREL_FUZZ_TRACE") != nullptr;
@@ -161,5 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         imgui.endFrame();
     }
+    std::error_code ec;
+    std::filesystem::remove_all(scratchFolder(), ec);
     return 0;
 }
