@@ -283,6 +283,10 @@ void requireWindowNotOpen(const char* fn, const char* name, int kindFlags) {
             throw std::runtime_error(std::string("ImGui.") + fn + ": the window is already open");
     if (window->Active && windowKind(window->Flags) != windowKind(kindFlags))
         fail(fn, "the window was begun as another kind of window in this frame");
+    // ImGui's open popups keep their windows, and it aborts when it finds one that is no popup anymore.
+    if (!(kindFlags & ImGuiWindowFlags_Popup))
+        for (const ImGuiPopupData& popup : g.OpenPopupStack)
+            if (popup.Window == window) fail(fn, "the window is an open popup");
 }
 
 void requireChildNotOpen(const char* fn, const char* childName, ImGuiID id) {

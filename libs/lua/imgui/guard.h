@@ -40,7 +40,8 @@ void requireItemLabel(const char* fn, const char* label);
 // identifier) or BeginChildFrame (childName null) would open is already open: ImGui cannot end a
 // window nested in itself. Also when it was begun in this frame as another kind of window than
 // `kindFlags` tells (its ChildWindow, Popup, Modal, ChildMenu and Tooltip bits): ImGui appends to a
-// window with the flags it first had, and aborts later on the wrong kind.
+// window with the flags it first had, and aborts later on the wrong kind; and when it is the window
+// of an open popup and would be begun as no popup.
 void requireWindowNotOpen(const char* fn, const char* name, int kindFlags);
 void requireChildNotOpen(const char* fn, const char* childName, ImGuiID id);
 // The same for the windows ImGui names itself: the popup of identifier `id`, the menu BeginMenu would

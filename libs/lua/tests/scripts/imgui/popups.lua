@@ -167,3 +167,23 @@ imtest.frame(function()
   t.eq(ImGui.IsPopupOpen("modal"), false)
   t.eq(imtest.stacks().depth, 1)
 end)
+
+-- The window of an open popup cannot be begun as a plain window or a child in a later frame while the
+-- popup stays open: ImGui would find an open popup whose window is none, and abort where it looks
+-- through them (focusing a window does).
+imtest.frame(function()
+  ImGui.OpenPopup("shared")
+  t.eq(ImGui.BeginPopupModal("shared"), true)
+  ImGui.OpenPopup("parent/00000001") -- the name of the child frame of identifier 1 in "parent"
+  t.eq(ImGui.BeginPopupModal("parent/00000001"), true)
+  ImGui.EndPopup()
+  ImGui.EndPopup()
+end)
+imtest.frame(function()
+  t.raises(function() ImGui.Begin("shared") end, "ImGui.Begin: the window is an open popup")
+  ImGui.Begin("parent")
+  t.raises(function() ImGui.BeginChildFrame(1, 10, 10) end, "ImGui.BeginChildFrame: the window is an open popup")
+  ImGui.End()
+  ImGui.SetWindowFocus("parent")
+end)
+imtest.frame(function() t.eq(imtest.stacks().depth, 1, "the next frame renders") end)
