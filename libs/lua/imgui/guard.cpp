@@ -467,6 +467,10 @@ void endMainMenuBar(const char* fn) {
     closeWindow(scope, &endMainMenuBarWindow);
 }
 
+void modalOpened() {
+    GImGui->CurrentWindow->WasActive = true;
+}
+
 void mainMenuBarOpened() {
     ImGuiScriptScope* scope = ImGuiScriptScope::current();
     if (scope == nullptr) return;

@@ -186,7 +186,10 @@ void addMenuFunctions(std::vector<Binding>& out) {
              int flags = topLevelWindowFlags(c.i(2));
              bool openFlag = c.b(1);
              bool open = ImGui::BeginPopupModal(c.s(0), c.form == 0 ? nullptr : &openFlag, flags);
-             if (open) windowOpened();
+             if (open) {
+                 modalOpened();
+                 windowOpened();
+             }
              return c.push(open);
          }},
         {"EndPopup",
