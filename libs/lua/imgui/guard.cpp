@@ -553,6 +553,11 @@ void requireOwnId(const char* fn) {
         throw std::runtime_error(std::string("ImGui.") + fn + ": no ID was pushed in this window");
 }
 
+void requireFontTexture(const char* fn) {
+    if (GImGui->CurrentWindow->DrawList->_TextureIdStack.Size == 0)
+        fail(fn, "the fonts left were pushed in other windows, whose drawing holds their textures");
+}
+
 void requirePushed(const char* fn, int Mark::*member, int count, const std::string& what) {
     if (currentMark().*member - floorMark().*member < count)
         throw std::runtime_error(std::string("ImGui.") + fn + ": " + what);

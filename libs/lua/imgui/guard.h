@@ -112,6 +112,10 @@ void logButtons(const char* fn);
 // Throws unless an ID that is not a tree level's was pushed in the current window: each open tree level
 // holds one ID, which its own pop needs.
 void requireOwnId(const char* fn);
+// Throws "ImGui.<fn>: ..." unless the current window's draw list holds a font texture to pop: a font
+// pushes its texture on the draw list of the window it was pushed in, and pops it from the current
+// one, which aborts when there is none left.
+void requireFontTexture(const char* fn);
 // Throws "ImGui.<fn>: <what>" unless `count` entries of the stack named by `member` lie above the floor.
 void requirePushed(const char* fn, int Mark::*member, int count, const std::string& what);
 

@@ -403,6 +403,7 @@ void addWindowFunctions(std::vector<Binding>& out) {
          all(0),
          [](Call& c) {
              requirePushed(c.name, &M::fonts, 1, "no font was pushed by this script");
+             requireFontTexture(c.name);
              ImGui::PopFont();
              return 0;
          }},

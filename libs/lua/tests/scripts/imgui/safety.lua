@@ -99,6 +99,19 @@ imtest.frame(function()
   t.eq(imtest.stacks().colors, 0)
 end)
 
+-- Each font pushes its texture on the drawing of the window it was pushed in and pops it from the
+-- current window's: a window that began with one texture gives up one, then refuses (ImGui aborts).
+imtest.frame(function()
+  ImGui.PushFont(nil)
+  ImGui.PushFont(nil)
+  ImGui.Begin("fonts")
+  ImGui.PopFont()
+  t.raises(function() ImGui.PopFont() end, "ImGui.PopFont: the fonts left were pushed in other windows")
+  ImGui.End()
+  ImGui.PopFont()
+  t.eq(imtest.stacks().fonts, 0)
+end)
+
 -- End and EndChild close what is still open in their window.
 imtest.frame(function()
   ImGui.Begin("open inside")
