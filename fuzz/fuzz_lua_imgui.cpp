@@ -1,22 +1,29 @@
 // Fuzz target: scripts calling the functions of the ImGui table with hostile arguments, across frames,
 // each frame's calls inside an ImGuiScriptScope as the program runs them. The input is a sequence of
-// calls: a byte naming the function (255 ends the frame and begins the next), a byte with the number
-// of arguments, and a byte per argument choosing it from a fixed pool. Every call runs under pcall;
-// ImGui's own checks at the end of each window and frame must never fire, and after each scope the
-// window stack must be back where the frame began.
+// calls: a byte naming the function (255 ends the frame and begins the next; the first byte of a frame
+// also places the mouse and presses its buttons), a byte with the number of arguments, and a byte per
+// argument choosing it from a fixed pool. Every call runs under pcall; ImGui's own checks at the end of
+// each window and frame must never fire, and after each scope the window stack must be back where the
+// frame began. The log files scripts name are written into a scratch folder of the process, emptied
+// after each input.
 #include "fuzz_support.h"
 
 #include "lua/core_bindings.h"
 #include "lua/imgui_bindings.h"
 #include "lua/imgui_headless.h"
 #include "lua/runtime.h"
+#include "lua/script.h"
 
 #include <imgui.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -30,7 +37,7 @@ constexpr std::size_t kLongText = 10 * 1024;
 
 void pushArgument(lua_State* L, std::uint8_t choice) {
     static const std::string longText(kLongText, 'x');
-    switch (choice % 14) {
+    switch (choice % 16) {
     case 0:
         lua_pushnumber(L, -1);
         break;
@@ -69,6 +76,12 @@ void pushArgument(lua_State* L, std::uint8_t choice) {
         break;
     case 12:
         lua_pushnil(L);
+        break;
+    case 14:
+        lua_pushnumber(L, 2); // two columns, the middle button, a condition
+        break;
+    case 15:
+        lua_pushstring(L, "a");
         break;
     default:
         lua_createtable(L, 2, 0);
@@ -109,6 +122,33 @@ std::vector<std::string> tableNames(lua_State* L) {
     return names;
 }
 
+const std::filesystem::path& scratchFolder() {
+    static const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quorrel-fuzz-lua-imgui-" + std::to_string(::getpid()));
+    return folder;
+}
+
+// LogToFile with the file's name moved into the scratch folder (its slashes made underscores); the
+// arguments otherwise as given, so that the forms match as before.
+constexpr const char* scratchLogToFile = R"(
+local logToFile, scratch = ImGui.LogToFile, ...
+ImGui.LogToFile = function(...)
+  local args = {n = select("#", ...), ...}
+  if type(args[2]) == "string" and args[2] ~= "" then
+    args[2] = scratch .. "/" .. (string.gsub(args[2], "/", "_"))
+  end
+  return logToFile(unpack(args, 1, args.n))
+end
+)";
+
+void logIntoScratchFolder(lua_State* L) {
+    std::filesystem::create_directories(scratchFolder());
+    fuzz::check(!lua::loadChunk(L, scratchLogToFile, std::strlen(scratchLogToFile), "=scratch"),
+                "the scratch chunk loads");
+    lua_pushstring(L, scratchFolder().c_str());
+    fuzz::check(!lua::protectedCall(L, 1, 0), "the scratch chunk runs");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -121,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lua::setLuaDrawOrigin(data != nullptr && size > 0 ? data[0] : 0, 7);
     static const std::vector<std::string> names = tableNames(L);
     fuzz::check(!names.empty(), "the ImGui table is empty");
+    logIntoScratchFolder(L);
 
     // QUORREL_FUZZ_TRACE=1 prints each call, to read a finding as a script.
     static const bool trace = std::getenv("QUORREL_FUZZ_TRACE") != nullptr;
@@ -129,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (at < size && calls < kMaxCalls) {
         imgui.io().MousePos = ImVec2(static_cast<float>(data[at] * 3), static_cast<float>(data[at] * 2));
         imgui.io().MouseDown[0] = (data[at] & 1) != 0;
+        imgui.io().MouseDown[1] = (data[at] & 2) != 0; // context popups open on the right button
         imgui.beginFrame();
         {
             lua::ImGuiScriptScope scope;
@@ -153,5 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         imgui.endFrame();
     }
+    std::error_code ec;
+    std::filesystem::remove_all(scratchFolder(), ec);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/numbers.h"
 #include "lua/binding.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -97,6 +98,18 @@ float toFloat(lua_Number value) {
 
 ImVec2 canvasOrigin(bool canvas) {
     return canvas ? ImVec2(luaDrawOriginX(), luaDrawOriginY()) : ImVec2(0, 0);
+}
+
+ImVec2 fromImGui(ImVec2 p, bool canvas) {
+    ImVec2 o = canvasOrigin(canvas);
+    if (p.x > -FLT_MAX) p.x -= o.x;
+    if (p.y > -FLT_MAX) p.y -= o.y;
+    return p;
+}
+
+ImVec2 toImGui(ImVec2 p, bool canvas) {
+    ImVec2 o = canvasOrigin(canvas);
+    return {p.x + o.x, p.y + o.y};
 }
 
 void Call::read(int k, const Param& p, int index) {

@@ -143,5 +143,9 @@ float toFloat(lua_Number value);
 // The canvas origin as an offset: (luaDrawOriginX(), luaDrawOriginY()), or (0, 0) for the adapters
 // that work in ImGui's coordinates.
 ImVec2 canvasOrigin(bool canvas);
+// A position ImGui returns, moved by that offset; ImGui's "no position" (-FLT_MAX) stays as it is.
+ImVec2 fromImGui(ImVec2 p, bool canvas);
+// A position the script gives, moved into ImGui's coordinates.
+ImVec2 toImGui(ImVec2 p, bool canvas);
 
 } // namespace lua::imgui

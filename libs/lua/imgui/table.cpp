@@ -18,6 +18,8 @@ const std::vector<imgui::Binding>& tableFunctions() {
         std::vector<imgui::Binding> all;
         imgui::addWindowFunctions(all);
         imgui::addWidgetFunctions(all);
+        imgui::addMenuFunctions(all);
+        imgui::addQueryFunctions(all, false);
         return all;
     }();
     return functions;

@@ -183,30 +183,54 @@ int tableResult(Call& c, const std::array<T, N>& v, bool changed) {
 constexpr int maxListItems = 65536;
 constexpr const char* missingItem = "Missing";
 
-// The texts of a choice over a table: entries 1 to count, copies of the strings, "Missing" for the rest.
-struct ItemList {
-    std::vector<std::string> texts;
-    std::vector<const char*> pointers;
-};
-
-ItemList itemList(const Call& c, int k, int count) {
-    ItemList list;
-    count = std::min(count, maxListItems);
-    for (int i = 1; i <= count; ++i) {
-        lua_pushinteger(c.L, i);
-        lua_gettable(c.L, c.index(k));
-        if (lua_type(c.L, -1) == LUA_TSTRING) {
-            std::size_t n = 0;
-            const char* s = lua_tolstring(c.L, -1, &n);
-            list.texts.emplace_back(s, n);
-        } else {
-            list.texts.emplace_back(missingItem);
+// The texts of a choice over a table, entries 1 to count (at most 65,536), "Missing" for those that are
+// not strings, as ImGui asks for them. A plain table (no metatable) is read in place: no Lua code runs
+// until ImGui returns, and the table keeps its strings alive. Anything else is read once, through its
+// metamethods, into copies.
+class ItemSource {
+public:
+    ItemSource(const Call& c, int k, int count)
+        : L(c.L), index_(c.index(k)), count_(std::min(count, maxListItems)) {
+        raw_ = lua_type(L, index_) == LUA_TTABLE && !lua_getmetatable(L, index_);
+        if (raw_) return;
+        lua_pop(L, lua_type(L, index_) == LUA_TTABLE ? 1 : 0);
+        texts_.reserve(static_cast<std::size_t>(std::max(count_, 0)));
+        for (int i = 1; i <= count_; ++i) {
+            lua_pushinteger(L, i);
+            lua_gettable(L, index_);
+            if (lua_type(L, -1) == LUA_TSTRING) {
+                std::size_t n = 0;
+                const char* s = lua_tolstring(L, -1, &n);
+                texts_.emplace_back(s, n);
+            } else {
+                texts_.emplace_back(missingItem);
+            }
+            lua_pop(L, 1);
         }
-        lua_pop(c.L, 1);
     }
-    for (const std::string& text : list.texts) list.pointers.push_back(text.c_str());
-    return list;
-}
+
+    int count() const { return count_; }
+
+    // ImGui's item getter.
+    static bool get(void* data, int i, const char** text) {
+        auto* source = static_cast<ItemSource*>(data);
+        if (!source->raw_) {
+            *text = source->texts_[static_cast<std::size_t>(i)].c_str();
+            return true;
+        }
+        lua_rawgeti(source->L, source->index_, i + 1);
+        *text = lua_type(source->L, -1) == LUA_TSTRING ? lua_tostring(source->L, -1) : missingItem;
+        lua_pop(source->L, 1);
+        return true;
+    }
+
+private:
+    lua_State* L;
+    int index_;
+    int count_;
+    bool raw_ = false;
+    std::vector<std::string> texts_;
+};
 
 // ---- Adapters ----------------------------------------------------------------------------------------
 
@@ -214,27 +238,27 @@ int combo(Call& c) {
     int current = c.i(1);
     bool changed = false;
     requireItemLabel(c.name, c.s(0));
+    requireComboNotOpen(c.name);
     if (c.form < 2) {
         // The items string, closed by two zero bytes even when its last item lacks its own.
         std::string items = c.text(2);
         items.append(2, '\0');
         changed = ImGui::Combo(c.s(0), &current, items.c_str(), c.form == 1 ? c.i(3) : -1);
     } else {
-        int count = c.i(5);
-        ItemList list = itemList(c, 4, count);
-        changed = ImGui::Combo(c.s(0), &current, count > 0 ? list.pointers.data() : nullptr,
-                               std::min(count, maxListItems), c.form == 3 ? c.i(3) : -1);
+        ItemSource items(c, 4, c.i(5));
+        changed = ImGui::Combo(c.s(0), &current, &ItemSource::get, &items, items.count(),
+                               c.form == 3 ? c.i(3) : -1);
     }
     return c.push(current) + c.push(changed);
 }
 
 int listBox(Call& c) {
     int current = c.i(1);
-    int count = std::max(c.i(3), 0);
-    ItemList list = itemList(c, 2, count);
+    ItemSource items(c, 2, std::max(c.i(3), 0));
     requireItemLabel(c.name, c.s(0));
-    bool changed = ImGui::ListBox(c.s(0), &current, count > 0 ? list.pointers.data() : nullptr,
-                                  std::min(count, maxListItems), c.form == 1 ? c.i(4) : -1);
+    requireChildNotOpen(c.name, nullptr, ImGui::GetID(c.s(0)));
+    bool changed =
+        ImGui::ListBox(c.s(0), &current, &ItemSource::get, &items, items.count(), c.form == 1 ? c.i(4) : -1);
     return c.push(current) + c.push(changed);
 }
 
@@ -459,6 +483,7 @@ void addWidgetFunctions(std::vector<Binding>& out) {
          prefixes({2, 3}),
          [](Call& c) {
              requireItemLabel(c.name, c.s(0));
+             requireComboNotOpen(c.name);
              bool open = ImGui::BeginCombo(c.s(0), c.s(1), comboFlags(c, 2));
              if (open) windowOpened();
              return c.push(open);
@@ -689,7 +714,7 @@ void addWidgetFunctions(std::vector<Binding>& out) {
              requireChildNotOpen(c.name, nullptr, ImGui::GetID(c.s(0)));
              bool open = c.form == 0 ? ImGui::ListBoxHeader(c.s(0), c.vec2(1))
                                      : ImGui::ListBoxHeader(c.s(0), c.i(3), -1);
-             if (open) windowOpened();
+             if (open) windowOpened(true);
              return c.push(open);
          }},
         {"ListBoxFooter",

@@ -8,29 +8,12 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <stdexcept>
 #include <string>
 
 namespace lua::imgui {
 
 namespace {
-
-// Window flags ImGui keeps for itself (Begin aborts on some of them) and the two docking flags the
-// linked ImGui does not have.
-constexpr int internalWindowFlags = ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip |
-                                    ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal |
-                                    ImGuiWindowFlags_ChildMenu;
-constexpr int dockingWindowFlags = 1 << 21 | 1 << 29;
-
-int windowFlags(int flags) {
-    return flags & ~(internalWindowFlags | dockingWindowFlags);
-}
-
-// NavFlattened applies to child windows only: ImGui aborts when a top-level window gets it.
-int topLevelWindowFlags(int flags) {
-    return windowFlags(flags) & ~ImGuiWindowFlags_NavFlattened;
-}
 
 // ImGui takes only 0 or a single condition bit.
 int condition(const Call& c, int k) {
@@ -48,24 +31,12 @@ float ratio(const Call& c, int k) {
     return r;
 }
 
-// A position ImGui returns, moved by the origin; ImGui's "no position" (-FLT_MAX) stays as it is.
-ImVec2 fromImGui(ImVec2 p, bool canvas) {
-    ImVec2 o = canvasOrigin(canvas);
-    if (p.x > -FLT_MAX) p.x -= o.x;
-    if (p.y > -FLT_MAX) p.y -= o.y;
-    return p;
-}
-
-ImVec2 toImGui(ImVec2 p, bool canvas) {
-    ImVec2 o = canvasOrigin(canvas);
-    return {p.x + o.x, p.y + o.y};
-}
-
 int begin(Call& c) {
     // With an open flag of false nothing is called, so nothing can be refused either.
     if (c.form > 0 && !c.b(1)) return c.push(false) + c.push(false);
     if (c.s(0)[0] == '\0') c.fail("a window needs a name");
-    requireWindowNotOpen(c.name, c.s(0));
+    requireScriptWindowName(c.name, c.s(0));
+    requireWindowNotOpen(c.name, c.s(0), 0);
     if (c.form == 0) {
         bool visible = ImGui::Begin(c.s(0), nullptr, 0);
         windowOpened();
@@ -110,22 +81,6 @@ template <bool Canvas>
 int setCursorScreenPos(Call& c) {
     ImGui::SetCursorScreenPos(toImGui(c.vec2(0), Canvas));
     return 0;
-}
-
-// The style colour a script names, as the linked ImGui numbers it; -1 for the two docking colours,
-// which it lacks.
-constexpr int dockingPreview = 38;
-constexpr int dockingEmptyBg = 39;
-constexpr int firstShiftedColor = 40;
-constexpr int lastColor = 54;
-constexpr int shiftedColorGap = 2;
-
-int styleColor(const Call& c, int k) {
-    int idx = c.i(k);
-    if (idx >= 0 && idx < dockingPreview) return idx;
-    if (idx == dockingPreview || idx == dockingEmptyBg) return -1;
-    if (idx >= firstShiftedColor && idx <= lastColor) return idx - shiftedColorGap;
-    c.fail("no style colour " + std::to_string(idx));
 }
 
 // Font handles: a full userdata holding the ImFont pointer, with a protected metatable.
@@ -175,7 +130,37 @@ int pushID(Call& c) {
 
 using M = Mark;
 
+// The style colours of the docking branch, which the linked ImGui lacks; the colours after them are
+// numbered two lower there.
+constexpr int dockingPreview = 38;
+constexpr int dockingEmptyBg = 39;
+constexpr int firstShiftedColor = 40;
+constexpr int lastColor = 54;
+constexpr int shiftedColorGap = 2;
+
 } // namespace
+
+int windowFlags(int flags) {
+    // The flags ImGui keeps for itself (Begin aborts on some of them) and the two docking flags the
+    // linked ImGui does not have.
+    constexpr int internalWindowFlags = ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip |
+                                        ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal |
+                                        ImGuiWindowFlags_ChildMenu;
+    constexpr int dockingWindowFlags = 1 << 21 | 1 << 29;
+    return flags & ~(internalWindowFlags | dockingWindowFlags);
+}
+
+int topLevelWindowFlags(int flags) {
+    return windowFlags(flags) & ~ImGuiWindowFlags_NavFlattened;
+}
+
+int styleColor(const Call& c, int k) {
+    int idx = c.i(k);
+    if (idx >= 0 && idx < dockingPreview) return idx;
+    if (idx == dockingPreview || idx == dockingEmptyBg) return -1;
+    if (idx >= firstShiftedColor && idx <= lastColor) return idx - shiftedColorGap;
+    c.fail("no style colour " + std::to_string(idx));
+}
 
 std::string_view textUpTo(const Call& c, int k, int endK) {
     std::string_view first(c.s(k));
@@ -418,6 +403,7 @@ void addWindowFunctions(std::vector<Binding>& out) {
          all(0),
          [](Call& c) {
              requirePushed(c.name, &M::fonts, 1, "no font was pushed by this script");
+             requireFontTexture(c.name);
              ImGui::PopFont();
              return 0;
          }},
@@ -682,30 +668,11 @@ void addCanvasFunctions(std::vector<Binding>& out) {
          prefixes({2, 3, 5}),
          &setNextWindowPos<true>},
         {"SetCursorScreenPos", {num(), num()}, all(2), &setCursorScreenPos<true>},
-        {"IsMouseHoveringRect",
-         {num(), num(), num(), num(), boolean(true)},
-         prefixes({4, 5}),
-         [](Call& c) {
-             return c.push(
-                 ImGui::IsMouseHoveringRect(toImGui(c.vec2(0), true), toImGui(c.vec2(2), true), c.b(4)));
-         }},
         {"GetWindowPos", {}, all(0), &getWindowPos<true>},
         {"GetCursorScreenPos", {}, all(0), &getCursorScreenPos<true>},
-        {"GetItemRectMin",
-         {},
-         all(0),
-         [](Call& c) { return c.push(fromImGui(ImGui::GetItemRectMin(), true)); }},
-        {"GetItemRectMax",
-         {},
-         all(0),
-         [](Call& c) { return c.push(fromImGui(ImGui::GetItemRectMax(), true)); }},
-        {"GetMousePos", {}, all(0), [](Call& c) { return c.push(fromImGui(ImGui::GetMousePos(), true)); }},
-        {"GetMousePosOnOpeningCurrentPopup",
-         {},
-         all(0),
-         [](Call& c) { return c.push(fromImGui(ImGui::GetMousePosOnOpeningCurrentPopup(), true)); }},
     };
     out.insert(out.end(), bindings.begin(), bindings.end());
+    addQueryFunctions(out, true);
 }
 
 void registerFontHandle(lua_State* L) {

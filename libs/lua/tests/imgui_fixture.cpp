@@ -5,9 +5,14 @@
 #include "lua/imgui_bindings.h"
 #include "lua/imgui_headless.h"
 
+#include "test_support/temp_dir.h"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 
 namespace lua_test {
@@ -16,8 +21,9 @@ namespace {
 
 struct Harness {
     lua::HeadlessImGui imgui;
-    bool releaseAfterFrame = false;
+    int releaseAfterFrame = -1; // the button a click releases after the next frame
     std::string recovered;
+    std::unique_ptr<test_support::TempDir> tempDir;
 };
 
 Harness& harness(lua_State* L) {
@@ -39,28 +45,35 @@ int frame(lua_State* L) {
         for (const std::string& line : scope.recovered()) h.recovered += line + "\n";
     }
     h.imgui.endFrame();
-    if (h.releaseAfterFrame) {
-        h.imgui.io().MouseDown[0] = false;
-        h.releaseAfterFrame = false;
+    if (h.releaseAfterFrame >= 0) {
+        h.imgui.io().MouseDown[h.releaseAfterFrame] = false;
+        h.releaseAfterFrame = -1;
     }
     if (status != 0) return lua_error(L);
     return lua_gettop(L);
+}
+
+int buttonArgument(lua_State* L, int index) {
+    lua_Integer button = luaL_optinteger(L, index, 0);
+    luaL_argcheck(L, button >= 0 && button < ImGuiMouseButton_COUNT, index, "no such mouse button");
+    return static_cast<int>(button);
 }
 
 int mouse(lua_State* L) {
     Harness& h = harness(L);
     h.imgui.io().MousePos =
         ImVec2(static_cast<float>(luaL_checknumber(L, 1)), static_cast<float>(luaL_checknumber(L, 2)));
-    h.imgui.io().MouseDown[0] = lua_toboolean(L, 3) != 0;
+    h.imgui.io().MouseDown[buttonArgument(L, 4)] = lua_toboolean(L, 3) != 0;
     return 0;
 }
 
 int click(lua_State* L) {
     Harness& h = harness(L);
+    int button = buttonArgument(L, 3);
     h.imgui.io().MousePos =
         ImVec2(static_cast<float>(luaL_checknumber(L, 1)), static_cast<float>(luaL_checknumber(L, 2)));
-    h.imgui.io().MouseDown[0] = true;
-    h.releaseAfterFrame = true;
+    h.imgui.io().MouseDown[button] = true;
+    h.releaseAfterFrame = button;
     return 0;
 }
 
@@ -181,6 +194,46 @@ int recovered(lua_State* L) {
     return 1;
 }
 
+int io(lua_State* L) {
+    const ImGuiIO& io = harness(L).imgui.io();
+    lua_newtable(L);
+    lua_pushboolean(L, io.WantCaptureMouse);
+    lua_setfield(L, -2, "wantCaptureMouse");
+    lua_pushboolean(L, io.WantCaptureKeyboard);
+    lua_setfield(L, -2, "wantCaptureKeyboard");
+    setNumber(L, "mouseCursor", harness(L).imgui.context()->MouseCursor);
+    return 1;
+}
+
+int drawData(lua_State* L) {
+    ImGui::SetCurrentContext(harness(L).imgui.context());
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (data == nullptr) return luaL_error(L, "imtest.drawData: no frame was rendered");
+    lua_newtable(L);
+    setNumber(L, "lists", data->CmdListsCount);
+    setNumber(L, "vertices", data->TotalVtxCount);
+    setNumber(L, "indices", data->TotalIdxCount);
+    return 1;
+}
+
+int tempDir(lua_State* L) {
+    Harness& h = harness(L);
+    if (!h.tempDir) h.tempDir = std::make_unique<test_support::TempDir>();
+    lua_pushstring(L, h.tempDir->path().c_str());
+    return 1;
+}
+
+int readFile(lua_State* L) {
+    std::ifstream in(luaL_checkstring(L, 1), std::ios::binary);
+    if (!in) {
+        lua_pushnil(L);
+        return 1;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    lua_pushlstring(L, bytes.data(), bytes.size());
+    return 1;
+}
+
 } // namespace
 
 std::shared_ptr<void> prepareImGuiFixture(lua_State* L) {
@@ -188,10 +241,22 @@ std::shared_ptr<void> prepareImGuiFixture(lua_State* L) {
     lua::registerCoreBindings(L);
     lua::registerImGuiBindings(L);
     lua::setLuaDrawOrigin(0, 0);
-    const luaL_Reg functions[] = {{"frame", frame},   {"mouse", mouse},       {"click", click},
-                                  {"chars", chars},   {"ctrl", ctrl},         {"key", key},
-                                  {"origin", origin}, {"captured", captured}, {"nextWindow", nextWindow},
-                                  {"stacks", stacks}, {"clipRect", clipRect}, {"recovered", recovered}};
+    const luaL_Reg functions[] = {{"frame", frame},
+                                  {"mouse", mouse},
+                                  {"click", click},
+                                  {"chars", chars},
+                                  {"ctrl", ctrl},
+                                  {"key", key},
+                                  {"origin", origin},
+                                  {"captured", captured},
+                                  {"nextWindow", nextWindow},
+                                  {"stacks", stacks},
+                                  {"clipRect", clipRect},
+                                  {"recovered", recovered},
+                                  {"io", io},
+                                  {"drawData", drawData},
+                                  {"tempDir", tempDir},
+                                  {"readFile", readFile}};
     lua_createtable(L, 0, static_cast<int>(std::size(functions)));
     for (const luaL_Reg& f : functions) {
         lua_pushlightuserdata(L, h.get());

@@ -4,6 +4,7 @@
 #include "lua/imgui_headless.h"
 #include "lua/runtime.h"
 #include "lua_test_helpers.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -34,7 +35,7 @@ protected:
     lua_State* L = runtime.state();
 };
 
-TEST_F(ImGuiScopeTest, TableHoldsTheWindowAndCanvasFunctions) {
+TEST_F(ImGuiScopeTest, TableHoldsEveryFunction) {
     lua_getglobal(L, "ImGui");
     std::set<std::string> names;
     lua_pushnil(L);
@@ -44,11 +45,12 @@ TEST_F(ImGuiScopeTest, TableHoldsTheWindowAndCanvasFunctions) {
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
-    // 88 names of windows, layout, stacks and identifiers, the five canvas names beyond them, and 64 of
-    // text, widgets and choices.
-    EXPECT_EQ(names.size(), 88u + 5u + 64u);
+    // 88 names of windows, layout, stacks and identifiers, 64 of text, widgets and choices, and 87 of
+    // menus, popups, columns, tabs, docking, logging, queries and utilities (the list: table.lua).
+    EXPECT_EQ(names.size(), 88u + 64u + 87u);
     for (const char* name : {"Begin", "GetWindowContentRegionWidth", "PushClipRect", "GetID", "GetMousePos",
-                             "GetMousePosOnOpeningCurrentPopup", "IsMouseHoveringRect"})
+                             "GetMousePosOnOpeningCurrentPopup", "IsMouseHoveringRect", "MenuItem",
+                             "DockSpace", "SetClipboardText"})
         EXPECT_EQ(names.count(name), 1u) << name;
 }
 
@@ -66,7 +68,15 @@ TEST_F(ImGuiScopeTest, OnlyTheCanvasVersionsReadTheOrigin) {
     EXPECT_EQ(lua_tonumber(L, -2), 10);
     EXPECT_EQ(lua_tonumber(L, -1), 20);
     lua_pop(L, 2);
+    ImGui::GetIO().MousePos = ImVec2(150, 70);
+    ASSERT_EQ(run(L, "return ImGui.GetMousePos()", 2), std::nullopt);
+    EXPECT_EQ(lua_tonumber(L, -2), 150);
+    lua_pop(L, 2);
     lua::bindCanvasPositionFunctions(L);
+    ASSERT_EQ(run(L, "return ImGui.GetMousePos()", 2), std::nullopt);
+    EXPECT_EQ(lua_tonumber(L, -2), 150 - 100);
+    EXPECT_EQ(lua_tonumber(L, -1), 70 - 50);
+    lua_pop(L, 2);
     ASSERT_EQ(script("ImGui.Begin('w') x, y = ImGui.GetWindowPos() ImGui.End()"), "");
     ASSERT_EQ(run(L, "return x, y", 2), std::nullopt);
     EXPECT_EQ(lua_tonumber(L, -2), 10 - 100);
@@ -162,6 +172,86 @@ TEST_F(ImGuiScopeTest, AScopeMadeOutsideAFrameRecordsNothing) {
     EXPECT_NE(run(L, "ImGui.PopID()").value_or("").find("ImGui.PopID"), std::string::npos);
     EXPECT_NE(run(L, "ImGui.End()").value_or("").find("ImGui.End"), std::string::npos);
     imgui.endFrame();
+}
+
+// Columns and tab bars the host opened stay the host's: the script may use them but not end them, and
+// ending the script's own windows leaves them open (ImGui's own recovery would end the host's tab bar
+// inside the script's window, popping that window's own ID, and abort).
+TEST_F(ImGuiScopeTest, TheHostsColumnsAndTabBarsStayTheHosts) {
+    imgui.beginFrame();
+    ImGui::Begin("host");
+    ImGui::Columns(2, "host columns");
+    ASSERT_TRUE(ImGui::BeginTabBar("host bar"));
+    EXPECT_NE(script("ImGui.Columns(3)")
+                  .find("ImGui.Columns: the columns in this window were not begun by this script"),
+              std::string::npos);
+    EXPECT_NE(script("ImGui.Columns(1)").find("not begun by this script"), std::string::npos);
+    EXPECT_EQ(script("ImGui.Columns(2, 'other id') ImGui.NextColumn() ImGui.NextColumn()"), "")
+        << "the same columns again change nothing";
+    EXPECT_NE(script("ImGui.EndTabBar()").find("ImGui.EndTabBar: no tab bar was begun in this window"),
+              std::string::npos);
+    EXPECT_NE(script("ImGui.BeginTabItem('t')").find("ImGui.BeginTabItem: no tab bar was begun"),
+              std::string::npos);
+    EXPECT_EQ(script("ImGui.Begin('script window') ImGui.PushID('x') ImGui.End()"), "");
+    EXPECT_EQ(script("ImGui.Begin('left open') ImGui.BeginTabBar('own') ImGui.BeginTabItem('o')"), "");
+    EXPECT_EQ(std::string(ImGui::GetCurrentWindow()->Name), "host");
+    EXPECT_EQ(ImGui::GetColumnsCount(), 2);
+    EXPECT_TRUE(ImGui::BeginTabItem("host tab"));
+    ImGui::EndTabItem();
+    ImGui::EndTabBar();
+    ImGui::Columns(1);
+    ImGui::End();
+    imgui.endFrame();
+}
+
+TEST_F(ImGuiScopeTest, OutsideAScopeNoLevelsOpen) {
+    imgui.beginFrame();
+    for (const char* call : {"ImGui.BeginTabBar('t')", "ImGui.Columns(2)", "ImGui.BeginMainMenuBar()",
+                             "ImGui.Begin('w', true, ImGuiWindowFlags.MenuBar) ImGui.BeginMenuBar()"}) {
+        auto failure = run(L, call);
+        ASSERT_TRUE(failure.has_value()) << call;
+        EXPECT_NE(failure->find("not available outside a script scope"), std::string::npos) << *failure;
+        run(L, "pcall(ImGui.End)");
+    }
+    EXPECT_EQ(run(L, "ImGui.Columns(1) ImGui.OpenPopup('p') assert(ImGui.BeginPopup('p')) ImGui.EndPopup()"),
+              std::nullopt);
+    imgui.endFrame();
+}
+
+// ImGui's log buttons open its default log file and abort when it does not open.
+TEST_F(ImGuiScopeTest, TheLogFileButtonRaisesWhereImGuiAborts) {
+    test_support::TempDir dir;
+    const std::string missing = dir.file("missing/imgui_log.txt");
+    imgui.io().LogFilename = missing.c_str();
+    // The second button: after the first one, its frame padding and the item spacing.
+    const std::string draw = R"(
+        ImGui.SetNextWindowPos(0, 0)
+        ImGui.Begin("log buttons")
+        local x, y = ImGui.GetCursorScreenPos()
+        local first = ImGui.CalcTextSize("Log To TTY")
+        local second = ImGui.CalcTextSize("Log To File")
+        fileX, fileY = x + first + 8 + 8 + (second + 8) / 2, y + ImGui.GetFrameHeight() / 2
+        ImGui.LogButtons()
+        ImGui.End()
+    )";
+    auto frame = [&](ImVec2 mouse, bool down) {
+        imgui.io().MousePos = mouse;
+        imgui.io().MouseDown[0] = down;
+        imgui.beginFrame();
+        std::string failure = script(draw);
+        imgui.endFrame();
+        return failure;
+    };
+    ASSERT_EQ(frame(ImVec2(-100, -100), false), "");
+    ASSERT_EQ(run(L, "return fileX, fileY", 2), std::nullopt);
+    const ImVec2 button(static_cast<float>(lua_tonumber(L, -2)), static_cast<float>(lua_tonumber(L, -1)));
+    lua_pop(L, 2);
+    ASSERT_EQ(frame(button, false), "");
+    ASSERT_EQ(frame(button, true), "");
+    EXPECT_NE(frame(button, false).find("ImGui.LogButtons: cannot open the log file '" + missing + "'"),
+              std::string::npos);
+    EXPECT_EQ(frame(button, false), "") << "the next frame renders";
+    imgui.io().LogFilename = nullptr;
 }
 
 TEST_F(ImGuiScopeTest, WithoutAContextEveryFunctionRefuses) {

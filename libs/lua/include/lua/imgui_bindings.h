@@ -10,11 +10,12 @@
 // Every function of the table acts on the current ImGui context and raises a Lua error naming itself
 // ("ImGui.Text: no ImGui frame is open") when there is none or no frame is open. Calls that ImGui itself
 // would answer by aborting the program (an End without a window, a pop with nothing pushed, an index
-// beyond its tables) raise a Lua error instead.
+// beyond its tables, a mouse button beyond the last) raise a Lua error instead.
 #pragma once
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,12 +49,15 @@ float luaDrawOriginY();
 // ---- ImGuiScriptScope --------------------------------------------------------------------------------
 
 // Put around every script call that may use the ImGui table. It records the window depth and the sizes
-// of ImGui's stacks at entry; the binding's End, EndChild, EndGroup and Pop… functions refuse to close
-// what was opened before it. When it ends, even after a script error, it closes what the script left
-// open: it pops what the script pushed in each window it opened, ends those windows, and pops what it
-// pushed at the entry level, so that ImGui's own checks at the end of the window or the frame never
-// fail. Scopes nest. Outside any scope (and in a scope made without an open frame, or closed) a script
-// may end any window but the frame's own fallback window and pop down to what each window began with.
+// of ImGui's stacks at entry, and a mark for each window (popups, menus and tooltips included) and each
+// level inside a window (menu bar, tab bar, tab item, columns) the script opens; the binding's End…,
+// EndGroup and Pop… functions refuse to close what was opened before it, and pops stop at the innermost
+// level. When it ends, even after a script error, it closes what the script left open: the levels and
+// windows it opened, innermost first, popping what was pushed in each, then what it pushed at the entry
+// level, and it finishes a log the script started, so that ImGui's own checks at the end of the window
+// or the frame never fail. Scopes nest. Outside any scope (and in a scope made without an open frame, or
+// closed) a script may end any window but the frame's own fallback window and pop down to what each
+// window began with, and cannot open menu bars, tab bars, tab items or columns.
 class ImGuiScriptScope {
 public:
     ImGuiScriptScope();
@@ -69,31 +73,46 @@ public:
     // when the scope ends and by End or EndChild with something still open in their window.
     const std::vector<std::string>& recovered() const { return recovered_; }
 
-    // The sizes of ImGui's stacks: at the entry of a scope, and right after each window the script
-    // opened.
+    // What a mark stands for: a window (the first mark: the scope's entry), or a level the script opened
+    // inside the current window, which ImGui closes with an end function of its own.
+    enum class Level : std::uint8_t { Window, MenuBar, TabBar, TabItem, Columns };
+
+    // The sizes of ImGui's stacks: at the entry of a scope, as each window the script opened began, and
+    // right after each level it opened.
     struct Mark {
         const void* window = nullptr; // ImGui's window
         int depth = 0;                // windows on ImGui's window stack
         int ids = 0, colors = 0, styleVars = 0, fonts = 0, focusScopes = 0, groups = 0, itemFlags = 0;
         int itemWidths = 0, textWrapPositions = 0, clipRects = 0, treeDepth = 0;
+        Level level = Level::Window;
+        bool pushedId = false; // a tab item that pushed its identifier
+        bool listBox = false;  // a window that is a list box's frame, inside the list box's group
     };
 
     // For the binding: the innermost scope that recorded an entry (made while a frame was open and not
     // yet closed), or null.
     static ImGuiScriptScope* current();
-    // For the binding: a window was opened (it is the current window); remember its mark.
+    // For the binding: a window was opened (it is the current window); remember its mark, the sizes now
+    // or the given ones.
     void windowOpened();
-    // For the binding: `window` (ImGui's) was ended.
+    void windowOpened(const Mark& mark);
+    // For the binding: a level was opened in the current window; remember the sizes now.
+    void levelOpened(Level level, bool pushedId);
+    // For the binding: `window` (ImGui's) was ended; forgets its mark and the levels in it.
     void windowClosed(const void* window);
-    // For the binding: the mark of the current window, the entry mark at the entry level; for a window
-    // the scope does not know, the sizes now (nothing of it may be popped).
+    // For the binding: the innermost mark of the current window (a level, its own, or the entry mark at
+    // the entry level); for a window the scope does not know, the sizes now (nothing may be popped).
     Mark windowMark() const;
     const Mark& entryMark() const { return marks_.front(); }
+    // For the binding: every mark, the entry first; and forgetting mark `index` with every later one.
+    const std::vector<Mark>& marks() const { return marks_; }
+    void dropMarks(std::size_t index);
     bool active() const { return active_; }
     void addRecovered(std::string line) { recovered_.push_back(std::move(line)); }
 
 private:
     bool active_ = false;
+    bool logAtEntry_ = false;
     ImGuiScriptScope* outer_ = nullptr;
     std::vector<Mark> marks_; // marks_[0] is the entry mark
     std::vector<std::string> recovered_;

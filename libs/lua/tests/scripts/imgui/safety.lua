@@ -99,6 +99,19 @@ imtest.frame(function()
   t.eq(imtest.stacks().colors, 0)
 end)
 
+-- Each font pushes its texture on the drawing of the window it was pushed in and pops it from the
+-- current window's: a window that began with one texture gives up one, then refuses (ImGui aborts).
+imtest.frame(function()
+  ImGui.PushFont(nil)
+  ImGui.PushFont(nil)
+  ImGui.Begin("fonts")
+  ImGui.PopFont()
+  t.raises(function() ImGui.PopFont() end, "ImGui.PopFont: the fonts left were pushed in other windows")
+  ImGui.End()
+  ImGui.PopFont()
+  t.eq(imtest.stacks().fonts, 0)
+end)
+
 -- End and EndChild close what is still open in their window.
 imtest.frame(function()
   ImGui.Begin("open inside")
@@ -159,4 +172,24 @@ end)
 imtest.frame(function()
   t.raises(function() ImGui.PopFont() end, "ImGui.PopFont")
   t.eq(imtest.stacks().depth, 1)
+end)
+
+-- Values beyond ImGui's ranges and ends of what is not open raise errors naming the function and the
+-- value, where ImGui aborts; the frame still renders, and so does the next.
+t.cases({
+  {function() ImGui.IsMouseDown(7) end, "ImGui.IsMouseDown: no mouse button 7"},
+  {function() ImGui.SetMouseCursor(20) end, "ImGui.SetMouseCursor: no mouse cursor 20"},
+  {function() ImGui.Columns(0) end, "ImGui.Columns: count 0"},
+  {function() ImGui.Columns(2) ImGui.SetColumnWidth(5, 10) end, "ImGui.SetColumnWidth: no column 5 (2 columns)"},
+  {function() ImGui.SetKeyboardFocusHere(-2) end, "ImGui.SetKeyboardFocusHere: offset -2"},
+  {function() ImGui.EndMenu() end, "ImGui.EndMenu: the current window is not a menu"},
+  {function() ImGui.BeginTabBar("t") ImGui.EndTabItem() end, "ImGui.EndTabItem: no tab item was begun"},
+  {function() ImGui.EndPopup() end, "ImGui.EndPopup: the current window is not a popup"},
+  {function() ImGui.EndMenuBar() end, "ImGui.EndMenuBar: no menu bar was begun in this window"},
+  {function() ImGui.EndMainMenuBar() end, "ImGui.EndMainMenuBar: the current window is not a main menu bar"},
+  {function() ImGui.EndTooltip() end, "ImGui.EndTooltip: the current window is not a tooltip"},
+  {function() ImGui.EndTabBar() end, "ImGui.EndTabBar: no tab bar was begun in this window"},
+}, function(call, text)
+  t.raises(function() imtest.frame(function() ImGui.Begin("w") ImGui.Text("x") call() end) end, text)
+  imtest.frame(function() t.eq(imtest.stacks().depth, 1, "the next frame renders") end)
 end)
