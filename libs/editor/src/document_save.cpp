@@ -148,14 +148,14 @@ void writeContext(DocumentText& w, const Context& context) {
 } // namespace
 
 std::string Document::documentText(const std::string& folder) const {
-    // Generous guesses per element of the compact and the indented text (the deepest lines are
+    // Generous guesses per live element of the compact and the indented text (the deepest lines are
     // indented by ten blanks and more).
     constexpr std::size_t compactBytes = 96;
     constexpr std::size_t indentedBytes = 320;
     std::size_t elements = 0;
     for (const auto& context : contexts)
         if (context)
-            elements += context->vertices.size() + context->segments.size() + context->components.size();
+            elements += context->countVertices() + context->countSegments() + context->countComponents();
     const std::size_t perElement = settings.beautify_json ? indentedBytes : compactBytes;
     DocumentText w(settings.beautify_json ? 2 : 0, elements * perElement + 4096);
     w.out += '{';
