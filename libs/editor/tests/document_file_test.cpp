@@ -353,6 +353,18 @@ TEST_F(DocumentFile, ForcedOwnIndexes) {
     EXPECT_EQ(other->documentText(""), doc->documentText(""));
 }
 
+// A file that fills the slot bound exactly, without trace layers: the layers the load makes are
+// written with the document, and the saved file must still load.
+TEST_F(DocumentFile, AFileAtTheSlotBoundLoadsAgainAfterSaving) {
+    ASSERT_EQ(loadText(*doc, R"({"contexts":[{"context":0},{"context":4194303}]})"), "");
+    ASSERT_EQ(doc->contexts.size(), 4194304u);
+    ASSERT_EQ(doc->trace_layers.size(), 1u);
+    doc->save(file("bound.json"));
+    auto other = base.open();
+    EXPECT_EQ(outcome([&] { other->load(file("bound.json")); }), "");
+    EXPECT_EQ(other->documentText(""), doc->documentText(""));
+}
+
 TEST_F(DocumentFile, TraceLayersFromWireColoursWithoutAny) {
     const std::string text = R"({"contexts":[{"context":0,"vertices":[{"id":0},{"id":1}],
         "segments":[{"id":0,"a":0,"b":1,"color":3,"l":7},{"id":1,"a":1,"b":0,"color":0},
