@@ -4,19 +4,18 @@
 #
 #   tools/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
 #       Fuzzes TARGET (json, netlist, signals, headless, catalog, image, png, stylesheet, skin_sprite_set,
-#       lua_imgui or lua_context)
-#       for SECONDS on one core, starting from its seeds in fuzz/corpus/TARGET/. New inputs go to
-#       build-fuzz/corpus/TARGET/
-#       (scratch, kept between runs, never committed); a crash, leak, timeout (1 s; 10 s for image)
-#       or memory overrun (2 GiB; 1 GiB for image) is written to build-fuzz/findings/TARGET/ and ends
-#       the run with a non-zero status. Copy a fixed crash's input into fuzz/corpus/TARGET/ so that
-#       it stays fixed.
+#       lua_imgui, lua_context or document) for SECONDS on one core, starting from its seeds in
+#       fuzz/corpus/TARGET/. New inputs go to build-fuzz/corpus/TARGET/ (scratch, kept between runs,
+#       never committed); a crash, leak,
+#       timeout (1 s; 10 s for image, 60 s for document) or memory overrun (2 GiB; 1 GiB for image) is
+#       written to build-fuzz/findings/TARGET/ and ends the run with a non-zero status. Copy a fixed
+#       crash's input into fuzz/corpus/TARGET/ so that it stays fixed.
 #   tools/fuzz.sh --seeds
 #       Runs every target once over each of its seed files: the regression run of tools/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-TARGETS=(json netlist signals headless catalog image png stylesheet skin_sprite_set lua_imgui lua_context)
+TARGETS=(json netlist signals headless catalog image png stylesheet skin_sprite_set lua_imgui lua_context document)
 BUILD=build-fuzz
 
 usage() {
@@ -71,6 +70,10 @@ limits=(-timeout=1 -rss_limit_mb=2048)
 # Any picture of up to 4096 x 4096 pixels is decoded whatever its file's size, which takes seconds
 # with the sanitizers; memory is what must stay bounded.
 [[ $target == image ]] && limits=(-timeout=10 -rss_limit_mb=1024)
+# A document of a few bytes may name an element at slot 4,194,303 (the bound that keeps a file with a
+# single element at a high slot readable): it is loaded three times into about 470 MB of slots, which
+# the sanitizers take half a minute for on a busy machine.
+[[ $target == document ]] && limits=(-timeout=60 -rss_limit_mb=2048)
 exec "$BUILD/fuzz/fuzz_$target" -max_total_time="$seconds" "${limits[@]}" \
   -print_final_stats=1 -artifact_prefix="$BUILD/findings/$target/" "${dict[@]}" "$@" \
   "$BUILD/corpus/$target" "fuzz/corpus/$target"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace editor {
@@ -19,20 +20,19 @@ std::uint32_t readIndex(const core::Json& json, const char* key) {
     return static_cast<std::uint32_t>(json.get(key).asInt(0));
 }
 
-// Element ids come from files and the clipboard: an id far past the item count would grow a vector
-// until memory runs out. The floor keeps a file with a single live element at a high slot readable,
-// since slots never shrink and free slots are not written.
 constexpr std::int64_t idSlotsPerItem = 16;
 constexpr std::int64_t idSlack = 65536;
 constexpr std::int64_t idFloor = 4194304;
 
 template <typename Element, typename Reader>
-std::vector<Element> readElements(const Context& context, const core::Json& list, const char* kind,
-                                  Reader read) {
-    const std::int64_t limit =
-        std::max(static_cast<std::int64_t>(list.size()) * idSlotsPerItem + idSlack, idFloor);
+std::vector<Element> readElements(const Context& context, const ElementItems& list, const char* kind,
+                                  std::int64_t maxSlots, Reader read) {
+    const std::int64_t limit = std::min(elementIdLimit(list.size()), maxSlots);
     std::vector<Element> out;
-    for (const core::Json& item : list) {
+    // Ids are mostly dense: one slot per item is the likely size (never more than the items present).
+    const std::int64_t likely = std::min(static_cast<std::int64_t>(list.size()), limit);
+    if (likely > 0) out.reserve(static_cast<std::size_t>(likely));
+    list.forEach([&](const core::Json& item) {
         Element element;
         read(element, item);
         // The int reading gives INT_MIN for ids past int range, so they arrive here negative.
@@ -44,7 +44,17 @@ std::vector<Element> readElements(const Context& context, const core::Json& list
         const auto slot = static_cast<std::size_t>(id);
         if (slot >= out.size()) out.resize(slot + 1);
         out[slot] = std::move(element);
-    }
+    });
+    return out;
+}
+
+// An empty object with room for its members: a large drawing is written as millions of small
+// objects, and growing each one member by member costs more than the rest of writing it.
+core::Json objectWithRoom(std::size_t members) {
+    core::Json out;
+    out.makeObject();
+    out.items.reserve(members);
+    out.keys.reserve(members);
     return out;
 }
 
@@ -55,14 +65,17 @@ bool finite(core::Vec2 p) {
 } // namespace
 
 core::Json vertexToJson(const Vertex& vertex) {
-    core::Json out;
+    constexpr std::size_t vertexKeys = 6;
+    core::Json out = objectWithRoom(vertexKeys);
     out["id"] = core::Json(vertex._index);
     out["x"] = core::Json(vertex.pos.x);
     out["y"] = core::Json(vertex.pos.y);
     if (!vertex.connected.empty()) {
         core::Json& refs = out["connected"];
+        refs.makeArray();
+        refs.items.reserve(vertex.connected.size());
         for (const NodeRef& r : vertex.connected) {
-            core::Json ref;
+            core::Json ref = objectWithRoom(2);
             ref["idx"] = core::Json(r.index);
             ref["type"] = core::Json(static_cast<std::uint32_t>(r.type));
             refs.push(std::move(ref));
@@ -88,7 +101,8 @@ void vertexFromJson(Vertex& vertex, const core::Json& json) {
 }
 
 core::Json segmentToJson(const Segment& segment) {
-    core::Json out;
+    constexpr std::size_t segmentKeys = 5;
+    core::Json out = objectWithRoom(segmentKeys);
     out["id"] = core::Json(segment._index);
     out["a"] = core::Json(segment.a);
     out["b"] = core::Json(segment.b);
@@ -106,7 +120,8 @@ void segmentFromJson(Segment& segment, const core::Json& json) {
 }
 
 core::Json componentToJson(const Component& component) {
-    core::Json out;
+    constexpr std::size_t componentKeys = 12;
+    core::Json out = objectWithRoom(componentKeys);
     out["id"] = core::Json(component._index);
     out["x"] = core::Json(component.pos.x);
     out["y"] = core::Json(component.pos.y);
@@ -120,6 +135,8 @@ core::Json componentToJson(const Component& component) {
     }
     if (!component.connected.empty()) {
         core::Json& pins = out["connected"];
+        pins.makeArray();
+        pins.items.reserve(component.connected.size());
         for (std::uint32_t v : component.connected) pins.push(core::Json(v));
     }
     if (!component.name.empty()) out["name"] = core::Json(component.name);
@@ -209,14 +226,29 @@ core::Json contextToJson(const Context& context) {
 }
 
 void contextFromJson(Context& context, const core::Json& json) {
+    contextFromLists(context, JsonItems(json.get("vertices")), JsonItems(json.get("segments")),
+                     JsonItems(json.get("components")), std::numeric_limits<std::int64_t>::max());
+}
+
+std::int64_t elementIdLimit(std::uint64_t items) {
+    // Past this many items the product could overflow; no list that long fits in memory anyway.
+    constexpr std::uint64_t manyItems = std::uint64_t{1} << 40;
+    const auto counted = static_cast<std::int64_t>(std::min(items, manyItems));
+    return std::max(counted * idSlotsPerItem + idSlack, idFloor);
+}
+
+void contextFromLists(Context& context, const ElementItems& vertexList, const ElementItems& segmentList,
+                      const ElementItems& componentList, std::int64_t maxSlots) {
     ++context.revision;
     // Built aside, so a refused id leaves the elements as they were.
     std::vector<Vertex> vertices =
-        readElements<Vertex>(context, json.get("vertices"), "vertex", vertexFromJson);
+        readElements<Vertex>(context, vertexList, "vertex", maxSlots, vertexFromJson);
+    maxSlots -= static_cast<std::int64_t>(vertices.size());
     std::vector<Segment> segments =
-        readElements<Segment>(context, json.get("segments"), "segment", segmentFromJson);
+        readElements<Segment>(context, segmentList, "segment", maxSlots, segmentFromJson);
+    maxSlots -= static_cast<std::int64_t>(segments.size());
     std::vector<Component> components =
-        readElements<Component>(context, json.get("components"), "component", componentFromJson);
+        readElements<Component>(context, componentList, "component", maxSlots, componentFromJson);
     context.vertices = std::move(vertices);
     context.segments = std::move(segments);
     context.components = std::move(components);

@@ -118,7 +118,12 @@ bool Workspace::moveTraceLayer(std::uint32_t a, std::uint32_t b) {
 }
 
 void Workspace::ensureTraceLayers() {
-    if (!trace_layers.empty()) return;
+    unrevisedChanges += editor::ensureTraceLayers(contexts, trace_layers);
+}
+
+std::uint32_t ensureTraceLayers(std::vector<std::unique_ptr<Context>>& contexts,
+                                std::vector<TraceLayer>& layers) {
+    if (!layers.empty()) return 0;
     // Position of each colour index in the list of first appearances; InvalidIndex = not seen.
     std::vector<std::uint32_t> positionOf(256, InvalidIndex);
     std::vector<std::uint8_t> colours;
@@ -133,13 +138,16 @@ void Workspace::ensureTraceLayers() {
     if (colours.empty()) colours.push_back(0);
     for (std::size_t j = 0; j < colours.size(); ++j) {
         const std::uint8_t c = colours[j];
-        addTraceLayer("layer " + std::to_string(j + 1), c <= 8 ? layerPalette[c] : TraceLayer{}.color);
+        const auto id = static_cast<std::uint32_t>(j);
+        layers.push_back(TraceLayer{"layer " + std::to_string(j + 1),
+                                    c <= 8 ? layerPalette[c] : TraceLayer{}.color, true, false, id});
     }
     for (const auto& context : contexts) {
         if (!context) continue;
         for (Segment& s : context->segments)
             if (s.valid()) s.layer = positionOf[s.color_index];
     }
+    return static_cast<std::uint32_t>(colours.size());
 }
 
 } // namespace editor

@@ -62,6 +62,15 @@ struct ImageLayer {
     std::uint32_t generation = 0; // changes with the picture or the position in the list
 };
 
+// A load refused the file's contents (its text is the reason, "Failed to load json: ..." for a
+// problem found in them); the open document is unchanged. Failures before the contents are read (an
+// unreadable file, text that is not JSON, no "contexts") keep their own types.
+class load_aborted : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    ~load_aborted() override;
+};
+
 class Document : public RenderConfig, public Workspace {
 public:
     // Most image layers: bits 1 to 15 of the layer mask.
@@ -157,6 +166,37 @@ public:
     void stopRecording();
     // The proxy scripts drive: the recording proxy while one exists, else the simulator.
     morl::SimulatorProxy* activeProxy() const;
+
+    // --- Document file (document_save.cpp, document_load.cpp) ------------------------------------
+    // The file is one JSON object: "indexes_contexts", "indexes_groups", "contexts", "group_defs"
+    // (only with a live definition), "trace_layers" (only with a layer), "image_layers"; compact, or
+    // indented by 2 with settings.beautify_json. Image names below the file's folder are written
+    // relative to it.
+
+    // Writes the file atomically, then makes the path documentPath and marks the document saved. Errors
+    // (std::runtime_error) propagate before anything changed.
+    void save(const std::string& path);
+    void save(); // baseFolder + "save.json"
+    // Writes the file but keeps documentPath and whether the document is modified.
+    void saveCopy(const std::string& path);
+    // The text save writes for a file in `folder` (a path prefix ending in a separator, or empty).
+    std::string documentText(const std::string& folder) const;
+    // The "image_layers" value: null without image layers.
+    core::Json imageLayersToJson(const std::string& folder) const;
+
+    // Replaces the contents by the file's: the drawing, definitions, trace and image layers, an empty
+    // history, the root current, documentPath the path. A failure leaves the document as it was:
+    // core::json::error for a file that cannot be read or is not JSON, std::runtime_error "Failed to
+    // load json: key contexts not exists", load_aborted for anything found in the contents. The file
+    // is read without building its JSON tree.
+    void load(const std::string& path);
+    void load(); // baseFolder + "save.json"
+    // The reading of load from a parsed document value (the path resolves image names); throws
+    // load_aborted, leaving the document as it was.
+    void fromJson(const core::Json& value, const std::string& path);
+    // One empty root context, current; no definition, trace layer or image layer; an empty history and
+    // documentPath. savedRevision stays.
+    void clear();
 
     // --- Image layers (image_layers.cpp) --------------------------------------------------------
     // New layers enter at the front (position 0), shown, with alpha 0.5. Each returns 0, or

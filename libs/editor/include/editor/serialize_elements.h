@@ -14,6 +14,9 @@
 #include "editor/group_def.h"
 #include "editor/workspace.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace editor {
@@ -33,9 +36,43 @@ void traceLayerFromJson(TraceLayer& layer, const core::Json& json);
 core::Json contextToJson(const Context& context);
 // Replaces the context's elements by those of "vertices", "segments" and "components", each in the
 // slot its "id" names (free slots between, later duplicates win); raises the revision once. An id
-// below 0 or at or above max(items × 16 + 65,536, 4,194,304) throws core::json::error naming the
+// below 0 or at or above elementIdLimit(items of its list) throws core::json::error naming the
 // element, and the elements are then left as they were.
 void contextFromJson(Context& context, const core::Json& json);
+
+// The bound of the ids in a list of `items` entries: max(items × 16 + 65,536, 4,194,304). Ids come
+// from files and the clipboard; the bound keeps a number in a file from sizing an allocation, and
+// its floor keeps a file with a single live element at a high slot readable (slots never shrink, free
+// slots are not written).
+std::int64_t elementIdLimit(std::uint64_t items);
+
+// One list of a context value as a reader sees it: the item count and the items in order. A reader
+// holding the whole value passes the list itself (JsonItems); the document file reads the items from
+// its text a few at a time.
+class ElementItems {
+public:
+    virtual ~ElementItems() = default;
+    virtual std::uint64_t size() const = 0;
+    virtual void forEach(const std::function<void(const core::Json&)>& visit) const = 0;
+};
+
+// The items of a JSON value: an array's elements or an object's member values (none for a scalar).
+class JsonItems final : public ElementItems {
+public:
+    explicit JsonItems(const core::Json& list) : list_(list) {}
+    std::uint64_t size() const override { return list_.size(); }
+    void forEach(const std::function<void(const core::Json&)>& visit) const override {
+        for (const core::Json& item : list_) visit(item);
+    }
+
+private:
+    const core::Json& list_;
+};
+
+// contextFromJson with the three lists given apart. Besides each list's own bound, the three lists
+// together may take at most `maxSlots` slots: an id that would pass that is out of range as well.
+void contextFromLists(Context& context, const ElementItems& vertices, const ElementItems& segments,
+                      const ElementItems& components, std::int64_t maxSlots);
 
 core::Json groupDefToJson(const GroupDef& def);
 // Fills the definition; its pin list is replaced (emptied also when "io" is missing).

@@ -218,6 +218,10 @@ private:
     void takeCamera();
 };
 
+// Workspace::ensureTraceLayers on lists of its kind (a document read aside); returns the layers added.
+std::uint32_t ensureTraceLayers(std::vector<std::unique_ptr<Context>>& contexts,
+                                std::vector<TraceLayer>& layers);
+
 // The contexts reachable from the root (slot 0) through Group placements, each once, root first: a
 // depth-first walk whose last pushed child is visited next. Empty when there is no root; placements of
 // indices outside the table or of free slots are ignored.

@@ -1,0 +1,146 @@
+// Saving and loading a large document file (compact): 100 contexts holding 1M vertices (300k of
+// them transistor pins), 1M wires and 100k components, with 100 group definitions and three trace
+// layers. Reported beside the times: the file's size, and for the load the process's peak resident
+// memory while loading (with the previous load's document still open, as when opening one file over
+// another) and its resident memory before.
+#include "editor/document.h"
+
+#include "core/files.h"
+#include "core/log.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t kContexts = 100;
+constexpr std::uint32_t kVerticesPerContext = 10000;
+constexpr std::uint32_t kSegmentsPerContext = 10000;
+constexpr std::uint32_t kTransistorsPerContext = 1000;
+
+// prefix + number; "literal" + std::to_string makes GCC 12 warn (wrongly) about an overlapping copy.
+std::string numbered(const char* prefix, std::uint64_t number) {
+    std::string text = prefix;
+    text += std::to_string(number);
+    return text;
+}
+
+std::unique_ptr<editor::Document> newDocument() {
+    return std::make_unique<editor::Document>(nullptr, nullptr, QUORREL_REPO_ROOT, AppSettings{},
+                                              &core::NullLog::shared());
+}
+
+// One level: transistors with their pins, wire vertices up to the count, a chain of wires through all
+// vertices plus random ones, some names and vias.
+void fillContext(editor::Context& ctx, std::mt19937& rng) {
+    std::uniform_real_distribution<float> coordinate(0.0f, 100000.0f);
+    for (std::uint32_t i = 0; i < kTransistorsPerContext; ++i) {
+        const auto type = i % 2 ? editor::ComponentType::Nmos : editor::ComponentType::Pmos;
+        const std::uint32_t c = ctx.addComponent(type, {coordinate(rng), coordinate(rng)}, i % 8, false);
+        if (i % 10 == 0) ctx.components[c].name = numbered("t", i);
+    }
+    while (ctx.vertices.size() < kVerticesPerContext) {
+        editor::Vertex& v = ctx.vertices[ctx.addVertex()];
+        // Mostly on the grid, as drawn; some anywhere, as after a scaled paste.
+        v.pos = rng() % 4 ? core::Vec2{static_cast<float>(rng() % 6000) * 16.0f,
+                                       static_cast<float>(rng() % 6000) * 16.0f}
+                          : core::Vec2{coordinate(rng), coordinate(rng)};
+        if (rng() % 50 == 0) v.name = numbered("net", rng() % 100000);
+        v.via = rng() % 97 == 0;
+    }
+    const auto n = static_cast<std::uint32_t>(ctx.vertices.size());
+    for (std::uint32_t i = 0; ctx.segments.size() < kSegmentsPerContext; ++i) {
+        const std::uint32_t s = i + 1 < n ? ctx.connectVertices(i, i + 1)
+                                          : ctx.connectVertices(static_cast<std::uint32_t>(rng() % n),
+                                                                static_cast<std::uint32_t>(rng() % n));
+        ctx.segments[s].color_index = static_cast<std::uint8_t>(rng() % 3);
+        ctx.segments[s].layer = ctx.segments[s].color_index;
+    }
+}
+
+std::unique_ptr<editor::Document> generate() {
+    auto d = newDocument();
+    std::mt19937 rng(2024);
+    editor::Context& root = *d->contexts[0];
+    for (std::uint32_t k = 1; k < kContexts; ++k) {
+        const std::uint32_t g = root.addComponent(editor::ComponentType::Group,
+                                                  {static_cast<float>(k) * 256.0f, -512.0f}, 0, true);
+        d->group_defs[root.components[g].group_index].name = numbered("cell", k);
+    }
+    d->group_defs[d->addGroupDef()].name = "unplaced";
+    for (const auto& context : d->contexts) fillContext(*context, rng);
+    d->addTraceLayer("metal", 0xff0080ffu);
+    d->addTraceLayer("poly", 0xff00ff00u);
+    d->addTraceLayer("diffusion", 0xffff0000u);
+    return d;
+}
+
+// The generated document, made on first use; the load benchmark frees it.
+std::unique_ptr<editor::Document>& generated() {
+    static std::unique_ptr<editor::Document> doc;
+    if (!doc) doc = generate();
+    return doc;
+}
+
+std::string documentFile() {
+    static const std::string path = [] {
+        const std::string p =
+            numbered("/tmp/quorrel-bench-document-", static_cast<std::uint64_t>(::getpid())) + ".json";
+        std::atexit([] { std::remove(documentFile().c_str()); });
+        return p;
+    }();
+    return path;
+}
+
+// A field of /proc/self/status in bytes ("VmHWM", "VmRSS").
+double statusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, field.size() + 1, field + ":") == 0)
+            return std::stod(line.substr(field.size() + 1)) * 1024.0;
+    }
+    return 0.0;
+}
+
+// Makes the peak resident memory start again from the present one.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void BM_SaveDocument(benchmark::State& state) {
+    editor::Document& doc = *generated();
+    for (auto _ : state) doc.save(documentFile());
+    state.counters["file_MB"] = static_cast<double>(core::readFile(documentFile()).size()) / 1e6;
+    std::uint64_t segments = 0;
+    for (const auto& context : doc.contexts) segments += context->countSegments();
+    state.counters["segments"] = static_cast<double>(segments);
+}
+BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadDocument(benchmark::State& state) {
+    if (!core::fileExists(documentFile())) generated()->save(documentFile());
+    // Only the document being loaded into stays.
+    generated().reset();
+    auto doc = newDocument();
+    malloc_trim(0);
+    const double before = statusBytes("VmRSS");
+    resetPeak();
+    for (auto _ : state) doc->load(documentFile());
+    state.counters["peak_RSS_MB"] = statusBytes("VmHWM") / 1e6;
+    state.counters["RSS_before_MB"] = before / 1e6;
+    if (doc->contexts.size() != kContexts) throw std::logic_error("the document did not load whole");
+}
+BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,413 @@
+// Reading the document file, and clearing. A load builds the whole document aside (contexts,
+// definitions, trace and image layers), checks it, and only then swaps it in: a bad file never costs
+// the open drawing. The file's text is read without its JSON tree: element lists are parsed a few
+// hundred items at a time, everything else as usual, with results identical to reading the tree.
+#include "editor/document.h"
+#include "editor/serialize_elements.h"
+
+#include "json_outline.h"
+
+#include "core/contract.h"
+#include "core/files.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace editor {
+
+load_aborted::~load_aborted() = default;
+
+namespace {
+
+using json_outline::Span;
+
+const char* const kFailurePrefix = "Failed to load json: ";
+
+[[noreturn]] void refuse(const std::string& problem) {
+    throw load_aborted(kFailurePrefix + problem);
+}
+
+// The read document, waiting to replace the open one's contents.
+struct Loaded {
+    std::vector<std::unique_ptr<Context>> contexts;
+    std::vector<GroupDef> group_defs;
+    std::vector<TraceLayer> trace_layers;
+    std::vector<ImageLayer> imageLayers;
+    std::uint64_t layerMask = 1;
+};
+
+// The picture of an image layer, only from a regular file: a name that is a pipe or a device must
+// neither block the load nor feed it without end. Anything else gives an empty image, as a missing
+// file does.
+void loadImageFile(const std::string& name, core::Image& image) {
+    struct stat st;
+    if (name.empty() || ::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    image.load(name);
+}
+
+// A stored image name: absolute names (also with a drive letter) as they are, others below the
+// document's folder.
+std::string resolveImageName(const std::string& name, const std::string& folder) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\') return name;
+    if (name.size() > 2 && name[1] == ':') return name;
+    return folder + name;
+}
+
+// The items of a file that take slots: they bound its indices.
+struct ItemCounts {
+    std::uint64_t contexts = 0;
+    std::uint64_t elements = 0; // of all contexts
+    std::uint64_t groupDefs = 0;
+    std::uint64_t traceLayers = 0;
+};
+
+// Reads the parts of a document in the order a load takes them and refuses what the drawing could
+// not live with. Both readers (the parsed value and the text) drive it, so they agree.
+//
+// Each index is bounded like an element id, by the item count of its own list; besides, all slots of
+// the document together (contexts, the elements of every context, definitions, trace layers) stay
+// within that bound for all items of the file. Bounded one by one, a file of a few bytes could ask for
+// millions of slots in every table and in every context at once.
+class Reader {
+public:
+    // Room beside the budget for the trace layers a load makes from the wire colours (one per colour
+    // index), which the saved file then lists: what loaded once must load again.
+    static constexpr std::int64_t kMadeTraceLayers = 256;
+
+    Reader(Document& document, const ItemCounts& counts)
+        : document_(document), contextLimit_(elementIdLimit(counts.contexts)),
+          slotBudget_(
+              elementIdLimit(counts.contexts + counts.elements + counts.groupDefs + counts.traceLayers) +
+              kMadeTraceLayers) {}
+
+    void context(const core::Json& number, const core::Json& parentNumber, const ElementItems& vertices,
+                 const ElementItems& segments, const ElementItems& components) {
+        const std::uint64_t item = contextItem_++;
+        const std::uint32_t c = number.asUInt(InvalidIndex);
+        const std::uint32_t parent = parentNumber.asUInt(InvalidIndex);
+        if (c == InvalidIndex) refuse("contexts item " + std::to_string(item) + " has no usable \"context\"");
+        if (!fits(c, contextLimit_, loaded.contexts.size()))
+            refuse("context index " + std::to_string(c) + " is out of range");
+        if (c >= loaded.contexts.size()) {
+            slots_ += std::int64_t{c} + 1 - static_cast<std::int64_t>(loaded.contexts.size());
+            loaded.contexts.resize(std::size_t{c} + 1);
+        }
+        auto context = std::make_unique<Context>(document_, c, parent);
+        try {
+            contextFromLists(*context, vertices, segments, components, slotBudget_ - slots_);
+        } catch (const core::json::error& e) {
+            refuse(e.what());
+        }
+        slots_ += static_cast<std::int64_t>(context->vertices.size() + context->segments.size() +
+                                            context->components.size());
+        loaded.contexts[c] = std::move(context); // a later item with the same index wins
+    }
+
+    // After the contexts: the definitions, the trace layers, the checks of the whole drawing, the
+    // missing trace layers, the image layers.
+    void finish(const core::Json& groupDefs, const core::Json& traceLayers, const core::Json* imageLayers,
+                const std::string& path) {
+        if (loaded.contexts.empty() || !loaded.contexts[0]) refuse("no root context");
+        readGroupDefs(groupDefs);
+        readTraceLayers(traceLayers);
+        for (const auto& context : loaded.contexts)
+            if (context) check(*context);
+        ensureTraceLayers(loaded.contexts, loaded.trace_layers);
+        if (imageLayers) readImageLayers(*imageLayers, core::directoryPart(path));
+    }
+
+    Loaded loaded;
+
+private:
+    // Index i fits its own bound, and the slots up to it fit the budget.
+    bool fits(std::uint32_t i, std::int64_t limit, std::size_t size) const {
+        if (i >= limit) return false;
+        return i < size || std::int64_t{i} + 1 - static_cast<std::int64_t>(size) <= slotBudget_ - slots_;
+    }
+
+    void readGroupDefs(const core::Json& list) {
+        const std::int64_t limit = elementIdLimit(list.size());
+        std::uint64_t item = 0;
+        for (const core::Json& json : list) {
+            const std::uint32_t i = json.get("index").asUInt(InvalidIndex);
+            if (i == InvalidIndex)
+                refuse("group_defs item " + std::to_string(item) + " has no usable \"index\"");
+            if (!fits(i, limit, loaded.group_defs.size()))
+                refuse("group definition index " + std::to_string(i) + " is out of range");
+            if (i >= loaded.group_defs.size()) {
+                slots_ += std::int64_t{i} + 1 - static_cast<std::int64_t>(loaded.group_defs.size());
+                loaded.group_defs.resize(std::size_t{i} + 1);
+            }
+            GroupDef& def = loaded.group_defs[i];
+            groupDefFromJson(def, json);
+            // Its own slot, also where the file's number reads otherwise as a signed index (past 2^31).
+            def.index = i;
+            ++item;
+        }
+    }
+
+    void readTraceLayers(const core::Json& list) {
+        const std::int64_t limit = elementIdLimit(list.size());
+        std::uint64_t item = 0;
+        for (const core::Json& json : list) {
+            const std::uint32_t i = json.get("id").asUInt(InvalidIndex);
+            if (i == InvalidIndex)
+                refuse("trace_layers item " + std::to_string(item) + " has no usable \"id\"");
+            if (!fits(i, limit, loaded.trace_layers.size()))
+                refuse("trace layer id " + std::to_string(i) + " is out of range");
+            // Layers put in to reach the id are default ones, each with its position as id, as every
+            // layer in the list has.
+            if (i >= loaded.trace_layers.size()) {
+                slots_ += std::int64_t{i} + 1 - static_cast<std::int64_t>(loaded.trace_layers.size());
+                loaded.trace_layers.reserve(std::size_t{i} + 1);
+            }
+            while (loaded.trace_layers.size() <= i) {
+                TraceLayer layer;
+                layer.id = static_cast<std::uint32_t>(loaded.trace_layers.size());
+                loaded.trace_layers.push_back(std::move(layer));
+            }
+            traceLayerFromJson(loaded.trace_layers[i], json);
+            loaded.trace_layers[i].id = i;
+            ++item;
+        }
+    }
+
+    // Every index of a context points inside its table (or is InvalidIndex where that means none).
+    void check(const Context& context) {
+        const std::size_t contextCount = loaded.contexts.size();
+        const std::string prefix = "context " + std::to_string(context.index) + ": ";
+        if (context.parent != InvalidIndex && context.parent >= contextCount) {
+            refuse(prefix + "its parent context " + std::to_string(context.parent) + " does not exist");
+        }
+        const std::string problem = checkContextIndices(context);
+        if (!problem.empty()) refuse(problem);
+        for (const Component& c : context.components) {
+            if (c.invalid() || c.type != ComponentType::Group) continue;
+            const std::string who = prefix + "component " + std::to_string(c._index);
+            if (c.context_index != InvalidIndex && c.context_index >= contextCount) {
+                refuse(who + " names context " + std::to_string(c.context_index) + ", which does not exist");
+            }
+            if (c.group_index != InvalidIndex && c.group_index >= loaded.group_defs.size()) {
+                refuse(who + " names group definition " + std::to_string(c.group_index) +
+                       ", which does not exist");
+            }
+        }
+    }
+
+    void readImageLayers(const core::Json& list, const std::string& folder) {
+        for (const core::Json& json : list) {
+            // Checked first: a layer past the last is not even loaded.
+            if (loaded.imageLayers.size() >= Document::maxImageLayers) break;
+            ImageLayer layer;
+            layer.fname = resolveImageName(json.get("fname").asString(""), folder);
+            layer.alpha = json.get("alpha").asFloat(1.0f);
+            layer.scale = json.get("scale").asFloat(1.0f);
+            layer.pos = {json.get("x").asFloat(0.0f), json.get("y").asFloat(0.0f)};
+            loadImageFile(layer.fname, layer.image);
+            loaded.imageLayers.push_back(std::move(layer));
+            const std::uint64_t bit = std::uint64_t{1} << loaded.imageLayers.size();
+            loaded.layerMask =
+                json.get("visible").asBool(true) ? loaded.layerMask | bit : loaded.layerMask & ~bit;
+        }
+    }
+
+    Document& document_;
+    std::uint64_t contextItem_ = 0;
+    std::int64_t contextLimit_;
+    std::int64_t slotBudget_;
+    std::int64_t slots_ = 0; // taken so far, also by contexts a later item replaced
+};
+
+Loaded readValue(Document& document, const core::Json& value, const std::string& path) {
+    const core::Json& contexts = value.get("contexts");
+    const core::Json& groupDefs = value.get("group_defs");
+    const core::Json& traceLayers = value.get("trace_layers");
+    ItemCounts counts{contexts.size(), 0, groupDefs.size(), traceLayers.size()};
+    for (const core::Json& item : contexts) {
+        counts.elements +=
+            item.get("vertices").size() + item.get("segments").size() + item.get("components").size();
+    }
+    Reader reader(document, counts);
+    for (const core::Json& item : contexts) {
+        reader.context(item.get("context"), item.get("parent"), JsonItems(item.get("vertices")),
+                       JsonItems(item.get("segments")), JsonItems(item.get("components")));
+    }
+    reader.finish(groupDefs, traceLayers,
+                  value.contains("image_layers") ? &value.get("image_layers") : nullptr, path);
+    return std::move(reader.loaded);
+}
+
+// An element list of a context item in the text: an array is taken item by item from the text, any
+// other value is parsed whole (an object's member values are items too).
+class TextList final : public ElementItems {
+public:
+    TextList(const json_outline::Walker& walker, const json_outline::Root& root, const Span* span)
+        : walker_(walker), root_(root) {
+        if (!span) return;
+        if (walker.first(*span) == '[') {
+            array_ = *span;
+            inText_ = true;
+            cut_ = root.cutArray(*span);
+            count_ = cut_ ? cut_->items : walker.count(*span);
+        } else {
+            parsed_ = walker.parse(*span);
+            count_ = parsed_.size();
+        }
+    }
+    std::uint64_t size() const override { return count_; }
+    void forEach(const std::function<void(const core::Json&)>& visit) const override {
+        if (cut_) {
+            walker_.forEachItem(root_, *cut_, visit);
+        } else if (inText_) {
+            walker_.forEachItem(array_, visit);
+        } else {
+            for (const core::Json& item : parsed_) visit(item);
+        }
+    }
+
+private:
+    const json_outline::Walker& walker_;
+    const json_outline::Root& root_;
+    Span array_;
+    bool inText_ = false;
+    const json_outline::CutArray* cut_ = nullptr;
+    std::uint64_t count_ = 0;
+    core::Json parsed_;
+};
+
+// A context item in the text: its two numbers parsed, its element lists located. An item that is not
+// an object has none of them, as a lookup in it finds nothing.
+struct TextContext {
+    TextContext(const json_outline::Walker& walker, const json_outline::Root& root, Span item) {
+        std::vector<json_outline::Member> members;
+        if (walker.first(item) == '{') members = walker.members(item);
+        const auto find = [&](std::string_view key) -> const Span* {
+            for (const json_outline::Member& m : members)
+                if (m.key == key) return &m.value;
+            return nullptr;
+        };
+        if (const Span* s = find("context")) number = walker.parse(*s);
+        if (const Span* s = find("parent")) parent = walker.parse(*s);
+        vertices = std::make_unique<TextList>(walker, root, find("vertices"));
+        segments = std::make_unique<TextList>(walker, root, find("segments"));
+        components = std::make_unique<TextList>(walker, root, find("components"));
+    }
+
+    core::Json number;
+    core::Json parent;
+    std::unique_ptr<TextList> vertices;
+    std::unique_ptr<TextList> segments;
+    std::unique_ptr<TextList> components;
+};
+
+// The text passed checkText and has the root key "contexts".
+Loaded readText(Document& document, std::string_view text, const json_outline::Root& root,
+                const std::string& path) {
+    const json_outline::Walker walker(text);
+    const Span contexts = *root.find("contexts");
+    // Any other "contexts" than an array is unusual enough to be read as a tree.
+    if (walker.first(contexts) != '[') return readValue(document, core::Json::parse(text), path);
+
+    const auto parsed = [&](std::string_view key) {
+        const Span* span = root.find(key);
+        return span ? walker.parse(*span) : core::Json();
+    };
+    const core::Json groupDefs = parsed("group_defs");
+    const core::Json traceLayers = parsed("trace_layers");
+    const core::Json imageLayers = parsed("image_layers");
+
+    std::vector<TextContext> items;
+    ItemCounts counts{0, 0, groupDefs.size(), traceLayers.size()};
+    for (const Span item : walker.items(contexts)) {
+        items.emplace_back(walker, root, item);
+        const TextContext& c = items.back();
+        counts.elements += c.vertices->size() + c.segments->size() + c.components->size();
+    }
+    counts.contexts = items.size();
+    Reader reader(document, counts);
+    for (const TextContext& c : items)
+        reader.context(c.number, c.parent, *c.vertices, *c.segments, *c.components);
+    reader.finish(groupDefs, traceLayers, root.find("image_layers") ? &imageLayers : nullptr, path);
+    return std::move(reader.loaded);
+}
+
+// Swaps the read contents in: the tool and the history go first (they refer to the old drawing), and
+// the old drawing dies last, once nothing points into it.
+void install(Document& document, Loaded& loaded, const std::string& path) {
+    document.resetTool();
+    document.history.clear();
+    std::vector<std::unique_ptr<Context>> old = std::exchange(document.contexts, std::move(loaded.contexts));
+    document.group_defs.swap(loaded.group_defs);
+    document.trace_layers.swap(loaded.trace_layers);
+    document.currentLayer = 0;
+    document.imageLayers.swap(loaded.imageLayers);
+    for (ImageLayer& layer : document.imageLayers) layer.generation = ++document.imageGeneration;
+    document.layerMask = loaded.layerMask;
+    document.setCurrentContext(0, {});
+    const Context* context = document.current;
+    CORE_POSTCONDITION(context);
+    document.documentPath = path;
+}
+
+// Runs a read and installs its result; any failure becomes load_aborted with the document untouched
+// (before the swap nothing of it has changed).
+template <typename Read>
+void readAndInstall(Document& document, const std::string& path, Read read) {
+    try {
+        Loaded loaded = read();
+        install(document, loaded, path);
+    } catch (const load_aborted&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw load_aborted(e.what());
+    } catch (...) {
+        throw load_aborted("unknown error");
+    }
+}
+
+} // namespace
+
+void Document::load(const std::string& path) {
+    // The errors of core::Json::parseFile, word for word.
+    std::string text;
+    try {
+        text = core::readFile(path);
+    } catch (const std::runtime_error& e) {
+        throw core::json::error(std::string("cannot read JSON file: ") + e.what());
+    }
+    json_outline::Root root;
+    try {
+        root = json_outline::checkText(text, "contexts");
+    } catch (const core::json::error& e) {
+        throw core::json::error(path + ": " + e.what());
+    }
+    if (!root.find("contexts")) throw std::runtime_error("Failed to load json: key contexts not exists");
+    readAndInstall(*this, path, [&] {
+        Loaded loaded = readText(*this, text, root, path);
+        std::string().swap(text); // not needed beside both drawings
+        return loaded;
+    });
+}
+
+void Document::load() {
+    load(baseFolder + "save.json");
+}
+
+void Document::fromJson(const core::Json& value, const std::string& path) {
+    readAndInstall(*this, path, [&] { return readValue(*this, value, path); });
+}
+
+void Document::clear() {
+    Loaded empty;
+    empty.contexts.push_back(std::make_unique<Context>(*this, 0, InvalidIndex));
+    install(*this, empty, "");
+}
+
+} // namespace editor

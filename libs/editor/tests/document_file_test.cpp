@@ -1,0 +1,669 @@
+// The document file: the text save writes, saving and saving a copy, loading (from the file's text and
+// from a parsed value, which must agree), refused files that leave the open document as it was, image
+// layers and their names, and clear.
+#include "editor/document.h"
+#include "editor/serialize_elements.h"
+
+#include "document_fixture.h"
+#include "drawing_fixture.h"
+
+#include "core/files.h"
+#include "core/image.h"
+#include "core/json.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using core::Json;
+using editor::ComponentType;
+using editor::Context;
+using editor::Document;
+
+// A record that changes nothing and is kept.
+class PlainRecord : public editor::RecordBase {
+public:
+    void capture(Document&) override {}
+    void undo(Document&) override {}
+    void redo(Document&) override {}
+};
+
+void recordEdit(Document& doc) {
+    editor::HistoryScope scope(doc.history, std::make_unique<PlainRecord>());
+}
+
+// Something of everything the file holds: wires, transistors, rails, names and free slots in the root;
+// a placed group with its definition and contents; a free definition slot between two live ones;
+// three trace layers, one locked and one hidden; two image layers, the second hidden.
+void fill(Document& doc, const std::string& folder) {
+    std::mt19937 rng(11);
+    Context& root = *doc.contexts[0];
+    drawing::addRandomDrawing(root, rng, 24, 30, 6);
+    root.vertices[root.addVertex()].via = true;
+    const std::uint32_t g = root.addComponent(ComponentType::Group, {64, 32}, 1, true);
+    root.components[g].name = "u1";
+    Context& inner = *doc.contexts[root.components[g].context_index];
+    drawing::addRandomDrawing(inner, rng, 6, 5, 2);
+    drawing::addComponent(inner, ComponentType::Input, {-32, 0});
+    const std::uint32_t spare = doc.addGroupDef();
+    const std::uint32_t kept = doc.addGroupDef();
+    doc.group_defs[spare] = editor::GroupDef{};
+    doc.group_defs[kept].name = "spare \"cell\"";
+    doc.group_defs[kept].color = 4;
+    doc.group_defs[root.components[g].group_index].name = "nand";
+    doc.addTraceLayer("metal", 0xff3060a0u);
+    doc.addTraceLayer("poly", 0xff00ff00u);
+    doc.addTraceLayer("diffusion", 0xffff0000u);
+    doc.trace_layers[1].locked = true;
+    doc.trace_layers[2].visible = false;
+    editor::ImageLayer below;
+    below.fname = folder + "img/die.png";
+    below.alpha = 0.25f;
+    below.scale = 1.5f;
+    below.pos = {-3.5f, 12.0f};
+    editor::ImageLayer elsewhere;
+    elsewhere.fname = "/photos/other.png";
+    doc.imageLayers = {below, elsewhere};
+    doc.layerMask = 0b011;
+}
+
+std::string readText(const std::string& path) {
+    return core::readFile(path);
+}
+
+// Everything a refused load must leave as it was.
+struct Snapshot {
+    std::string text;
+    std::string path;
+    std::size_t entries;
+    std::uint32_t position;
+    std::uint32_t savedPosition;
+    bool savedValid;
+    bool modified;
+    const Context* current;
+
+    explicit Snapshot(const Document& doc)
+        : text(doc.documentText("")), path(doc.documentPath), entries(doc.history.entries.size()),
+          position(doc.history.position), savedPosition(doc.history.savedPosition),
+          savedValid(doc.history.savedValid), modified(doc.isModified()), current(doc.current) {}
+
+    void expectSame(const Document& doc) const {
+        EXPECT_EQ(doc.documentText(""), text);
+        EXPECT_EQ(doc.documentPath, path);
+        EXPECT_EQ(doc.history.entries.size(), entries);
+        EXPECT_EQ(doc.history.position, position);
+        EXPECT_EQ(doc.history.savedPosition, savedPosition);
+        EXPECT_EQ(doc.history.savedValid, savedValid);
+        EXPECT_EQ(doc.isModified(), modified);
+        EXPECT_EQ(doc.current, current);
+    }
+};
+
+// How a load ended: "" for success, else the exception's kind and text.
+std::string outcome(const std::function<void()>& load) {
+    try {
+        load();
+        return "";
+    } catch (const editor::load_aborted& e) {
+        return std::string("aborted: ") + e.what();
+    } catch (const core::json::error& e) {
+        return std::string("json: ") + e.what();
+    } catch (const std::runtime_error& e) {
+        return std::string("runtime: ") + e.what();
+    } catch (const std::exception& e) {
+        return std::string("other: ") + e.what();
+    }
+}
+
+struct DocumentFile : testing::Test {
+    docfix::Base base;
+    std::unique_ptr<Document> doc = base.open();
+
+    std::string file(const std::string& name) const { return base.dir.file(name); }
+
+    // Writes the text as a file and loads it.
+    std::string loadText(Document& into, const std::string& text, const std::string& name = "in.json") {
+        base.write(name, text);
+        return outcome([&] { into.load(file(name)); });
+    }
+    // The same text through the parsed value, as load would take it.
+    std::string loadValue(Document& into, const std::string& text, const std::string& name = "in.json") {
+        return outcome([&] {
+            const Json value = Json::parse(text);
+            if (!value.contains("contexts"))
+                throw std::runtime_error("Failed to load json: key contexts not exists");
+            into.fromJson(value, file(name));
+        });
+    }
+};
+
+TEST_F(DocumentFile, NewDocumentText) {
+    doc->clear();
+    const std::string path = file("new.json");
+    doc->save(path);
+    EXPECT_EQ(readText(path), R"({"indexes_contexts":[0],"indexes_groups":null,"contexts":[{"context":0,)"
+                              R"("parent":4294967295,"indexes_vertices":null,"indexes_segments":null,)"
+                              R"("indexes_components":null,"vertices":null,"segments":null,)"
+                              R"("components":null}],"image_layers":null})");
+    EXPECT_EQ(doc->documentPath, path);
+    EXPECT_FALSE(doc->isModified());
+}
+
+TEST_F(DocumentFile, DefinitionSlotsAndOptionalKeys) {
+    doc->addGroupDef();
+    doc->group_defs[doc->addGroupDef()].index = InvalidIndex;
+    const Json j = Json::parse(doc->documentText(""));
+    EXPECT_EQ(j.get("indexes_groups").dump(0), "[0,-1]");
+    ASSERT_EQ(j.get("group_defs").size(), 1u);
+    EXPECT_EQ(j.get("group_defs").at(0).dump(0), editor::groupDefToJson(doc->group_defs[0]).dump(0));
+    EXPECT_FALSE(j.contains("trace_layers"));
+
+    doc->group_defs[0].index = InvalidIndex;
+    doc->addTraceLayer("m", 0xff0000ffu);
+    const Json k = Json::parse(doc->documentText(""));
+    EXPECT_EQ(k.get("indexes_groups").dump(0), "[-1,-1]");
+    EXPECT_FALSE(k.contains("group_defs")) << "no live definition";
+    EXPECT_EQ(k.get("trace_layers").dump(0),
+              "[" + editor::traceLayerToJson(doc->trace_layers[0]).dump(0) + "]");
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < k.size(); ++i) keys.push_back(k.keyAt(i));
+    EXPECT_EQ(keys, (std::vector<std::string>{"indexes_contexts", "indexes_groups", "contexts",
+                                              "trace_layers", "image_layers"}));
+}
+
+// The text is written piece by piece; it must be exactly the writer's text of the document's tree, in
+// both forms, with each context as contextToJson gives it.
+TEST_F(DocumentFile, TextIsTheWritersTextOfTheTree) {
+    fill(*doc, "/data/doc/");
+    const std::string compact = doc->documentText("/data/doc/");
+    doc->settings.beautify_json = true;
+    const std::string indented = doc->documentText("/data/doc/");
+    const Json tree = Json::parse(compact);
+    EXPECT_EQ(tree.dump(0), compact);
+    EXPECT_EQ(tree.dump(2), indented);
+    EXPECT_NE(indented.find("\n  \"contexts\":[\n    {\n      \"context\":0,"), std::string::npos)
+        << "indented by 2";
+
+    const Json& contexts = tree.get("contexts");
+    std::size_t item = 0;
+    for (const auto& context : doc->contexts) {
+        if (!context) continue;
+        SCOPED_TRACE(context->index);
+        EXPECT_EQ(contexts.at(item++).dump(0), editor::contextToJson(*context).dump(0));
+    }
+    EXPECT_EQ(item, contexts.size());
+    EXPECT_EQ(tree.get("indexes_contexts").dump(0), "[0,1]");
+    EXPECT_EQ(tree.get("indexes_groups").dump(0), "[0,-1,2]");
+    EXPECT_EQ(tree.get("group_defs").size(), 2u);
+    EXPECT_EQ(tree.get("trace_layers").size(), 3u);
+    EXPECT_EQ(tree.get("image_layers").dump(0),
+              R"([{"fname":"img/die.png","alpha":0.25,"scale":1.5,"x":-3.5,"y":12,"visible":true},)"
+              R"({"fname":"/photos/other.png","alpha":1,"scale":1,"x":0,"y":0,"visible":false}])");
+}
+
+TEST_F(DocumentFile, ImageNamesWritten) {
+    struct Case {
+        const char* documentFile;
+        const char* image;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"/data/doc/circuit.json", "/data/doc/img/die.png", "img/die.png"},
+        {"/data/doc/circuit.json", "/photos/die.png", "/photos/die.png"},
+        {"circuit.json", "/data/doc/img/die.png", "/data/doc/img/die.png"},
+        {"/data/doc/circuit.json", "/data/doc/", "/data/doc/"},
+        {"/data/doc/circuit.json", "/data/docs/die.png", "/data/docs/die.png"},
+        {"C:\\doc\\circuit.json", "C:\\doc\\die.png", "die.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        editor::ImageLayer layer;
+        layer.fname = c.image;
+        doc->imageLayers = {layer};
+        const Json written = doc->imageLayersToJson(core::directoryPart(c.documentFile));
+        EXPECT_EQ(written.at(0).get("fname").asString(""), c.written);
+    }
+    doc->imageLayers.clear();
+    EXPECT_EQ(doc->imageLayersToJson("/data/").type, Json::Type::Null);
+}
+
+TEST_F(DocumentFile, VisibilityBitsWritten) {
+    doc->imageLayers.resize(17);
+    doc->layerMask = ~std::uint64_t{0} & ~(std::uint64_t{1} << 3);
+    const Json written = doc->imageLayersToJson("");
+    ASSERT_EQ(written.size(), 17u);
+    for (std::size_t i = 0; i < 17; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(written.at(i).get("visible").asBool(true), i != 2 && i < 15);
+    }
+}
+
+TEST_F(DocumentFile, SaveLoadSaveIsByteIdentical) {
+    for (const bool beautify : {false, true}) {
+        SCOPED_TRACE(beautify);
+        auto original = base.open();
+        original->settings.beautify_json = beautify;
+        fill(*original, base.root());
+        const std::string first = file("first.json");
+        original->save(first);
+
+        auto copy = base.open();
+        copy->settings.beautify_json = beautify;
+        copy->load(first);
+        const std::string second = file("second.json");
+        copy->save(second);
+        EXPECT_EQ(readText(second), readText(first));
+        EXPECT_EQ(copy->documentText(base.root()), original->documentText(base.root()));
+    }
+}
+
+TEST_F(DocumentFile, StateAfterLoad) {
+    fill(*doc, base.root());
+    doc->save(file("doc.json"));
+    auto other = base.open();
+    other->currentLayer = 2;
+    recordEdit(*other);
+    other->contexts[0]->addVertex();
+    other->load(file("doc.json"));
+    EXPECT_EQ(other->documentPath, file("doc.json"));
+    EXPECT_TRUE(other->history.entries.empty());
+    EXPECT_EQ(other->history.position, 0u);
+    EXPECT_TRUE(other->history.savedValid);
+    EXPECT_EQ(other->history.savedPosition, 0u);
+    EXPECT_FALSE(other->isModified());
+    EXPECT_EQ(other->current, other->contexts[0].get());
+    EXPECT_TRUE(other->contextPath.empty());
+    EXPECT_EQ(other->currentLayer, 0u);
+    ASSERT_EQ(other->contexts.size(), doc->contexts.size());
+    EXPECT_EQ(other->contexts[1]->parent, 0u);
+    EXPECT_EQ(other->group_defs.size(), 3u);
+    EXPECT_EQ(other->group_defs[1].index, InvalidIndex);
+    EXPECT_EQ(other->group_defs[2].name, "spare \"cell\"");
+    ASSERT_EQ(other->trace_layers.size(), 3u);
+    EXPECT_TRUE(other->trace_layers[1].locked);
+    EXPECT_EQ(other->layerMask, 0b011u);
+}
+
+TEST_F(DocumentFile, SaveAndLoadWithoutPathUseSaveJsonInTheBaseFolder) {
+    fill(*doc, base.root());
+    doc->save();
+    EXPECT_EQ(doc->documentPath, base.root() + "save.json");
+    EXPECT_EQ(readText(base.root() + "save.json"), doc->documentText(base.root()));
+    auto other = base.open();
+    other->load();
+    EXPECT_EQ(other->documentText(base.root()), doc->documentText(base.root()));
+}
+
+TEST_F(DocumentFile, LoadedSlots) {
+    const std::string text = R"({"contexts":[
+        {"context":0,"vertices":[{"id":0}]},
+        {"context":3,"parent":0},
+        {"context":2,"vertices":[{"id":0,"x":1}]},
+        {"context":2,"parent":3,"vertices":[{"id":1,"x":2}]}],
+      "group_defs":[{"index":4,"name":"d4"},{"index":0,"name":"d0"}],
+      "trace_layers":[{"id":1,"name":"read","r":1,"g":2,"b":3}]})";
+    ASSERT_EQ(loadText(*doc, text), "");
+    ASSERT_EQ(doc->contexts.size(), 4u);
+    EXPECT_EQ(doc->contexts[1], nullptr);
+    ASSERT_NE(doc->contexts[2], nullptr);
+    EXPECT_EQ(doc->contexts[2]->parent, 3u) << "the later item with index 2";
+    ASSERT_EQ(doc->contexts[2]->vertices.size(), 2u);
+    EXPECT_EQ(doc->contexts[2]->vertices[1].pos.x, 2.0f);
+    EXPECT_EQ(doc->contexts[3]->index, 3u);
+
+    ASSERT_EQ(doc->group_defs.size(), 5u);
+    EXPECT_EQ(doc->group_defs[0].name, "d0");
+    EXPECT_EQ(doc->group_defs[4].name, "d4");
+    EXPECT_EQ(doc->group_defs[4].index, 4u);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(doc->group_defs[i].index, InvalidIndex) << i;
+
+    ASSERT_EQ(doc->trace_layers.size(), 2u);
+    EXPECT_EQ(doc->trace_layers[0].name, "");
+    EXPECT_EQ(doc->trace_layers[0].color, editor::TraceLayer{}.color);
+    EXPECT_EQ(doc->trace_layers[0].id, 0u) << "every layer's id is its position";
+    EXPECT_EQ(doc->trace_layers[1].name, "read");
+    EXPECT_EQ(doc->trace_layers[1].color, 0xff030201u);
+    EXPECT_EQ(doc->trace_layers[1].id, 1u);
+}
+
+TEST_F(DocumentFile, ForcedOwnIndexes) {
+    // 2^32 + 2 reads as 2 unsigned, but as a signed number it is out of int range: the definition
+    // still holds its slot as its index, so it is written back under the same number.
+    ASSERT_EQ(loadText(*doc, R"({"contexts":[{"context":0}],"group_defs":[{"index":4294967298}],
+                                "trace_layers":[{"id":4294967297}]})"),
+              "");
+    ASSERT_EQ(doc->group_defs.size(), 3u);
+    EXPECT_EQ(doc->group_defs[2].index, 2u);
+    ASSERT_EQ(doc->trace_layers.size(), 2u);
+    EXPECT_EQ(doc->trace_layers[1].id, 1u);
+    doc->save(file("again.json"));
+    auto other = base.open();
+    other->load(file("again.json"));
+    EXPECT_EQ(other->documentText(""), doc->documentText(""));
+}
+
+// A file that fills the slot bound exactly, without trace layers: the layers the load makes are
+// written with the document, and the saved file must still load.
+TEST_F(DocumentFile, AFileAtTheSlotBoundLoadsAgainAfterSaving) {
+    ASSERT_EQ(loadText(*doc, R"({"contexts":[{"context":0},{"context":4194303}]})"), "");
+    ASSERT_EQ(doc->contexts.size(), 4194304u);
+    ASSERT_EQ(doc->trace_layers.size(), 1u);
+    doc->save(file("bound.json"));
+    auto other = base.open();
+    EXPECT_EQ(outcome([&] { other->load(file("bound.json")); }), "");
+    EXPECT_EQ(other->documentText(""), doc->documentText(""));
+}
+
+TEST_F(DocumentFile, TraceLayersFromWireColoursWithoutAny) {
+    const std::string text = R"({"contexts":[{"context":0,"vertices":[{"id":0},{"id":1}],
+        "segments":[{"id":0,"a":0,"b":1,"color":3,"l":7},{"id":1,"a":1,"b":0,"color":0},
+                    {"id":2,"a":0,"b":0,"color":3}]}]})";
+    ASSERT_EQ(loadText(*doc, text), "");
+    ASSERT_EQ(doc->trace_layers.size(), 2u);
+    EXPECT_EQ(doc->trace_layers[0].name, "layer 1");
+    EXPECT_EQ(doc->trace_layers[0].color, editor::layerPalette[3]);
+    EXPECT_EQ(doc->trace_layers[1].color, editor::layerPalette[0]);
+    const Context& root = *doc->contexts[0];
+    EXPECT_EQ(root.segments[0].layer, 0u);
+    EXPECT_EQ(root.segments[1].layer, 1u);
+    EXPECT_EQ(root.segments[2].layer, 0u);
+}
+
+// Each refused file leaves the open document exactly as it was, in both failure classes.
+TEST_F(DocumentFile, RefusedFilesLeaveTheDocumentUntouched) {
+    struct Case {
+        const char* text;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"{}", "runtime: Failed to load json: key contexts not exists"},
+        {"[1, 2]", "runtime: Failed to load json: key contexts not exists"},
+        {"", "runtime: Failed to load json: key contexts not exists"},
+        {R"({"contexts":[]})", "aborted: Failed to load json: no root context"},
+        {R"({"contexts":null})", "aborted: Failed to load json: no root context"},
+        {R"({"contexts":[{"context":1}]})", "aborted: Failed to load json: no root context"},
+        {R"({"contexts":[{"parent":0}]})",
+         "aborted: Failed to load json: contexts item 0 has no usable \"context\""},
+        {R"({"contexts":[{"context":0},[1,2]]})",
+         "aborted: Failed to load json: contexts item 1 has no usable \"context\""},
+        {R"({"contexts":[{"context":0},{"context":-1}]})",
+         "aborted: Failed to load json: contexts item 1 has no usable \"context\""},
+        {R"({"contexts":[{"context":0},{"context":5000000}]})",
+         "aborted: Failed to load json: context index 5000000 is out of range"},
+        {R"({"contexts":[{"context":0,"vertices":[{"id":0}],"segments":[{"id":4,"a":0,"b":99}]}]})",
+         "aborted: Failed to load json: context 0: segment 4 names vertex 99, which does not exist"},
+        {R"({"contexts":[{"context":0,"vertices":[{"id":2000000000}]}]})",
+         "aborted: Failed to load json: context 0: vertex id 2000000000 is out of range"},
+        {R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":9,"group":0}]},{"context":1}],
+            "group_defs":[{"index":0}]})",
+         "aborted: Failed to load json: context 0: component 0 names context 9, which does not exist"},
+        {R"({"contexts":[{"context":0},{"context":1,"components":[{"id":3,"type":9,"context":0,"group":2}]}]})",
+         "aborted: Failed to load json: context 1: component 3 names group definition 2, which does not "
+         "exist"},
+        {R"({"contexts":[{"context":0,"parent":7}]})",
+         "aborted: Failed to load json: context 0: its parent context 7 does not exist"},
+        {R"({"contexts":[{"context":0}],"group_defs":[{"name":"x"}]})",
+         "aborted: Failed to load json: group_defs item 0 has no usable \"index\""},
+        {R"({"contexts":[{"context":0}],"group_defs":[{"index":4194304}]})",
+         "aborted: Failed to load json: group definition index 4194304 is out of range"},
+        {R"({"contexts":[{"context":0}],"trace_layers":[{"id":0},{"id":9000000}]})",
+         "aborted: Failed to load json: trace layer id 9000000 is out of range"},
+        {R"({"contexts":[{"context":0}],"trace_layers":[{"name":"x"}]})",
+         "aborted: Failed to load json: trace_layers item 0 has no usable \"id\""},
+        {R"({"contexts":[{"context":0,"vertices":[{"id":0,"x":"inf"}]}]})",
+         "aborted: Failed to load json: context 0: vertex 0 has a coordinate that is not finite"},
+        // Each index alone is within its own bound; together they ask for more slots than the file's
+        // items allow.
+        {R"({"contexts":[{"context":0,"segments":[{"id":3000000}]},{"context":1,"segments":[{"id":3000000}]}]})",
+         "aborted: Failed to load json: context 1: segment id 3000000 is out of range"},
+        {R"({"contexts":[{"context":0},{"context":2200000}],"trace_layers":[{"id":2200000}]})",
+         "aborted: Failed to load json: trace layer id 2200000 is out of range"},
+        {R"({"contexts":[{"context":0},{"context":2200000}],"group_defs":[{"index":2200000}]})",
+         "aborted: Failed to load json: group definition index 2200000 is out of range"},
+        {R"({"contexts":[{"context":0},{"context":2200000,"vertices":[{"id":2200000}]}]})",
+         "aborted: Failed to load json: context 2200000: vertex id 2200000 is out of range"},
+    };
+    fill(*doc, base.root());
+    doc->save(file("open.json"));
+    recordEdit(*doc);
+    doc->contexts[0]->addVertex();
+    const Snapshot before(*doc);
+    ASSERT_TRUE(before.modified);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(loadText(*doc, c.text), c.outcome);
+        before.expectSame(*doc);
+        EXPECT_EQ(loadValue(*doc, c.text), c.outcome) << "from the parsed value";
+        before.expectSame(*doc);
+    }
+}
+
+// Files that are no JSON fail with core::json::error exactly as the file reader words it.
+TEST_F(DocumentFile, UnreadableFilesFailAsTheJsonReaderSays) {
+    const char* texts[] = {
+        R"({"contexts":[{"context":0}],})",   // accepted: a trailing comma
+        R"({"contexts":[{"context":0,}]} x)", // trailing content
+        R"({"contexts":[{"context":0,"vertices":[{"id":1e999}]}]})",
+        R"({"contexts":[{"context":0}], "a": "\q"})",
+        "{\"contexts\":[{\"context\":0}], /* open",
+        R"({"contexts":[{"context":0,"vertices":[1 2]}]})",
+        R"({"contexts":[{"context":0}], "x": [)",
+        R"({"contexts":[{"context":0}], "x": tru})",
+    };
+    const Snapshot before(*doc);
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        base.write("broken.json", text);
+        std::string expected;
+        try {
+            const Json value = Json::parseFile(file("broken.json"));
+            expected = value.contains("contexts") ? "" : "no contexts";
+        } catch (const core::json::error& e) {
+            expected = std::string("json: ") + e.what();
+        }
+        auto fresh = base.open();
+        EXPECT_EQ(outcome([&] { fresh->load(file("broken.json")); }), expected);
+        if (expected.empty()) continue;
+        EXPECT_EQ(outcome([&] { doc->load(file("broken.json")); }), expected);
+        before.expectSame(*doc);
+    }
+
+    std::string missing;
+    try {
+        Json::parseFile(file("missing.json"));
+    } catch (const core::json::error& e) {
+        missing = std::string("json: ") + e.what();
+    }
+    EXPECT_EQ(outcome([&] { doc->load(file("missing.json")); }), missing);
+    before.expectSame(*doc);
+}
+
+// The reader that takes the file's text piece by piece and the reader of the parsed value build the
+// same document from the same file, also from its unusual forms.
+TEST_F(DocumentFile, TextAndValueReadersAgree) {
+    const char* texts[] = {
+        // Comments, blanks, trailing commas.
+        "// a comment\n{ \"contexts\" : [ /* root */ {\"context\":0, \"vertices\":[{\"id\":0}, // x\n "
+        "{\"id\":2,\"x\":5},]}, ], }",
+        // Repeated keys at every level: the last value wins.
+        R"({"contexts":[{"context":5}],"contexts":[{"context":0,"vertices":[{"id":9}],"vertices":[{"id":1}]}]})",
+        // Element lists given as objects (their member values are the items), or as scalars.
+        R"({"contexts":[{"context":0,"vertices":{"a":{"id":0},"b":{"id":3},"a":{"id":1}},"segments":7}]})",
+        // "contexts" as an object; an item that is not an object.
+        R"({"contexts":{"x":{"context":0,"vertices":[{"id":4}]},"y":{"context":1}}})",
+        R"({"contexts":[{"context":0},{"context":"1"}]})",
+        // Keys with escapes.
+        R"({"cont\u0065xts":[{"cont\u0065xt":0,"v\u0065rtices":[{"id":2}]}]})",
+        // Numbers as strings, fractions, signs.
+        R"({"contexts":[{"context":"0","parent":-1,"vertices":[{"id":"1","x":"2.5","y":+3}]}]})",
+        // Many items, so the lists are read in several runs.
+        nullptr,
+    };
+    std::string many = R"({"contexts":[{"context":0,"vertices":[)";
+    for (int i = 0; i < 1000; ++i)
+        many += (i ? "," : "") + std::string("{\"id\":") + std::to_string(i * 2) + "}";
+    many += "]}]}";
+    for (const char* t : texts) {
+        const std::string text = t ? t : many;
+        SCOPED_TRACE(text.substr(0, 120));
+        auto byText = base.open();
+        auto byValue = base.open();
+        const std::string a = loadText(*byText, text);
+        const std::string b = loadValue(*byValue, text);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(a, "");
+        EXPECT_EQ(byText->documentText(""), byValue->documentText(""));
+        EXPECT_EQ(byText->contexts.size(), byValue->contexts.size());
+    }
+}
+
+TEST_F(DocumentFile, ImageNamesRead) {
+    const std::string folder = base.root() + "doc/";
+    base.write("doc/img/die.png", "");
+    ASSERT_TRUE(core::Image({3, 2}, 0xff0000ffu).savePng(folder + "img/die.png"));
+    const std::string text = R"({"contexts":[{"context":0}],"image_layers":[
+        {"fname":"img/die.png","alpha":0.25,"scale":2,"x":3,"y":4,"visible":false},
+        {"fname":"D:/die.png"}, {"fname":"/srv/die.png","visible":true}, {"fname":"ab"},
+        {"fname":"\\\\server\\die.png"}, {"fname":""}, {"fname":"x:"}]})";
+    base.write("doc/circuit.json", text);
+    const std::uint32_t generation = doc->imageGeneration;
+    doc->load(folder + "circuit.json");
+    const std::vector<std::string> expected = {folder + "img/die.png", "D:/die.png",          "/srv/die.png",
+                                               folder + "ab",          "\\\\server\\die.png", "",
+                                               folder + "x:"};
+    ASSERT_EQ(doc->imageLayers.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const editor::ImageLayer& layer = doc->imageLayers[i];
+        EXPECT_EQ(layer.fname, expected[i]);
+        EXPECT_EQ(layer.generation, generation + i + 1);
+        EXPECT_EQ(layer.image.width, i == 0 ? 3 : 0);
+        if (i > 0) {
+            EXPECT_EQ(layer.alpha, 1.0f);
+            EXPECT_EQ(layer.scale, 1.0f);
+        }
+    }
+    EXPECT_EQ(doc->imageLayers[0].alpha, 0.25f);
+    EXPECT_EQ(doc->imageLayers[0].scale, 2.0f);
+    EXPECT_EQ(doc->imageLayers[0].pos, core::Vec2(3, 4));
+    EXPECT_EQ(doc->layerMask, 0b11111101u) << "hidden only where \"visible\" says so";
+}
+
+TEST_F(DocumentFile, MissingImagesKeepTheirLayer) {
+    const std::string text =
+        R"({"contexts":[{"context":0}],"image_layers":[{"fname":"gone.png","alpha":0.5,"scale":3,"x":1,"y":2,"visible":false}]})";
+    ASSERT_EQ(loadText(*doc, text, "img.json"), "");
+    ASSERT_EQ(doc->imageLayers.size(), 1u);
+    EXPECT_EQ(doc->imageLayers[0].image.width, 0);
+    doc->save(file("img2.json"));
+    EXPECT_EQ(Json::parse(readText(file("img2.json"))).get("image_layers").dump(0),
+              R"([{"fname":"gone.png","alpha":0.5,"scale":3,"x":1,"y":2,"visible":false}])");
+}
+
+TEST_F(DocumentFile, AtMostFifteenImageLayers) {
+    std::string text = R"({"contexts":[{"context":0}],"image_layers":[)";
+    for (int i = 0; i < 16; ++i)
+        text += (i ? "," : "") + std::string("{\"fname\":\"") + std::to_string(i) + "\"}";
+    text += "]}";
+    ASSERT_EQ(loadText(*doc, text), "");
+    ASSERT_EQ(doc->imageLayers.size(), 15u);
+    EXPECT_EQ(doc->imageLayers.back().fname, base.root() + "14");
+    EXPECT_EQ(doc->layerMask, 0xffffu);
+}
+
+// An image named by a pipe would block the load until something writes into it.
+TEST_F(DocumentFile, ImageFromAPipeLoadsEmptyWithoutWaiting) {
+    const std::string fifo = file("pipe.png");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    base.write("pipe.json", R"({"contexts":[{"context":0}],"image_layers":[{"fname":"pipe.png"}]})");
+    auto loading = std::async(std::launch::async, [&] { doc->load(file("pipe.json")); });
+    if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Release the blocked reader so that the test can end.
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        FAIL() << "the load waited on the pipe";
+    }
+    loading.get();
+    ASSERT_EQ(doc->imageLayers.size(), 1u);
+    EXPECT_EQ(doc->imageLayers[0].image.width, 0);
+}
+
+TEST_F(DocumentFile, SaveCopyKeepsPathAndModifiedState) {
+    for (const bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled);
+        AppSettings settings;
+        settings.undo_enabled = !disabled;
+        auto d = base.open(settings);
+        d->save(file("real.json"));
+        d->saveCopy(file("copy.json"));
+        EXPECT_FALSE(d->isModified()) << "unmodified stays unmodified";
+        EXPECT_EQ(d->documentPath, file("real.json"));
+
+        recordEdit(*d);
+        d->contexts[0]->addVertex();
+        ASSERT_TRUE(d->isModified());
+        d->saveCopy(file("copy.json"));
+        EXPECT_TRUE(d->isModified());
+        EXPECT_EQ(d->documentPath, file("real.json"));
+        EXPECT_EQ(readText(file("copy.json")), d->documentText(base.root()));
+        if (!disabled) {
+            d->history.undo();
+            EXPECT_TRUE(d->isModified()) << "still modified after undoing back to the real save";
+        }
+    }
+}
+
+TEST_F(DocumentFile, FailedSaveChangesNothing) {
+    doc->save(file("old.json"));
+    recordEdit(*doc);
+    doc->contexts[0]->addVertex();
+    const std::uint64_t savedRevision = doc->savedRevision;
+    for (const std::string& path : {file("no/such/folder/x.json"), std::string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_THROW(doc->save(path), std::runtime_error);
+        EXPECT_THROW(doc->saveCopy(path), std::runtime_error);
+        EXPECT_EQ(doc->documentPath, file("old.json"));
+        EXPECT_TRUE(doc->isModified());
+        EXPECT_EQ(doc->savedRevision, savedRevision);
+        EXPECT_EQ(doc->history.savedPosition, 0u);
+    }
+}
+
+TEST_F(DocumentFile, Clear) {
+    fill(*doc, base.root());
+    doc->save(file("doc.json"));
+    recordEdit(*doc);
+    doc->currentLayer = 2;
+    doc->contextPath = {3};
+    const std::uint64_t savedRevision = doc->savedRevision;
+    doc->clear();
+    ASSERT_EQ(doc->contexts.size(), 1u);
+    EXPECT_EQ(doc->contexts[0]->index, 0u);
+    EXPECT_EQ(doc->contexts[0]->parent, InvalidIndex);
+    EXPECT_TRUE(doc->contexts[0]->vertices.empty());
+    EXPECT_EQ(doc->current, doc->contexts[0].get());
+    EXPECT_TRUE(doc->contextPath.empty());
+    EXPECT_TRUE(doc->group_defs.empty());
+    EXPECT_TRUE(doc->trace_layers.empty()) << "lookups answer the default layer";
+    EXPECT_EQ(doc->traceLayer(0).id, InvalidIndex);
+    EXPECT_EQ(doc->currentLayer, 0u);
+    EXPECT_TRUE(doc->imageLayers.empty());
+    EXPECT_EQ(doc->layerMask, 1u);
+    EXPECT_TRUE(doc->history.entries.empty());
+    EXPECT_TRUE(doc->history.savedValid);
+    EXPECT_TRUE(doc->documentPath.empty());
+    EXPECT_EQ(doc->savedRevision, savedRevision);
+}
+
+} // namespace
