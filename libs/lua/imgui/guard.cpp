@@ -467,8 +467,10 @@ void endMainMenuBar(const char* fn) {
     closeWindow(scope, &endMainMenuBarWindow);
 }
 
-void modalOpened() {
-    GImGui->CurrentWindow->WasActive = true;
+void keepOpenModalsBlocking() {
+    for (const ImGuiPopupData& popup : GImGui->OpenPopupStack)
+        if (popup.Window != nullptr && (popup.Window->Flags & ImGuiWindowFlags_Modal))
+            popup.Window->WasActive = true;
 }
 
 void mainMenuBarOpened() {
@@ -595,6 +597,8 @@ void ImGuiScriptScope::close() {
         popTo(marks_.front());
         // A log the script started; ImGui itself finishes one when a window ends.
         if (!logAtEntry_ && g.LogEnabled) ImGui::LogFinish();
+        // For the caller's windows after the script.
+        imgui::keepOpenModalsBlocking();
     }
     active_ = false;
 }
