@@ -42,6 +42,7 @@ int dispatch(lua_State* L) {
     const auto& binding = *static_cast<const Binding*>(lua_touserdata(L, lua_upvalueindex(1)));
     return guarded(L, [L, &binding] {
         requireFrame(binding.name);
+        keepOpenModalsBlocking();
         const int count = lua_gettop(L);
         int form = 0;
         if (binding.forms.size() > 1) {

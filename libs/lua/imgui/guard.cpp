@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -290,12 +291,15 @@ void requireWindowNotOpen(const char* fn, const char* name, int kindFlags) {
 }
 
 void requireChildNotOpen(const char* fn, const char* childName, ImGuiID id) {
-    // The name ImGui gives a child window.
+    // The name ImGui gives a child window, written into its text buffer: a long one is cut, and may then
+    // be the parent's own.
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08X", id);
     std::string title = std::string(GImGui->CurrentWindow->Name) + "/";
     if (childName != nullptr) title += std::string(childName) + "_";
-    requireWindowNotOpen(fn, (title + suffix).c_str(), ImGuiWindowFlags_ChildWindow);
+    title += suffix;
+    title.resize(std::min(title.size(), sizeof(GImGui->TempBuffer) - 1));
+    requireWindowNotOpen(fn, title.c_str(), ImGuiWindowFlags_ChildWindow);
 }
 
 void requirePopupNotOpen(const char* fn, ImGuiID id) {
@@ -467,8 +471,10 @@ void endMainMenuBar(const char* fn) {
     closeWindow(scope, &endMainMenuBarWindow);
 }
 
-void modalOpened() {
-    GImGui->CurrentWindow->WasActive = true;
+void keepOpenModalsBlocking() {
+    for (const ImGuiPopupData& popup : GImGui->OpenPopupStack)
+        if (popup.Window != nullptr && (popup.Window->Flags & ImGuiWindowFlags_Modal))
+            popup.Window->WasActive = true;
 }
 
 void mainMenuBarOpened() {
@@ -595,6 +601,8 @@ void ImGuiScriptScope::close() {
         popTo(marks_.front());
         // A log the script started; ImGui itself finishes one when a window ends.
         if (!logAtEntry_ && g.LogEnabled) ImGui::LogFinish();
+        // For the caller's windows after the script.
+        imgui::keepOpenModalsBlocking();
     }
     active_ = false;
 }

@@ -82,10 +82,11 @@ void endPopup(const char* fn);
 void endMenu(const char* fn);
 void endTooltip(const char* fn);
 void endMainMenuBar(const char* fn);
-// For the modal popup just begun (the current window): ImGui places a window that appears later in the
-// frame behind the top-most modal it finds among those active in the frame before, and aborts when the
-// modal has only just appeared; it counts from here on as one of them.
-void modalOpened();
+// ImGui places a window that appears behind the top-most open modal popup it finds among those active
+// in the frame before, and aborts when the top-most one was not (it opened in this frame, or was not
+// drawn in the last one): every open modal counts as active. Run before each call and after a modal
+// begins.
+void keepOpenModalsBlocking();
 // Records the main menu bar just begun: its window, then its menu bar.
 void mainMenuBarOpened();
 // Whether a menu bar is open in the current window.

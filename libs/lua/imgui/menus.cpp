@@ -187,7 +187,7 @@ void addMenuFunctions(std::vector<Binding>& out) {
              bool openFlag = c.b(1);
              bool open = ImGui::BeginPopupModal(c.s(0), c.form == 0 ? nullptr : &openFlag, flags);
              if (open) {
-                 modalOpened();
+                 keepOpenModalsBlocking();
                  windowOpened();
              }
              return c.push(open);

@@ -78,6 +78,19 @@ imtest.frame(function()
   ImGui.End()
 end)
 
+-- ImGui cuts a child window's name to its text buffer: inside a child with a long name, another child's
+-- name would be that child's own.
+imtest.frame(function()
+  ImGui.Begin("long")
+  ImGui.BeginChild(string.rep("x", 5000))
+  ImGui.Columns(2)
+  t.raises(function() ImGui.BeginChildFrame(1, 10, 10) end, "ImGui.BeginChildFrame: the window is already open")
+  t.raises(function() ImGui.BeginChild("y") end, "ImGui.BeginChild: the window is already open")
+  t.eq(ImGui.GetColumnsCount(), 2)
+  ImGui.EndChild()
+  ImGui.End()
+end)
+
 -- A child frame opened by identifier right in the frame's own window keeps that window alive.
 imtest.frame(function()
   ImGui.BeginChildFrame(5, 10, 10)
