@@ -275,6 +275,17 @@ void requireItemLabel(const char* fn, const char* label) {
     requireItemId(fn, GImGui->CurrentWindow->GetID(label));
 }
 
+void requireFirstColorWidget(const char* fn, const char* label) {
+    // The frame it was last drawn in, in the window's own storage, under a key derived from its
+    // identifier (the identifier itself may hold a tree node's state).
+    ImGuiContext& g = *GImGui;
+    const ImGuiID id = g.CurrentWindow->GetID(label);
+    int* drawn = g.CurrentWindow->StateStorage.GetIntRef(ImHashStr("colour widget", 0, id), -1);
+    if (*drawn == g.FrameCount)
+        fail(fn, "a colour editor or picker of this label was already drawn in this window in this frame");
+    *drawn = g.FrameCount;
+}
+
 void requireWindowNotOpen(const char* fn, const char* name, int kindFlags) {
     ImGuiContext& g = *GImGui;
     ImGuiWindow* window = ImGui::FindWindowByName(name);

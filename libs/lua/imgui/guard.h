@@ -36,6 +36,11 @@ void requireItemId(const char* fn, ImGuiID id);
 // The same for the identifier ImGui makes of `label` in the current window.
 void requireItemLabel(const char* fn, const char* label);
 
+// Throws "ImGui.<fn>: ..." when a colour editor or picker of the identifier ImGui makes of `label` was
+// already drawn in the current window in this frame: ImGui's pickers of one identifier share their
+// state, and abort while one of them is being dragged.
+void requireFirstColorWidget(const char* fn, const char* label);
+
 // Throws "ImGui.<fn>: ..." when the window that Begin (name), BeginChild (parent-qualified name and
 // identifier) or BeginChildFrame (childName null) would open is already open: ImGui cannot end a
 // window nested in itself. Also when it was begun in this frame as another kind of window than

@@ -735,6 +735,7 @@ void addWidgetFunctions(std::vector<Binding>& out) {
          [](Call& c) {
              auto v = floatElements<3>(c, 1);
              requireItemLabel(c.name, c.s(0));
+             requireFirstColorWidget(c.name, c.s(0));
              bool changed = ImGui::ColorEdit3(c.s(0), v.data(), colorEditFlags(c, 2));
              return tableResult(c, v, changed);
          }},
@@ -744,6 +745,7 @@ void addWidgetFunctions(std::vector<Binding>& out) {
          [](Call& c) {
              auto v = floatElements<4>(c, 1);
              requireItemLabel(c.name, c.s(0));
+             requireFirstColorWidget(c.name, c.s(0));
              bool changed = ImGui::ColorEdit4(c.s(0), v.data(), colorEditFlags(c, 2));
              return tableResult(c, v, changed);
          }},
@@ -753,6 +755,7 @@ void addWidgetFunctions(std::vector<Binding>& out) {
          [](Call& c) {
              auto v = floatElements<3>(c, 1);
              requireItemLabel(c.name, c.s(0));
+             requireFirstColorWidget(c.name, c.s(0));
              bool changed = ImGui::ColorPicker3(c.s(0), v.data(), colorEditFlags(c, 2));
              return tableResult(c, v, changed);
          }},
@@ -762,6 +765,7 @@ void addWidgetFunctions(std::vector<Binding>& out) {
          [](Call& c) {
              auto v = floatElements<4>(c, 1);
              requireItemLabel(c.name, c.s(0));
+             requireFirstColorWidget(c.name, c.s(0));
              bool changed = ImGui::ColorPicker4(c.s(0), v.data(), colorEditFlags(c, 2), nullptr);
              return tableResult(c, v, changed);
          }},

@@ -244,3 +244,28 @@ frame(function()
   ImGui.PopClipRect()
 end)
 t.check(true)
+
+-- Two colour pickers of one label in a window share ImGui's state, and ImGui aborts while one is being
+-- dragged: the second raises an error.
+local pickerAt
+local function pickers(second)
+  frame(function()
+    ImGui.ColorPicker4("p", {0.5, 0.5, 0.5, 1})
+    local x1, y1 = ImGui.GetItemRectMin()
+    pickerAt = {x1, y1}
+    if second then
+      t.raises(function() ImGui.ColorPicker4("p", {0.5, 0.5, 0.5, 1}) end,
+        "ImGui.ColorPicker4: a colour editor or picker of this label was already drawn in this window")
+      t.raises(function() ImGui.ColorEdit3("p", {0.5, 0.5, 0.5}) end, "ImGui.ColorEdit3: a colour editor")
+    end
+    ImGui.ColorPicker3("other", {0.5, 0.5, 0.5})
+  end)
+end
+pickers(false)
+pickers(false)
+imtest.mouse(pickerAt[1] + 20, pickerAt[2] + 20, true)
+pickers(true)
+imtest.mouse(pickerAt[1] + 30, pickerAt[2] + 30, true)
+pickers(true)
+imtest.mouse(pickerAt[1] + 30, pickerAt[2] + 30, false)
+pickers(false)
