@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +27,7 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-bool writeAll(int fd, const std::string& text) {
+bool writeAll(int fd, std::string_view text) {
     const char* p = text.data();
     std::size_t left = text.size();
     while (left > 0) {
@@ -39,6 +40,24 @@ bool writeAll(int fd, const std::string& text) {
         left -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Appends everything left to read from the descriptor.
+bool readRest(int fd, std::string& out) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+// Runs the producer into the file; after the first failed write the rest of the text is dropped.
+bool writeProduced(int fd, const TextProducer& produce) {
+    bool ok = true;
+    produce([&](std::string_view piece) { ok = ok && writeAll(fd, piece); });
+    return ok;
 }
 
 // The folder part of a path as the operating system reads it: up to and including the last '/'.
@@ -66,10 +85,10 @@ bool resolveTarget(const std::string& path, std::string& target) {
 
 // Writes into the file itself, creating it when missing, as a plain write does: for devices and pipes,
 // files with several names, and folders where no temporary file can be made.
-void writeInPlace(const std::string& target, const std::string& path, const std::string& text) {
+void writeInPlace(const std::string& target, const std::string& path, const TextProducer& produce) {
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) throw std::runtime_error("cannot open file for writing: " + path);
-    bool ok = writeAll(fd, text);
+    bool ok = writeProduced(fd, produce);
     struct stat st;
     // A pipe or a terminal refuses fsync; only a regular file has anything to flush to disk.
     if (ok && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ok = ::fsync(fd) == 0;
@@ -96,9 +115,73 @@ std::string readFile(const std::string& path) {
     return out;
 }
 
+FileText::FileText(const std::string& path) {
+    // Below this a plain read is as quick.
+    constexpr std::size_t kLargeFile = std::size_t{4} << 20;
+    constexpr std::size_t kLargePage = std::size_t{2} << 20;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open file for reading: " + path);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) < kLargeFile) {
+        // Read from this very opening: a pipe opened a second time would wait for a writer that is gone.
+        const bool ok = readRest(fd, text_);
+        ::close(fd);
+        if (!ok) throw std::runtime_error("error while reading file: " + path);
+        return;
+    }
+    // One byte more than the size shows whether the file grew since.
+    const std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+    mapped_ = (capacity + kLargePage - 1) / kLargePage * kLargePage;
+    void* memory = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        mapped_ = 0;
+        const bool ok = readRest(fd, text_);
+        ::close(fd);
+        if (!ok) throw std::runtime_error("error while reading file: " + path);
+        return;
+    }
+    (void)::madvise(memory, mapped_, MADV_HUGEPAGE); // only advice: without it small pages serve
+    data_ = static_cast<char*>(memory);
+    bool ok = true;
+    while (ok) {
+        if (size_ == capacity) {
+            // The file grew while being read: the rest joins what is there in ordinary memory.
+            std::string text(data_, size_);
+            release();
+            ok = readRest(fd, text);
+            text_ = std::move(text);
+            break;
+        }
+        const ssize_t n = ::read(fd, data_ + size_, capacity - size_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        size_ += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (!ok) {
+        release();
+        throw std::runtime_error("error while reading file: " + path);
+    }
+}
+
+FileText::~FileText() {
+    release();
+}
+
+void FileText::release() {
+    if (data_) ::munmap(data_, mapped_);
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = 0;
+    std::string().swap(text_);
+}
+
 namespace detail {
 
-void writeFileWith(const std::string& path, const std::string& text, const RenameFn& renameFn) {
+void writeFileWith(const std::string& path, const TextProducer& produce, const RenameFn& renameFn) {
     const std::runtime_error openFailure("cannot open file for writing: " + path);
     // An empty path names no file; without this check the temporary file would land in the working folder.
     if (path.empty()) throw openFailure;
@@ -112,7 +195,7 @@ void writeFileWith(const std::string& path, const std::string& text, const Renam
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw openFailure;
     // A device or a pipe (--out /dev/stdout) cannot be replaced by renaming, and a file with other hard
     // links would leave them holding the old text: both are written into.
-    if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1)) return writeInPlace(target, path, text);
+    if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1)) return writeInPlace(target, path, produce);
 
     const std::string folder = folderOf(target);
     std::string tmp = folder + "." + target.substr(folder.size()) + ".tmp-XXXXXX";
@@ -122,7 +205,7 @@ void writeFileWith(const std::string& path, const std::string& text, const Renam
         if (errno == ENOSPC || errno == EDQUOT) throw openFailure;
         // A folder the user may not write into (a shared folder, a file made writable for the user), or a
         // name too long for the temporary's prefix: the file itself may still be writable.
-        return writeInPlace(target, path, text);
+        return writeInPlace(target, path, produce);
     }
 
     // A replaced file keeps its owner, group and permission bits as far as the process may set them; a
@@ -138,7 +221,7 @@ void writeFileWith(const std::string& path, const std::string& text, const Renam
         mode = 0666 & ~mask;
     }
     (void)::fchmod(fd, mode); // a failed chmod is no reason to lose the write
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    bool ok = writeProduced(fd, produce) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
         ::unlink(tmp.c_str());
@@ -149,15 +232,20 @@ void writeFileWith(const std::string& path, const std::string& text, const Renam
         ::unlink(tmp.c_str());
         // A sticky folder (/tmp, many shared folders) lets only a file's owner replace it, even where others
         // may write it.
-        if (err == EPERM || err == EACCES) return writeInPlace(target, path, text);
+        if (err == EPERM || err == EACCES) return writeInPlace(target, path, produce);
         throw std::runtime_error("error while writing file: " + path);
     }
 }
 
 } // namespace detail
 
+void writeFile(const std::string& path, const TextProducer& produce) {
+    detail::writeFileWith(path, produce,
+                          [](const char* from, const char* to) { return std::rename(from, to); });
+}
+
 void writeFile(const std::string& path, const std::string& text) {
-    detail::writeFileWith(path, text, [](const char* from, const char* to) { return std::rename(from, to); });
+    writeFile(path, [&](const TextSink& put) { put(text); });
 }
 
 bool fileExists(const std::string& path) {

@@ -328,6 +328,82 @@ TEST(Files, WriteIntoAPipeOrDeviceInPlace) {
     EXPECT_NO_THROW(core::writeFile("/dev/null", "discarded"));
 }
 
+// A produced text arrives whole and in order; a write that fails half-way stops taking pieces, keeps
+// the old file and reports the error; a fallback to writing in place runs the producer again.
+TEST(Files, WriteProducedText) {
+    TempDir dir;
+    const std::string path = dir.file("big.json");
+    std::string expected;
+    const auto produce = [&](const core::TextSink& put) {
+        for (int i = 0; i < 1000; ++i) put(std::string(1000, static_cast<char>('a' + i % 26)));
+    };
+    produce([&](std::string_view piece) { expected += piece; });
+    core::writeFile(path, produce);
+    EXPECT_EQ(core::readFile(path), expected);
+
+    put(path, "old");
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 2500;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string error = errorOf([&] { core::writeFile(path, produce); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(error, "error while writing file: " + path);
+    EXPECT_EQ(core::readFile(path), "old");
+
+    int runs = 0;
+    const auto refusedRename = [](const char*, const char*) {
+        errno = EPERM;
+        return -1;
+    };
+    core::detail::writeFileWith(
+        path,
+        [&](const core::TextSink& put) {
+            ++runs;
+            put("new ");
+            put("text");
+        },
+        refusedRename);
+    EXPECT_EQ(runs, 2) << "once into the temporary file, once in place";
+    EXPECT_EQ(core::readFile(path), "new text");
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"big.json"});
+}
+
+// FileText reads what readFile reads, small or large, from a regular file or a pipe, with its errors.
+TEST(Files, FileTextReadsWhatReadFileReads) {
+    TempDir dir;
+    std::string large(9 << 20, 'x');
+    for (std::size_t i = 0; i < large.size(); i += 4093) large[i] = static_cast<char>(i % 251);
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {{"empty", ""}, {"small", "{\"contexts\":[]}"}, {"large", large}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        put(path, c.text);
+        core::FileText file(path);
+        EXPECT_TRUE(file.view() == c.text);
+        file.release();
+        EXPECT_TRUE(file.view().empty());
+    }
+
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { core::writeFile(fifo, "through the pipe"); });
+    core::FileText piped(fifo);
+    writer.join();
+    EXPECT_EQ(piped.view(), "through the pipe");
+
+    const std::string missing = dir.file("missing");
+    EXPECT_EQ(errorOf([&] { core::FileText{missing}; }), "cannot open file for reading: " + missing);
+    EXPECT_EQ(errorOf([&] { core::FileText{dir.path().string()}; }),
+              "error while reading file: " + dir.path().string());
+}
+
 TEST(Files, EnsureDirectory) {
     TempDir dir;
     const std::string folder = dir.file(".morl_tracing");

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -376,12 +378,13 @@ void readAndInstall(Document& document, const std::string& path, Read read) {
 
 void Document::load(const std::string& path) {
     // The errors of core::Json::parseFile, word for word.
-    std::string text;
+    std::optional<core::FileText> file;
     try {
-        text = core::readFile(path);
+        file.emplace(path);
     } catch (const std::runtime_error& e) {
         throw core::json::error(std::string("cannot read JSON file: ") + e.what());
     }
+    const std::string_view text = file->view();
     json_outline::Root root;
     try {
         root = json_outline::checkText(text, "contexts");
@@ -391,7 +394,7 @@ void Document::load(const std::string& path) {
     if (!root.find("contexts")) throw std::runtime_error("Failed to load json: key contexts not exists");
     readAndInstall(*this, path, [&] {
         Loaded loaded = readText(*this, text, root, path);
-        std::string().swap(text); // not needed beside both drawings
+        file.reset(); // not needed beside both drawings
         return loaded;
     });
 }

@@ -16,6 +16,9 @@ namespace {
 
 // Items dumped at a time by DocumentText::list.
 constexpr std::size_t kItemsPerRun = 256;
+// Text held before it goes to the file when saving: one buffer, reused, instead of the whole text in
+// fresh memory (touching a large fresh buffer costs more than writing it).
+constexpr std::size_t kSpillBytes = std::size_t{1} << 20;
 
 // The document's text, byte for byte what core::Json::dump gives for the whole tree: nested values
 // are dumped alone and indented to their depth, lists a run of items at a time.
@@ -23,13 +26,21 @@ class DocumentText {
 public:
     // `expected` is a guess of the text's size: reserved up front, so that a large text is neither
     // copied as it grows nor written into memory fresh from the system twice. Reserved pages that are
-    // never written cost nothing.
-    DocumentText(int indent, std::size_t expected)
-        : step_(indent > 0 ? static_cast<std::size_t>(indent) : 0) {
-        out.reserve(expected);
+    // never written cost nothing. With a sink, the text goes to it a piece at a time and `out` holds
+    // only what has not gone yet.
+    DocumentText(int indent, std::size_t expected, const core::TextSink* sink = nullptr)
+        : step_(indent > 0 ? static_cast<std::size_t>(indent) : 0), sink_(sink) {
+        out.reserve(sink ? kSpillBytes + kSpillBytes / 4 : expected);
     }
 
     std::string out;
+
+    // Hands the text so far to the sink once enough has gathered (all of it when `all`).
+    void spill(bool all = false) {
+        if (!sink_ || out.empty() || (!all && out.size() < kSpillBytes)) return;
+        (*sink_)(out);
+        out.clear();
+    }
 
     // What the writer puts before a member or item at this depth.
     void newline(std::size_t depth) {
@@ -69,6 +80,7 @@ public:
             any = true;
             run = core::Json();
             inRun = 0;
+            spill();
         };
         each([&](core::Json&& item) {
             run.push(std::move(item));
@@ -101,6 +113,7 @@ private:
     }
 
     std::size_t step_;
+    const core::TextSink* sink_;
 };
 
 // A context object at depth 2, in the keys and order of contextToJson.
@@ -145,19 +158,11 @@ void writeContext(DocumentText& w, const Context& context) {
     w.out += '}';
 }
 
-} // namespace
-
-std::string Document::documentText(const std::string& folder) const {
-    // Generous guesses per live element of the compact and the indented text (the deepest lines are
-    // indented by ten blanks and more).
-    constexpr std::size_t compactBytes = 96;
-    constexpr std::size_t indentedBytes = 320;
-    std::size_t elements = 0;
-    for (const auto& context : contexts)
-        if (context)
-            elements += context->countVertices() + context->countSegments() + context->countComponents();
-    const std::size_t perElement = settings.beautify_json ? indentedBytes : compactBytes;
-    DocumentText w(settings.beautify_json ? 2 : 0, elements * perElement + 4096);
+// The whole document in the keys and order of the JSON tree.
+void writeDocument(const Document& doc, const std::string& folder, DocumentText& w) {
+    const auto& contexts = doc.contexts;
+    const auto& group_defs = doc.group_defs;
+    const auto& trace_layers = doc.trace_layers;
     w.out += '{';
     // Both index lists are signed: a free definition slot is -1.
     w.key(true, "indexes_contexts", 1);
@@ -202,9 +207,30 @@ std::string Document::documentText(const std::string& folder) const {
         });
     }
     w.key(false, "image_layers", 1);
-    w.value(imageLayersToJson(folder), 1);
+    w.value(doc.imageLayersToJson(folder), 1);
     w.newline(0);
     w.out += '}';
+    w.spill(true);
+}
+
+int indentOf(const AppSettings& settings) {
+    return settings.beautify_json ? 2 : 0;
+}
+
+} // namespace
+
+std::string Document::documentText(const std::string& folder) const {
+    // Generous guesses per live element of the compact and the indented text (the deepest lines are
+    // indented by ten blanks and more).
+    constexpr std::size_t compactBytes = 96;
+    constexpr std::size_t indentedBytes = 320;
+    std::size_t elements = 0;
+    for (const auto& context : contexts)
+        if (context)
+            elements += context->countVertices() + context->countSegments() + context->countComponents();
+    const std::size_t perElement = settings.beautify_json ? indentedBytes : compactBytes;
+    DocumentText w(indentOf(settings), elements * perElement + 4096);
+    writeDocument(*this, folder, w);
     return std::move(w.out);
 }
 
@@ -229,7 +255,11 @@ core::Json Document::imageLayersToJson(const std::string& folder) const {
 }
 
 void Document::save(const std::string& path) {
-    core::writeFile(path, documentText(core::directoryPart(path)));
+    const std::string folder = core::directoryPart(path);
+    core::writeFile(path, [&](const core::TextSink& put) {
+        DocumentText w(indentOf(settings), 0, &put);
+        writeDocument(*this, folder, w);
+    });
     documentPath = path;
     markSaved();
 }

@@ -268,6 +268,32 @@ TEST_F(DocumentFile, SaveLoadSaveIsByteIdentical) {
     }
 }
 
+// A file of many megabytes goes out a piece at a time and comes back through the large-file reader:
+// both texts must still be the whole text, byte for byte, in both layouts.
+TEST_F(DocumentFile, LargeFilesSaveAndLoadWhole) {
+    for (const bool beautify : {false, true}) {
+        SCOPED_TRACE(beautify);
+        auto original = base.open();
+        original->settings.beautify_json = beautify;
+        original->addTraceLayer("metal", 0xff0080ffu); // else the load makes layers from wire colours
+        Context& ctx = *original->contexts[0];
+        for (std::uint32_t i = 0; i < 30000; ++i) {
+            const std::uint32_t v = drawing::addVertexAt(ctx, {static_cast<float>(i) * 0.3f, 7.25f});
+            if (i > 0) ctx.connectVertices(v - 1, v);
+        }
+        const std::string path = file("large.json");
+        original->save(path);
+        const std::string text = original->documentText(base.root());
+        ASSERT_GT(text.size(), std::size_t{4} << 20) << "past the reader's large-file size";
+        EXPECT_TRUE(readText(path) == text);
+
+        auto copy = base.open();
+        copy->settings.beautify_json = beautify;
+        copy->load(path);
+        EXPECT_TRUE(copy->documentText(base.root()) == text);
+    }
+}
+
 TEST_F(DocumentFile, StateAfterLoad) {
     fill(*doc, base.root());
     doc->save(file("doc.json"));

@@ -2,7 +2,9 @@
 // splitting, trimming and splitting text, and listing a folder by wildcard patterns.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace core {
@@ -10,6 +12,27 @@ namespace core {
 // The whole file, byte for byte. Throws std::runtime_error "cannot open file for reading: <path>" or
 // "error while reading file: <path>".
 std::string readFile(const std::string& path);
+
+// A whole file read into memory of its own, for texts of many megabytes: the memory is asked for in
+// large pages where the system allows it, as touching fresh memory a small page at a time can cost more
+// than reading the file. Same results and errors as readFile.
+class FileText {
+public:
+    explicit FileText(const std::string& path);
+    ~FileText();
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+
+    std::string_view view() const { return data_ ? std::string_view(data_, size_) : std::string_view(text_); }
+    // Gives the memory back early.
+    void release();
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t mapped_ = 0;
+    std::string text_; // files that are not regular, or small
+};
 
 // Replaces the file with the text. Normally the text goes to a temporary file in the same folder,
 // which is then renamed over the target, so a failed or interrupted write leaves the old file untouched.
@@ -22,6 +45,17 @@ std::string readFile(const std::string& path);
 // with several hard links (all its names see the new text), and a folder where no temporary file can
 // be made or replacing is refused (a folder the user may not write into, a sticky folder).
 void writeFile(const std::string& path, const std::string& text);
+
+// Takes one piece of a produced text.
+using TextSink = std::function<void(std::string_view piece)>;
+// Produces a text by handing its pieces to the sink in order. It must give the same text every time
+// it runs: a write that falls back to writing in place runs it again.
+using TextProducer = std::function<void(const TextSink& put)>;
+
+// writeFile of the text the producer gives, written as it is produced, so a large text never has to
+// be held whole. After a failed write the remaining pieces are dropped and the error is thrown once
+// the producer returns.
+void writeFile(const std::string& path, const TextProducer& produce);
 
 // True when the path opens for reading; nothing is read.
 bool fileExists(const std::string& path);
