@@ -13,12 +13,15 @@
 
 #include "platform/key_codes.h"
 #include "wyui/box_layout.h"
+#include "wyui/check_box.h"
 #include "wyui/dialog.h"
 #include "wyui/dock_widget.h"
 #include "wyui/line_edit.h"
 #include "wyui/menu.h"
 #include "wyui/menu_popup.h"
 #include "wyui/push_button.h"
+#include "wyui/spin_box.h"
+#include "wyui/text_edit.h"
 #include "wyui/ui_root.h"
 #include "wyui_test/fake_skin.h"
 #include "wyui_test/probe_widget.h"
@@ -259,6 +262,40 @@ TEST(WyuiInputLayer, ALineEditWithTheFocusKeepsTheKeysFromTheApplication) {
     EXPECT_TRUE(w.edit->keyEvents[0].shift);
     EXPECT_FALSE(w.edit->keyEvents[0].alt);
     EXPECT_THAT(w.behind.log, ElementsAre("key 286"));
+}
+
+TEST(WyuiInputLayer, OnlyTheTextWidgetsWantText) {
+    struct Case {
+        const char* what;
+        std::shared_ptr<ui::Widget> widget;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"line edit", std::make_shared<ui::LineEdit>(), true},
+        {"text edit", std::make_shared<ui::TextEdit>(), true},
+        {"spin box", std::make_shared<ui::SpinBox>(), true},
+        {"push button", std::make_shared<ui::PushButton>("B"), false},
+        {"check box", std::make_shared<ui::CheckBox>("C"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        w.panel->addWidget(c.widget);
+        w.ui.setFocus(c.widget);
+        EXPECT_EQ(w.layer->focusWantsText(), c.expected);
+        EXPECT_EQ(w.layer->capturesKeyboard(), c.expected);
+        w.router.handleKey('W', true, 0);
+        EXPECT_EQ(w.router.keyPressed('W'), !c.expected);
+    }
+    // A focus widget that is gone wants nothing.
+    Window w;
+    auto loose = std::make_shared<ui::LineEdit>();
+    w.ui.setFocus(loose);
+    ASSERT_TRUE(w.layer->focusWantsText());
+    loose.reset();
+    EXPECT_FALSE(w.layer->focusWantsText());
+    w.router.handleChar('x');
+    EXPECT_THAT(w.behind.log, ElementsAre("char 120"));
 }
 
 TEST(WyuiInputLayer, WithoutTextFocusCharactersAndKeysGoOn) {
