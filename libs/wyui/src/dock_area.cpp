@@ -890,6 +890,7 @@ void DockArea::setSkin(Skin* newSkin) {
     skin = newSkin;
     invalidateLayout();
     for (std::size_t i = 0; i < registry.size(); ++i) registry[i]->setSkin(newSkin);
+    for (std::size_t i = 0; i < floatWindows.size(); ++i) floatWindows[i]->setSkin(newSkin);
     if (centralWidget) centralWidget->setSkin(newSkin);
 }
 
@@ -1201,6 +1202,8 @@ void DockArea::floatDock(DockWidget* dock, const Pos& position, const Size& want
     }
     setShown(*dock, true);
     host_->addWindow(window, false);
+    // The host centres a window placed exactly at the origin; a dock floated or restored there stays.
+    if (at == Pos{0, 0} && window->pos != at) window->moveBy({-window->pos.x, -window->pos.y});
     finishChange();
 }
 

@@ -223,6 +223,20 @@ TEST_F(DockDragTest, ADockNeverLaidOutFloatsAtTheDefaultPlace) {
     EXPECT_STREQ(window->styleRole(), "DockFloatWindow");
     EXPECT_EQ(window->title, "fresh");
     EXPECT_THAT(log, ElementsAre("fresh.floating:1", "fresh.visible:1"));
+    EXPECT_EQ(fresh->parent, window);
+    test::FakeSkin skin;
+    area->setSkin(&skin);
+    EXPECT_EQ(window->skin, &skin) << "the area's skin reaches its windows";
+    EXPECT_EQ(fresh->skin, &skin);
+    area->setSkin(nullptr);
+
+    // The origin is a place like any other: the window is not centred there.
+    area->hideDock(fresh.get());
+    area->floatDock(fresh.get(), {0, 0}, {200, 150});
+    window = area->floatWindowOf(fresh.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->pos, (Pos{0, 0}));
+    EXPECT_EQ(area->saveState().substr(area->saveState().find('|')), "|F[fresh@0,0,200,150]");
 
     // Floating twice, unregistered docks and docks that may not float change nothing.
     area->floatDock(fresh.get(), {5, 5}, {100, 100});
