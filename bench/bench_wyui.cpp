@@ -1,6 +1,6 @@
 // Whole toolkit frames: 5,000 leaf widgets in nested box and grid layouts rendered into the recording
-// renderer, every frame from scratch and after one leaf asked for a new layout; and pointer moves over a
-// dock area of 20 panes, as the input layer delivers them.
+// renderer, every frame from scratch and after one leaf asked for a new layout; pointer moves over a
+// dock area of 20 panes, as the input layer delivers them; and a dock layout string written and read back.
 #include "wyui/box_layout.h"
 #include "wyui/dock_area.h"
 #include "wyui/dock_widget.h"
@@ -122,5 +122,41 @@ void BM_PointerMovesOverDockArea(benchmark::State& state) {
     state.counters["moves"] = kMoves;
 }
 BENCHMARK(BM_PointerMovesOverDockArea)->Unit(benchmark::kMillisecond);
+
+// saveState then restoreState of 200 registered docks in 20 panes of 10 tabs (four columns of five panes).
+void BM_DockLayoutRoundTrip(benchmark::State& state) {
+    constexpr int kColumns = 4, kPanesPerColumn = 5, kTabsPerPane = 10;
+    wy::ui::UiRoot ui;
+    auto area = std::make_shared<wy::ui::DockArea>();
+    ui.setRoot(area);
+    ui.setSize(1600, 1000);
+    int next = 0;
+    const auto make = [&next] {
+        return std::make_shared<wy::ui::DockWidget>("dock" + std::to_string(next++));
+    };
+    std::vector<std::shared_ptr<wy::ui::DockWidget>> columnTops;
+    for (int c = 0; c < kColumns; ++c) {
+        columnTops.push_back(make());
+        area->addDock(columnTops.back(), wy::ui::DockSide::Right);
+    }
+    for (int c = 0; c < kColumns; ++c) {
+        std::vector<std::shared_ptr<wy::ui::DockWidget>> paneFirsts = {
+            columnTops[static_cast<std::size_t>(c)]};
+        for (int p = 1; p < kPanesPerColumn; ++p) {
+            paneFirsts.push_back(make());
+            area->tabifyDock(paneFirsts.back(), wy::ui::DockSide::Bottom, paneFirsts.front().get());
+        }
+        for (const auto& first : paneFirsts)
+            for (int t = 1; t < kTabsPerPane; ++t) area->tabifyDock(make(), first.get());
+    }
+    ui.updateLayout();
+    for (auto _ : state) {
+        const std::string text = area->saveState();
+        if (!area->restoreState(text)) state.SkipWithError("the written text was rejected");
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["docks"] = static_cast<double>(area->docks().size());
+}
+BENCHMARK(BM_DockLayoutRoundTrip)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "layout_util.h"
+#include "wyui/dock_float_window.h"
 #include "wyui/renderer.h"
 #include "wyui/skin.h"
 
@@ -25,6 +26,8 @@ constexpr std::uint8_t handleHoverAlpha = 120;
 constexpr int cursorArrow = 0;
 constexpr int cursorResizeLeftRight = 3;
 constexpr int cursorResizeUpDown = 4;
+constexpr int cursorMove = 7;
+constexpr int dragThresholdUnits = 4;
 
 bool vertical(std::uint32_t orientation) {
     return orientation != 0;
@@ -79,6 +82,9 @@ DockArea::DockArea() : root(makeTabPane(nullptr)) {
 }
 
 DockArea::~DockArea() {
+    // The windows stay open on the UI root; their close handlers must not reach this area any more.
+    for (const auto& window : floatWindows) window->area = nullptr;
+    if (lastClosedWindow) lastClosedWindow->area = nullptr;
     for (const auto& dock : registry) {
         dock->area = nullptr;
         if (dock->parent == this) dock->parent = nullptr;
@@ -137,6 +143,8 @@ void DockArea::finishChange() {
 void DockArea::addDock(std::shared_ptr<DockWidget> dock, int side) {
     if (!dock) return;
     adopt(dock);
+    // A dock is never docked and floating at once.
+    if (floatWindowOf(dock.get()) != nullptr) takeOutOfWindow(dock.get());
     detachDock(dock.get());
     insertAtEdge(dock.get(), side);
     finishChange();
@@ -149,6 +157,7 @@ void DockArea::tabifyDock(std::shared_ptr<DockWidget> dock, int side, DockWidget
         return;
     }
     adopt(dock);
+    if (floatWindowOf(dock.get()) != nullptr) takeOutOfWindow(dock.get());
     detachDock(dock.get());
     // Found again: detaching may have reshaped the tree around `other`.
     DockNode* pane = paneOf(other);
@@ -171,7 +180,7 @@ void DockArea::splitDock(DockWidget* other, std::shared_ptr<DockWidget> dock, in
 
 void DockArea::showDock(DockWidget* dock, int side) {
     if (!hasDock(dock)) return;
-    if (isDocked(dock)) {
+    if (isDocked(dock) || floatWindowOf(dock) != nullptr) {
         raiseDock(dock);
         return;
     }
@@ -180,6 +189,12 @@ void DockArea::showDock(DockWidget* dock, int side) {
 }
 
 void DockArea::hideDock(DockWidget* dock) {
+    if (dock != nullptr && floatWindowOf(dock) != nullptr) {
+        // A hidden dock is not shown, whether it was docked or floating.
+        takeOutOfWindow(dock);
+        setShown(*dock, false);
+        return;
+    }
     if (!isDocked(dock)) return;
     detachDock(dock);
     finishChange();
@@ -449,6 +464,10 @@ void DockArea::clearPointerState() {
     pressedClosePane = nullptr;
     pressedCloseTab = -1;
     splitterDrag = {};
+    // A tree edit in the middle of a dock drag ends it: its source and target may be gone.
+    if (!empty(dropTarget.indicator)) update(dropTarget.indicator);
+    dockDrag = {};
+    dropTarget = {};
 }
 
 void DockArea::removeNode(DockNode* node) {
@@ -847,6 +866,7 @@ bool DockArea::isPanel() {
 }
 
 void DockArea::resize(const Size& offered) {
+    lastClosedWindow.reset();
     size = offered;
     preferredSize = minimumSizeHint();
     layoutNode(*root, {pos.x, pos.y, size.width, size.height});
@@ -870,6 +890,7 @@ void DockArea::setSkin(Skin* newSkin) {
     skin = newSkin;
     invalidateLayout();
     for (std::size_t i = 0; i < registry.size(); ++i) registry[i]->setSkin(newSkin);
+    for (std::size_t i = 0; i < floatWindows.size(); ++i) floatWindows[i]->setSkin(newSkin);
     if (centralWidget) centralWidget->setSkin(newSkin);
 }
 
@@ -895,6 +916,7 @@ std::shared_ptr<Widget> DockArea::childAt(const Pos& p) {
 int DockArea::cursorAt(const Pos& p) {
     if (splitterDrag.active && splitterDrag.split != nullptr)
         return vertical(splitterDrag.split->orientation) ? cursorResizeUpDown : cursorResizeLeftRight;
+    if (dockDrag.dragging) return cursorMove;
     DockNode* split = nullptr;
     int handle = -1;
     if (handleAt(p, split, handle))
@@ -967,7 +989,15 @@ void DockArea::mousePress(const MouseEvent& event) {
         update(pane->tabBarRect);
         return;
     }
-    raiseDock(pane->docks[static_cast<std::size_t>(tab)]);
+    DockWidget* dock = pane->docks[static_cast<std::size_t>(tab)];
+    raiseDock(dock);
+    if (dragDocking && dock->movable && paneOf(dock) == pane) {
+        dockDrag.pending = true;
+        dockDrag.dragging = false;
+        dockDrag.dock = dock;
+        dockDrag.source = pane;
+        dockDrag.pressPoint = event.pos;
+    }
 }
 
 void DockArea::mouseMove(const MouseEvent& event) {
@@ -992,6 +1022,21 @@ void DockArea::mouseMove(const MouseEvent& event) {
         split->weights[i + 1] = static_cast<float>(std::max<std::int64_t>(a + b - lengthA, 1));
         invalidateLayout();
         update(split->rect);
+        return;
+    }
+    if (dockDrag.pending) {
+        const std::int64_t distance = std::abs(std::int64_t{event.pos.x} - dockDrag.pressPoint.x) +
+                                      std::abs(std::int64_t{event.pos.y} - dockDrag.pressPoint.y);
+        if (distance > detail::styleToPixels(dragThresholdUnits, detail::scaleOf(skin)) &&
+            dockDrag.dock != nullptr) {
+            dockDrag.pending = false;
+            dockDrag.dragging = true;
+            updateDropTarget(event.pos);
+        }
+        return;
+    }
+    if (dockDrag.dragging) {
+        updateDropTarget(event.pos);
         return;
     }
     DockNode* split = nullptr;
@@ -1031,6 +1076,11 @@ void DockArea::mouseRelease(const MouseEvent& event) {
         splitterDrag = {};
         return;
     }
+    if (dockDrag.dragging) {
+        endDockDrag(event.pos, true);
+        return;
+    }
+    dockDrag = {};
     if (pressedClosePane == nullptr) return;
     DockNode* pane = pressedClosePane;
     const int tab = pressedCloseTab;
@@ -1056,6 +1106,334 @@ void DockArea::ensureVisible(const Rect& rect) {
     if (parent != nullptr) parent->ensureVisible(rect);
 }
 
+// ---- floating windows and dragging ----------------------------------------------------------------
+
+namespace {
+
+constexpr int defaultFloatWidthUnits = 280;
+constexpr int defaultFloatHeightUnits = 320;
+constexpr int floatOffsetUnits = 48; // a window placed by default: this far from the area's corner
+constexpr int floatGrabXUnits = 40;  // a tab dropped outside: the window's corner left of the pointer
+constexpr int floatGrabYUnits = 10;  // and above it
+constexpr int markerWidthUnits = 2;
+constexpr float centreZone = 0.3f; // fixed, not the dock fraction
+constexpr std::uint8_t indicatorFillAlpha = 90;
+
+int truncScaled(int units, float scale) {
+    return static_cast<int>(static_cast<float>(units) * scale);
+}
+
+} // namespace
+
+DockFloatWindow* DockArea::floatWindowOf(DockWidget* dock) const {
+    if (dock == nullptr) return nullptr;
+    for (const auto& window : floatWindows)
+        if (window->dock == dock) return window.get();
+    return nullptr;
+}
+
+PopupHost* DockArea::windowHost(const DockFloatWindow* window) const {
+    if (window != nullptr && window->overlayHost != nullptr) return window->overlayHost;
+    return findPopupHost();
+}
+
+void DockArea::takeOutOfWindow(DockWidget* dock) {
+    if (DockFloatWindow* window = floatWindowOf(dock)) closeFloatWindow(window, true);
+    if (dock->floating) {
+        dock->floating = false;
+        dock->floatingChanged.emit(false);
+    }
+    dock->parent = this;
+    if (dock->skin == nullptr) dock->skin = skin;
+}
+
+void DockArea::dockFloating(DockWidget* dock, int side, DockWidget* other) {
+    if (!hasDock(dock) || floatWindowOf(dock) == nullptr) return;
+    takeOutOfWindow(dock);
+    DockNode* pane = paneOf(other);
+    if (pane == nullptr)
+        insertAtEdge(dock, side);
+    else if (side == DockSide::Center)
+        addTab(*pane, dock, -1);
+    else
+        splitPane(*pane, dock, side);
+    finishChange();
+}
+
+void DockArea::floatDock(DockWidget* dock, const Pos& position, const Size& wanted) {
+    if (!hasDock(dock) || !dock->floatable || dock->floating || floatWindowOf(dock) != nullptr) return;
+    PopupHost* host_ = findPopupHost();
+    if (host_ == nullptr) return;
+    const float s = detail::scaleOf(skin);
+    Size windowSize = wanted;
+    if (windowSize.width < 1 || windowSize.height < 1) {
+        if (dock->size.width >= 1 && dock->size.height >= 1)
+            windowSize = dock->size;
+        else
+            windowSize = {truncScaled(defaultFloatWidthUnits, s), truncScaled(defaultFloatHeightUnits, s)};
+    }
+    Pos at = position;
+    if (at.x < 0 && at.y < 0) {
+        const int offset = truncScaled(floatOffsetUnits, s);
+        at = {detail::clampToInt(std::int64_t{pos.x} + offset),
+              detail::clampToInt(std::int64_t{pos.y} + offset)};
+    }
+    const std::shared_ptr<DockWidget> held = std::static_pointer_cast<DockWidget>(dock->shared_from_this());
+    detachDock(dock);
+
+    auto window = std::make_shared<DockFloatWindow>(dock->title);
+    window->area = this;
+    window->dock = dock;
+    window->setContent(held);
+    window->pos = at;
+    window->userSized = true;
+    window->userSize = windowSize;
+    window->overlayHost = host_;
+    if (skin != nullptr) window->setSkin(skin);
+    // Through the window's own pointer: once the area is gone the handler does nothing.
+    DockFloatWindow* raw = window.get();
+    window->closed.connect([raw] {
+        if (raw->area != nullptr) raw->area->floatWindowClosed(raw);
+    });
+    floatWindows.push_back(window);
+    if (!dock->floating) {
+        dock->floating = true;
+        dock->floatingChanged.emit(true);
+    }
+    setShown(*dock, true);
+    host_->addWindow(window, false);
+    // The host centres a window placed exactly at the origin; a dock floated or restored there stays.
+    if (at == Pos{0, 0} && window->pos != at) window->moveBy({-window->pos.x, -window->pos.y});
+    finishChange();
+}
+
+void DockArea::floatWindowClosed(DockFloatWindow* window) {
+    DockWidget* dock = window->dock;
+    if (dock == nullptr) return;                                   // the area closed it itself
+    const std::shared_ptr<Widget> hold = dock->shared_from_this(); // a handler may remove it
+    takeOutOfWindow(dock);
+    setShown(*dock, false);
+    dock->closed.emit();
+    dockClosed.emit(dock);
+}
+
+void DockArea::closeFloatWindow(DockFloatWindow* window, bool releaseContent) {
+    const auto it =
+        std::find_if(floatWindows.begin(), floatWindows.end(),
+                     [window](const std::shared_ptr<DockFloatWindow>& w) { return w.get() == window; });
+    if (it == floatWindows.end()) return;
+    std::shared_ptr<DockFloatWindow> hold = *it;
+    floatWindows.erase(it);
+    if (releaseContent) {
+        window->setContent(nullptr);
+        window->invalidateLayout();
+    }
+    window->dock = nullptr;
+    if (PopupHost* host_ = windowHost(window)) host_->removeWindow(window);
+    lastClosedWindow = std::move(hold);
+}
+
+void DockArea::beginDockDrag(DockWidget* dock, DockNode* source, const Pos& point) {
+    if (dock == nullptr) return;
+    dockDrag.dock = dock;
+    dockDrag.source = source;
+    dockDrag.dragging = true;
+    dockDrag.pending = false;
+    updateDropTarget(point);
+}
+
+void DockArea::updateDropTarget(const Pos& point) {
+    const DockDropTarget next = dropTargetAt(point);
+    if (!(next.indicator == dropTarget.indicator)) {
+        if (!empty(dropTarget.indicator)) update(dropTarget.indicator);
+        if (!empty(next.indicator)) update(next.indicator);
+    }
+    dropTarget = next;
+}
+
+Rect DockArea::sideRect(const Rect& r, int side, float fraction) {
+    const int dw = std::max(1, static_cast<int>(static_cast<float>(r.width) * fraction));
+    const int dh = std::max(1, static_cast<int>(static_cast<float>(r.height) * fraction));
+    switch (side) {
+    case DockSide::Left:
+        return {r.x, r.y, dw, r.height};
+    case DockSide::Right:
+        return {r.x + r.width - dw, r.y, dw, r.height};
+    case DockSide::Top:
+        return {r.x, r.y, r.width, dh};
+    case DockSide::Bottom:
+        return {r.x, r.y + r.height - dh, r.width, dh};
+    default:
+        return r;
+    }
+}
+
+int DockArea::tabInsertIndex(const DockNode* pane, const Pos& p) const {
+    if (pane == nullptr) return -1;
+    int count = 0;
+    for (const Rect& tab : pane->tabRects)
+        if (std::int64_t{tab.x} + tab.width / 2 <= p.x) ++count;
+    return count;
+}
+
+Rect DockArea::tabInsertMarker(const DockNode* pane, int index) const {
+    if (pane == nullptr) return {};
+    const int k = std::max(2, detail::styleToPixels(markerWidthUnits, detail::scaleOf(skin)));
+    const Rect& bar = pane->tabBarRect;
+    if (pane->tabRects.empty()) return {bar.x, bar.y, k, bar.height};
+    const int n = std::clamp(index, 0, static_cast<int>(pane->tabRects.size()));
+    const int x = n > 0 ? pane->tabRects[static_cast<std::size_t>(n) - 1].x +
+                              pane->tabRects[static_cast<std::size_t>(n) - 1].width
+                        : pane->tabRects.front().x;
+    return {x - k / 2, bar.y, k, bar.height};
+}
+
+DockDropTarget DockArea::dropTargetAt(const Pos& p) const {
+    DockDropTarget target;
+    const Rect area{pos.x, pos.y, size.width, size.height};
+    if (!inside(area, p)) return target;
+    DockNode* pane = paneAt(p);
+    if (pane != nullptr && pane->kind == DockNode::Tabs && inside(pane->tabBarRect, p)) {
+        target.node = pane;
+        target.valid = true;
+        target.side = DockSide::Center;
+        target.tabIndex = tabInsertIndex(pane, p);
+        target.indicator = tabInsertMarker(pane, target.tabIndex);
+        return target;
+    }
+    const std::int64_t e = detail::styleToPixels(edgeZone, detail::scaleOf(skin));
+    int side = -1;
+    if (p.x < area.x + e)
+        side = DockSide::Left;
+    else if (p.x >= std::int64_t{area.x} + area.width - e)
+        side = DockSide::Right;
+    else if (p.y < area.y + e)
+        side = DockSide::Top;
+    else if (p.y >= std::int64_t{area.y} + area.height - e)
+        side = DockSide::Bottom;
+    if (side >= 0) {
+        target.node = root.get();
+        target.side = side;
+        target.outer = true;
+        target.valid = true;
+        target.indicator = sideRect(area, side, dockFraction);
+        return target;
+    }
+    if (pane == nullptr || empty(pane->rect)) return target;
+    const Rect& r = pane->rect;
+    target.node = pane;
+    target.valid = true;
+    const float u = static_cast<float>(p.x - r.x) / static_cast<float>(r.width);
+    const float v = static_cast<float>(p.y - r.y) / static_cast<float>(r.height);
+    const float du = std::min(u, 1.0f - u), dv = std::min(v, 1.0f - v);
+    if (du >= centreZone && dv >= centreZone && pane->kind == DockNode::Tabs) {
+        target.side = DockSide::Center;
+        target.indicator = r;
+        return target;
+    }
+    if (du < dv)
+        target.side = u < 0.5f ? DockSide::Left : DockSide::Right;
+    else
+        target.side = v < 0.5f ? DockSide::Top : DockSide::Bottom;
+    target.indicator = sideRect(r, target.side, dockFraction);
+    return target;
+}
+
+void DockArea::endDockDrag(const Pos& point, bool commit) {
+    const DockDropTarget target = dropTarget;
+    DockWidget* dock = dockDrag.dock;
+    const bool fromTab = dockDrag.source != nullptr;
+    dockDrag = {};
+    dropTarget = {};
+    if (!empty(target.indicator)) update(target.indicator);
+    if (!commit || dock == nullptr || !hasDock(dock)) return;
+    if (target.valid) {
+        dropDock(dock, target);
+    } else if (fromTab && dock->floatable) {
+        const float s = detail::scaleOf(skin);
+        const Pos at{detail::clampToInt(std::int64_t{point.x} - truncScaled(floatGrabXUnits, s)),
+                     detail::clampToInt(std::int64_t{point.y} - truncScaled(floatGrabYUnits, s))};
+        floatDock(dock, at, dock->size);
+    } else {
+        update();
+    }
+}
+
+void DockArea::dropDock(DockWidget* dock, const DockDropTarget& target) {
+    if (dock == nullptr || !target.valid) return;
+    if (target.tabIndex >= 0 && target.node != nullptr) {
+        moveToPane(target.node, dock, target.tabIndex);
+        return;
+    }
+    if (target.outer) {
+        detachDock(dock);
+        insertAtEdge(dock, target.side);
+    } else if (target.node == nullptr) {
+        return;
+    } else if (target.node == paneOf(dock)) {
+        if (target.side == DockSide::Center || target.node->docks.size() < 2) return;
+        detachDock(dock);
+        splitPane(*target.node, dock, target.side);
+    } else {
+        // The target is a leaf: detaching the dock may collapse splits around it but never deletes it.
+        DockNode* node = target.node;
+        detachDock(dock);
+        if (target.side == DockSide::Center)
+            addTab(*node, dock, -1);
+        else
+            splitPane(*node, dock, target.side);
+    }
+    finishChange();
+}
+
+void DockArea::floatWindowMoved(DockFloatWindow* window, const Pos& point) {
+    if (window == nullptr || window->dock == nullptr) return;
+    dockDrag.dock = window->dock;
+    dockDrag.source = nullptr;
+    dockDrag.pending = false;
+    dockDrag.dragging = true;
+    updateDropTarget(point);
+}
+
+void DockArea::dropFloatWindow(DockFloatWindow* window) {
+    if (!dockDrag.dragging || window == nullptr || window->dock == nullptr || window->dock != dockDrag.dock)
+        return;
+    const DockDropTarget target = dropTarget;
+    dockDrag = {};
+    dropTarget = {};
+    if (!empty(target.indicator)) update(target.indicator);
+    if (!target.valid) return; // the window stays where it was moved
+    DockWidget* dock = window->dock;
+    takeOutOfWindow(dock);
+    dropDock(dock, target);
+}
+
+void DockArea::keyPress(const KeyEvent& event) {
+    if (event.key == Key::Escape && dockDrag.dragging) endDockDrag(dockDrag.pressPoint, false);
+}
+
+void DockArea::drawDropIndicator(IRenderer& renderer) {
+    const Rect& r = dropTarget.indicator;
+    if (skin == nullptr || empty(r)) return;
+    if (skin->hasStyle("DockDropIndicator")) {
+        skin->drawRole(renderer, "DockDropIndicator", 0, {r.x, r.y}, {r.width, r.height},
+                       styleKey("DockDropIndicator"));
+        return;
+    }
+    Color c = skin->styles.palette.selection;
+    c.a = indicatorFillAlpha;
+    const auto x = static_cast<float>(r.x), y = static_cast<float>(r.y);
+    const auto w = static_cast<float>(r.width), h = static_cast<float>(r.height);
+    renderer.fillRect(packColor(c), x, y, w, h);
+    c.a = 255;
+    const std::uint32_t frame = packColor(c);
+    const float t = std::max(1.0f, 2.0f * detail::scaleOf(skin));
+    renderer.fillRect(frame, x, y, w, t);
+    renderer.fillRect(frame, x, y + h - t, w, t);
+    renderer.fillRect(frame, x, y, t, h);
+    renderer.fillRect(frame, x + w - t, y, t, h);
+}
+
 // ---- painting -------------------------------------------------------------------------------------
 
 void DockArea::render(IRenderer& renderer, const Rect& clip) {
@@ -1065,6 +1443,11 @@ void DockArea::render(IRenderer& renderer, const Rect& clip) {
     draw(PaintContext{&renderer, visible});
     renderer.popClip();
     renderNode(renderer, *root, visible);
+    if (dockDrag.dragging) {
+        renderer.pushClip(visible.x, visible.y, visible.width, visible.height);
+        drawDropIndicator(renderer);
+        renderer.popClip();
+    }
 }
 
 void DockArea::renderNode(IRenderer& renderer, DockNode& node, const Rect& clip) {

@@ -2,8 +2,9 @@
 // tab panes, with the operations that move docks around, the layout of the tree into rectangles, the
 // hit tests of tabs, close buttons and splitter handles, and the painting of panes, tab bars and handles.
 //
-// Sections: DockSide and DockNode; DockArea signals and state; settings; public operations; tree
-// surgery (also used by the mouse handlers and saved layouts); geometry queries; widget overrides.
+// Sections: DockSide, DockNode and DockDropTarget; DockArea signals and state; settings; public
+// operations; floating windows and dragging; the layout string; tree surgery (also used by the mouse
+// handlers and saved layouts); geometry queries; widget overrides.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "wyui/dock_widget.h"
+#include "wyui/events.h"
 #include "wyui/geometry.h"
 #include "wyui/signal.h"
 #include "wyui/widget.h"
@@ -43,10 +45,24 @@ struct DockNode {
     std::vector<Rect> tabRects;
 };
 
+// Where a dragged dock would land.
+struct DockDropTarget {
+    // The pane, central node or (outer edges) the root; null when there is no target.
+    DockNode* node = nullptr;
+    std::int32_t side = DockSide::Center;
+    bool outer = false;         // at an outer edge of the whole area
+    bool valid = false;         // a drop here does something
+    Rect indicator;             // where the indicator is drawn; empty when none
+    std::int32_t tabIndex = -1; // insertion index in a tab bar, -1 otherwise
+};
+
+class DockFloatWindow;
+
 class DockArea : public Widget {
 public:
     DockArea();
-    // Registered docks and the central widget forget the area (parent and area pointer cleared).
+    // Registered docks, the central widget and the floating windows forget the area. The floating
+    // windows stay open on the UI root with their docks.
     ~DockArea() override;
 
     Signal<DockWidget*> dockClosed;         // the user closed a dock
@@ -86,6 +102,21 @@ public:
         std::int32_t lengthB = 0;
     } splitterDrag;
 
+    // The floating windows in the order the docks were floated, and the one closed last, kept alive
+    // until the next resize because a window may be closed from inside its own event handler.
+    std::vector<std::shared_ptr<DockFloatWindow>> floatWindows;
+    std::shared_ptr<DockFloatWindow> lastClosedWindow;
+    // Dock drag: pending after a tab press, running once the pointer moved past the threshold or a
+    // floating window's title bar is dragged. `source` is the pane of a tab drag, null from a window.
+    struct DockDrag {
+        bool pending = false;
+        bool dragging = false;
+        DockWidget* dock = nullptr;
+        DockNode* source = nullptr;
+        Pos pressPoint;
+    } dockDrag;
+    DockDropTarget dropTarget;
+
     // Values below 1 become 1.
     void setHandleWidth(int value);
     // Values below 0 become 0.
@@ -117,6 +148,36 @@ public:
     DockWidget* findDock(const std::string& name) const;
     // No dock shown, no central node, the tree one empty pane.
     void resetLayout();
+    // Takes a floating dock out of its window and docks it beside `other` (as a tab for Center), or at
+    // the side of the area when `other` is not docked. Nothing for a dock that does not float.
+    void dockFloating(DockWidget* dock, int side, DockWidget* other);
+
+    // Floating windows and dragging.
+    // Puts a docked or hidden dock into a new floating window at `position` (both negative: near the
+    // area) with `size` (a side below 1: the dock's size, else a default). Nothing for an unregistered,
+    // not floatable or already floating dock, or without a popup host.
+    void floatDock(DockWidget* dock, const Pos& position, const Size& size);
+    DockFloatWindow* floatWindowOf(DockWidget* dock) const;
+    void beginDockDrag(DockWidget* dock, DockNode* source, const Pos& point);
+    void updateDropTarget(const Pos& point);
+    DockDropTarget dropTargetAt(const Pos& point) const;
+    // Clears the drag state first; with commit, drops at the target, or floats a tab dragged off it.
+    void endDockDrag(const Pos& point, bool commit);
+    void dropDock(DockWidget* dock, const DockDropTarget& target);
+    void dropFloatWindow(DockFloatWindow* window);
+    void floatWindowMoved(DockFloatWindow* window, const Pos& point);
+    // Takes the window off the list and off the host; with releaseContent the dock leaves it.
+    void closeFloatWindow(DockFloatWindow* window, bool releaseContent);
+    static Rect sideRect(const Rect& rect, int side, float fraction);
+    int tabInsertIndex(const DockNode* pane, const Pos& p) const;
+    Rect tabInsertMarker(const DockNode* pane, int index) const;
+
+    // The layout string: "wyui.dock/1;" and the tree, then the floating windows.
+    std::string saveState() const;
+    // False, with nothing changed and no signal, when the text is rejected; lastRestoreError then says
+    // where and why ("offset 17: expected ']'").
+    bool restoreState(const std::string& text);
+    const std::string& lastRestoreError() const { return restoreError; }
 
     // Tree surgery. Each keeps the tree's invariants: weights match children, a split has two or more
     // children, a dock is in at most one pane, a pane with docks has a valid `current`.
@@ -167,9 +228,19 @@ public:
     void mouseRelease(const MouseEvent& event) override;
     void mouseMove(const MouseEvent& event) override;
     void leave(const Pos& p) override;
+    // Escape cancels a running dock drag.
+    void keyPress(const KeyEvent& event) override;
     void ensureVisible(const Rect& rect) override;
 
 private:
+    std::string restoreError;
+
+    // A floating dock leaves its window: floating cleared, the area its parent again.
+    void takeOutOfWindow(DockWidget* dock);
+    // The floating window's close button: the dock is hidden and reported closed.
+    void floatWindowClosed(DockFloatWindow* window);
+    void drawDropIndicator(IRenderer& renderer);
+    PopupHost* windowHost(const DockFloatWindow* window) const;
     // Registers a dock not yet in the registry: area, parent and skin.
     void adopt(const std::shared_ptr<DockWidget>& dock);
     // Lays the tree out in the area's rectangle now and asks the parents for a layout pass.
