@@ -211,3 +211,12 @@ end)
 imtest.click(700, 500)
 imtest.frame(function() end)
 imtest.frame(function() t.eq(imtest.stacks().depth, 1, "the frames after it render") end)
+
+-- SetTooltip shows "%%" as one per-cent sign and reads no values, as the text functions do. The log
+-- goes to a file, since ending the tooltip's window finishes it.
+local tooltipLog = imtest.tempDir() .. "/tooltip.log"
+imtest.frame(function()
+  ImGui.LogToFile(-1, tooltipLog)
+  ImGui.SetTooltip("a%%b %s 100%")
+end)
+t.eq(imtest.readFile(tooltipLog), "a%b %s 100%\n")

@@ -174,3 +174,76 @@ imtest.frame(function()
   ImGui.End()
 end)
 imtest.origin(0, 0)
+
+-- The queries about changes of the last item: a header toggled open, a text field focused, edited and
+-- left. Each differs from the others in one of these frames.
+local headerAt
+local function header()
+  return imtest.frame(function()
+    ImGui.SetNextWindowPos(0, 0)
+    ImGui.SetNextWindowSize(200, 200)
+    ImGui.Begin("changes")
+    local open = ImGui.CollapsingHeader("header")
+    local toggled, active = ImGui.IsItemToggledOpen(), ImGui.IsItemActive()
+    local x1, y1 = ImGui.GetItemRectMin()
+    local x2, y2 = ImGui.GetItemRectMax()
+    headerAt = {(x1 + x2) / 2, (y1 + y2) / 2}
+    ImGui.End()
+    return open, toggled, active
+  end)
+end
+imtest.mouse(-100, -100, false)
+header()
+t.eq(select(2, header()), false, "not toggled")
+imtest.mouse(headerAt[1], headerAt[2], false)
+header()
+imtest.click(headerAt[1], headerAt[2])
+local open, toggled, active = header()
+t.eq(open, false, "pressed, not yet released")
+t.eq(toggled, false)
+t.eq(active, true)
+open, toggled, active = header()
+t.eq(open, true, "released over the header: open")
+t.eq(toggled, true, "IsItemToggledOpen in the frame it opened")
+t.eq(active, false)
+open, toggled = header()
+t.eq(open, true)
+t.eq(toggled, false, "only in that frame")
+imtest.mouse(-100, -100, false)
+
+local text = ""
+local function field(call)
+  return imtest.frame(function()
+    ImGui.SetNextWindowPos(0, 0)
+    ImGui.SetNextWindowSize(200, 200)
+    ImGui.Begin("changes")
+    if call then call() end
+    text = ImGui.InputText("field", text, 16)
+    local s = {
+      active = ImGui.IsItemActive(), edited = ImGui.IsItemEdited(), focused = ImGui.IsItemFocused(),
+      anyFocused = ImGui.IsAnyItemFocused(), deactivated = ImGui.IsItemDeactivated(),
+      afterEdit = ImGui.IsItemDeactivatedAfterEdit(),
+    }
+    ImGui.End()
+    return s
+  end)
+end
+local function states(s, expected, label)
+  for k, v in pairs(expected) do t.eq(s[k], v, label .. ": " .. k) end
+end
+states(field(), {active = false, focused = false, anyFocused = false}, "untouched")
+field(function() ImGui.SetKeyboardFocusHere() end)
+-- ImGui answers IsAnyItemFocused only while keyboard navigation shows its highlight, which the mouse hides.
+states(field(), {active = true, edited = false, focused = true, anyFocused = false}, "focused")
+imtest.chars("a")
+states(field(), {active = true, edited = true, deactivated = false, afterEdit = false}, "typed into")
+t.eq(text, "a")
+states(field(), {active = true, edited = false}, "the frame after")
+imtest.click(150, 150) -- in the window, away from the field
+states(field(), {active = false, edited = false, deactivated = true, afterEdit = true, focused = true},
+  "the frame of the click that leaves it after an edit")
+states(field(), {deactivated = false, afterEdit = false}, "the frame after that")
+field(function() ImGui.SetKeyboardFocusHere() end)
+states(field(), {active = true}, "focused again")
+imtest.click(150, 150)
+states(field(), {deactivated = true, afterEdit = false}, "left without an edit")
