@@ -56,14 +56,16 @@ private:
     const Document& document_;
     NetlistExportResult& result_;
     std::vector<const Context*> contents_; // per group definition slot
-    std::set<std::uint32_t> done_;
-    std::set<std::uint32_t> visiting_;
-    std::vector<std::uint32_t> order_;
-    CellNames cellNames_;
-    PinOrders pinOrders_;
+
+public:
+    std::set<std::uint32_t> done;     // definitions ordered
+    std::set<std::uint32_t> visiting; // definitions on the current path
+    std::vector<std::uint32_t> order; // each definition after every definition it places
+    CellNames cellNames;
+    PinOrders pinOrders;
     // Per definition whose contents hold them (topLevel for the current context): the Group components
     // at which the walk met a definition already on its path.
-    std::map<std::uint32_t, std::set<std::uint32_t>> innerPlacements_;
+    std::map<std::uint32_t, std::set<std::uint32_t>> innerPlacements;
 };
 
 void HierarchyWalk::findContents() {
@@ -85,28 +87,28 @@ void HierarchyWalk::findContents() {
 }
 
 void HierarchyWalk::collectGroupOrder(std::uint32_t index, std::uint32_t owner, std::uint32_t placement) {
-    if (done_.count(index) != 0) return;
-    if (visiting_.count(index) != 0) {
+    if (done.count(index) != 0) return;
+    if (visiting.count(index) != 0) {
         result_.messages.push_back("a group contains itself; the inner placement is not exported");
-        innerPlacements_[owner].insert(placement);
+        innerPlacements[owner].insert(placement);
         return;
     }
     if (index >= document_.group_defs.size() || document_.group_defs[index].index == InvalidIndex) return;
-    visiting_.insert(index);
+    visiting.insert(index);
     if (const Context* inner = contents(index)) {
         for (std::uint32_t k = 0; k < inner->components.size(); ++k) {
             const Component& c = inner->components[k];
             if (c.valid() && c.type == ComponentType::Group) collectGroupOrder(c.group_index, index, k);
         }
     }
-    visiting_.erase(index);
-    done_.insert(index);
-    order_.push_back(index);
+    visiting.erase(index);
+    done.insert(index);
+    order.push_back(index);
 }
 
 void HierarchyWalk::nameCells() {
     std::unordered_set<std::string> given;
-    for (const std::uint32_t index : order_) {
+    for (const std::uint32_t index : order) {
         std::string name = document_.group_defs[index].name;
         if (name.empty()) {
             name = "cell" + std::to_string(index);
@@ -122,31 +124,31 @@ void HierarchyWalk::nameCells() {
                                        "'; the second definition is written as '" + candidate + "'");
         }
         given.insert(candidate);
-        cellNames_[index] = std::move(candidate);
+        cellNames[index] = std::move(candidate);
     }
 }
 
 void HierarchyWalk::orderPins() {
-    for (const std::uint32_t index : order_) {
+    for (const std::uint32_t index : order) {
         const Context* inner = contents(index);
-        pinOrders_[index] = inner != nullptr ? groupPinOrder(*inner, document_.group_defs[index].io)
-                                             : std::vector<std::uint32_t>{};
+        pinOrders[index] = inner != nullptr ? groupPinOrder(*inner, document_.group_defs[index].io)
+                                            : std::vector<std::uint32_t>{};
     }
 }
 
 void HierarchyWalk::convertCells(const NetlistExportOptions& options) {
-    for (const std::uint32_t index : order_) {
-        const std::string& name = cellNames_.at(index);
+    for (const std::uint32_t index : order) {
+        const std::string& name = cellNames.at(index);
         morl::netlist::NamedDefinition cell{name, {}};
         if (const Context* inner = contents(index)) {
-            const auto inners = innerPlacements_.find(index);
-            CellExporter exporter(document_, *inner, options, result_.messages, cellNames_, pinOrders_, name,
-                                  inners != innerPlacements_.end() ? inners->second
-                                                                   : std::set<std::uint32_t>{});
-            const std::vector<std::uint32_t> pins = pinOrders_.at(index);
+            const auto inners = innerPlacements.find(index);
+            CellExporter exporter(document_, *inner, options, result_.messages, cellNames, pinOrders, name,
+                                  inners != innerPlacements.end() ? inners->second
+                                                                  : std::set<std::uint32_t>{});
+            const std::vector<std::uint32_t> pins = pinOrders.at(index);
             exporter.convert(cell.body, &document_.group_defs[index].io, &pins);
             // Later definitions place this cell: their instances bind only the ports it got.
-            pinOrders_[index] = std::move(exporter.exportedPins);
+            pinOrders[index] = std::move(exporter.exportedPins);
         } else {
             result_.messages.push_back("group '" + name +
                                        "' has no contents and is written as an empty definition");
@@ -156,9 +158,9 @@ void HierarchyWalk::convertCells(const NetlistExportOptions& options) {
 }
 
 void HierarchyWalk::convertTop(const NetlistExportOptions& options) {
-    const auto inners = innerPlacements_.find(topLevel);
-    CellExporter exporter(document_, *document_.current, options, result_.messages, cellNames_, pinOrders_,
-                          {}, inners != innerPlacements_.end() ? inners->second : std::set<std::uint32_t>{});
+    const auto inners = innerPlacements.find(topLevel);
+    CellExporter exporter(document_, *document_.current, options, result_.messages, cellNames, pinOrders, {},
+                          inners != innerPlacements.end() ? inners->second : std::set<std::uint32_t>{});
     exporter.convert(result_.netlist.top);
     result_.netlist.indexTransistors();
 }

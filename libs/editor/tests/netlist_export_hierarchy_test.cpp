@@ -63,6 +63,10 @@ struct HierarchyTest : CircuitTest {
         CellExporter ex(*doc, ctx, {}, messages, cellNames, pinOrders);
         Definition body;
         ex.convert(body);
+        morl::netlist::Netlist netlist;
+        netlist.circuitName = "cell";
+        netlist.top = body;
+        expectWritesAndReadsBack(netlist);
         return body;
     }
 
