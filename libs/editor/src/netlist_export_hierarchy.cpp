@@ -264,6 +264,7 @@ void CellExporter::nameNets() {
     // Names of I/O components. A name a rail or an earlier component holds is passed over: two nets
     // written under one name would be joined when the netlist is read.
     std::unordered_set<std::string> used;
+    used.reserve(netCount);
     for (std::size_t n = 0; n < netCount; ++n) {
         if (named[n] && !netNames[n].empty()) used.insert(netNames[n]);
     }
@@ -377,6 +378,7 @@ void CellExporter::exportPulls(morl::netlist::Definition& definition) {
 }
 
 void CellExporter::exportTransistors(morl::netlist::Definition& definition) {
+    deviceNames.reserve(context.components.size());
     std::uint32_t j = 0; // counts every transistor component, exported or not
     for (const Component& c : context.components) {
         if (!c.valid() || (c.type != ComponentType::Nmos && c.type != ComponentType::Pmos)) continue;
