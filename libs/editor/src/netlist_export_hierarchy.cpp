@@ -36,6 +36,8 @@ public:
         findContents();
     }
 
+    // Orders the definition after every definition it places; `placement` is the Group component of
+    // `owner`'s contents (topLevel: the current context) that led here.
     void collectGroupOrder(std::uint32_t index, std::uint32_t owner, std::uint32_t placement);
     void nameCells();
     void orderPins();
@@ -52,6 +54,9 @@ private:
     }
     // One scan over the whole workspace instead of one per definition.
     void findContents();
+    // Puts the definition on the path; false when it is done, on the path already (a cycle: reported
+    // and the placement recorded), or no definition.
+    bool enter(std::uint32_t index, std::uint32_t owner, std::uint32_t placement);
 
     const Document& document_;
     NetlistExportResult& result_;
@@ -86,28 +91,49 @@ void HierarchyWalk::findContents() {
     }
 }
 
-void HierarchyWalk::collectGroupOrder(std::uint32_t index, std::uint32_t owner, std::uint32_t placement) {
-    if (done.count(index) != 0) return;
+bool HierarchyWalk::enter(std::uint32_t index, std::uint32_t owner, std::uint32_t placement) {
+    if (done.count(index) != 0) return false;
     if (visiting.count(index) != 0) {
         result_.messages.push_back("a group contains itself; the inner placement is not exported");
         innerPlacements[owner].insert(placement);
-        return;
+        return false;
     }
-    if (index >= document_.group_defs.size() || document_.group_defs[index].index == InvalidIndex) return;
+    if (index >= document_.group_defs.size() || document_.group_defs[index].index == InvalidIndex)
+        return false;
     visiting.insert(index);
-    if (const Context* inner = contents(index)) {
-        for (std::uint32_t k = 0; k < inner->components.size(); ++k) {
-            const Component& c = inner->components[k];
-            if (c.valid() && c.type == ComponentType::Group) collectGroupOrder(c.group_index, index, k);
+    return true;
+}
+
+void HierarchyWalk::collectGroupOrder(std::uint32_t index, std::uint32_t owner, std::uint32_t placement) {
+    if (!enter(index, owner, placement)) return;
+    // Depth first with a stack of its own: a hand-edited document may nest groups deeper than the
+    // call stack reaches.
+    struct Frame {
+        std::uint32_t index;
+        const Context* inner;
+        std::uint32_t next; // the next component of `inner` to look at
+    };
+    std::vector<Frame> stack{{index, contents(index), 0}};
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.inner != nullptr && f.next < f.inner->components.size()) {
+            const std::uint32_t k = f.next++;
+            const Component& c = f.inner->components[k];
+            if (c.valid() && c.type == ComponentType::Group && enter(c.group_index, f.index, k)) {
+                stack.push_back({c.group_index, contents(c.group_index), 0});
+            }
+            continue;
         }
+        visiting.erase(f.index);
+        done.insert(f.index);
+        order.push_back(f.index);
+        stack.pop_back();
     }
-    visiting.erase(index);
-    done.insert(index);
-    order.push_back(index);
 }
 
 void HierarchyWalk::nameCells() {
     std::unordered_set<std::string> given;
+    std::unordered_map<std::string, std::uint32_t> nextSuffix; // names only grow: lower suffixes stay taken
     for (const std::uint32_t index : order) {
         std::string name = document_.group_defs[index].name;
         if (name.empty()) {
@@ -117,8 +143,12 @@ void HierarchyWalk::nameCells() {
             name = "cell" + std::to_string(index);
         }
         std::string candidate = name;
-        for (std::uint32_t n = 2; given.count(candidate) != 0; ++n)
-            candidate = name + "_" + std::to_string(n);
+        if (given.count(candidate) != 0) {
+            std::uint32_t& n = nextSuffix.try_emplace(name, 2).first->second;
+            do {
+                candidate = name + "_" + std::to_string(n++);
+            } while (given.count(candidate) != 0);
+        }
         if (candidate != name) {
             result_.messages.push_back("two groups are named '" + name +
                                        "'; the second definition is written as '" + candidate + "'");

@@ -112,6 +112,29 @@ TEST_F(HierarchyTest, CellsComeBeforeTheCellsThatPlaceThem) {
     EXPECT_EQ(r.netlist.top.instances[1].nets.size(), 2u);
 }
 
+TEST_F(HierarchyTest, DeepNestingOrdersInnermostFirst) {
+    // D in C in B in A, with a second D beside C in B, and A at the top.
+    const std::uint32_t a = group(root, inverterContents);
+    def(root, a).name = "A";
+    Context& aIn = contents(root, a);
+    const std::uint32_t b = group(aIn, inverterContents);
+    def(aIn, b).name = "B";
+    Context& bIn = contents(aIn, b);
+    const std::uint32_t c = group(bIn, inverterContents);
+    def(bIn, c).name = "C";
+    Context& cIn = contents(bIn, c);
+    const std::uint32_t d = group(cIn, inverterContents);
+    def(cIn, d).name = "D";
+    cIn.duplicateLinked(d, bIn);
+    const NetlistExportResult r = exportHierarchy();
+    EXPECT_EQ(r.messages, S{});
+    ASSERT_EQ(cellNamesOf(r.netlist), (S{"D", "C", "B", "A"}));
+    EXPECT_EQ(instancesOf(r.netlist.definitions[1].body), S{"d1:D"});
+    EXPECT_EQ(instancesOf(r.netlist.definitions[2].body), (S{"c1:C", "d1:D"}));
+    EXPECT_EQ(instancesOf(r.netlist.definitions[3].body), S{"b1:B"});
+    EXPECT_EQ(instancesOf(r.netlist.top), S{"a1:A"});
+}
+
 TEST_F(HierarchyTest, CellNamesAreRepairedAndMadeUnique) {
     struct Case {
         S defNames;
