@@ -318,6 +318,15 @@ void NetlistExporter::exportPulls() {
 }
 
 NetlistExportResult buildNetlist(const Document& document, const NetlistExportOptions& options) {
+    if (!options.selectionOnly && !options.expandGroups && currentContextHasGroups(document)) {
+        NetlistExportResult hierarchical = buildHierarchicalNetlist(document, options);
+        if (options.layout != 0) {
+            hierarchical.messages.push_back(
+                "positional data is not written for a hierarchical export; export "
+                "with expand_groups to write it flat");
+        }
+        return hierarchical;
+    }
     NetlistExporter ex(document, options);
     NetlistExportResult result;
     if (document.circuitIndex.generation == 0) {

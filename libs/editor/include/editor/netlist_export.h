@@ -6,6 +6,7 @@
 //   - NetlistExportOptions     the argument of buildNetlist
 //   - NetlistExportResult      the netlist, whether anything was exported, the problems met
 //   - buildNetlist, currentContextHasGroups
+//   - buildHierarchicalNetlist, groupPinOrder   groups as cells (netlist_export_hierarchy.h: the rest)
 //   - NetlistExporter          the working state of one flat export, one member per step
 //
 // Every exported net is one node of the last circuit build and every exported transistor one circuit
@@ -25,7 +26,9 @@
 
 namespace editor {
 
+class Context;
 class Document;
+struct IoEntry;
 
 struct NetlistExportUiOptions {
     bool expandGroups = false;  // one flat definition even when the context places groups
@@ -56,8 +59,19 @@ struct NetlistExportResult {
 bool currentContextHasGroups(const Document& document);
 
 // Converts the document's last built circuit (the context it was built for and every group placement
-// below it). Reads the document only.
+// below it). Reads the document only. When the current context places groups and neither expandGroups
+// nor selectionOnly is set, the result is buildHierarchicalNetlist's.
 NetlistExportResult buildNetlist(const Document& document, const NetlistExportOptions& options);
+
+// The current context as the top level and every group definition it reaches as one cell, each placed
+// before the cells that place it; group placements become instances. Reads the drawing's nets, not a
+// built circuit, and writes no positional block.
+NetlistExportResult buildHierarchicalNetlist(const Document& document, const NetlistExportOptions& options);
+
+// The order of a group's pins as cell ports and instance nets: indices into `io` of the entries whose
+// component in `contents` is an Input, then an Output, then anything else, each in list order. Entries
+// naming no component, a component past the list or a free slot are left out.
+std::vector<std::uint32_t> groupPinOrder(const Context& contents, const std::vector<IoEntry>& io);
 
 // One flat export. The steps run in buildNetlist's order; later ones read what earlier ones filled.
 class NetlistExporter {

@@ -1,0 +1,502 @@
+// The hierarchical netlist export: the group walk, cell names and pin orders, and the conversion of one
+// context into one definition.
+#include "editor/netlist_export_hierarchy.h"
+
+#include "editor/document.h"
+
+#include "morl/netlist/writer.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace editor {
+
+namespace {
+
+bool writable(const std::string& name) {
+    return morl::netlist::isValidName(name);
+}
+
+// A cell name must also read back as a definition: the reader takes a line starting with '.' for a
+// directive and refuses a definition named after a transistor kind, in any letter case.
+bool writableCellName(const std::string& name) {
+    morl::netlist::TransistorKind kind;
+    return writable(name) && name.front() != '.' && !morl::netlist::parseTransistorKind(name, kind);
+}
+
+bool live(const Context& ctx, std::uint32_t component) {
+    return component < ctx.components.size() && ctx.components[component].valid();
+}
+
+// The state of one hierarchical export.
+class HierarchyWalk {
+public:
+    HierarchyWalk(const Document& document, NetlistExportResult& result)
+        : document_(document), result_(result) {
+        findContents();
+    }
+
+    // Orders the definition after every definition it places; `placement` is the Group component of
+    // `owner`'s contents (topLevel: the current context) that led here.
+    void collectGroupOrder(std::uint32_t index, std::uint32_t owner, std::uint32_t placement);
+    void nameCells();
+    void orderPins();
+    void convertCells(const NetlistExportOptions& options);
+    void convertTop(const NetlistExportOptions& options);
+
+private:
+    static constexpr std::uint32_t topLevel = InvalidIndex;
+
+    // The contents of a group definition: the child context of its first placement found scanning the
+    // contexts in order and their components in index order; null when there is none.
+    const Context* contents(std::uint32_t index) const {
+        return index < contents_.size() ? contents_[index] : nullptr;
+    }
+    // One scan over the whole workspace instead of one per definition.
+    void findContents();
+    // Puts the definition on the path; false when it is done, on the path already (a cycle: reported
+    // and the placement recorded), or no definition.
+    bool enter(std::uint32_t index, std::uint32_t owner, std::uint32_t placement);
+
+    const Document& document_;
+    NetlistExportResult& result_;
+    std::vector<const Context*> contents_; // per group definition slot
+
+public:
+    std::set<std::uint32_t> done;     // definitions ordered
+    std::set<std::uint32_t> visiting; // definitions on the current path
+    std::vector<std::uint32_t> order; // each definition after every definition it places
+    CellNames cellNames;
+    PinOrders pinOrders;
+    // Per definition whose contents hold them (topLevel for the current context): the Group components
+    // at which the walk met a definition already on its path.
+    std::map<std::uint32_t, std::set<std::uint32_t>> innerPlacements;
+};
+
+void HierarchyWalk::findContents() {
+    const std::size_t defCount = document_.group_defs.size();
+    contents_.assign(defCount, nullptr);
+    std::vector<bool> decided(defCount, false);
+    for (const std::unique_ptr<Context>& ctx : document_.contexts) {
+        if (ctx == nullptr) continue;
+        for (const Component& c : ctx->components) {
+            if (!c.valid() || c.type != ComponentType::Group || c.group_index >= defCount ||
+                decided[c.group_index] || c.context_index >= document_.contexts.size()) {
+                continue;
+            }
+            // A placement whose context slot is free ends the search for its definition.
+            decided[c.group_index] = true;
+            contents_[c.group_index] = document_.contexts[c.context_index].get();
+        }
+    }
+}
+
+bool HierarchyWalk::enter(std::uint32_t index, std::uint32_t owner, std::uint32_t placement) {
+    if (done.count(index) != 0) return false;
+    if (visiting.count(index) != 0) {
+        result_.messages.push_back("a group contains itself; the inner placement is not exported");
+        innerPlacements[owner].insert(placement);
+        return false;
+    }
+    if (index >= document_.group_defs.size() || document_.group_defs[index].index == InvalidIndex)
+        return false;
+    visiting.insert(index);
+    return true;
+}
+
+void HierarchyWalk::collectGroupOrder(std::uint32_t index, std::uint32_t owner, std::uint32_t placement) {
+    if (!enter(index, owner, placement)) return;
+    // Depth first with a stack of its own: a hand-edited document may nest groups deeper than the
+    // call stack reaches.
+    struct Frame {
+        std::uint32_t index;
+        const Context* inner;
+        std::uint32_t next; // the next component of `inner` to look at
+    };
+    std::vector<Frame> stack{{index, contents(index), 0}};
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.inner != nullptr && f.next < f.inner->components.size()) {
+            const std::uint32_t k = f.next++;
+            const Component& c = f.inner->components[k];
+            if (c.valid() && c.type == ComponentType::Group && enter(c.group_index, f.index, k)) {
+                stack.push_back({c.group_index, contents(c.group_index), 0});
+            }
+            continue;
+        }
+        visiting.erase(f.index);
+        done.insert(f.index);
+        order.push_back(f.index);
+        stack.pop_back();
+    }
+}
+
+void HierarchyWalk::nameCells() {
+    std::unordered_set<std::string> given;
+    std::unordered_map<std::string, std::uint32_t> nextSuffix; // names only grow: lower suffixes stay taken
+    for (const std::uint32_t index : order) {
+        std::string name = document_.group_defs[index].name;
+        if (name.empty()) {
+            name = "cell" + std::to_string(index);
+        } else if (!writableCellName(name)) {
+            result_.messages.push_back("group name '" + name + "' cannot be written down and is replaced");
+            name = "cell" + std::to_string(index);
+        }
+        std::string candidate = name;
+        if (given.count(candidate) != 0) {
+            std::uint32_t& n = nextSuffix.try_emplace(name, 2).first->second;
+            do {
+                candidate = name + "_" + std::to_string(n++);
+            } while (given.count(candidate) != 0);
+        }
+        if (candidate != name) {
+            result_.messages.push_back("two groups are named '" + name +
+                                       "'; the second definition is written as '" + candidate + "'");
+        }
+        given.insert(candidate);
+        cellNames[index] = std::move(candidate);
+    }
+}
+
+void HierarchyWalk::orderPins() {
+    for (const std::uint32_t index : order) {
+        const Context* inner = contents(index);
+        pinOrders[index] = inner != nullptr ? groupPinOrder(*inner, document_.group_defs[index].io)
+                                            : std::vector<std::uint32_t>{};
+    }
+}
+
+void HierarchyWalk::convertCells(const NetlistExportOptions& options) {
+    for (const std::uint32_t index : order) {
+        const std::string& name = cellNames.at(index);
+        morl::netlist::NamedDefinition cell{name, {}};
+        if (const Context* inner = contents(index)) {
+            const auto inners = innerPlacements.find(index);
+            CellExporter exporter(document_, *inner, options, result_.messages, cellNames, pinOrders, name,
+                                  inners != innerPlacements.end() ? inners->second
+                                                                  : std::set<std::uint32_t>{});
+            const std::vector<std::uint32_t> pins = pinOrders.at(index);
+            exporter.convert(cell.body, &document_.group_defs[index].io, &pins);
+            // Later definitions place this cell: their instances bind only the ports it got.
+            pinOrders[index] = std::move(exporter.exportedPins);
+        } else {
+            result_.messages.push_back("group '" + name +
+                                       "' has no contents and is written as an empty definition");
+        }
+        result_.netlist.definitions.push_back(std::move(cell));
+    }
+}
+
+void HierarchyWalk::convertTop(const NetlistExportOptions& options) {
+    const auto inners = innerPlacements.find(topLevel);
+    CellExporter exporter(document_, *document_.current, options, result_.messages, cellNames, pinOrders, {},
+                          inners != innerPlacements.end() ? inners->second : std::set<std::uint32_t>{});
+    exporter.convert(result_.netlist.top);
+    result_.netlist.indexTransistors();
+}
+
+} // namespace
+
+std::vector<std::uint32_t> groupPinOrder(const Context& contents, const std::vector<IoEntry>& io) {
+    std::vector<std::uint32_t> order;
+    order.reserve(io.size());
+    // Inputs, then outputs, then the rest.
+    for (int pass = 0; pass < 3; ++pass) {
+        for (std::uint32_t k = 0; k < io.size(); ++k) {
+            const std::uint32_t c = io[k].component;
+            if (c == InvalidIndex || !live(contents, c)) continue;
+            const ComponentType type = contents.components[c].type;
+            const int group = type == ComponentType::Input ? 0 : type == ComponentType::Output ? 1 : 2;
+            if (group == pass) order.push_back(k);
+        }
+    }
+    return order;
+}
+
+NetlistExportResult buildHierarchicalNetlist(const Document& document, const NetlistExportOptions& options) {
+    NetlistExportResult result;
+    result.netlist.circuitName = options.circuitName;
+    if (document.current == nullptr) return result;
+    result.exported = true;
+    HierarchyWalk walk(document, result);
+    const Context& top = *document.current;
+    for (std::uint32_t k = 0; k < top.components.size(); ++k) {
+        const Component& c = top.components[k];
+        if (c.valid() && c.type == ComponentType::Group)
+            walk.collectGroupOrder(c.group_index, InvalidIndex, k);
+    }
+    walk.nameCells();
+    walk.orderPins();
+    walk.convertCells(options);
+    walk.convertTop(options);
+    return result;
+}
+
+CellExporter::CellExporter(const Document& document_, const Context& context_,
+                           const NetlistExportOptions& options_, std::vector<std::string>& messages_,
+                           const CellNames& cellNames_, const PinOrders& pinOrders_, std::string cellName_,
+                           std::set<std::uint32_t> innerPlacements_)
+    : document(document_), context(context_), options(options_), messages(messages_), cellNames(cellNames_),
+      pinOrders(pinOrders_), cellName(std::move(cellName_)), innerPlacements(std::move(innerPlacements_)) {}
+
+std::int32_t CellExporter::netOf(std::uint32_t vertex) const {
+    return vertex < vertexNet.size() ? vertexNet[vertex] : -1;
+}
+
+const std::string& CellExporter::pinNet(const Component& component, std::size_t k) const {
+    if (k >= component.connected.size()) return noNet_;
+    const std::int32_t net = netOf(component.connected[k]);
+    return net < 0 ? noNet_ : netNames[static_cast<std::size_t>(net)];
+}
+
+std::string CellExporter::uniqueDeviceName(const std::string& name) {
+    if (deviceNames.insert(name).second) return name;
+    // Names are only ever added, so every suffix below the remembered one stays taken.
+    std::uint32_t& counter = nextSuffix_.try_emplace(name, 2).first->second;
+    std::string candidate;
+    do {
+        candidate = name + "_" + std::to_string(counter++);
+    } while (!deviceNames.insert(candidate).second);
+    messages.push_back("two devices are named '" + name + "'; the second is written as '" + candidate + "'");
+    return candidate;
+}
+
+void CellExporter::nameNets() {
+    const NetTable table = context.netTable(NetMerge::Separate);
+    const std::size_t netCount = table.rows.size();
+    vertexNet.assign(context.vertices.size(), -1);
+    netNames.assign(netCount, std::string());
+    std::vector<bool> named(netCount, false);
+    for (std::size_t n = 0; n < netCount; ++n) {
+        const NetRow& row = table.rows[n];
+        for (std::uint32_t i = row.firstVertex; i < row.endVertex; ++i) {
+            vertexNet[table.vertices[i]] = static_cast<std::int32_t>(n);
+        }
+    }
+
+    // Rails. Pull resistors make none.
+    for (std::size_t n = 0; n < netCount; ++n) {
+        const NetRow& row = table.rows[n];
+        bool gnd = false;
+        bool vcc = false;
+        for (std::uint32_t i = row.firstComponent; i < row.endComponent; ++i) {
+            const ComponentType type = context.components[table.components[i]].type;
+            gnd = gnd || type == ComponentType::Gnd;
+            vcc = vcc || type == ComponentType::Vcc;
+        }
+        if (gnd && vcc) messages.push_back("a net reaches both rails and is written as ground");
+        if (gnd || vcc) {
+            netNames[n] = gnd ? options.gndName : options.vccName;
+            named[n] = true;
+        }
+    }
+
+    // Names of I/O components. A name a rail or an earlier component holds is passed over: two nets
+    // written under one name would be joined when the netlist is read.
+    std::unordered_set<std::string> used;
+    used.reserve(netCount);
+    for (std::size_t n = 0; n < netCount; ++n) {
+        if (named[n] && !netNames[n].empty()) used.insert(netNames[n]);
+    }
+    for (const Component& c : context.components) {
+        if (!c.valid() || c.connected.empty() || c.name.empty()) continue;
+        if (c.type != ComponentType::Input && c.type != ComponentType::Output && c.type != ComponentType::IO)
+            continue;
+        const std::int32_t net = netOf(c.connected[0]);
+        if (net < 0 || named[static_cast<std::size_t>(net)]) continue;
+        if (!writable(c.name) || !used.insert(c.name).second) continue;
+        netNames[static_cast<std::size_t>(net)] = c.name;
+        named[static_cast<std::size_t>(net)] = true;
+    }
+
+    // The nets' own names.
+    for (std::size_t n = 0; n < netCount; ++n) {
+        const std::string& own = table.rows[n].name;
+        if (named[n] || own.empty()) continue;
+        if (!writable(own)) {
+            messages.push_back("net name '" + own + "' cannot be written down and is replaced");
+        } else if (!used.insert(own).second) {
+            messages.push_back("two nets are named '" + own + "'; the second is numbered instead");
+        } else {
+            netNames[n] = own;
+            named[n] = true;
+        }
+    }
+
+    std::uint32_t counter = 1;
+    for (std::size_t n = 0; n < netCount; ++n) {
+        if (named[n]) continue;
+        std::string candidate;
+        do {
+            candidate = options.netPrefix + std::to_string(counter++);
+        } while (!used.insert(candidate).second);
+        netNames[n] = std::move(candidate);
+        named[n] = true;
+    }
+}
+
+void CellExporter::exportCellPorts(morl::netlist::Definition& definition, const std::vector<IoEntry>& io,
+                                   const std::vector<std::uint32_t>& pinOrder) {
+    for (const std::uint32_t k : pinOrder) {
+        const std::uint32_t c = io.at(k).component;
+        if (c == InvalidIndex) continue;
+        if (c >= context.components.size()) {
+            throw std::out_of_range("group pin " + std::to_string(k) + " of '" + cellName +
+                                    "' names component " + std::to_string(c) +
+                                    ", which its context does not have");
+        }
+        const Component& component = context.components[c];
+        if (!component.valid() || component.connected.empty()) continue;
+        const std::string& net = pinNet(component, 0);
+        if (net.empty()) {
+            messages.push_back(
+                "a group pin is not connected to anything inside the group and is not exported");
+            continue;
+        }
+        if (component.type == ComponentType::Input) {
+            definition.inputs.push_back(net);
+        } else if (component.type == ComponentType::Output) {
+            definition.outputs.push_back(net);
+        } else {
+            definition.io.push_back(net);
+        }
+        exportedPins.push_back(k);
+    }
+}
+
+void CellExporter::exportTopPorts(morl::netlist::Definition& definition) {
+    // The circuit builder refuses a net listed twice in one list, so a second component of one kind
+    // on a listed net adds nothing.
+    std::set<std::string> listed[3];
+    for (const Component& c : context.components) {
+        if (!c.valid() || c.connected.empty()) continue;
+        std::size_t list = 0;
+        const char* kind = nullptr;
+        std::vector<std::string>* names = nullptr;
+        if (c.type == ComponentType::Input) {
+            list = 0, kind = "Input", names = &definition.inputs;
+        } else if (c.type == ComponentType::Output) {
+            list = 1, kind = "Output", names = &definition.outputs;
+        } else if (c.type == ComponentType::IO) {
+            list = 2, kind = "IO", names = &definition.io;
+        } else {
+            continue;
+        }
+        const std::string& net = pinNet(c, 0);
+        if (net.empty()) continue;
+        if (!listed[list].insert(net).second) {
+            messages.push_back("net '" + net + "' has more than one " + kind +
+                               " component; it is listed once");
+            continue;
+        }
+        names->push_back(net);
+    }
+}
+
+void CellExporter::exportPulls(morl::netlist::Definition& definition) {
+    for (const Component& c : context.components) {
+        if (!c.valid() || (c.type != ComponentType::GndR && c.type != ComponentType::VccR)) continue;
+        const std::string& net = pinNet(c, 0);
+        if (net.empty()) continue;
+        morl::netlist::Pull& pull = definition.pulls[net];
+        if (c.type == ComponentType::GndR) {
+            pull.pulldown = true;
+        } else {
+            pull.pullup = true;
+        }
+    }
+}
+
+void CellExporter::exportTransistors(morl::netlist::Definition& definition) {
+    deviceNames.reserve(context.components.size());
+    std::uint32_t j = 0; // counts every transistor component, exported or not
+    for (const Component& c : context.components) {
+        if (!c.valid() || (c.type != ComponentType::Nmos && c.type != ComponentType::Pmos)) continue;
+        const std::string number = std::to_string(++j);
+        if (c.connected.size() < 3) {
+            messages.push_back("a transistor has fewer than three pins and is not exported");
+            continue;
+        }
+        const std::string& gate = pinNet(c, 0);
+        const std::string& pin1 = pinNet(c, 1);
+        const std::string& pin2 = pinNet(c, 2);
+        if (gate.empty() || pin1.empty() || pin2.empty()) {
+            messages.push_back("a transistor has an unconnected pin and is not exported");
+            continue;
+        }
+        if (c.source_pin == 3) {
+            messages.push_back(
+                "a transistor has both channels marked as the source; exported with no source designated");
+        }
+        const bool sourceKnown = c.source_pin == 1 || c.source_pin == 2;
+        morl::netlist::Transistor t;
+        t.kind = morl::netlist::transistorKind(c.type == ComponentType::Pmos, sourceKnown);
+        t.gate = gate;
+        // c2 is the source's net whenever the source is known.
+        t.c1 = c.source_pin == 1 ? pin2 : pin1;
+        t.c2 = c.source_pin == 1 ? pin1 : pin2;
+        std::string name = c.name.empty() ? options.devicePrefix + number : c.name;
+        if (!writable(name)) {
+            messages.push_back("transistor name '" + name + "' cannot be written down and is replaced");
+            name = options.devicePrefix + number;
+        }
+        t.name = uniqueDeviceName(name);
+        definition.transistors.push_back(std::move(t));
+    }
+}
+
+void CellExporter::exportInstances(morl::netlist::Definition& definition) {
+    for (std::uint32_t k = 0; k < context.components.size(); ++k) {
+        const Component& c = context.components[k];
+        if (!c.valid() || c.type != ComponentType::Group || innerPlacements.count(k) != 0) continue;
+        const auto cell = cellNames.find(c.group_index);
+        if (cell == cellNames.end()) {
+            messages.push_back("a group has no definition and is not exported");
+            continue;
+        }
+        morl::netlist::Instance instance;
+        instance.definition = cell->second;
+        std::string name = c.name;
+        if (name.empty() || !writable(name)) {
+            if (!name.empty()) {
+                messages.push_back("group name '" + name + "' cannot be written down and is replaced");
+            }
+            const std::string lower = morl::netlist::toLower(cell->second);
+            name = lower + std::to_string(++instanceCounters[lower]);
+        }
+        instance.name = uniqueDeviceName(name);
+        const auto pins = pinOrders.find(c.group_index);
+        bool connected = true;
+        if (pins != pinOrders.end()) {
+            for (const std::uint32_t pin : pins->second) {
+                const std::string& net = pinNet(c, pin);
+                if (net.empty()) {
+                    connected = false;
+                    break;
+                }
+                instance.nets.push_back(net);
+            }
+        }
+        if (!connected) {
+            messages.push_back("group '" + instance.name + "' has an unconnected pin and is not exported");
+            continue;
+        }
+        definition.instances.push_back(std::move(instance));
+    }
+}
+
+void CellExporter::convert(morl::netlist::Definition& definition, const std::vector<IoEntry>* io,
+                           const std::vector<std::uint32_t>* pinOrder) {
+    exportedPins.clear();
+    nameNets();
+    if (io != nullptr && pinOrder != nullptr) {
+        exportCellPorts(definition, *io, *pinOrder);
+    } else {
+        exportTopPorts(definition);
+    }
+    exportPulls(definition);
+    exportTransistors(definition);
+    exportInstances(definition);
+}
+
+} // namespace editor
