@@ -115,9 +115,9 @@ void addCounts(NetlistImportResult& to, const NetlistImportResult& from) {
     to.unstructured += from.unstructured;
 }
 
-// Step 4 of the hierarchical import for one cell: a template Group with a new definition and context,
-// the cell drawn into that context, and the cell entered into the table.
-void drawCell(Context& target, const morl::netlist::NamedDefinition& cell,
+// One cell of a hierarchical import: a template Group at the caller's origin with a new definition and
+// context, the cell drawn into that context, and the cell entered into the table.
+void drawCell(Context& target, const morl::netlist::NamedDefinition& cell, core::Vec2 origin,
               const NetlistImportOptions& cellOptions, const PlaceStep& place, CellTable& cells,
               NetlistImportResult& result) {
     const std::string& name = cell.name;
@@ -126,7 +126,7 @@ void drawCell(Context& target, const morl::netlist::NamedDefinition& cell,
         return;
     }
     Workspace& ws = *target.workspace;
-    const std::uint32_t component = target.addComponent(ComponentType::Group, cellOptions.origin, 0, true);
+    const std::uint32_t component = target.addComponent(ComponentType::Group, origin, 0, true);
     const std::uint32_t groupIndex = target.components[component].group_index;
     const std::uint32_t contextIndex = target.components[component].context_index;
     if (groupIndex == InvalidIndex || contextIndex == InvalidIndex || contextIndex >= ws.contexts.size() ||
@@ -159,7 +159,8 @@ void drawCell(Context& target, const morl::netlist::NamedDefinition& cell,
     ++result.cells;
 }
 
-// Step 7: every template that no instance took over goes; a cell placed nowhere else is reported.
+// After the top level was drawn: every template that no instance took over goes; a cell placed nowhere
+// else is reported.
 void removeUnusedTemplates(Context& target, CellTable& cells, NetlistImportResult& result) {
     Workspace& ws = *target.workspace;
     for (auto& [name, entry] : cells) {
@@ -190,7 +191,7 @@ NetlistImportResult importHierarchy(Context& target, const morl::netlist::Netlis
     cellOptions.select_placed = false;
     CellTable cells;
     for (const morl::netlist::NamedDefinition& cell : netlist.definitions)
-        drawCell(target, cell, cellOptions, place, cells, result);
+        drawCell(target, cell, options.origin, cellOptions, place, cells, result);
     if (!result.errors.empty()) return result;
 
     Importer top(target, netlist.top, options, &cells);

@@ -269,9 +269,11 @@ TEST_F(ImportEntryTest, CellsBecomeGroupsWithTheirOwnOptions) {
     const GroupDef* def = groupDefNamed("inv");
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->io.size(), 2u);
-    // The template became u1 and u2 is a linked copy: two placements of one definition and context.
+    // The template, made at the caller's origin, became u1 and u2 is a linked copy: two placements of
+    // one definition and context.
     const auto placed = groups(ctx);
     ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed[0]->pos, (core::Vec2{512, 256}));
     EXPECT_EQ(placed[0]->group_index, placed[1]->group_index);
     EXPECT_EQ(placed[0]->context_index, placed[1]->context_index);
     EXPECT_EQ(placed[0]->context_index, cell.context->index);
