@@ -30,7 +30,11 @@ public:
           unrevisedChanges_(ws.unrevisedChanges), currentIndex_(ws.current ? ws.current->index : 0),
           contextPath_(ws.contextPath) {
         contexts_.reserve(ws.contexts.size());
-        for (const auto& context : ws.contexts) contexts_.push_back(snapshotContext(context.get()));
+        revisions_.reserve(ws.contexts.size());
+        for (const auto& context : ws.contexts) {
+            contexts_.push_back(snapshotContext(context.get()));
+            revisions_.push_back(context ? context->revision : 0);
+        }
     }
 
     void restore() {
@@ -49,13 +53,17 @@ public:
             if (!slot) {
                 slot = std::make_unique<Context>(ws_, static_cast<std::uint32_t>(i), before.parent);
             } else if (historyEqual(before, slot.get())) {
-                continue; // untouched: its revision stays, so nothing looks modified
+                continue;
             }
             slot->parent = before.parent;
             slot->vertices = before.vertices;
             slot->segments = before.segments;
             slot->components = before.components;
-            slot->bumpRevision();
+            // The contents are those of that revision again, so what was learned at it holds once more
+            // (the slot searches) and the unsaved-changes tests see no edit; the spatial index may have
+            // been built in between.
+            slot->revision = revisions_[i];
+            slot->spatial.invalidate();
         }
         ws_.contexts.resize(contexts_.size());
         ws_.group_defs = groupDefs_;
@@ -77,6 +85,7 @@ public:
 private:
     Workspace& ws_;
     std::vector<ContextSnapshot> contexts_;
+    std::vector<std::uint64_t> revisions_;
     std::vector<GroupDef> groupDefs_;
     std::size_t thumbnailCount_;
     std::vector<TraceLayer> traceLayers_;

@@ -436,10 +436,12 @@ protected:
         ctx.selectComponent(ctx.components[t], true);
         before = doc->documentText("");
         contextsBefore = doc->contexts.size();
+        revisionBefore = ctx.revision;
     }
 
     std::string before;
     std::size_t contextsBefore = 0;
+    std::uint64_t revisionBefore = 0;
 };
 
 TEST_F(ImportRollBackTest, ErrorsOfTwoCellsLeaveTheDocumentAsItWas) {
@@ -470,6 +472,7 @@ TEST_F(ImportRollBackTest, ErrorsOfTwoCellsLeaveTheDocumentAsItWas) {
     EXPECT_EQ(doc->documentText(""), before);
     EXPECT_EQ(doc->contexts.size(), contextsBefore);
     EXPECT_EQ(doc->current, &ctx);
+    EXPECT_EQ(ctx.revision, revisionBefore) << "no edit shows as an unsaved change";
 
     // The document works on: a second import draws.
     after.clear();
