@@ -5,8 +5,11 @@
 #include "editor/document.h"
 #include "editor/workspace.h"
 
+#include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace editor::detail {
 
@@ -116,6 +119,36 @@ void Importer::splitPowerLines() {
         if (context.vertices[v].valid()) context.selectVertex(context.vertices[v], true);
 }
 
+namespace {
+
+// Shows a context for as long as it lives (grouping works on the current context), then the one that
+// was shown.
+class ShownContext {
+public:
+    ShownContext(Workspace& workspace, Context& context)
+        : workspace_(workspace), saved_(workspace.current),
+          savedIndex_(workspace.current ? workspace.current->index : InvalidIndex),
+          savedPath_(workspace.contextPath) {
+        if (saved_ != &context) workspace.showContext(&context);
+    }
+    ~ShownContext() {
+        if (workspace_.current == saved_) return;
+        // Compared by address only: the context shown before may have gone meanwhile.
+        if (savedIndex_ < workspace_.contexts.size() && workspace_.contexts[savedIndex_].get() == saved_)
+            workspace_.setCurrentContext(savedIndex_, savedPath_);
+    }
+    ShownContext(const ShownContext&) = delete;
+    ShownContext& operator=(const ShownContext&) = delete;
+
+private:
+    Workspace& workspace_;
+    const Context* saved_;
+    std::uint32_t savedIndex_;
+    std::vector<std::uint32_t> savedPath_;
+};
+
+} // namespace
+
 void Importer::packInGroup() {
     if (!pack_in_group || components.empty()) return;
     auto* document = dynamic_cast<Document*>(context.workspace);
@@ -123,7 +156,19 @@ void Importer::packInGroup() {
         warnings.push_back("pack in group: not available without a document");
         return;
     }
-    warnings.push_back("pack in group: nothing was grouped");
+    selectPlacedElements();
+    std::uint32_t group = InvalidIndex;
+    {
+        const ShownContext shown(*document, context);
+        group = document->groupFromSelection();
+    }
+    components.clear();
+    vertices.clear();
+    if (group == InvalidIndex) {
+        warnings.push_back("pack in group: nothing was grouped");
+    } else {
+        components.push_back(group);
+    }
 }
 
 void Importer::selectPlaced() {

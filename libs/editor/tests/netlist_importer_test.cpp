@@ -621,5 +621,82 @@ TEST_F(FinishingTest, RunFinishesOnlyWhatWasDrawn) {
     EXPECT_TRUE(selectedComponents().empty()) << "no finishing step after a refusal";
 }
 
+TEST_F(FinishingTest, PackInGroupLeavesOneSelectedGroup) {
+    options.pack_in_group = true;
+    auto im = importer();
+    const NetlistImportResult r = im->run([&](Importer& i) {
+        drawInverterHalf(i, {0, 0});
+        drawInverterHalf(i, {512, 0});
+        return true;
+    });
+    EXPECT_TRUE(r.warnings.empty());
+    ASSERT_EQ(r.components.size(), 1u);
+    EXPECT_TRUE(r.vertices.empty());
+    const Component& group = ctx.components.at(r.components[0]);
+    EXPECT_EQ(group.type, ComponentType::Group);
+    // The drawing moved into the group; the user's elements stayed outside.
+    EXPECT_EQ(ctx.countComponents(), 3u);
+    EXPECT_TRUE(ctx.components[userComponent].valid());
+    EXPECT_TRUE(ctx.components[userIdle].valid());
+    const Context& contents = *doc->contexts.at(group.context_index);
+    std::size_t transistors = 0;
+    for (const Component& c : contents.components) transistors += c.valid() && c.type == ComponentType::Nmos;
+    EXPECT_EQ(transistors, 2u);
+    EXPECT_EQ(doc->current, &ctx);
+    // With select_placed the group is the only selected element.
+    EXPECT_EQ(selectedComponents(), (std::vector<std::uint32_t>{r.components[0]}));
+    EXPECT_TRUE(selectedVertices().empty());
+}
+
+TEST_F(FinishingTest, PackInGroupWorksOnAContextThatIsNotShown) {
+    const std::uint32_t other = doc->addContext(0);
+    Context& target = *doc->contexts[other];
+    options.pack_in_group = true;
+    Importer im(target, definition, options, nullptr);
+    const NetlistImportResult r = im.run([&](Importer& i) {
+        i.addComponent(ComponentType::Nmos, 0, {0, 0});
+        i.addVertex({-128, 0});
+        return true;
+    });
+    EXPECT_TRUE(r.warnings.empty());
+    ASSERT_EQ(r.components.size(), 1u);
+    EXPECT_EQ(target.components.at(r.components[0]).type, ComponentType::Group);
+    EXPECT_EQ(target.countComponents(), 1u);
+    EXPECT_EQ(doc->current, &ctx) << "the view is where it was";
+    EXPECT_TRUE(doc->contextPath.empty());
+}
+
+TEST_F(FinishingTest, PackInGroupWarnsWhenItCannotGroup) {
+    options.pack_in_group = true;
+    options.split_power_lines = false;
+    options.select_placed = false;
+
+    // Nothing placed: nothing to do, no warning.
+    auto empty = importer();
+    empty->packInGroup();
+    EXPECT_TRUE(empty->warnings.empty());
+
+    // Placed on a locked layer: nothing can be selected, so nothing is grouped, and the lists go.
+    doc->addTraceLayer("only", 0xff0080ffu);
+    doc->trace_layers[0].locked = true;
+    auto locked = importer();
+    drawInverterHalf(*locked, {0, 0});
+    locked->packInGroup();
+    EXPECT_EQ(locked->warnings, (std::vector<std::string>{"pack in group: nothing was grouped"}));
+    EXPECT_TRUE(locked->components.empty());
+    EXPECT_TRUE(locked->vertices.empty());
+    doc->trace_layers[0].locked = false;
+
+    // A workspace that is not a document: the lists stay.
+    Workspace plain(QUORREL_REPO_ROOT);
+    Importer outside(*plain.current, definition, options, nullptr);
+    outside.addComponent(ComponentType::Nmos, 0, {0, 0});
+    outside.packInGroup();
+    EXPECT_EQ(outside.warnings,
+              (std::vector<std::string>{"pack in group: not available without a document"}));
+    EXPECT_EQ(outside.components.size(), 1u);
+    EXPECT_EQ(plain.current->countComponents(), 1u);
+}
+
 } // namespace
 } // namespace editor::detail
