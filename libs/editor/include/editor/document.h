@@ -8,7 +8,8 @@
 //   ImageLayer     one reference image
 //   Document       construction (document.cpp), saved state and recording (document.cpp), image layers
 //                  (image_layers.cpp), start-up files (startup_files.cpp), queries and forwarders
-//                  (document_queries.cpp)
+//                  (document_queries.cpp), selection export and import (document_clipboard.cpp),
+//                  grouping the selection (document_group.cpp)
 #pragma once
 
 #include "editor/app_settings.h"
@@ -265,6 +266,35 @@ public:
     void computeSourceDrain();
     // exportVerilog with submodules and without delays; the text goes to the clipboard (none: dropped).
     void copyVerilogToClipboard();
+
+    // --- Selection export and import (document_clipboard.cpp) ------------------------------------
+    // The export is a document-file-like object of the current context's selection and, recursively,
+    // the contents and definitions of the groups placed in it: every index renumbered from 0, the
+    // current context numbered 0, its coordinates made relative to the origin. These write trace
+    // lines on standard output.
+
+    // Throws on a drawing it cannot number (std::runtime_error, std::out_of_range); reads only.
+    core::Json exportToJson(core::Vec2 origin) const;
+    // The export's compact text onto the clipboard (none: dropped). A failure goes to standard error
+    // and the log; the clipboard stays as it was.
+    void copyToClipboard(core::Vec2 origin) const;
+    // The export at (0, 0), indented by 2, written to baseFolder + name; errors propagate.
+    void exportToFile(const std::string& name) const;
+    // Merges an export: its context 0 into the current context at the origin, its other contexts and
+    // definitions as new ones, every element new and selected. The whole value is checked first: a
+    // refused one (std::runtime_error) changes nothing.
+    void import(const core::Json& json, core::Vec2 origin);
+    // import of the clipboard's text; a failure goes to standard error and the log, changing nothing.
+    void pasteFromClipboard(core::Vec2 origin);
+    // import of the JSON file baseFolder + name at (0, 0); errors propagate.
+    void importFile(const std::string& name);
+
+    // --- Grouping the selection (document_group.cpp) ---------------------------------------------
+    // Moves the current context's selection into a new group placed where it was: each editable wire
+    // crossing the selection's border becomes a pin (an IO component inside, named by the wire's
+    // ordinal) wired back to the wire's outer end. Returns the new placement, or InvalidIndex when
+    // nothing was grouped (refusals are logged as events). The current context stays current.
+    std::uint32_t groupFromSelection();
 
 private:
     // The unsaved-changes test with the history off: every context slot at the last save.

@@ -1,0 +1,645 @@
+// The selection export (copy) and the import of an export (paste), with their clipboard and file forms.
+#include "editor/document.h"
+
+#include "editor/serialize_elements.h"
+#include "selection_exchange.h"
+
+#include "core/contract.h"
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <iostream>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace editor {
+
+namespace exchange {
+
+namespace {
+
+constexpr std::uint32_t kRootParent = InvalidIndex; // "parent" of the copy's root context
+
+core::Json number(std::uint32_t value) {
+    return core::Json(value);
+}
+
+// Appends to a list that stays null while empty, as the file format writes empty lists.
+void append(core::Json& list, core::Json&& value) {
+    list.push(std::move(value));
+}
+
+bool isWireVertex(const Vertex& v) {
+    return v.valid() && !v.component();
+}
+
+// ---- Export ---------------------------------------------------------------------------------------
+
+// The contexts and definitions an export takes, numbered: the current context first (so that the
+// import, which merges context 0 into its target, takes it as the root of the copy), then the contents
+// of the placed groups in ascending old index.
+struct Collected {
+    std::vector<std::uint32_t> contexts; // old indices in new order
+    std::map<std::uint32_t, std::uint32_t> contextNumber;
+    std::map<std::uint32_t, std::uint32_t> groupNumber; // ascending old index
+};
+
+Collected collect(const Document& document, const Selection& selection) {
+    const Context& current = *document.current;
+    std::set<std::uint32_t> contextSet{current.index};
+    std::set<std::uint32_t> groupSet;
+    std::vector<std::uint32_t> pending;
+    // A context already taken is not entered again: a group placed inside its own contents would
+    // otherwise be walked for ever.
+    const auto enter = [&](std::uint32_t n) {
+        const std::unique_ptr<Context>& slot = document.contexts.at(n);
+        if (slot && contextSet.insert(n).second) pending.push_back(n);
+    };
+    for (const std::uint32_t n : selection.components) {
+        const Component& c = current.components[n];
+        if (c.valid() && c.type == ComponentType::Group) {
+            groupSet.insert(c.group_index);
+            enter(c.context_index);
+        }
+    }
+    while (!pending.empty()) {
+        const Context& context = *document.contexts[pending.back()];
+        pending.pop_back();
+        for (const Component& c : context.components) {
+            if (c.valid() && c.type == ComponentType::Group) {
+                groupSet.insert(c.group_index);
+                enter(c.context_index);
+            }
+        }
+    }
+    Collected out;
+    out.contexts.push_back(current.index);
+    for (const std::uint32_t n : contextSet) {
+        if (n != current.index) out.contexts.push_back(n);
+    }
+    for (std::uint32_t i = 0; i < out.contexts.size(); ++i) out.contextNumber[out.contexts[i]] = i;
+    std::uint32_t g = 0;
+    for (const std::uint32_t n : groupSet) out.groupNumber[n] = g++;
+    return out;
+}
+
+void mapComponent(const Context& context, std::uint32_t n, MappedIndexes& m, std::uint32_t& vertexCount) {
+    m.components[n] = static_cast<std::uint32_t>(m.components.size());
+    for (const std::uint32_t pin : context.components[n].connected) m.vertices[pin] = vertexCount++;
+}
+
+MappedIndexes mapCurrent(const Context& context, const Selection& selection) {
+    MappedIndexes m;
+    std::uint32_t vertexCount = 0;
+    for (const std::uint32_t v : selection.vertices) m.vertices[v] = vertexCount++;
+    for (const std::uint32_t n : selection.components) mapComponent(context, n, m, vertexCount);
+    std::uint32_t s = 0;
+    for (const std::uint32_t w : selection.segments) m.segments[w] = s++;
+    return m;
+}
+
+MappedIndexes mapWhole(const Context& context) {
+    MappedIndexes m;
+    std::uint32_t vertexCount = 0;
+    for (const Vertex& v : context.vertices) {
+        if (isWireVertex(v)) m.vertices[v._index] = vertexCount++;
+    }
+    for (const Component& c : context.components) {
+        if (c.valid()) mapComponent(context, c._index, m, vertexCount);
+    }
+    std::uint32_t s = 0;
+    for (const Segment& w : context.segments) {
+        if (w.valid()) m.segments[w._index] = s++;
+    }
+    return m;
+}
+
+std::uint32_t lookUp(const std::map<std::uint32_t, std::uint32_t>& map, std::uint32_t old, const char* what) {
+    const auto it = map.find(old);
+    if (it == map.end()) throw std::runtime_error(what);
+    return it->second;
+}
+
+core::Json vertexObject(const Vertex& v, std::uint32_t id, core::Vec2 offset, const MappedIndexes& m) {
+    core::Json out;
+    out["id"] = number(id);
+    out["x"] = core::Json(v.pos.x - offset.x);
+    out["y"] = core::Json(v.pos.y - offset.y);
+    if (!v.name.empty()) out["name"] = core::Json(v.name);
+    if (v.via) out["via"] = core::Json(true);
+    core::Json refs;
+    for (const NodeRef& r : v.connected) {
+        core::Json ref;
+        if (r.type == ComponentType::Wire) {
+            const auto it = m.segments.find(r.index);
+            if (it == m.segments.end()) continue; // the wire stays behind
+            ref["idx"] = number(it->second);
+        } else {
+            ref["idx"] = number(m.component(r.index));
+        }
+        ref["type"] = number(static_cast<std::uint32_t>(r.type));
+        append(refs, std::move(ref));
+    }
+    if (!refs.items.empty()) out["connected"] = std::move(refs);
+    return out;
+}
+
+core::Json segmentObject(const Segment& s, std::uint32_t id, const MappedIndexes& m) {
+    core::Json out;
+    out["id"] = number(id);
+    out["a"] = number(m.vertex(s.a));
+    out["b"] = number(m.vertex(s.b));
+    out["color"] = number(s.color_index);
+    out["l"] = number(s.layer);
+    return out;
+}
+
+core::Json componentObject(const Component& c, std::uint32_t id, core::Vec2 offset, const MappedIndexes& m,
+                           const Collected& collected) {
+    core::Json out;
+    out["id"] = number(id);
+    out["x"] = core::Json(c.pos.x - offset.x);
+    out["y"] = core::Json(c.pos.y - offset.y);
+    out["type"] = number(static_cast<std::uint32_t>(c.type));
+    out["t"] = number(c.transfo);
+    if (c.color_index != 0) out["c"] = number(c.color_index);
+    if (c.layer != 0) out["l"] = number(c.layer);
+    if (c.type == ComponentType::Group) {
+        out["context"] = number(lookUp(collected.contextNumber, c.context_index, "getContextIndex"));
+        out["group"] = number(lookUp(collected.groupNumber, c.group_index, "getGroupIndex"));
+    }
+    if (!c.name.empty()) out["name"] = core::Json(c.name);
+    core::Json pins;
+    for (const std::uint32_t pin : c.connected) append(pins, number(m.vertex(pin)));
+    if (!pins.items.empty()) out["connected"] = std::move(pins);
+    // Source marks are set by hand: a copy keeps them, as the save file does.
+    if (c.source_pin != 0) out["source_pin"] = number(c.source_pin);
+    return out;
+}
+
+core::Json contextObject(const Context& context, std::uint32_t newIndex, std::uint32_t parent,
+                         core::Vec2 offset, const MappedIndexes& m, const Collected& collected,
+                         std::map<std::uint32_t, std::uint32_t>& shownBy) {
+    const auto live = [](const auto& list, std::uint32_t i) { return i < list.size() && list[i].valid(); };
+    core::Json out;
+    out["context"] = number(newIndex);
+    out["parent"] = number(parent);
+    core::Json wireVertices, segmentIds, componentIds;
+    for (const auto& [old, id] : m.vertices) {
+        if (old < context.vertices.size() && isWireVertex(context.vertices[old]))
+            append(wireVertices, number(id));
+    }
+    for (const auto& [old, id] : m.segments) {
+        if (live(context.segments, old)) append(segmentIds, number(id));
+    }
+    for (const auto& [old, id] : m.components) {
+        if (live(context.components, old)) append(componentIds, number(id));
+    }
+    out["indexes_vertices"] = std::move(wireVertices);
+    out["indexes_segments"] = std::move(segmentIds);
+    out["indexes_components"] = std::move(componentIds);
+
+    core::Json vertexList, segmentList, componentList;
+    for (const auto& [old, id] : m.vertices) {
+        if (live(context.vertices, old))
+            append(vertexList, vertexObject(context.vertices[old], id, offset, m));
+    }
+    for (const auto& [old, id] : m.segments) {
+        if (live(context.segments, old)) append(segmentList, segmentObject(context.segments[old], id, m));
+    }
+    for (const auto& [old, id] : m.components) {
+        if (!live(context.components, old)) continue;
+        const Component& c = context.components[old];
+        append(componentList, componentObject(c, id, offset, m, collected));
+        if (c.type == ComponentType::Group) shownBy[c.group_index] = c.context_index;
+    }
+    out["vertices"] = std::move(vertexList);
+    out["segments"] = std::move(segmentList);
+    out["components"] = std::move(componentList);
+    return out;
+}
+
+// ---- Import ---------------------------------------------------------------------------------------
+// The whole value is read and checked before anything changes; applying it then cannot fail on
+// anything the value holds.
+
+constexpr std::uint32_t kTransfoCount = 8;
+constexpr std::uint32_t kCurrentSlot = 0; // the target slot of the export's context 0
+
+[[noreturn]] void refuse(const std::string& why) {
+    throw std::runtime_error("Document::import: " + why);
+}
+
+// Reads a list of numbers as the file does (int, default 0), refusing a number listed twice.
+std::vector<std::uint32_t> readList(const core::Json& list, const std::string& what) {
+    std::vector<std::uint32_t> out;
+    std::set<std::uint32_t> seen;
+    for (const core::Json& item : list) {
+        const auto n = static_cast<std::uint32_t>(item.asInt(0));
+        if (!seen.insert(n).second) refuse(what + " lists " + std::to_string(n) + " twice");
+        out.push_back(n);
+    }
+    return out;
+}
+
+bool finite(core::Vec2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// One "contexts" item that lands somewhere, read.
+struct ContextPlan {
+    std::uint32_t file = 0;   // "context"
+    std::uint32_t target = 0; // slot in the new-context list; kCurrentSlot is the current context
+    std::vector<std::uint32_t> vertexIds;
+    std::vector<std::uint32_t> segmentIds;
+    std::vector<Component> components;
+    std::vector<Vertex> vertices;
+    std::vector<Segment> segments;
+};
+
+struct ImportPlan {
+    std::vector<std::uint32_t> contextEntries;                    // "indexes_contexts" in order
+    std::map<std::uint32_t, std::uint32_t> contextSlot;           // file index to target slot
+    std::vector<std::uint32_t> groupEntries;                      // "indexes_groups" in order
+    std::map<std::uint32_t, std::uint32_t> groupSlot;             // file index to position in groupEntries
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> parents; // target slot, parent slot
+    std::vector<GroupDef> defs;                                   // read, "index" the file's
+    std::vector<ContextPlan> contexts;
+};
+
+std::string where(std::uint32_t context, const char* kind, std::uint32_t id) {
+    return "context " + std::to_string(context) + ", " + kind + " " + std::to_string(id);
+}
+
+void readElements(const Document& document, const core::Json& item, core::Vec2 offset, const ImportPlan& plan,
+                  ContextPlan& out) {
+    const std::uint32_t c = out.file;
+    // Placeholder maps: they answer which file ids exist, with the lookups' own failures.
+    MappedIndexes m;
+    out.vertexIds = readList(item.get("indexes_vertices"), "context " + std::to_string(c) + " vertex list");
+    out.segmentIds = readList(item.get("indexes_segments"), "context " + std::to_string(c) + " segment list");
+    for (const std::uint32_t v : out.vertexIds) m.vertices[v] = v;
+    for (const std::uint32_t s : out.segmentIds) m.segments[s] = s;
+
+    std::set<std::uint32_t> componentIds;
+    for (const core::Json& json : item.get("components")) {
+        Component comp;
+        componentFromJson(comp, json);
+        const std::string who = where(c, "component", comp._index);
+        if (!componentIds.insert(comp._index).second) refuse(who + " is written twice");
+        const auto type = static_cast<std::uint32_t>(comp.type);
+        if (type >= componentTypeCount) refuse(who + " has type " + std::to_string(type));
+        if (comp.transfo >= kTransfoCount) refuse(who + " has orientation " + std::to_string(comp.transfo));
+        if (!finite(comp.pos + offset)) refuse(who + " has a coordinate that is not finite");
+        if (comp.type == ComponentType::Group) {
+            const auto shown = plan.contextSlot.find(comp.context_index);
+            if (shown == plan.contextSlot.end())
+                refuse(who + " places context " + std::to_string(comp.context_index) +
+                       ", which is not listed");
+            if (shown->second == kCurrentSlot) refuse(who + " places the context it is pasted into");
+            if (!plan.groupSlot.contains(comp.group_index))
+                refuse(who + " names group definition " + std::to_string(comp.group_index) +
+                       ", which is not listed");
+        } else {
+            const std::size_t pins = document.componentTable.shape(comp.type, comp.transfo).pins.size();
+            if (comp.connected.size() > pins) {
+                refuse(who + " lists " + std::to_string(comp.connected.size()) + " pins; its type has " +
+                       std::to_string(pins));
+            }
+        }
+        for (const std::uint32_t pin : comp.connected) m.vertices[pin] = pin;
+        out.components.push_back(std::move(comp));
+    }
+
+    std::set<std::uint32_t> vertexItems;
+    for (const core::Json& json : item.get("vertices")) {
+        Vertex v;
+        vertexFromJson(v, json);
+        m.vertex(v._index);
+        const std::string who = where(c, "vertex", v._index);
+        if (!vertexItems.insert(v._index).second) refuse(who + " is written twice");
+        if (!finite(v.pos + offset)) refuse(who + " has a coordinate that is not finite");
+        for (const NodeRef& r : v.connected) {
+            const auto type = static_cast<std::uint32_t>(r.type);
+            if (type >= componentTypeCount) refuse(who + " has a reference of type " + std::to_string(type));
+            if (r.type == ComponentType::Wire) m.segment(r.index);
+        }
+        out.vertices.push_back(std::move(v));
+    }
+
+    std::set<std::uint32_t> segmentItems;
+    for (const core::Json& json : item.get("segments")) {
+        Segment s;
+        segmentFromJson(s, json);
+        m.segment(s._index);
+        m.vertex(s.a);
+        m.vertex(s.b);
+        if (!segmentItems.insert(s._index).second)
+            refuse(where(c, "segment", s._index) + " is written twice");
+        out.segments.push_back(s);
+    }
+    // A listed wire without its item would join vertex 0 of its target to itself, unregistered.
+    for (const std::uint32_t s : out.segmentIds) {
+        if (!segmentItems.contains(s)) refuse(where(c, "segment", s) + " is listed but not written");
+    }
+}
+
+ImportPlan readExport(const Document& document, const core::Json& json, core::Vec2 origin) {
+    if (json.type != core::Json::Type::Object ||
+        json.get("indexes_contexts").type != core::Json::Type::Array ||
+        json.get("contexts").type != core::Json::Type::Array) {
+        refuse("not an export: \"indexes_contexts\" and \"contexts\" lists are missing");
+    }
+    ImportPlan plan;
+    plan.contextEntries = readList(json.get("indexes_contexts"), "\"indexes_contexts\"");
+    std::uint32_t fresh = kCurrentSlot;
+    for (const std::uint32_t n : plan.contextEntries) plan.contextSlot[n] = n == 0 ? kCurrentSlot : ++fresh;
+    plan.groupEntries = readList(json.get("indexes_groups"), "\"indexes_groups\"");
+    for (std::uint32_t i = 0; i < plan.groupEntries.size(); ++i) plan.groupSlot[plan.groupEntries[i]] = i;
+
+    std::set<std::uint32_t> seen;
+    for (const core::Json& item : json.get("contexts")) {
+        const std::uint32_t c = item.get("context").asUInt(InvalidIndex);
+        const std::uint32_t p = item.get("parent").asUInt(InvalidIndex);
+        if (p != InvalidIndex) {
+            const auto child = plan.contextSlot.find(c);
+            const auto parent = plan.contextSlot.find(p);
+            if (child == plan.contextSlot.end() || parent == plan.contextSlot.end())
+                throw std::runtime_error("Document::import: context not exists");
+            // The target keeps its own place in the document's tree.
+            if (child->second == kCurrentSlot)
+                refuse("context " + std::to_string(c) + " is the copy's root but has a parent");
+            if (child->second == parent->second)
+                refuse("context " + std::to_string(c) + " is its own parent");
+            plan.parents.emplace_back(child->second, parent->second);
+        }
+        const auto slot = plan.contextSlot.find(c);
+        if (slot == plan.contextSlot.end()) continue;
+        if (!seen.insert(c).second) refuse("context " + std::to_string(c) + " is written twice");
+        ContextPlan context;
+        context.file = c;
+        context.target = slot->second;
+        readElements(document, item, slot->second == kCurrentSlot ? origin : core::Vec2{}, plan, context);
+        plan.contexts.push_back(std::move(context));
+    }
+
+    for (const core::Json& item : json.get("group_defs")) {
+        GroupDef def;
+        groupDefFromJson(def, item);
+        // The file's number reads as an int, as the lists do.
+        def.index = static_cast<std::uint32_t>(item.get("index").asInt(0));
+        if (!plan.groupSlot.contains(def.index))
+            refuse("group definition " + std::to_string(def.index) + " is not listed");
+        bool usable =
+            std::isfinite(def.x1) && std::isfinite(def.y1) && std::isfinite(def.x2) && std::isfinite(def.y2);
+        for (const IoEntry& pin : def.io) {
+            usable = usable && std::isfinite(pin.pos) && std::isfinite(pin.x1) && std::isfinite(pin.y1) &&
+                     std::isfinite(pin.x2) && std::isfinite(pin.y2);
+        }
+        if (!usable)
+            refuse("group definition " + std::to_string(def.index) + " has a coordinate that is not finite");
+        plan.defs.push_back(std::move(def));
+    }
+    return plan;
+}
+
+// Adds the read elements of one context to its target; returns the file-to-new maps.
+MappedIndexes applyContext(Context& target, const ContextPlan& plan, core::Vec2 offset,
+                           const std::vector<std::uint32_t>& contextIndex,
+                           const std::vector<std::uint32_t>& groupIndex, const ImportPlan& whole) {
+    MappedIndexes m;
+    for (const std::uint32_t v : plan.vertexIds) m.vertices[v] = target.addVertex();
+    for (const std::uint32_t s : plan.segmentIds) m.segments[s] = target.addSegment();
+    for (const Component& read : plan.components) {
+        const std::uint32_t k = target.addComponent(read.type, read.pos + offset, read.transfo, false);
+        m.components[read._index] = k;
+        Component& c = target.components[k];
+        c.selected = true;
+        c.color_index = read.color_index;
+        c.layer = read.layer;
+        c.name = read.name;
+        c.source_pin = read.source_pin;
+        if (read.type == ComponentType::Group) {
+            c.context_index = contextIndex[whole.contextSlot.at(read.context_index)];
+            c.group_index = groupIndex[whole.groupSlot.at(read.group_index)];
+            std::vector<std::uint32_t> pins;
+            for (std::size_t i = 0; i < read.connected.size(); ++i) {
+                const std::uint32_t v = target.addVertex();
+                const Vertex& vtx = target.vertices[v];
+                CORE_ASSERTION(!vtx.invalid());
+                target.vertices[v].connected.push_back({k, ComponentType::Group});
+                pins.push_back(v);
+            }
+            target.components[k].connected = std::move(pins);
+        }
+        const Component& placed = target.components[k];
+        for (std::size_t i = 0; i < read.connected.size() && i < placed.connected.size(); ++i) {
+            m.vertices[read.connected[i]] = placed.connected[i];
+        }
+    }
+    for (const Vertex& read : plan.vertices) {
+        Vertex& v = target.vertices[m.vertex(read._index)];
+        v.selected = true;
+        v.pos = read.pos + offset;
+        v.name = read.name;
+        v.via = read.via;
+        for (const NodeRef& r : read.connected) {
+            if (r.type == ComponentType::Wire) {
+                v.addWireReference(m.segment(r.index));
+            } else {
+                // The component put its reference in already; the pin is selected with it.
+                v.selected = false;
+                v.selected_component = true;
+            }
+        }
+    }
+    for (const Segment& read : plan.segments) {
+        Segment& s = target.segments[m.segment(read._index)];
+        s.a = m.vertex(read.a);
+        s.b = m.vertex(read.b);
+        s.color_index = read.color_index;
+        s.layer = read.layer;
+    }
+    return m;
+}
+
+} // namespace
+
+MappedIndexes importSelection(Document& document, const core::Json& json, core::Vec2 origin) {
+    const ImportPlan plan = readExport(document, json, origin);
+    const std::uint32_t currentIndex = document.current->index;
+
+    // Target context of each slot; slot 0 is the current context.
+    std::vector<std::uint32_t> contextIndex{currentIndex};
+    for (const std::uint32_t n : plan.contextEntries) {
+        if (n != 0) contextIndex.push_back(document.addContext(InvalidIndex));
+    }
+    std::cout << "GroupDef indexes: " << plan.groupEntries.size() << '\n';
+    std::vector<std::uint32_t> groupIndex;
+    for (std::size_t i = 0; i < plan.groupEntries.size(); ++i) {
+        const std::uint32_t n = document.addGroupDef();
+        // A reused slot keeps what freeing left in it: start from a clean definition.
+        document.group_defs[n] = GroupDef{};
+        document.group_defs[n].index = n;
+        groupIndex.push_back(n);
+    }
+    for (const auto& [child, parent] : plan.parents) {
+        Context* ctx = document.contexts.at(contextIndex[child]).get();
+        CORE_ASSERTION(ctx);
+        ctx->parent = contextIndex[parent];
+    }
+    for (const GroupDef& def : plan.defs) {
+        std::cout << "Add group " << def.index << " > " << groupIndex[plan.groupSlot.at(def.index)] << '\n';
+    }
+
+    MappedIndexes root;
+    std::map<std::uint32_t, MappedIndexes> maps; // by file context
+    for (const ContextPlan& context : plan.contexts) {
+        Context* ctx = document.contexts.at(contextIndex[context.target]).get();
+        CORE_ASSERTION(ctx);
+        const core::Vec2 offset = context.target == kCurrentSlot ? origin : core::Vec2{};
+        maps[context.file] = applyContext(*ctx, context, offset, contextIndex, groupIndex, plan);
+    }
+
+    // Definitions last, so that their pins can follow the components of the contents they show to
+    // their new indices (a document file's contents can have free slots the paste closes up).
+    std::map<std::uint32_t, std::uint32_t> shownBy; // file definition to file context
+    for (const ContextPlan& context : plan.contexts) {
+        for (const Component& c : context.components) {
+            if (c.type == ComponentType::Group) shownBy[c.group_index] = c.context_index;
+        }
+    }
+    for (GroupDef def : plan.defs) {
+        const auto shown = shownBy.find(def.index);
+        const auto contents = shown == shownBy.end() ? maps.end() : maps.find(shown->second);
+        if (contents != maps.end()) {
+            for (IoEntry& pin : def.io) {
+                const auto it = contents->second.components.find(pin.component);
+                if (it != contents->second.components.end()) pin.component = it->second;
+            }
+        }
+        const std::uint32_t n = groupIndex[plan.groupSlot.at(def.index)];
+        def.index = n;
+        document.group_defs.at(n) = std::move(def);
+    }
+    if (maps.contains(0)) root = std::move(maps[0]);
+    return root;
+}
+
+Exported exportSelection(const Document& document, core::Vec2 origin) {
+    const Context& current = *document.current;
+    const Selection selection = current.selection();
+    const Collected collected = collect(document, selection);
+    for (const std::uint32_t old : collected.contexts) {
+        std::cout << "ctx: " << old << ' ' << collected.contextNumber.at(old) << '\n';
+    }
+
+    Exported out;
+    core::Json& json = out.json;
+    core::Json contextNumbers, groupNumbers;
+    for (std::uint32_t i = 0; i < collected.contexts.size(); ++i) append(contextNumbers, number(i));
+    for (const auto& entry : collected.groupNumber) append(groupNumbers, number(entry.second));
+    json["indexes_contexts"] = std::move(contextNumbers);
+    json["indexes_groups"] = std::move(groupNumbers);
+    core::Json& contexts = json["contexts"];
+    contexts.makeArray();
+
+    std::map<std::uint32_t, MappedIndexes> maps;
+    std::map<std::uint32_t, std::uint32_t> shownBy; // definition to the context its placements show
+    for (const std::uint32_t old : collected.contexts) {
+        const Context& context = *document.contexts.at(old);
+        const bool isCurrent = old == current.index;
+        const std::uint32_t newIndex = collected.contextNumber.at(old);
+        MappedIndexes m = isCurrent ? mapCurrent(context, selection) : mapWhole(context);
+        std::cout << "Context " << old << ':' << newIndex << '\n'
+                  << "Vertices: " << m.vertices.size() << '\n'
+                  << "Segments: " << m.segments.size() << '\n'
+                  << "Components: " << m.components.size() << '\n';
+        std::uint32_t parent = kRootParent;
+        if (!isCurrent) {
+            // A placement linked from elsewhere can name a parent the copy does not hold: the copy's
+            // root then stands in for it, as the import puts every pasted context under its target.
+            const auto it = collected.contextNumber.find(context.parent);
+            parent = it == collected.contextNumber.end() ? 0 : it->second;
+        }
+        contexts.push(contextObject(context, newIndex, parent, isCurrent ? origin : core::Vec2{}, m,
+                                    collected, shownBy));
+        maps.emplace(old, std::move(m));
+    }
+
+    core::Json defs;
+    for (const auto& [old, newIndex] : collected.groupNumber) {
+        GroupDef def = document.group_defs.at(old);
+        const auto shown = shownBy.find(old);
+        if (shown == shownBy.end()) continue;
+        const auto contentMaps = maps.find(shown->second);
+        if (contentMaps == maps.end()) continue;
+        def.index = newIndex;
+        std::vector<IoEntry> io;
+        for (IoEntry pin : def.io) {
+            const auto it = contentMaps->second.components.find(pin.component);
+            if (it == contentMaps->second.components.end()) continue;
+            pin.component = it->second;
+            io.push_back(pin);
+        }
+        def.io = std::move(io);
+        append(defs, groupDefToJson(def));
+    }
+    if (!defs.items.empty()) json["group_defs"] = std::move(defs);
+    out.current = std::move(maps.at(current.index));
+    return out;
+}
+
+} // namespace exchange
+
+namespace {
+
+// A failed copy or paste: one line on standard error and one on the log.
+void report(core::Log* log, const char* what, const std::exception& e) {
+    std::cerr << e.what() << '\n';
+    if (log) log->error(std::string(what) + e.what());
+}
+
+} // namespace
+
+core::Json Document::exportToJson(core::Vec2 origin) const {
+    return exchange::exportSelection(*this, origin).json;
+}
+
+void Document::copyToClipboard(core::Vec2 origin) const {
+    try {
+        const std::string text = exportToJson(origin).dump(0);
+        if (clipboard) clipboard->setText(text);
+    } catch (const std::exception& e) {
+        report(log, "cannot copy: ", e);
+    }
+}
+
+void Document::exportToFile(const std::string& name) const {
+    constexpr int indent = 2;
+    exportToJson({}).saveFile(baseFolder + name, indent);
+}
+
+void Document::import(const core::Json& json, core::Vec2 origin) {
+    exchange::importSelection(*this, json, origin);
+}
+
+void Document::pasteFromClipboard(core::Vec2 origin) {
+    try {
+        const std::string text = clipboard ? clipboard->getText() : std::string();
+        this->import(core::Json::parse(text), origin);
+    } catch (const std::exception& e) {
+        report(log, "cannot paste: ", e);
+    }
+}
+
+void Document::importFile(const std::string& name) {
+    this->import(core::Json::parseFile(baseFolder + name), {});
+}
+
+} // namespace editor

@@ -1,0 +1,188 @@
+// Grouping the selection: the selection moves into a new group's contents through its own export and
+// import, and the wires that crossed its border become the group's pins.
+#include "editor/document.h"
+
+#include "selection_exchange.h"
+
+#include "core/contract.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace editor {
+
+namespace {
+
+// The IO components sit this many grid steps from the inner end, towards the outer one; the contents
+// keep this many grid steps of margin above and left of the selection.
+constexpr float kIoDistance = 4.0f;
+constexpr float kContentsMargin = 10.0f;
+
+struct BorderWire {
+    std::uint32_t segment = 0;
+    std::uint32_t outer = 0;
+    std::uint32_t inner = 0;
+};
+
+bool layerEditable(const TraceLayer& layer) {
+    return layer.visible && !layer.locked;
+}
+
+std::vector<BorderWire> borderWires(const Workspace& workspace, const Context& k,
+                                    const Selection& selection) {
+    std::vector<bool> inside(k.vertices.size(), false);
+    for (const std::uint32_t v : selection.vertices) inside[v] = true;
+    for (const std::uint32_t n : selection.components) {
+        for (const std::uint32_t pin : k.components[n].connected) {
+            if (pin < inside.size()) inside[pin] = true;
+        }
+    }
+    std::vector<BorderWire> out;
+    for (const Segment& s : k.segments) {
+        if (s.invalid() || s.a >= inside.size() || s.b >= inside.size() || inside[s.a] == inside[s.b])
+            continue;
+        if (!layerEditable(workspace.traceLayer(s.layer))) continue;
+        out.push_back(inside[s.a] ? BorderWire{s._index, s.b, s.a} : BorderWire{s._index, s.a, s.b});
+    }
+    return out;
+}
+
+// A new wire from a to b, registered at both ends.
+void wire(Context& k, std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t w = k.addSegment();
+    k.segments[w].a = a;
+    k.segments[w].b = b;
+    k.vertices[a].addWireReference(w);
+    k.vertices[b].addWireReference(w);
+}
+
+// Makes a context current for as long as it lives, then the one that was.
+class CurrentContextGuard {
+public:
+    CurrentContextGuard(Workspace& workspace, std::uint32_t index, std::vector<std::uint32_t> path)
+        : workspace_(workspace), saved_(workspace.current->index), savedPath_(workspace.contextPath) {
+        workspace.setCurrentContext(index, path);
+    }
+    ~CurrentContextGuard() { workspace_.setCurrentContext(saved_, savedPath_); }
+    CurrentContextGuard(const CurrentContextGuard&) = delete;
+    CurrentContextGuard& operator=(const CurrentContextGuard&) = delete;
+
+private:
+    Workspace& workspace_;
+    std::uint32_t saved_;
+    std::vector<std::uint32_t> savedPath_;
+};
+
+} // namespace
+
+std::uint32_t Document::groupFromSelection() {
+    Context& k = *current;
+    const auto g = static_cast<float>(grid);
+    const Selection s1 = k.selection();
+    if (s1.vertices.empty() && s1.components.empty()) {
+        if (log) log->event("nothing to group (the selection is empty, or on a hidden or locked layer)");
+        return InvalidIndex;
+    }
+    const TraceLayer& first = traceLayer(0);
+    if (!layerEditable(first)) {
+        if (log) {
+            log->event("cannot group: new components are created on " +
+                       (first.name.empty() ? std::string("layer 1") : first.name) + ", which is " +
+                       (first.locked ? "locked" : "hidden"));
+        }
+        return InvalidIndex;
+    }
+
+    const std::vector<BorderWire> border = borderWires(*this, k, s1);
+    std::vector<std::uint32_t> ioComponents; // per border wire, its IO component in k
+    for (std::uint32_t ordinal = 0; ordinal < border.size(); ++ordinal) {
+        const BorderWire& b = border[ordinal];
+        const core::Vec2 in = k.vertices[b.inner].pos;
+        const core::Vec2 out = k.vertices[b.outer].pos;
+        const float dx = in.x - out.x;
+        const float dy = in.y - out.y;
+        const float step = kIoDistance * g;
+        core::Vec2 place;
+        std::uint8_t side = 0; // the pin side the group layout gives it: 0 left, 1 top, 2 right, 3 bottom
+        if (std::fabs(dx) >= std::fabs(dy)) {
+            side = dx < 0 ? 2 : 0;
+            place = {dx < 0 ? in.x + step : in.x - step, in.y};
+        } else {
+            side = dy < 0 ? 3 : 1;
+            place = {in.x, dy < 0 ? in.y + step : in.y - step};
+        }
+        const std::uint32_t c = k.addComponent(ComponentType::IO, place, side, true);
+        Component& io = k.components[c];
+        io.selected = true;
+        io.name = std::to_string(ordinal);
+        for (const std::uint32_t pin : io.connected) k.vertices[pin].selected_component = true;
+        wire(k, k.components[c].connected.at(0), b.inner);
+        ioComponents.push_back(c);
+    }
+
+    const Selection s2 = k.selection();
+    std::vector<core::Vec2> points;
+    for (const std::uint32_t v : s2.vertices) {
+        if (k.vertices[v].valid()) points.push_back(k.vertices[v].pos);
+    }
+    for (const std::uint32_t n : s2.components) {
+        for (const std::uint32_t pin : k.components[n].connected) {
+            if (pin < k.vertices.size() && k.vertices[pin].valid()) points.push_back(k.vertices[pin].pos);
+        }
+    }
+    if (points.empty()) return InvalidIndex;
+    core::Vec2 sum;
+    core::Vec2 low{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    for (const core::Vec2 p : points) {
+        sum = sum + p;
+        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+    }
+    const auto count = static_cast<float>(points.size());
+    const core::Vec2 centre = snapToGrid({sum.x / count, sum.y / count});
+    const core::Vec2 origin{low.x - kContentsMargin * g, low.y - kContentsMargin * g};
+
+    const exchange::Exported exported = exchange::exportSelection(*this, origin);
+    k.deleteSelection();
+
+    const std::uint32_t n = k.addComponent(ComponentType::Group, centre, 0, true);
+    const std::uint32_t ctx_idx = k.components[n].context_index;
+    CORE_ASSERTION(ctx_idx != InvalidIndex);
+    const Context* group_ctx = contexts.at(ctx_idx).get();
+    CORE_ASSERTION(group_ctx);
+
+    MappedIndexes imported;
+    {
+        std::vector<std::uint32_t> childPath = contextPath;
+        childPath.push_back(n);
+        const CurrentContextGuard inChild(*this, ctx_idx, childPath);
+        imported = exchange::importSelection(*this, exported.json, {});
+    }
+
+    rebuildGroupIo(k, n);
+    const std::uint32_t group_idx = k.components[n].group_index;
+    CORE_ASSERTION(group_idx != InvalidIndex);
+
+    // Only the IO components made above are wired back: a user's own Input or Output named like an
+    // ordinal becomes a pin, but no border wire belongs to it.
+    std::map<std::uint32_t, std::uint32_t> ordinalOf; // child component to border wire
+    for (std::uint32_t ordinal = 0; ordinal < ioComponents.size(); ++ordinal) {
+        const auto file = exported.current.components.find(ioComponents[ordinal]);
+        if (file == exported.current.components.end()) continue;
+        const auto child = imported.components.find(file->second);
+        if (child != imported.components.end()) ordinalOf[child->second] = ordinal;
+    }
+    const std::vector<IoEntry> pins = group_defs.at(group_idx).io;
+    for (std::uint32_t p = 0; p < pins.size(); ++p) {
+        const auto it = ordinalOf.find(pins[p].component);
+        if (it == ordinalOf.end() || p >= k.components[n].connected.size()) continue;
+        wire(k, k.components[n].connected[p], border[it->second].outer);
+    }
+    return n;
+}
+
+} // namespace editor

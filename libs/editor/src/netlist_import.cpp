@@ -1,0 +1,291 @@
+// The netlist import entry: choosing a flat, flattened or hierarchical import, the cell table, the
+// templates no instance took over, putting the workspace back after a failure, and the summary lines.
+#include "editor/netlist_import.h"
+
+#include "netlist_importer.h"
+
+#include "editor/document.h"
+#include "editor/netlist_import_prepare.h"
+#include "editor/record_delta.h"
+#include "editor/workspace.h"
+
+#include <memory>
+#include <utility>
+
+namespace editor {
+
+namespace detail {
+
+namespace {
+
+// The workspace as it stood before an import, to be put back when the import fails. What the import
+// can touch: context slots (new ones, and the contents of existing ones), group definitions, trace
+// layers, thumbnails (only slots it added: it frees the picture of no definition it did not make), the
+// current context and the edit counter of changes the revisions miss.
+class WorkspaceCapture {
+public:
+    explicit WorkspaceCapture(Workspace& ws)
+        : ws_(ws), groupDefs_(ws.group_defs), thumbnailCount_(ws.thumbnails.size()),
+          traceLayers_(ws.trace_layers), currentLayer_(ws.currentLayer),
+          unrevisedChanges_(ws.unrevisedChanges), currentIndex_(ws.current ? ws.current->index : 0),
+          contextPath_(ws.contextPath) {
+        contexts_.reserve(ws.contexts.size());
+        revisions_.reserve(ws.contexts.size());
+        for (const auto& context : ws.contexts) {
+            contexts_.push_back(snapshotContext(context.get()));
+            revisions_.push_back(context ? context->revision : 0);
+        }
+    }
+
+    void restore() {
+        Context* const shownBefore = ws_.current;
+        const std::vector<std::uint32_t> pathBefore = ws_.contextPath;
+        // Never left pointing at a context that is about to go.
+        ws_.current = nullptr;
+        if (ws_.contexts.size() < contexts_.size()) ws_.contexts.resize(contexts_.size());
+        for (std::size_t i = 0; i < ws_.contexts.size(); ++i) {
+            std::unique_ptr<Context>& slot = ws_.contexts[i];
+            if (i >= contexts_.size() || !contexts_[i].exists) {
+                slot.reset();
+                continue;
+            }
+            const ContextSnapshot& before = contexts_[i];
+            if (!slot) {
+                slot = std::make_unique<Context>(ws_, static_cast<std::uint32_t>(i), before.parent);
+            } else if (historyEqual(before, slot.get())) {
+                continue;
+            }
+            slot->parent = before.parent;
+            slot->vertices = before.vertices;
+            slot->segments = before.segments;
+            slot->components = before.components;
+            // The contents are those of that revision again, so what was learned at it holds once more
+            // (the slot searches) and the unsaved-changes tests see no edit; the spatial index may have
+            // been built in between.
+            slot->revision = revisions_[i];
+            slot->spatial.invalidate();
+        }
+        ws_.contexts.resize(contexts_.size());
+        ws_.group_defs = groupDefs_;
+        if (ws_.thumbnails.size() > thumbnailCount_) ws_.thumbnails.resize(thumbnailCount_);
+        ws_.trace_layers = traceLayers_;
+        ws_.currentLayer = currentLayer_;
+        ws_.unrevisedChanges = unrevisedChanges_;
+
+        if (currentIndex_ < ws_.contexts.size() && ws_.contexts[currentIndex_]) {
+            ws_.current = ws_.contexts[currentIndex_].get();
+            ws_.contextPath = contextPath_;
+        } else {
+            ws_.current = ws_.contexts.empty() ? nullptr : ws_.contexts[0].get();
+            ws_.contextPath.clear();
+        }
+        if (ws_.current != shownBefore || ws_.contextPath != pathBefore) ws_.contextChanged();
+    }
+
+private:
+    Workspace& ws_;
+    std::vector<ContextSnapshot> contexts_;
+    std::vector<std::uint64_t> revisions_;
+    std::vector<GroupDef> groupDefs_;
+    std::size_t thumbnailCount_;
+    std::vector<TraceLayer> traceLayers_;
+    std::uint32_t currentLayer_;
+    std::uint64_t unrevisedChanges_;
+    std::uint32_t currentIndex_;
+    std::vector<std::uint32_t> contextPath_;
+};
+
+// The pins of a group drawn from `contents` in the order an instance binds its nets: the Input pins,
+// then the Output pins, then the rest, each in IO-list order; entries without a live component are
+// left out.
+std::vector<std::uint64_t> pinOrder(const Context& contents, const std::vector<IoEntry>& io) {
+    std::vector<std::uint64_t> order;
+    for (const int pass : {0, 1, 2}) {
+        for (std::size_t k = 0; k < io.size(); ++k) {
+            const std::uint32_t c = io[k].component;
+            if (c == InvalidIndex || c >= contents.components.size() || contents.components[c].invalid())
+                continue;
+            const ComponentType type = contents.components[c].type;
+            const int kind = type == ComponentType::Input ? 0 : type == ComponentType::Output ? 1 : 2;
+            if (kind == pass) order.push_back(k);
+        }
+    }
+    return order;
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const std::string& line : lines) to.push_back(prefix + line);
+}
+
+void addCounts(NetlistImportResult& to, const NetlistImportResult& from) {
+    to.gates += from.gates;
+    to.devices += from.devices;
+    to.placements += from.placements;
+    to.unstructured += from.unstructured;
+}
+
+// One cell of a hierarchical import: a template Group at the caller's origin with a new definition and
+// context, the cell drawn into that context, and the cell entered into the table.
+void drawCell(Context& target, const morl::netlist::NamedDefinition& cell, core::Vec2 origin,
+              const NetlistImportOptions& cellOptions, const PlaceStep& place, CellTable& cells,
+              NetlistImportResult& result) {
+    const std::string& name = cell.name;
+    if (cells.count(name)) {
+        result.warnings.push_back("'" + name + "' is defined twice; the second is ignored");
+        return;
+    }
+    Workspace& ws = *target.workspace;
+    const std::uint32_t component = target.addComponent(ComponentType::Group, origin, 0, true);
+    const std::uint32_t groupIndex = target.components[component].group_index;
+    const std::uint32_t contextIndex = target.components[component].context_index;
+    if (groupIndex == InvalidIndex || contextIndex == InvalidIndex || contextIndex >= ws.contexts.size() ||
+        !ws.contexts[contextIndex]) {
+        result.warnings.push_back("'" + name + "' could not be given a context and is skipped");
+        target.removeComponent(component);
+        return;
+    }
+    Context& contents = *ws.contexts[contextIndex];
+    // The model makes the new context a child of the current context; the cell's drawing belongs under
+    // the context its template is placed in.
+    contents.parent = target.index;
+    ws.group_defs[groupIndex].name = name;
+
+    Importer importer(contents, cell.body, cellOptions, &cells);
+    const NetlistImportResult drawn = importer.run(place);
+    const std::string prefix = "in '" + name + "': ";
+    append(result.errors, drawn.errors, prefix);
+    append(result.warnings, drawn.warnings, prefix);
+    addCounts(result, drawn);
+
+    ws.rebuildGroupIo(target, component);
+    std::vector<std::uint64_t> pins = pinOrder(contents, ws.group_defs[groupIndex].io);
+    const std::size_t ports = cell.body.inputs.size() + cell.body.outputs.size() + cell.body.io.size();
+    if (ports != pins.size()) {
+        result.warnings.push_back("'" + name + "' declares " + std::to_string(ports) +
+                                  " port(s) but was drawn with " + std::to_string(pins.size()));
+    }
+    cells[name] = CellEntry{groupIndex, contextIndex, component, &target, false, std::move(pins), &cell.body};
+    ++result.cells;
+}
+
+// After the top level was drawn: every template that no instance took over goes; a cell placed nowhere
+// else is reported.
+void removeUnusedTemplates(Context& target, CellTable& cells, NetlistImportResult& result) {
+    Workspace& ws = *target.workspace;
+    for (auto& [name, entry] : cells) {
+        if (entry.placed || entry.context != &target || entry.component_index == InvalidIndex ||
+            entry.component_index >= target.components.size() ||
+            target.components[entry.component_index].invalid())
+            continue;
+        if (ws.countPlacements(entry.context_index) < 2)
+            result.warnings.push_back("'" + name + "' is defined but never placed, and is not drawn");
+        target.removeComponent(entry.component_index);
+        entry.component_index = InvalidIndex;
+    }
+}
+
+NetlistImportResult importHierarchy(Context& target, const morl::netlist::Netlist& netlist,
+                                    const NetlistImportOptions& options, const PlaceStep& place) {
+    NetlistImportResult result;
+    if (!dynamic_cast<Document*>(target.workspace)) {
+        result.errors.push_back("a netlist with subcircuits needs a document to import into");
+        return result;
+    }
+
+    NetlistImportOptions cellOptions = options;
+    cellOptions.origin = {0, 0};
+    cellOptions.place_inputs = true;
+    cellOptions.place_outputs = true;
+    cellOptions.pack_in_group = false;
+    cellOptions.select_placed = false;
+    CellTable cells;
+    for (const morl::netlist::NamedDefinition& cell : netlist.definitions)
+        drawCell(target, cell, options.origin, cellOptions, place, cells, result);
+    if (!result.errors.empty()) return result;
+
+    Importer top(target, netlist.top, options, &cells);
+    if (place(top)) {
+        removeUnusedTemplates(target, cells, result);
+        top.finish();
+    }
+    NetlistImportResult drawn = top.takeResult();
+    addCounts(result, drawn);
+    result.components = std::move(drawn.components);
+    result.vertices = std::move(drawn.vertices);
+    result.bounds_min = drawn.bounds_min;
+    result.bounds_max = drawn.bounds_max;
+    append(result.errors, drawn.errors, "");
+    append(result.warnings, drawn.warnings, "");
+    return result;
+}
+
+NetlistImportResult importAny(Context& target, const morl::netlist::Netlist& netlist,
+                              const NetlistImportOptions& options, const PlaceStep& place) {
+    if (netlist.definitions.empty() && netlist.top.instances.empty()) {
+        Importer importer(target, netlist.top, options, nullptr);
+        return importer.run(place);
+    }
+    if (options.flatten_subcircuits && !netlist.definitions.empty()) {
+        std::vector<std::string> messages;
+        const morl::netlist::Netlist flat = flattenNetlist(netlist, options.rails, messages);
+        Importer importer(target, flat.top, options, nullptr);
+        NetlistImportResult result = importer.run(place);
+        result.warnings.insert(result.warnings.begin(), messages.begin(), messages.end());
+        return result;
+    }
+    return importHierarchy(target, netlist, options, place);
+}
+
+} // namespace
+
+NetlistImportResult importNetlist(Context& context, const morl::netlist::Netlist& netlist,
+                                  const NetlistImportOptions& options, const PlaceStep& place) {
+    WorkspaceCapture before(*context.workspace);
+    NetlistImportResult result;
+    try {
+        result = importAny(context, netlist, options, place);
+    } catch (...) {
+        before.restore();
+        throw;
+    }
+    if (!result.errors.empty()) {
+        before.restore();
+        NetlistImportResult failed;
+        failed.errors = std::move(result.errors);
+        failed.warnings = std::move(result.warnings);
+        result = std::move(failed);
+    }
+    return result;
+}
+
+} // namespace detail
+
+NetlistImportResult importNetlist(Context& context, const morl::netlist::Netlist& netlist,
+                                  const NetlistImportOptions& options) {
+    return detail::importNetlist(context, netlist, options,
+                                 [](detail::Importer& importer) { return importer.place(); });
+}
+
+std::vector<std::string> formatImportSummary(const NetlistImportResult& result) {
+    constexpr std::size_t shownWarnings = 5;
+    auto plural = [](std::uint32_t n, const char* one, const char* many) {
+        return std::to_string(n) + (n == 1 ? one : many);
+    };
+    std::string summary = "Netlist: placed " + std::to_string(result.devices) + " devices in " +
+                          plural(result.gates, " gate", " gates");
+    if (result.cells != 0 || result.placements != 0) {
+        summary += ", as " + plural(result.cells, " cell", " cells") + " placed " +
+                   plural(result.placements, " time", " times");
+    }
+    if (result.unstructured != 0)
+        summary += " (" + plural(result.unstructured, " network", " networks") + " drawn without a stack)";
+
+    std::vector<std::string> lines{std::move(summary)};
+    for (std::size_t i = 0; i < result.warnings.size() && i < shownWarnings; ++i)
+        lines.push_back("  " + result.warnings[i]);
+    if (result.warnings.size() > shownWarnings)
+        lines.push_back("  ... and " + std::to_string(result.warnings.size() - shownWarnings) + " more");
+    return lines;
+}
+
+} // namespace editor

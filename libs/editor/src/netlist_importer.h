@@ -1,0 +1,286 @@
+// The working state of drawing one netlist definition into one context, private to the import but open
+// to its tests (namespace editor::detail).
+//
+// Index:
+//   - records: CellEntry and the cell table, GateExtent, GateInput, OutputNode, Bus, Anchor, Track,
+//     InstanceSlot, PinHookup, PortMarker, PortCollection
+//   - Importer: members in their fixed order, run and its finishing steps, the drawing primitives,
+//     the collection steps
+//   - importNetlist with a replaceable placement step
+//
+// Every primitive works on the live context at once. Problems of the netlist become `errors` or
+// `warnings`; problems of the model (an index out of range, a component without the pin a primitive
+// needs) are exceptions.
+#pragma once
+
+#include "editor/context.h"
+#include "editor/elements.h"
+#include "editor/netlist_import.h"
+#include "editor/netlist_import_options.h"
+
+#include "core/geometry.h"
+#include "core/invalid_index.h"
+#include "morl/netlist/netlist.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace editor::detail {
+
+// ---- records -----------------------------------------------------------------------------------------
+
+// A cell drawn into a group definition, as the instances of later definitions find it.
+struct CellEntry {
+    std::uint32_t group_index = InvalidIndex;     // the group definition made for the cell
+    std::uint32_t context_index = InvalidIndex;   // the child context holding the cell's drawing
+    std::uint32_t component_index = InvalidIndex; // the template Group component; InvalidIndex once removed
+    Context* context = nullptr;                   // the context holding the template
+    bool placed = false;                          // the template became the first instance
+    std::vector<std::uint64_t> pins;              // per port position, its index in the definition's IO list
+    const morl::netlist::Definition* definition = nullptr; // the cell's body
+};
+
+// Cells by name in byte-wise order; an entry exists only once its cell was drawn.
+using CellTable = std::map<std::string, CellEntry>;
+
+struct GateExtent {
+    float left = 0;
+    float centre = 0;
+    float right = 0;
+};
+
+// One placed transistor's gate, for the gate routing.
+struct GateInput {
+    float y = 0;                         // where the routing rows below the transistor begin
+    std::uint32_t vertex = InvalidIndex; // its gate pin vertex
+    std::string net;                     // its gate net
+    std::uint32_t gate = 0;              // its gate stack
+};
+
+struct OutputNode {
+    std::uint32_t vertex = InvalidIndex;
+    std::uint32_t gate = 0; // the gate stack driving it
+};
+
+// A horizontal line still to be joined with the bus points on it.
+struct Bus {
+    float y = 0;
+    float left = 0;
+    float right = 0;
+};
+
+// Where a port marker of a net goes.
+struct Anchor {
+    std::uint32_t vertex = InvalidIndex;
+    core::Vec2 position;
+    std::uint8_t orientation = 0; // 0: the marker left of its net, 2: right of it
+};
+
+// One net's horizontal wiring track.
+struct Track {
+    std::uint32_t index = 0; // the track the net's segment lies on, 0 first
+    float y = 0;
+    float min_x = 0;
+    float max_x = 0;
+    std::vector<float> xs; // the x of each hookup, ascending, each once
+    std::uint32_t first_vertex = InvalidIndex;
+    std::uint32_t last_vertex = InvalidIndex;
+    std::map<float, std::uint32_t> vertex_at;
+};
+
+// Where an instance is placed and how far its column reaches.
+struct InstanceSlot {
+    float x = 0;
+    float y = 0; // relative to the top of the cell area until the driver adds it
+    std::uint32_t column = 0;
+    float left_extent = 0;
+    float right_extent = 0;
+};
+
+// One instance pin to wire: to its rail, or up its channel track at x to the net's wiring track.
+struct PinHookup {
+    std::uint32_t instance = 0; // index of the instance in the definition
+    std::uint32_t io = 0;       // entry of the group definition's IO list, also the pin's index
+    std::string net;            // empty for a rail
+    bool rail = false;
+    bool vcc = false; // the rail is the supply
+    float x = 0;
+};
+
+// One port marker to draw.
+struct PortMarker {
+    std::string name;
+    ComponentType type = ComponentType::Input; // Input, Output or IO
+    std::uint32_t vertex = InvalidIndex;       // wired to the marker's pin
+    core::Vec2 position;                       // where the marker's pin goes
+    std::uint8_t orientation = 0;              // 0 left of its net, 2 right of it; the component's transfo
+};
+
+// The markers collected so far and the names they were made for.
+struct PortCollection {
+    std::vector<PortMarker> markers;
+    std::set<std::string> seen;
+};
+
+// ---- Importer ----------------------------------------------------------------------------------------
+
+class Importer;
+
+// A placement step: draws the importer's definition and tells whether it did.
+using PlaceStep = std::function<bool(Importer&)>;
+
+// One definition drawn into one context; built, run once and dropped. Owns its tables, borrows the
+// context, the definition and the cell table.
+class Importer {
+public:
+    // Copies the settings of `options`; `cells` is null for a flat import.
+    Importer(Context& context, const morl::netlist::Definition& definition,
+             const NetlistImportOptions& options, CellTable* cells);
+    Importer(const Importer&) = delete;
+    Importer& operator=(const Importer&) = delete;
+
+    // Channel ranks per column and net: the tracks left and right of each instance column.
+    mutable std::map<std::uint32_t, std::map<std::string, std::uint32_t>> left_channels;
+    mutable std::map<std::uint32_t, std::map<std::string, std::uint32_t>> right_channels;
+
+    Context& context;
+    const morl::netlist::Definition& definition;
+
+    morl::netlist::RailNames rails;
+    core::Vec2 origin;
+    core::Vec2 pitch;
+    float gate_gap;
+    float rail_offset;
+    bool route_gates;
+    float track_spacing;
+    bool place_inputs;
+    bool place_outputs;
+    bool keep_names;
+    bool split_power_lines;
+    bool pack_in_group;
+    std::uint32_t layout_mode;
+    bool allow_unstructured;
+    bool flatten_subcircuits;
+    bool select_placed;
+    CellTable* cells; // null for a flat import
+
+    std::uint32_t gates = 0;
+    std::uint32_t devices = 0;
+    std::uint32_t cells_drawn = 0; // stays 0: the entry counts the cells
+    std::uint32_t placements = 0;
+    std::uint32_t unstructured = 0;
+
+    std::vector<std::uint32_t> components;
+    std::vector<std::uint32_t> vertices;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    core::Vec2 bounds_min;
+    core::Vec2 bounds_max;
+    bool bounds_valid = false;
+
+    // Gate layout.
+    std::uint32_t current_side = 0; // 1 while a pull-up part is drawn, 0 while a pull-down part is
+    std::uint32_t gate_index = 0;
+    std::vector<GateExtent> gate_extents;
+    std::vector<GateInput> gate_inputs;
+    std::map<std::pair<float, float>, std::uint32_t> points; // bus points of the part being drawn
+    std::vector<Bus> buses;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> wired; // (smaller, larger)
+    float gate_track_rows = 0;
+    std::map<std::string, OutputNode> outputs;
+    std::set<std::string> driven_nets;
+    std::map<std::string, Anchor> anchors;
+    float vcc_y = 0;
+    float pull_up_top = 0;
+    float pull_up_height = 0;
+    float output_y = 0;
+    float pull_down_top = 0;
+    float pull_down_height = 0;
+    float gnd_y = 0;
+    float channel_bottom = 0;
+
+    // Wiring and instances.
+    std::map<std::string, Track> tracks;
+    std::map<std::string, std::uint32_t> track_heads;
+    float instance_row = 0;
+    std::vector<InstanceSlot> instance_slots;
+    std::vector<PinHookup> pin_hookups;
+    std::vector<bool> placeable;
+
+    // Replay of a positional block.
+    std::map<std::string, std::uint32_t> device_components;
+    std::map<std::pair<float, float>, std::uint32_t> replay_points;
+    std::map<std::pair<std::string, std::uint32_t>, std::string> pin_nets;
+    std::map<std::string, std::uint32_t> net_anchors;
+    std::map<std::string, std::uint32_t> layer_ids;
+
+    // ---- run and its finishing steps ----
+
+    // place, then when it drew, splitPowerLines, packInGroup and selectPlaced; then the result.
+    NetlistImportResult run();
+    // The same with another placement step.
+    NetlistImportResult run(const PlaceStep& place);
+    // Draws the definition; false when it was refused. Lays nothing out yet: it refuses every
+    // definition with an error.
+    bool place();
+    // The three finishing steps in their order.
+    void finish();
+    // Moves the counters (cells 0), both index lists, both message lists and the bounds out.
+    NetlistImportResult takeResult();
+
+    // With split_power_lines: the rails of what was placed redrawn as split power lines; `components`
+    // and `vertices` then list every live element that is new or was placed; the earlier selection is
+    // restored.
+    void splitPowerLines();
+    // With pack_in_group and something placed: the placed elements folded into one new group, which
+    // `components` then lists alone.
+    void packInGroup();
+    // With select_placed: exactly the live placed components and wire vertices selected.
+    void selectPlaced();
+    // Deselects everything in the context, then selects the live elements of both lists.
+    void selectPlacedElements();
+
+    // ---- drawing primitives ----
+
+    // A new wire vertex at the position; listed in `vertices`; the bounds take it.
+    std::uint32_t addVertex(core::Vec2 position);
+    // A new component of the type with the orientation as transfo, moved so that its pin 0 lies exactly
+    // on the position; listed in `components`. Returns the pin-0 vertex. A type without pins throws
+    // std::out_of_range (the component stays).
+    std::uint32_t addComponent(ComponentType type, std::uint8_t orientation, core::Vec2 position);
+    // One segment between two vertices, once per pair in either order; nothing for InvalidIndex or for
+    // a vertex and itself.
+    void wire(std::uint32_t a, std::uint32_t b);
+    // A Vcc (supply) or Gnd symbol `rail_offset` above or below the vertex, wired to it.
+    void tieToRail(std::uint32_t vertex, bool supply);
+    // A wire from `from` to `to`, through a corner at (to.x, from.y) with horizontalFirst or at
+    // (from.x, to.y) without it when the two differ in both coordinates.
+    void connectL(std::uint32_t from, std::uint32_t to, bool horizontalFirst);
+    void extendBounds(core::Vec2 position);
+    // Moves the component with all its pins so that pin `pin` lies on the target (only along x with
+    // horizontalOnly); nothing when it has no such pin or is there already.
+    void movePinTo(std::uint32_t component, std::uint32_t pin, bool horizontalOnly, core::Vec2 target);
+    // Vertex positions compared by one coordinate; sort with std::stable_sort.
+    bool lessX(std::uint32_t a, std::uint32_t b) const;
+    bool lessY(std::uint32_t a, std::uint32_t b) const;
+
+    // ---- collection steps ----
+
+    // `placeable` and `pin_hookups` for the definition's instances; reads `instance_slots` and the
+    // channel tables, adds instance outputs to `driven_nets`.
+    void collectPinHookups();
+    // Appends the marker of one declared port (type Input, Output or IO) to the collection, or warns
+    // that nothing is connected to it.
+    void collectPort(const std::string& name, ComponentType type, PortCollection& collection);
+};
+
+// importNetlist with the placement step given (the public entry passes Importer::place).
+NetlistImportResult importNetlist(Context& context, const morl::netlist::Netlist& netlist,
+                                  const NetlistImportOptions& options, const PlaceStep& place);
+
+} // namespace editor::detail

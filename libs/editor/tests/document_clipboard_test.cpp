@@ -1,0 +1,493 @@
+// The selection export and the clipboard copy, the import of an export and the clipboard paste, and
+// the files of both.
+#include "editor/document.h"
+
+#include "verilog_fixture.h"
+
+#include "core/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using editor::Component;
+using editor::ComponentType;
+using editor::Context;
+
+class ClipboardTest : public ::testing::Test, public verilog_test::Drawing {
+protected:
+    ClipboardTest() { doc->clipboard = &clip; }
+
+    std::uint32_t vertexAt(Context& c, core::Vec2 p) {
+        const std::uint32_t v = c.addVertex();
+        c.vertices[v].pos = p;
+        return v;
+    }
+    std::uint32_t vertexAt(core::Vec2 p) { return vertexAt(ctx(), p); }
+    void select(std::uint32_t v) { ctx().vertices.at(v).selected = true; }
+    void selectComponent(std::uint32_t c) { ctx().selectComponent(ctx().components.at(c), true); }
+    std::string exported(core::Vec2 origin) { return doc->exportToJson(origin).dump(0); }
+    // The drawing as the file would hold it.
+    std::string text() { return doc->documentText(""); }
+
+    // A placement of definition `def` showing context `contents`, with neither made here.
+    std::uint32_t placeGroup(std::uint32_t def, std::uint32_t contents, core::Vec2 pos) {
+        const std::uint32_t k = ctx().addComponent(ComponentType::Group, pos, 0, false);
+        ctx().components[k].group_index = def;
+        ctx().components[k].context_index = contents;
+        return k;
+    }
+
+    verilog_test::RecordingClipboard clip;
+};
+
+// ---- Export -----------------------------------------------------------------------------------------
+
+TEST_F(ClipboardTest, ExportOfWireVerticesKeepsKeyOrderAndDropsOutsideWires) {
+    const std::uint32_t a = vertexAt({10, 20});
+    const std::uint32_t b = vertexAt({30, 20});
+    const std::uint32_t far = vertexAt({30, 90});
+    ctx().connectVertices(a, b);
+    ctx().connectVertices(b, far); // leaves the selection
+    ctx().vertices[a].name = "clk";
+    ctx().vertices[b].via = true;
+    select(a);
+    select(b);
+    EXPECT_EQ(exported({10, 20}),
+              R"({"indexes_contexts":[0],"indexes_groups":null,"contexts":[{"context":0,"parent":4294967295,)"
+              R"("indexes_vertices":[0,1],"indexes_segments":[0],"indexes_components":null,"vertices":[)"
+              R"({"id":0,"x":0,"y":0,"name":"clk","connected":[{"idx":0,"type":0}]},)"
+              R"({"id":1,"x":20,"y":0,"via":true,"connected":[{"idx":0,"type":0}]}],)"
+              R"("segments":[{"id":0,"a":0,"b":1,"color":0,"l":0}],"components":null}]})");
+}
+
+TEST_F(ClipboardTest, ExportOfEmptySelectionIsOneContextOfNulls) {
+    vertexAt({1, 1});
+    EXPECT_EQ(exported({}),
+              R"({"indexes_contexts":[0],"indexes_groups":null,"contexts":[{"context":0,"parent":4294967295,)"
+              R"("indexes_vertices":null,"indexes_segments":null,"indexes_components":null,"vertices":null,)"
+              R"("segments":null,"components":null}]})");
+}
+
+TEST_F(ClipboardTest, ExportNumbersPinsAfterWireVertices) {
+    const std::uint32_t t = add(ComponentType::Nmos, {100, 100});
+    ctx().components[t].name = "m1";
+    ctx().components[t].source_pin = 2;
+    selectComponent(t);
+    const core::Json alone = doc->exportToJson({100, 100});
+    const core::Json& c0 = alone.get("contexts").at(0);
+    EXPECT_EQ(c0.get("indexes_vertices").type, core::Json::Type::Null);
+    EXPECT_EQ(c0.get("components").dump(0),
+              R"([{"id":0,"x":0,"y":0,"type":3,"t":0,"name":"m1","connected":[0,1,2],"source_pin":2}])");
+    ASSERT_EQ(c0.get("vertices").size(), 3u);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(c0.get("vertices").at(i).get("id").asInt(-1), static_cast<int>(i));
+        EXPECT_EQ(c0.get("vertices").at(i).get("connected").dump(0), R"([{"idx":0,"type":3}])");
+    }
+
+    select(vertexAt({0, 0}));
+    select(vertexAt({5, 0}));
+    const core::Json withWires = doc->exportToJson({});
+    EXPECT_EQ(withWires.get("contexts").at(0).get("components").at(0).get("connected").dump(0), "[2,3,4]");
+    EXPECT_EQ(withWires.get("contexts").at(0).get("indexes_vertices").dump(0), "[0,1]");
+}
+
+// A selected placement of definition 4 showing context 3 (under the root), with an Input and a wire
+// vertex inside.
+struct PlacedGroup {
+    std::uint32_t component;
+    Context* contents;
+};
+
+TEST_F(ClipboardTest, ExportTakesPlacedGroupsWithUnshiftedContents) {
+    while (doc->contexts.size() < 4) doc->addContext(0);
+    while (doc->group_defs.size() < 5) doc->addGroupDef();
+    Context& contents = *doc->contexts[3];
+    const std::uint32_t in = add(contents, ComponentType::Input, {0, 0});
+    vertexAt(contents, {50, 50});
+    doc->group_defs[4].name = "cell";
+    doc->group_defs[4].io.push_back({in, 0, false, -32, 0, -16, 0});
+    const std::uint32_t g = placeGroup(4, 3, {100, 100});
+    selectComponent(g);
+
+    const core::Json at10 = doc->exportToJson({10, 10});
+    EXPECT_EQ(at10.get("indexes_contexts").dump(0), "[0,1]");
+    EXPECT_EQ(at10.get("indexes_groups").dump(0), "[0]");
+    const core::Json& placed = at10.get("contexts").at(0).get("components").at(0);
+    EXPECT_EQ(placed.get("context").asInt(-1), 1);
+    EXPECT_EQ(placed.get("group").asInt(-1), 0);
+    EXPECT_EQ(placed.get("x").asFloat(0), 90.0f);
+    const core::Json& inner = at10.get("contexts").at(1);
+    EXPECT_EQ(inner.get("context").asInt(-1), 1);
+    EXPECT_EQ(inner.get("parent").asInt(-1), 0);
+    // Wire vertices are numbered first, but every vertex is written in the order of its old index.
+    ASSERT_EQ(inner.get("vertices").size(), 2u);
+    EXPECT_EQ(inner.get("vertices").at(1).get("id").asInt(-1), 0);
+    EXPECT_EQ(inner.get("vertices").at(1).get("x").asFloat(0), 50.0f);
+    EXPECT_EQ(at10.get("group_defs").dump(0),
+              R"([{"index":0,"x1":0,"y1":0,"x2":0,"y2":0,"name":"cell","io":[{"component":0,"pos":0,)"
+              R"("out":false,"x1":-32,"y1":0,"x2":-16,"y2":0}]}])");
+
+    // Another origin moves only the current context's coordinates.
+    const core::Json at30 = doc->exportToJson({30, 50});
+    EXPECT_EQ(at30.get("contexts").at(1).dump(0), inner.dump(0));
+    EXPECT_EQ(at30.get("group_defs").dump(0), at10.get("group_defs").dump(0));
+    EXPECT_EQ(at30.get("contexts").at(0).get("components").at(0).get("y").asFloat(0), 50.0f);
+}
+
+TEST_F(ClipboardTest, ExportOfSelfPlacingGroupEnds) {
+    const Group g = newGroup("loop", {64, 64});
+    // The contents place the group again: a cycle the walk must not follow for ever.
+    const std::uint32_t again = g.contents->addComponent(ComponentType::Group, {0, 0}, 0, false);
+    g.contents->components[again].group_index = g.definition;
+    g.contents->components[again].context_index = g.contents->index;
+    selectComponent(g.component);
+    const core::Json json = doc->exportToJson({});
+    EXPECT_EQ(json.get("indexes_contexts").dump(0), "[0,1]");
+    EXPECT_EQ(json.get("contexts").at(1).get("components").at(0).get("context").asInt(-1), 1);
+
+    // Pasted, it makes one new definition and one new context that places itself, as the copied one.
+    const std::size_t contextsBefore = doc->contexts.size();
+    doc->import(json, {});
+    EXPECT_EQ(doc->contexts.size(), contextsBefore + 1);
+    const Context& copy = *doc->contexts.back();
+    EXPECT_EQ(copy.components.at(0).context_index, copy.index);
+}
+
+TEST_F(ClipboardTest, ExportNumbersTheCurrentContextFirst) {
+    // Inside a group (context 2) whose selection places a group with contents in context 1.
+    const std::uint32_t low = doc->addContext(0);
+    const Group outer = newGroup("outer", {0, 0});
+    ASSERT_GT(outer.contents->index, low);
+    ASSERT_TRUE(doc->enterGroup(ctx().components[outer.component]));
+    const std::uint32_t def = doc->addGroupDef();
+    doc->contexts[low]->parent = outer.contents->index;
+    vertexAt(*doc->contexts[low], {7, 7});
+    const std::uint32_t g = placeGroup(def, low, {40, 40});
+    selectComponent(g);
+    select(vertexAt({3, 4}));
+
+    const core::Json json = doc->exportToJson({});
+    const core::Json& root = json.get("contexts").at(0);
+    EXPECT_EQ(root.get("context").asInt(-1), 0);
+    EXPECT_EQ(root.get("parent").asUInt(0), InvalidIndex);
+    EXPECT_EQ(root.get("vertices").at(0).get("x").asFloat(0), 3.0f);
+    EXPECT_EQ(json.get("contexts").at(1).get("parent").asInt(-1), 0);
+    EXPECT_EQ(root.get("components").at(0).get("context").asInt(-1), 1);
+}
+
+TEST_F(ClipboardTest, ExportWritesAParentOutsideTheCopyAsTheRoot) {
+    // A linked placement made elsewhere: its contents were created under another context.
+    const std::uint32_t elsewhere = doc->addContext(0);
+    const std::uint32_t contents = doc->addContext(elsewhere);
+    const std::uint32_t def = doc->addGroupDef();
+    selectComponent(placeGroup(def, contents, {0, 0}));
+    const core::Json json = doc->exportToJson({});
+    EXPECT_EQ(json.get("contexts").at(1).get("parent").asInt(-1), 0);
+}
+
+TEST_F(ClipboardTest, CopyPutsCompactTextAndLeavesTheClipboardOnFailure) {
+    select(vertexAt({16, 16}));
+    doc->copyToClipboard({16, 16});
+    EXPECT_EQ(clip.text, exported({16, 16}));
+    EXPECT_EQ(clip.text.find('\n'), std::string::npos);
+
+    struct Case {
+        const char* what;
+        std::uint32_t contents; // what the selected placement shows
+        const char* error;
+    };
+    const std::uint32_t freed = doc->addContext(0);
+    doc->contexts[freed].reset();
+    const Case cases[] = {
+        {"contents slot empty", freed, "getContextIndex"},
+        {"contents past the table", 999, "vector"}, // the standard library's range error
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clip.text = "kept";
+        log.lines.clear();
+        const std::uint32_t def = doc->addGroupDef();
+        const std::uint32_t g = placeGroup(def, c.contents, {0, 0});
+        selectComponent(g);
+        EXPECT_NO_THROW(doc->copyToClipboard({}));
+        EXPECT_EQ(clip.text, "kept");
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].rfind("error: cannot copy: ", 0), 0u) << log.lines[0];
+        EXPECT_NE(log.lines[0].find(c.error), std::string::npos) << log.lines[0];
+        ctx().selectComponent(ctx().components[g], false);
+    }
+}
+
+TEST_F(ClipboardTest, CopyOfAPinSharedWithAnUnselectedComponentFails) {
+    const std::uint32_t t = add(ComponentType::Nmos, {0, 0});
+    const std::uint32_t in = add(ComponentType::Input, {0, 0});
+    // The Input's pin is also the transistor's gate.
+    const std::uint32_t gate = pin(t, 0);
+    ctx().components[in].connected[0] = gate;
+    ctx().vertices[gate].connected.push_back({in, ComponentType::Input});
+    selectComponent(t);
+    clip.text = "kept";
+    doc->copyToClipboard({});
+    EXPECT_EQ(clip.text, "kept");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "error: cannot copy: MappedIndexes::component");
+}
+
+// ---- Import and paste ---------------------------------------------------------------------------------
+
+TEST_F(ClipboardTest, PasteAddsSelectedElementsAtTheOrigin) {
+    const std::uint32_t a = vertexAt({10, 20});
+    const std::uint32_t b = vertexAt({30, 20});
+    ctx().connectVertices(a, b);
+    select(a);
+    select(b);
+    doc->copyToClipboard({10, 20});
+
+    doc->clear();
+    std::vector<std::uint32_t> old;
+    for (int i = 0; i < 10; ++i) old.push_back(vertexAt({0, static_cast<float>(i)}));
+    for (int i = 0; i < 4; ++i) ctx().connectVertices(old[i], old[i + 1]);
+    doc->pasteFromClipboard({100, 200});
+    ASSERT_EQ(ctx().vertices.size(), 12u);
+    ASSERT_EQ(ctx().segments.size(), 5u);
+    EXPECT_EQ(ctx().vertices[10].pos, core::Vec2(100, 200));
+    EXPECT_EQ(ctx().vertices[11].pos, core::Vec2(120, 200));
+    for (const std::uint32_t v : {10u, 11u}) {
+        EXPECT_TRUE(ctx().vertices[v].selected);
+        ASSERT_EQ(ctx().vertices[v].connected.size(), 1u);
+        EXPECT_EQ(ctx().vertices[v].connected[0], (editor::NodeRef{4, ComponentType::Wire}));
+    }
+    EXPECT_TRUE(ctx().hasWireBetween(10, 11));
+    EXPECT_FALSE(ctx().vertices[0].selected);
+
+    // A second paste is a copy of its own.
+    doc->pasteFromClipboard({0, 0});
+    ASSERT_EQ(ctx().vertices.size(), 14u);
+    EXPECT_EQ(ctx().vertices[12].pos, core::Vec2(0, 0));
+    EXPECT_TRUE(ctx().hasWireBetween(12, 13));
+    EXPECT_FALSE(ctx().hasWireBetween(10, 12));
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ClipboardTest, PastedComponentTakesTheCopiedPinsAndMarks) {
+    const std::uint32_t t = add(ComponentType::Nmos, {64, 64}, 1);
+    ctx().components[t].source_pin = 1;
+    ctx().components[t].color_index = 5;
+    ctx().components[t].name = "m7";
+    const core::Vec2 moved = ctx().vertices[pin(t, 2)].pos + core::Vec2(3, 0);
+    ctx().vertices[pin(t, 2)].pos = moved;
+    selectComponent(t);
+    doc->copyToClipboard({64, 64});
+
+    doc->clear();
+    doc->pasteFromClipboard({64, 64});
+    ASSERT_EQ(ctx().countComponents(), 1u);
+    const Component& c = ctx().components.back();
+    EXPECT_EQ(c.type, ComponentType::Nmos);
+    EXPECT_EQ(c.transfo, 1);
+    EXPECT_EQ(c.source_pin, 1);
+    EXPECT_EQ(c.color_index, 5);
+    EXPECT_EQ(c.name, "m7");
+    EXPECT_TRUE(c.selected);
+    ASSERT_EQ(c.connected.size(), 3u);
+    EXPECT_EQ(ctx().vertices[c.connected[2]].pos, moved);
+    for (const std::uint32_t v : c.connected) {
+        EXPECT_FALSE(ctx().vertices[v].selected);
+        EXPECT_TRUE(ctx().vertices[v].selected_component);
+    }
+}
+
+TEST_F(ClipboardTest, PastedGroupGetsItsOwnDefinitionAndContents) {
+    const Group g = newGroup("adder", {64, 64});
+    const std::uint32_t in = add(*g.contents, ComponentType::Input, {0, 0});
+    vertexAt(*g.contents, {32, 0});
+    rebuildPins(ctx(), g.component);
+    doc->group_defs[g.definition].color = 7;
+    selectComponent(g.component);
+    doc->copyToClipboard({});
+    ctx().componentsSelectAll(false);
+
+    ::testing::internal::CaptureStdout();
+    doc->pasteFromClipboard({128, 0});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(ctx().countComponents(), 2u);
+    const Component* pasted = nullptr;
+    for (const Component& c : ctx().components) {
+        if (c.valid() && c.selected) pasted = &c;
+    }
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_NE(pasted->group_index, g.definition);
+    EXPECT_NE(pasted->context_index, g.contents->index);
+    const editor::GroupDef& def = doc->group_defs.at(pasted->group_index);
+    EXPECT_EQ(def.name, "adder");
+    EXPECT_EQ(def.color, 7);
+    ASSERT_EQ(def.io.size(), 1u);
+    const Context& copy = *doc->contexts.at(pasted->context_index);
+    EXPECT_EQ(copy.parent, ctx().index);
+    EXPECT_EQ(copy.components.at(def.io[0].component).type, ComponentType::Input);
+    EXPECT_EQ(copy.countVertices(), g.contents->countVertices());
+    EXPECT_EQ(pasted->connected.size(), 1u);
+    EXPECT_EQ(pasted->pos, core::Vec2(192, 64));
+    EXPECT_EQ(doc->group_defs[g.definition].name, "adder"); // the source stays
+    EXPECT_EQ(g.contents->components[in].type, ComponentType::Input);
+    EXPECT_NE(out.find("GroupDef indexes: 1\nAdd group 0 > " + std::to_string(pasted->group_index) + "\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(ClipboardTest, ImportReadsColourAndNameOfDefinitions) {
+    const std::string text = R"({"indexes_contexts":[0,1],"indexes_groups":[0,1],"contexts":[)"
+                             R"({"context":0,"parent":4294967295,"components":[)"
+                             R"({"id":0,"x":0,"y":0,"type":9,"t":0,"context":1,"group":0},)"
+                             R"({"id":1,"x":0,"y":0,"type":9,"t":0,"context":1,"group":1}]},)"
+                             R"({"context":1,"parent":0}],"group_defs":[{"index":0,"color":30,"name":"a"},)"
+                             R"({"index":1,"color":22,"x1":2}]})";
+    doc->import(core::Json::parse(text), {});
+    ASSERT_EQ(ctx().components.size(), 2u);
+    const editor::GroupDef& first = doc->group_defs.at(ctx().components[0].group_index);
+    const editor::GroupDef& second = doc->group_defs.at(ctx().components[1].group_index);
+    EXPECT_EQ(first.color, 255);
+    EXPECT_EQ(first.name, "a");
+    EXPECT_EQ(second.color, 22);
+    EXPECT_EQ(second.x1, 2.0f);
+    EXPECT_EQ(ctx().components[0].context_index, ctx().components[1].context_index);
+}
+
+TEST_F(ClipboardTest, BadClipboardChangesNothing) {
+    // Around a small drawing so that "nothing" has something to compare.
+    ctx().connectVertices(vertexAt({0, 0}), vertexAt({5, 5}));
+    add(ComponentType::Nmos, {50, 50});
+    const std::string head = R"({"indexes_contexts":[0],"indexes_groups":null,"contexts":[{"context":0,)";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"empty", "", "not an export"},
+        {"not JSON", "{\"contexts\": [", "line 1"},
+        {"JSON but no export", "[1, 2]", "not an export"},
+        {"no contexts list", R"({"indexes_contexts":[0]})", "not an export"},
+        {"Nmos with nine pins",
+         head + R"("components":[{"id":0,"x":0,"y":0,"type":3,"t":0,"connected":[0,1,2,3,4,5,6,7,8]}]}]})",
+         "lists 9 pins"},
+        {"type past the kinds", head + R"("components":[{"id":0,"x":0,"y":0,"type":11,"t":0}]}]})",
+         "type 11"},
+        {"orientation 8", head + R"("components":[{"id":0,"x":0,"y":0,"type":5,"t":8}]}]})", "orientation 8"},
+        {"coordinate not finite",
+         head + R"("indexes_vertices":[0],"vertices":[{"id":0,"x":1e300,"y":"nan"}]}]})", "not finite"},
+        {"unlisted definition",
+         R"({"indexes_contexts":[0,1],"contexts":[{"context":0,"components":[)"
+         R"({"id":0,"x":0,"y":0,"type":9,"t":0,"context":1,"group":0}]},{"context":1,"parent":0}]})",
+         "group definition 0, which is not listed"},
+        {"unlisted contents",
+         R"({"indexes_contexts":[0],"indexes_groups":[0],"contexts":[{"context":0,"components":[)"
+         R"({"id":0,"x":0,"y":0,"type":9,"t":0,"context":1,"group":0}]}]})",
+         "places context 1, which is not listed"},
+        {"group placing the target",
+         R"({"indexes_contexts":[0],"indexes_groups":[0],"contexts":[{"context":0,"components":[)"
+         R"({"id":0,"x":0,"y":0,"type":9,"t":0,"context":0,"group":0}]}]})",
+         "places the context it is pasted into"},
+        {"unlisted parent", R"({"indexes_contexts":[0,1],"contexts":[{"context":1,"parent":5}]})",
+         "Document::import: context not exists"},
+        {"root with a parent", R"({"indexes_contexts":[0,1],"contexts":[{"context":0,"parent":1}]})",
+         "has a parent"},
+        {"unlisted definition item",
+         R"({"indexes_contexts":[0],"indexes_groups":[0],"contexts":[],"group_defs":[{"index":3}]})",
+         "group definition 3 is not listed"},
+        {"vertex without entry", head + R"("vertices":[{"id":4,"x":0,"y":0}]}]})", "MappedIndexes::vertex"},
+        {"reference to an unlisted wire",
+         head +
+             R"("indexes_vertices":[0],"vertices":[{"id":0,"x":0,"y":0,"connected":[{"idx":2,"type":0}]}]}]})",
+         "MappedIndexes::segment"},
+        {"wire end without entry",
+         head + R"("indexes_vertices":[0],"indexes_segments":[0],"segments":[{"id":0,"a":0,"b":1}]}]})",
+         "MappedIndexes::vertex"},
+        {"listed wire without item", head + R"("indexes_segments":[0]}]})", "listed but not written"},
+        {"listed twice", R"({"indexes_contexts":[0,0],"contexts":[]})", "lists 0 twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = text();
+        const std::size_t contexts = doc->contexts.size();
+        const std::size_t defs = doc->group_defs.size();
+        log.lines.clear();
+        clip.text = c.text;
+        EXPECT_NO_THROW(doc->pasteFromClipboard({10, 10}));
+        EXPECT_EQ(text(), before);
+        EXPECT_EQ(doc->contexts.size(), contexts);
+        EXPECT_EQ(doc->group_defs.size(), defs);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].rfind("error: cannot paste: ", 0), 0u) << log.lines[0];
+        EXPECT_NE(log.lines[0].find(c.error), std::string::npos) << log.lines[0];
+    }
+}
+
+TEST_F(ClipboardTest, ImportAcceptsAPinlessRootAndFewerPins) {
+    // The root needs no parent entry; a transistor with fewer read pins keeps its remaining library pins.
+    const std::string text =
+        R"({"indexes_contexts":[0],"contexts":[{"context":0,"parent":4294967295,"components":[)"
+        R"({"id":0,"x":0,"y":0,"type":3,"t":0,"connected":[7]}],"vertices":[{"id":7,"x":1,"y":2}]}]})";
+    doc->import(core::Json::parse(text), {10, 10});
+    ASSERT_EQ(ctx().countComponents(), 1u);
+    const Component& c = ctx().components[0];
+    ASSERT_EQ(c.connected.size(), 3u);
+    EXPECT_EQ(ctx().vertices[c.connected[0]].pos, core::Vec2(11, 12));
+}
+
+// ---- Files --------------------------------------------------------------------------------------------
+
+TEST_F(ClipboardTest, ExportFileImportsBack) {
+    const std::uint32_t a = vertexAt({10, 20});
+    const std::uint32_t b = vertexAt({30, 20});
+    ctx().connectVertices(a, b);
+    select(a);
+    select(b);
+    doc->exportToFile("part.json");
+    std::ifstream in(base.root() + "part.json");
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str(), doc->exportToJson({}).dump(2));
+    EXPECT_NE(written.str().find("\n  \"indexes_groups\""), std::string::npos);
+
+    doc->clear();
+    doc->importFile("part.json");
+    ASSERT_EQ(ctx().countVertices(), 2u);
+    EXPECT_EQ(ctx().vertices[1].pos, core::Vec2(30, 20));
+    EXPECT_THROW(doc->importFile("missing.json"), core::json::error);
+}
+
+TEST_F(ClipboardTest, ImportedDocumentFileKeepsPinsOnTheirComponents) {
+    // A saved document whose group contents have a free component slot before the pin's Input: the
+    // merged contents close the gap, and the definition's pin follows its component.
+    const Group g = newGroup("gap", {0, 0});
+    const std::uint32_t gone = add(*g.contents, ComponentType::Gnd, {0, 0});
+    add(*g.contents, ComponentType::Input, {0, 64});
+    g.contents->removeComponent(gone);
+    rebuildPins(ctx(), g.component);
+    ASSERT_EQ(doc->group_defs[g.definition].io.size(), 1u);
+    doc->save(base.root() + "saved.json");
+
+    doc->clear();
+    doc->importFile("saved.json");
+    const Component* placed = nullptr;
+    for (const Component& c : ctx().components) {
+        if (c.valid() && c.type == ComponentType::Group) placed = &c;
+    }
+    ASSERT_NE(placed, nullptr);
+    const editor::GroupDef& def = doc->group_defs.at(placed->group_index);
+    ASSERT_EQ(def.io.size(), 1u);
+    EXPECT_EQ(def.name, "gap");
+    EXPECT_EQ(doc->contexts.at(placed->context_index)->components.at(def.io[0].component).type,
+              ComponentType::Input);
+}
+
+} // namespace
