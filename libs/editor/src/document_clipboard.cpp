@@ -290,25 +290,25 @@ void readElements(const Document& document, const core::Json& item, core::Vec2 o
     for (const core::Json& json : item.get("components")) {
         Component comp;
         componentFromJson(comp, json);
-        const std::string who = where(c, "component", comp._index);
-        if (!componentIds.insert(comp._index).second) refuse(who + " is written twice");
+        const auto who = [&] { return where(c, "component", comp._index); };
+        if (!componentIds.insert(comp._index).second) refuse(who() + " is written twice");
         const auto type = static_cast<std::uint32_t>(comp.type);
-        if (type >= componentTypeCount) refuse(who + " has type " + std::to_string(type));
-        if (comp.transfo >= kTransfoCount) refuse(who + " has orientation " + std::to_string(comp.transfo));
-        if (!finite(comp.pos + offset)) refuse(who + " has a coordinate that is not finite");
+        if (type >= componentTypeCount) refuse(who() + " has type " + std::to_string(type));
+        if (comp.transfo >= kTransfoCount) refuse(who() + " has orientation " + std::to_string(comp.transfo));
+        if (!finite(comp.pos + offset)) refuse(who() + " has a coordinate that is not finite");
         if (comp.type == ComponentType::Group) {
             const auto shown = plan.contextSlot.find(comp.context_index);
             if (shown == plan.contextSlot.end())
-                refuse(who + " places context " + std::to_string(comp.context_index) +
+                refuse(who() + " places context " + std::to_string(comp.context_index) +
                        ", which is not listed");
-            if (shown->second == kCurrentSlot) refuse(who + " places the context it is pasted into");
+            if (shown->second == kCurrentSlot) refuse(who() + " places the context it is pasted into");
             if (!plan.groupSlot.contains(comp.group_index))
-                refuse(who + " names group definition " + std::to_string(comp.group_index) +
+                refuse(who() + " names group definition " + std::to_string(comp.group_index) +
                        ", which is not listed");
         } else {
             const std::size_t pins = document.componentTable.shape(comp.type, comp.transfo).pins.size();
             if (comp.connected.size() > pins) {
-                refuse(who + " lists " + std::to_string(comp.connected.size()) + " pins; its type has " +
+                refuse(who() + " lists " + std::to_string(comp.connected.size()) + " pins; its type has " +
                        std::to_string(pins));
             }
         }
@@ -321,12 +321,13 @@ void readElements(const Document& document, const core::Json& item, core::Vec2 o
         Vertex v;
         vertexFromJson(v, json);
         m.vertex(v._index);
-        const std::string who = where(c, "vertex", v._index);
-        if (!vertexItems.insert(v._index).second) refuse(who + " is written twice");
-        if (!finite(v.pos + offset)) refuse(who + " has a coordinate that is not finite");
+        const auto who = [&] { return where(c, "vertex", v._index); };
+        if (!vertexItems.insert(v._index).second) refuse(who() + " is written twice");
+        if (!finite(v.pos + offset)) refuse(who() + " has a coordinate that is not finite");
         for (const NodeRef& r : v.connected) {
             const auto type = static_cast<std::uint32_t>(r.type);
-            if (type >= componentTypeCount) refuse(who + " has a reference of type " + std::to_string(type));
+            if (type >= componentTypeCount)
+                refuse(who() + " has a reference of type " + std::to_string(type));
             if (r.type == ComponentType::Wire) m.segment(r.index);
         }
         out.vertices.push_back(std::move(v));
