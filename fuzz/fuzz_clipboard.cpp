@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fixture& f = fixture();
     editor::Document& doc = *f.doc;
     reset(doc);
-    const std::string before = doc.documentText("");
+    // Every input starts from the same drawing, so its text is the same each time.
+    static const std::string before = doc.documentText("");
     f.log.errors.clear();
     f.clipboard.text = std::string(fuzz::text(data, size));
 
