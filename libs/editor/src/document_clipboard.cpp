@@ -29,6 +29,22 @@ core::Json number(std::uint32_t value) {
     return core::Json(value);
 }
 
+// An empty object with room for its members: a large copy is millions of small objects, and growing
+// each one member by member costs more than the rest of writing it.
+core::Json objectWithRoom(std::size_t members) {
+    core::Json out;
+    out.makeObject();
+    out.items.reserve(members);
+    out.keys.reserve(members);
+    return out;
+}
+
+// Adds a member the object does not have yet, without looking for it.
+void put(core::Json& object, const char* key, core::Json&& value) {
+    object.keys.emplace_back(key);
+    object.items.push_back(std::move(value));
+}
+
 // Appends to a list that stays null while empty, as the file format writes empty lists.
 void append(core::Json& list, core::Json&& value) {
     list.push(std::move(value));
@@ -126,59 +142,66 @@ std::uint32_t lookUp(const std::map<std::uint32_t, std::uint32_t>& map, std::uin
 }
 
 core::Json vertexObject(const Vertex& v, std::uint32_t id, core::Vec2 offset, const MappedIndexes& m) {
-    core::Json out;
-    out["id"] = number(id);
-    out["x"] = core::Json(v.pos.x - offset.x);
-    out["y"] = core::Json(v.pos.y - offset.y);
-    if (!v.name.empty()) out["name"] = core::Json(v.name);
-    if (v.via) out["via"] = core::Json(true);
+    constexpr std::size_t vertexKeys = 6;
+    core::Json out = objectWithRoom(vertexKeys);
+    put(out, "id", number(id));
+    put(out, "x", core::Json(v.pos.x - offset.x));
+    put(out, "y", core::Json(v.pos.y - offset.y));
+    if (!v.name.empty()) put(out, "name", core::Json(v.name));
+    if (v.via) put(out, "via", core::Json(true));
     core::Json refs;
+    refs.items.reserve(v.connected.size());
     for (const NodeRef& r : v.connected) {
-        core::Json ref;
+        std::uint32_t idx = 0;
         if (r.type == ComponentType::Wire) {
             const auto it = m.segments.find(r.index);
             if (it == m.segments.end()) continue; // the wire stays behind
-            ref["idx"] = number(it->second);
+            idx = it->second;
         } else {
-            ref["idx"] = number(m.component(r.index));
+            idx = m.component(r.index);
         }
-        ref["type"] = number(static_cast<std::uint32_t>(r.type));
+        core::Json ref = objectWithRoom(2);
+        put(ref, "idx", number(idx));
+        put(ref, "type", number(static_cast<std::uint32_t>(r.type)));
         append(refs, std::move(ref));
     }
-    if (!refs.items.empty()) out["connected"] = std::move(refs);
+    if (!refs.items.empty()) put(out, "connected", std::move(refs));
     return out;
 }
 
 core::Json segmentObject(const Segment& s, std::uint32_t id, const MappedIndexes& m) {
-    core::Json out;
-    out["id"] = number(id);
-    out["a"] = number(m.vertex(s.a));
-    out["b"] = number(m.vertex(s.b));
-    out["color"] = number(s.color_index);
-    out["l"] = number(s.layer);
+    constexpr std::size_t segmentKeys = 5;
+    core::Json out = objectWithRoom(segmentKeys);
+    put(out, "id", number(id));
+    put(out, "a", number(m.vertex(s.a)));
+    put(out, "b", number(m.vertex(s.b)));
+    put(out, "color", number(s.color_index));
+    put(out, "l", number(s.layer));
     return out;
 }
 
 core::Json componentObject(const Component& c, std::uint32_t id, core::Vec2 offset, const MappedIndexes& m,
                            const Collected& collected) {
-    core::Json out;
-    out["id"] = number(id);
-    out["x"] = core::Json(c.pos.x - offset.x);
-    out["y"] = core::Json(c.pos.y - offset.y);
-    out["type"] = number(static_cast<std::uint32_t>(c.type));
-    out["t"] = number(c.transfo);
-    if (c.color_index != 0) out["c"] = number(c.color_index);
-    if (c.layer != 0) out["l"] = number(c.layer);
+    constexpr std::size_t componentKeys = 12;
+    core::Json out = objectWithRoom(componentKeys);
+    put(out, "id", number(id));
+    put(out, "x", core::Json(c.pos.x - offset.x));
+    put(out, "y", core::Json(c.pos.y - offset.y));
+    put(out, "type", number(static_cast<std::uint32_t>(c.type)));
+    put(out, "t", number(c.transfo));
+    if (c.color_index != 0) put(out, "c", number(c.color_index));
+    if (c.layer != 0) put(out, "l", number(c.layer));
     if (c.type == ComponentType::Group) {
-        out["context"] = number(lookUp(collected.contextNumber, c.context_index, "getContextIndex"));
-        out["group"] = number(lookUp(collected.groupNumber, c.group_index, "getGroupIndex"));
+        put(out, "context", number(lookUp(collected.contextNumber, c.context_index, "getContextIndex")));
+        put(out, "group", number(lookUp(collected.groupNumber, c.group_index, "getGroupIndex")));
     }
-    if (!c.name.empty()) out["name"] = core::Json(c.name);
+    if (!c.name.empty()) put(out, "name", core::Json(c.name));
     core::Json pins;
+    pins.items.reserve(c.connected.size());
     for (const std::uint32_t pin : c.connected) append(pins, number(m.vertex(pin)));
-    if (!pins.items.empty()) out["connected"] = std::move(pins);
+    if (!pins.items.empty()) put(out, "connected", std::move(pins));
     // Source marks are set by hand: a copy keeps them, as the save file does.
-    if (c.source_pin != 0) out["source_pin"] = number(c.source_pin);
+    if (c.source_pin != 0) put(out, "source_pin", number(c.source_pin));
     return out;
 }
 
@@ -205,6 +228,9 @@ core::Json contextObject(const Context& context, std::uint32_t newIndex, std::ui
     out["indexes_components"] = std::move(componentIds);
 
     core::Json vertexList, segmentList, componentList;
+    vertexList.items.reserve(m.vertices.size());
+    segmentList.items.reserve(m.segments.size());
+    componentList.items.reserve(m.components.size());
     for (const auto& [old, id] : m.vertices) {
         if (live(context.vertices, old))
             append(vertexList, vertexObject(context.vertices[old], id, offset, m));
@@ -290,25 +316,25 @@ void readElements(const Document& document, const core::Json& item, core::Vec2 o
     for (const core::Json& json : item.get("components")) {
         Component comp;
         componentFromJson(comp, json);
-        const std::string who = where(c, "component", comp._index);
-        if (!componentIds.insert(comp._index).second) refuse(who + " is written twice");
+        const auto who = [&] { return where(c, "component", comp._index); };
+        if (!componentIds.insert(comp._index).second) refuse(who() + " is written twice");
         const auto type = static_cast<std::uint32_t>(comp.type);
-        if (type >= componentTypeCount) refuse(who + " has type " + std::to_string(type));
-        if (comp.transfo >= kTransfoCount) refuse(who + " has orientation " + std::to_string(comp.transfo));
-        if (!finite(comp.pos + offset)) refuse(who + " has a coordinate that is not finite");
+        if (type >= componentTypeCount) refuse(who() + " has type " + std::to_string(type));
+        if (comp.transfo >= kTransfoCount) refuse(who() + " has orientation " + std::to_string(comp.transfo));
+        if (!finite(comp.pos + offset)) refuse(who() + " has a coordinate that is not finite");
         if (comp.type == ComponentType::Group) {
             const auto shown = plan.contextSlot.find(comp.context_index);
             if (shown == plan.contextSlot.end())
-                refuse(who + " places context " + std::to_string(comp.context_index) +
+                refuse(who() + " places context " + std::to_string(comp.context_index) +
                        ", which is not listed");
-            if (shown->second == kCurrentSlot) refuse(who + " places the context it is pasted into");
+            if (shown->second == kCurrentSlot) refuse(who() + " places the context it is pasted into");
             if (!plan.groupSlot.contains(comp.group_index))
-                refuse(who + " names group definition " + std::to_string(comp.group_index) +
+                refuse(who() + " names group definition " + std::to_string(comp.group_index) +
                        ", which is not listed");
         } else {
             const std::size_t pins = document.componentTable.shape(comp.type, comp.transfo).pins.size();
             if (comp.connected.size() > pins) {
-                refuse(who + " lists " + std::to_string(comp.connected.size()) + " pins; its type has " +
+                refuse(who() + " lists " + std::to_string(comp.connected.size()) + " pins; its type has " +
                        std::to_string(pins));
             }
         }
@@ -321,12 +347,13 @@ void readElements(const Document& document, const core::Json& item, core::Vec2 o
         Vertex v;
         vertexFromJson(v, json);
         m.vertex(v._index);
-        const std::string who = where(c, "vertex", v._index);
-        if (!vertexItems.insert(v._index).second) refuse(who + " is written twice");
-        if (!finite(v.pos + offset)) refuse(who + " has a coordinate that is not finite");
+        const auto who = [&] { return where(c, "vertex", v._index); };
+        if (!vertexItems.insert(v._index).second) refuse(who() + " is written twice");
+        if (!finite(v.pos + offset)) refuse(who() + " has a coordinate that is not finite");
         for (const NodeRef& r : v.connected) {
             const auto type = static_cast<std::uint32_t>(r.type);
-            if (type >= componentTypeCount) refuse(who + " has a reference of type " + std::to_string(type));
+            if (type >= componentTypeCount)
+                refuse(who() + " has a reference of type " + std::to_string(type));
             if (r.type == ComponentType::Wire) m.segment(r.index);
         }
         out.vertices.push_back(std::move(v));

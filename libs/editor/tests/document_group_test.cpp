@@ -205,6 +205,15 @@ TEST_F(GroupingTest, RefusalsChangeNothingAndSayWhy) {
     }
 }
 
+TEST_F(GroupingTest, PinlessPlacementsAloneAreNotGrouped) {
+    const Group g = newGroup("empty", {64, 64});
+    selectComponent(g.component);
+    const std::string before = doc->documentText("");
+    EXPECT_EQ(doc->groupFromSelection(), InvalidIndex);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(doc->documentText(""), before);
+}
+
 TEST_F(GroupingTest, OnlyTheMadePinsAreWiredBack) {
     // A user's Input named "1" becomes a pin too, but no border wire belongs to it.
     const std::uint32_t a = vertexAt({160, 160});

@@ -1,0 +1,111 @@
+// Fuzz target: the clipboard paste. Each input is the clipboard's text, pasted into a small document
+// with a placed group, made once per process and reset before each input. A refused paste must be
+// refused for a reason the import names (not a broken contract or a range error) and leave the
+// document's text as it was; an accepted one must leave every context as the loader accepts it.
+#include "fuzz_support.h"
+
+#include "editor/document.h"
+
+#include "core/clipboard.h"
+#include "core/json.h"
+#include "core/log.h"
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A root with a wire, a transistor and a placed group whose contents hold an Input and a wire.
+constexpr const char* kStart =
+    R"({"indexes_contexts":[0,1],"indexes_groups":[0],"contexts":[
+    {"context":0,"parent":4294967295,"vertices":[{"id":0,"x":1,"y":2,"connected":[{"idx":0,"type":0}]},
+    {"id":1,"x":5,"y":2,"connected":[{"idx":0,"type":0}]},{"id":2,"x":64,"y":0,"connected":[{"idx":0,"type":9}]}],
+    "segments":[{"id":0,"a":0,"b":1,"l":0}],
+    "components":[{"id":0,"x":96,"y":0,"type":9,"t":0,"context":1,"group":0,"connected":[2]}]},
+    {"context":1,"parent":0,"vertices":[{"id":0,"x":0,"y":0,"connected":[{"idx":0,"type":1},{"idx":0,"type":0}]},
+    {"id":1,"x":64,"y":0,"connected":[{"idx":0,"type":0}]}],"segments":[{"id":0,"a":0,"b":1,"l":0}],
+    "components":[{"id":0,"x":0,"y":0,"type":1,"t":0,"connected":[0]}]}],
+    "group_defs":[{"index":0,"x1":1,"y1":1,"x2":1,"y2":1,"name":"cell","io":[{"component":0,"x1":-32}]}],
+    "trace_layers":[{"id":0,"name":"metal"}]})";
+constexpr const char* kStartPath = "/nonexistent/start.json";
+
+class FuzzClipboard : public Clipboard {
+public:
+    void setText(const std::string& t) override { text = t; }
+    std::string getText() override { return text; }
+    std::string text;
+};
+
+class CountingLog : public core::Log {
+public:
+    void info(const std::string&, bool) override {}
+    void error(const std::string& text) override { errors.push_back(text); }
+    void event(const std::string&) override {}
+    std::vector<std::string> errors;
+};
+
+struct Fixture {
+    FuzzClipboard clipboard;
+    CountingLog log;
+    editor::Document* doc = nullptr;
+};
+
+Fixture& fixture() {
+    static Fixture* f = [] {
+        // The copy and paste trace lines and failure lines would flood the fuzzer's output.
+        std::cout.rdbuf(nullptr);
+        std::cerr.rdbuf(nullptr);
+        auto* made = new Fixture;
+        made->doc =
+            new editor::Document(nullptr, &made->clipboard, QUORREL_REPO_ROOT, AppSettings{}, &made->log);
+        return made;
+    }();
+    return *f;
+}
+
+void reset(editor::Document& doc) {
+    static const core::Json start = core::Json::parse(kStart);
+    doc.fromJson(start, kStartPath);
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Fixture& f = fixture();
+    editor::Document& doc = *f.doc;
+    reset(doc);
+    // Every input starts from the same drawing, so its text is the same each time.
+    static const std::string before = doc.documentText("");
+    f.log.errors.clear();
+    f.clipboard.text = std::string(fuzz::text(data, size));
+
+    doc.pasteFromClipboard({16, 32});
+
+    if (!f.log.errors.empty()) {
+        fuzz::check(f.log.errors.size() == 1, "a paste logged more than one line");
+        const std::string& why = f.log.errors[0];
+        // Refused by the import's check, or text that is not JSON.
+        fuzz::check(startsWith(why, "cannot paste: Document::import: ") ||
+                        startsWith(why, "cannot paste: MappedIndexes::") ||
+                        why.find(" at line ") != std::string::npos,
+                    "a paste failed on something it does not check: " + why);
+        fuzz::check(doc.documentText("") == before, "a refused paste changed the document");
+    } else {
+        // What the paste made, the loader accepts.
+        const std::string after = doc.documentText("");
+        try {
+            doc.fromJson(core::Json::parse(after), kStartPath);
+        } catch (const std::exception& e) {
+            fuzz::fail(std::string("a paste left a document the loader refuses: ") + e.what());
+        }
+    }
+    // Back to the start, so that each input frees what it allocated.
+    reset(doc);
+    return 0;
+}
