@@ -65,7 +65,6 @@ void ScrollArea::setWidget(std::shared_ptr<Widget> widget) {
     content_ = std::move(widget);
     if (content_) {
         adoptChild(*content_);
-        if (content_->skin == nullptr) content_->skin = skin;
         if (skin != nullptr) {
             invalidateLayout();
             horizontalBar_->setSkin(skin);

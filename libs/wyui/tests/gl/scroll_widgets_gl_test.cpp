@@ -103,4 +103,29 @@ TEST_F(ScrollWidgetsGl, StyledLooks) {
     EXPECT_TRUE(pixelNear(image, thumb.x, thumb.y, background("ScrollBarThumb", S::Normal), 3));
 }
 
+TEST_F(ScrollWidgetsGl, SpriteLooks) {
+    wy::ui::Skin skin;
+    // No sprite strips lie there: the painters that fill with the skin colours show.
+    ASSERT_TRUE(skin.loadSpriteSkin(kFonts + "../"));
+    skin.packSprites();
+    showGallery(skin);
+    const core::Image image = frame();
+
+    const wy::Color selection = skin.colors.selection;
+    const wy::Color opaqueSelection{selection.r, selection.g, selection.b, 255};
+    // The dragged thumb in the opaque selection colour, a resting one in the panel colour.
+    const wy::Pos dragged = centre(parts.scrollBars[2]->thumbRect());
+    EXPECT_TRUE(pixelNear(image, dragged.x, dragged.y, packColor(opaqueSelection), 2));
+    const wy::Pos resting = centre(parts.scrollBars[0]->thumbRect());
+    EXPECT_TRUE(pixelNear(image, resting.x, resting.y, packColor(skin.colors.panel), 2));
+    // The open list: the panel colour with the current row in the selection colour over it.
+    const auto list = parts.comboBoxes[4]->popup();
+    ASSERT_TRUE(list);
+    const int right = list->pos.x + list->size.width - 12;
+    EXPECT_TRUE(pixelNear(image, right, list->pos.y + 2 + list->itemHeight / 2,
+                          gltest::blend(skin.colors.panel, selection), 3));
+    EXPECT_TRUE(
+        pixelNear(image, right, list->pos.y + 2 + list->itemHeight * 3 / 2, packColor(skin.colors.panel), 3));
+}
+
 } // namespace
