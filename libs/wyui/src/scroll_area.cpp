@@ -178,6 +178,10 @@ void ScrollArea::layoutContent() {
     content_->resize(target);
 
     syncing_ = true;
+    // The bars' setters invalidate the layout; the area places its bars itself, so that must stop here
+    // rather than make the whole window lay out again (which closes every popup) at each scroll step.
+    const bool wasDirty = layoutDirty;
+    layoutDirty = true;
     contentWidth_ = content_->size.width;
     contentHeight_ = content_->size.height;
     const std::int32_t maxX = clampToInt(std::max<std::int64_t>(0, std::int64_t{contentWidth_} - view.width));
@@ -196,6 +200,7 @@ void ScrollArea::layoutContent() {
     if (horizontalBar_->value() != scrollX_) horizontalBar_->setValue(scrollX_);
     if (verticalBar_->value() != scrollY_) verticalBar_->setValue(scrollY_);
     syncing_ = false;
+    layoutDirty = wasDirty;
 
     if (verticalShown_) {
         detail::moveTo(*verticalBar_, {clampToInt(std::int64_t{pos.x} + W - tv), pos.y});

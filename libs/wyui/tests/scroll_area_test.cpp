@@ -337,6 +337,24 @@ TEST(ScrollArea, SizeHintIsAtLeast120By90AndSkinsReachEveryPart) {
     EXPECT_TRUE(area.layoutDirty);
 }
 
+TEST(ScrollArea, ScrollingLeavesTheEnclosingLayoutsClean) {
+    auto parent = std::make_shared<ProbeContainer>("parent");
+    Area a({100, 1000});
+    parent->addChild(a.area);
+    parent->layoutDirty = false;
+    a.area->layoutDirty = false;
+    EXPECT_TRUE(a.wheel(-1.0f));
+    a.area->scrollTo(0, 500);
+    a.area->ensureVisible({10, 0, 5, 5});
+    a.area->verticalScrollBar()->setValue(40);
+    EXPECT_EQ(a.area->scrollY(), 40);
+    EXPECT_FALSE(a.area->layoutDirty);
+    EXPECT_FALSE(parent->layoutDirty);
+    // A new policy still asks for a layout pass.
+    a.area->setVerticalScrollBarPolicy(P::AlwaysOn);
+    EXPECT_TRUE(parent->layoutDirty);
+}
+
 TEST(ScrollArea, ABarKeptAfterItsAreaIsGoneStillTakesValues) {
     std::shared_ptr<ui::ScrollBar> kept;
     std::shared_ptr<ProbeWidget> content;
