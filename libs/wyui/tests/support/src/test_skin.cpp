@@ -370,6 +370,49 @@ std::shared_ptr<ui::Widget> makeGallery(GalleryParts* parts) {
     made.groupBox = std::make_shared<ui::GroupBox>("Group");
     made.groupBox->setContent(std::make_shared<ui::Label>("Inside the group"));
     column->addWidget(made.groupBox);
+    // Scroll bars, sliders and combo boxes in their looks, and a scroll area (see GalleryParts).
+    auto scrollRow = std::make_shared<ui::HBoxLayout>();
+    for (int i = 0; i < 5; ++i) {
+        auto bar = std::make_shared<ui::ScrollBar>(ui::Orientation::Vertical);
+        bar->setRange(0, 100);
+        bar->setValue(30);
+        scrollRow->addWidget(bar);
+        made.scrollBars.push_back(bar);
+    }
+    made.scrollBars[1]->enter({});
+    made.scrollBars[3]->focusIn();
+    made.scrollBars[4]->disabled = true;
+    auto sliderColumn = std::make_shared<ui::VBoxLayout>();
+    for (int i = 0; i < 5; ++i) {
+        auto slider = std::make_shared<ui::Slider>(ui::Orientation::Horizontal);
+        slider->setValue(30);
+        sliderColumn->addWidget(slider);
+        made.sliders.push_back(slider);
+    }
+    made.sliders[0]->tickPosition = ui::Slider::TickPosition::BothSides;
+    made.sliders[1]->enter({});
+    made.sliders[3]->focusIn();
+    made.sliders[4]->disabled = true;
+    scrollRow->addWidget(sliderColumn);
+    auto comboColumn = std::make_shared<ui::VBoxLayout>();
+    for (int i = 0; i < 5; ++i) {
+        auto combo = std::make_shared<ui::ComboBox>();
+        combo->addItems({"alpha", "beta", "gamma"});
+        comboColumn->addWidget(combo);
+        made.comboBoxes.push_back(combo);
+    }
+    made.comboBoxes[1]->enter({});
+    giveKeyboardFocus(*made.comboBoxes[2]);
+    made.comboBoxes[3]->disabled = true;
+    scrollRow->addWidget(comboColumn);
+    made.scrollArea = std::make_shared<ui::ScrollArea>();
+    auto lines = std::make_shared<ui::VBoxLayout>();
+    for (int i = 0; i < 12; ++i) lines->addWidget(std::make_shared<ui::Label>("Line " + std::to_string(i)));
+    made.scrollArea->setWidget(lines);
+    made.scrollArea->maximumSize.height = 100;
+    scrollRow->addWidget(made.scrollArea);
+    scrollRow->addStretch(1);
+    column->addWidget(scrollRow);
 
     auto textRow = std::make_shared<ui::HBoxLayout>();
     const auto field = [&](std::shared_ptr<ui::Widget> w) {

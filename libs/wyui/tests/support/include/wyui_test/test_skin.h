@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "wyui/combo_box.h"
 #include "wyui/dialog.h"
 #include "wyui/group_box.h"
 #include "wyui/menu.h"
 #include "wyui/menu_bar.h"
+#include "wyui/scroll_area.h"
+#include "wyui/scroll_bar.h"
 #include "wyui/skin.h"
+#include "wyui/slider.h"
 #include "wyui/style_box_cache.h"
 #include "wyui/ui_root.h"
 #include "wyui/widget.h"
@@ -157,6 +161,13 @@ struct GalleryParts {
     // Line edits (editing, with a selection, with a placeholder, disabled), spin boxes (editing, with a
     // selection, disabled) and text edits (editing, with a selection, disabled).
     std::vector<std::shared_ptr<ui::Widget>> textFields;
+    // Vertical scroll bars and horizontal sliders: normal, hover, one to drag once laid out, focus,
+    // disabled. Combo boxes: normal, hover, keyboard focus, disabled, one to open once laid out. A scroll
+    // area over a column of labels taller than itself.
+    std::vector<std::shared_ptr<ui::ScrollBar>> scrollBars;
+    std::vector<std::shared_ptr<ui::Slider>> sliders;
+    std::vector<std::shared_ptr<ui::ComboBox>> comboBoxes;
+    std::shared_ptr<ui::ScrollArea> scrollArea;
 };
 
 // One root holding every widget built so far in its main looks: labels (plain, disabled, with an object
