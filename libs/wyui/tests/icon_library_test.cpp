@@ -570,3 +570,23 @@ TEST(IconRaster, FillRules) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(IconFiles, TheShippedShapeFilesReadCleanlyAndDraw) {
+    const std::string folder = std::string(QUORREL_TEST_DATA) + "/../../../../assets/ui_skin/Icons/";
+    IconLibrary library;
+    ASSERT_TRUE(library.loadFile(folder + "tools.shape", kBox));
+    ASSERT_TRUE(library.loadFile(folder + "components.shape", kBox));
+    EXPECT_THAT(library.messages(), IsEmpty());
+    for (const std::string name : {"folder", "file"}) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(library.layerCount(name), 0);
+        for (int layer = 0; layer < library.layerCount(name); ++layer) {
+            IconLibrary::LayerBitmap b;
+            EXPECT_TRUE(library.rasterizeLayer(name, layer, 16, 16, b));
+        }
+    }
+}
+
+} // namespace

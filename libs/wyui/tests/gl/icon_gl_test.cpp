@@ -73,8 +73,9 @@ TEST_F(IconGl, LayersBlendInOrderWithTheirOpacity) {
                         " layer: stroke 2 #0000ff; shape: rect 4 4 16 16; }",
                         {24, 24});
     ASSERT_TRUE(skin.icons.messages().empty());
-    const core::Image image = frame(
-        [&](wy::IRenderer& r) { skin.drawIcon(r, "badge", {20, 20, 48, 48}, {255, 255, 255, 255}); });
+    const core::Image image = frame([&](wy::IRenderer& r) {
+        skin.drawIcon(r, "badge", {20, 20, 48, 48}, {255, 255, 255, 255});
+    });
     // Half white over the backdrop inside, the blue frame on top of it, the backdrop outside.
     EXPECT_TRUE(pixelNear(image, 20 + 24, 20 + 24, gltest::blend(kBackdrop, {255, 255, 255, 128}), 3));
     EXPECT_TRUE(pixelNear(image, 20 + 8, 20 + 24, rgba(0, 0, 255), 3));
