@@ -3,8 +3,8 @@
 # coverage) and runs one of them.
 #
 #   tools/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
-#       Fuzzes TARGET (json, netlist, signals, headless, catalog, image, png, stylesheet, skin_sprite_set,
-#       lua_imgui, lua_context or document) for SECONDS on one core, starting from its seeds in
+#       Fuzzes TARGET (json, netlist, signals, headless, catalog, image, png, stylesheet, iconshape,
+#       skin_sprite_set, lua_imgui, lua_context or document) for SECONDS on one core, starting from its seeds in
 #       fuzz/corpus/TARGET/. New inputs go to build-fuzz/corpus/TARGET/ (scratch, kept between runs,
 #       never committed); a crash, leak,
 #       timeout (1 s; 10 s for image, 60 s for document) or memory overrun (2 GiB; 1 GiB for image) is
@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-TARGETS=(json netlist signals headless catalog image png stylesheet skin_sprite_set lua_imgui lua_context document)
+TARGETS=(json netlist signals headless catalog image png stylesheet iconshape skin_sprite_set lua_imgui lua_context document)
 BUILD=build-fuzz
 
 usage() {
