@@ -953,7 +953,7 @@ TEST(Painters, SliderHandleIsAKnobOfDiscAndRing) {
         EXPECT_EQ(images[0].color, packColor(rgba(0x111111ff)));
         EXPECT_EQ(images[1].color, packColor(rgba(0x222222ff)));
         // A shape the library knows replaces the knob.
-        s.skin.icons.loadText("icon knob { }", {24, 24});
+        s.skin.icons.loadText("icon knob { layer: fill; shape: circle 12 12 8; }", {24, 24});
         h.shape = "knob";
         s.skin.drawSliderHandle(shaped, {0, 0}, {20, 20}, 2, "SliderHandle#vol");
         EXPECT_THAT(shaped.only("drawImage"), IsEmpty());

@@ -289,7 +289,8 @@ TEST(Skin, DrawRoleDrawsAKnownShapeInPlaceOfTheBox) {
     const auto textures = renderer.only("drawTexture");
     ASSERT_EQ(textures.size(), 1u);
     EXPECT_EQ(textures[0].color, packColor(rgba(0x112233ff))); // fill layers take the background
-    EXPECT_EQ(textures[0].rect(), (Rect{4, 5, 20, 10}));
+    // The circle, fitted to 10 × 10 and centred in the box, covers 2.5 to 7.5 of it.
+    EXPECT_EQ(textures[0].rect(), (Rect{4 + 5 + 2, 5 + 2, 6, 6}));
 
     s.cache.calls->clear();
     skin.drawRole(renderer, "Unknown", 0, {4, 5}, {20, 10}, "");
@@ -309,7 +310,11 @@ TEST(Skin, DrawIconMakesTheAtlasOnFirstUseAndSkipsUnknownNames) {
     skin.drawIcon(renderer, ui::kCheckmarkIcon, {2, 3, 0, 16}, rgba(0x00e676ff));
     ASSERT_NE(skin.iconAtlas, nullptr);
     EXPECT_THAT(renderer.ops(), ElementsAre("createTexture", "drawTexture", "drawTexture"));
-    EXPECT_EQ(renderer.only("drawTexture")[1].rect(), (Rect{20, 3, 16, 16}));
+    // The mark's stroke reaches past its points by half its width, at the scale of 16 / 24.
+    const auto second = renderer.only("drawTexture")[1];
+    EXPECT_FLOAT_EQ(second.x - renderer.only("drawTexture")[0].x, 18);
+    EXPECT_FLOAT_EQ(second.x, 20 + 2);
+    EXPECT_FLOAT_EQ(second.y, renderer.only("drawTexture")[0].y);
     EXPECT_THAT(skin.drawOps(), ElementsAre("drawIcon", "drawIcon", "drawIcon", "drawIcon"));
 }
 

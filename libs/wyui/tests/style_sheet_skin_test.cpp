@@ -90,7 +90,8 @@ TEST(StyledSkin, SheetsAreRefusedInSpriteModeAndNothingChanges) {
     EXPECT_FALSE(skin.styled);
     EXPECT_TRUE(sameColors(skin.colors, before));
     EXPECT_EQ(skin.styles.styles.size(), keys);
-    EXPECT_TRUE(skin.icons.names().empty());
+    EXPECT_FALSE(skin.icons.contains("x"));
+    EXPECT_FALSE(skin.icons.contains("y"));
 }
 
 TEST(StyledSkin, AReadableFileGoesToTheFileFormsAndAnythingElseToTheTextForms) {
@@ -241,13 +242,15 @@ TEST(IconLibrary, LearnsTheNamesOfItsIconBlocks) {
     EXPECT_FALSE(library.contains("notdefined"));
     EXPECT_FALSE(library.contains("icon"));
     const std::string missing = dir.file("icons.shapes");
-    library.loadFile(missing, {24, 24});
-    EXPECT_THAT(library.messages(), ElementsAre("cannot open '" + missing + "'"));
+    EXPECT_FALSE(library.loadFile(missing, {24, 24}));
+    // Blocks do not nest: the group's brace ends b-2.
+    EXPECT_THAT(library.messages(), ElementsAre("shape:2: icon 'b-2': unknown key 'group { path'",
+                                                "shape:0: cannot open '" + missing + "'"));
 }
 
-TEST(IconAtlas, HoldsItsTexturesOnOneRendererAndReleasesThem) {
+TEST(IconAtlas, HoldsItsPageOnOneRendererAndReleasesIt) {
     IconLibrary library;
-    library.loadText("icon dot { }", {24, 24});
+    library.loadText("icon dot { layer: fill; shape: circle 12 12 6; }", {24, 24});
     RecordingRenderer first;
     RecordingRenderer second;
     {
@@ -255,13 +258,15 @@ TEST(IconAtlas, HoldsItsTexturesOnOneRendererAndReleasesThem) {
         atlas.drawIcon(first, "dot", {0, 0, 8, 8}, rgba(0xffffffff));
         atlas.drawIcon(first, "dot", {9, 0, 8, 8}, rgba(0xffffffff));
         atlas.drawIcon(first, "dot", {0, 0, 16, 16}, rgba(0xffffffff));
-        EXPECT_EQ(atlas.textureCount(), 2u);
+        EXPECT_THAT(first.ops(), ElementsAre("createTexture", "drawTexture", "drawTexture", "updateTexture",
+                                             "drawTexture"));
         EXPECT_THAT(first.resourceClients(), ElementsAre(&atlas));
-        // Drawing on another renderer moves the textures there.
+        // Drawing on another renderer moves the page there.
         atlas.drawIcon(second, "dot", {0, 0, 8, 8}, rgba(0xffffffff));
-        EXPECT_EQ(first.only("destroyTexture").size(), 2u);
+        EXPECT_EQ(first.only("destroyTexture").size(), 1u);
         EXPECT_THAT(first.resourceClients(), IsEmpty());
         EXPECT_THAT(second.resourceClients(), ElementsAre(&atlas));
+        EXPECT_THAT(second.ops(), ElementsAre("createTexture", "drawTexture"));
     }
     EXPECT_EQ(second.only("destroyTexture").size(), 1u);
     EXPECT_THAT(second.resourceClients(), IsEmpty());

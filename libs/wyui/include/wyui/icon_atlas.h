@@ -1,14 +1,12 @@
-// The textures of the icons drawn from an icon library, one per icon and size, held on the renderer that
-// drew them last (a resource client of it).
-//
-// For now an icon's texture is made blank at the requested size: the layers are rasterized once the
-// library reads the shape language. The resource protocol (textures created, moved between renderers and
-// destroyed with the atlas) is already the final one.
+// The icons of an icon library drawn at any pixel size: each layer rasterized once per target size, packed
+// into one 1024 × 1024 RGBA page held as a texture of the renderer that drew last, and drawn as a quad
+// tinted with the layer's colour.
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <string>
-#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "wyui/geometry.h"
 #include "wyui/icon_library.h"
@@ -18,9 +16,35 @@ namespace wy {
 
 class IconAtlas final : public IRenderer::ResourceClient {
 public:
+    static constexpr int kPageSide = 1024;
+
+    // A target size, icon number and layer. Width and height are compared apart, so sizes that share a
+    // packed value never share an entry.
+    struct LayerKey {
+        LayerKey(int width, int height, int icon, int layer);
+        int packedSize;
+        int width, height;
+        int icon;
+        int layer;
+        bool operator==(const LayerKey& o) const {
+            return width == o.width && height == o.height && icon == o.icon && layer == o.layer;
+        }
+    };
+    struct LayerKeyHash {
+        std::size_t operator()(const LayerKey& key) const;
+    };
+
+    struct LayerEntry {
+        float uMin = 0, vMin = 0, uMax = 0, vMax = 0;
+        int offsetX = 0, offsetY = 0; // the bitmap's top-left in the fitted icon box
+        int bitmapWidth = 0, bitmapHeight = 0;
+        int fitWidth = 0, fitHeight = 0; // the view box fitted into the target size
+        bool notInAtlas = false;         // nothing to draw
+    };
+
     // The library must outlive the atlas.
     explicit IconAtlas(const IconLibrary& library);
-    // Destroys the textures on their renderer and leaves its client list.
+    // Destroys the texture on its renderer and leaves its client list.
     ~IconAtlas();
     IconAtlas(const IconAtlas&) = delete;
     IconAtlas& operator=(const IconAtlas&) = delete;
@@ -34,16 +58,33 @@ public:
     // Fill layers take `fill`, stroke layers `stroke`.
     void drawIcon(IRenderer& renderer, const std::string& name, const Rect& rect, Color fill, Color stroke);
 
-    // The number of textures held.
-    std::size_t textureCount() const { return textures_.size(); }
+    // The icon's number, given on first use as 1, 2, 3, … and never reused.
+    int idOf(const std::string& name);
+    // The cached entry of the layer at w × h, rasterized and packed on a miss.
+    const LayerEntry& layerEntry(const std::string& name, int number, int layer, int w, int h);
+
+    TextureHandle texture() const { return texture_; }
+    // The RGBA page, empty until the first layer is packed.
+    const std::vector<std::uint8_t>& page() const { return atlas_; }
 
 private:
-    TextureHandle textureFor(IRenderer& renderer, const std::string& name, int width, int height);
-    void destroyTextures();
+    void draw(IRenderer& renderer, const std::string& name, const Rect& rect, Color fill, Color stroke,
+              bool twoColors);
+    bool pack(LayerEntry& entry, const std::uint8_t* coverage, int w, int h);
+    void syncTexture(IRenderer& renderer);
+    void dropTexture();
 
     const IconLibrary& library_;
+    TextureHandle texture_ = 0;
     IRenderer* renderer_ = nullptr;
-    std::map<std::tuple<std::string, int, int>, TextureHandle> textures_;
+    bool uploaded_ = false;
+    std::vector<std::uint8_t> atlas_;
+    int gap_ = 1, penX_ = 1, penY_ = 1, shelfHeight_ = 0;
+    bool dirty_ = false;
+    int dirtyX0_ = 0, dirtyY0_ = 0, dirtyX1_ = 0, dirtyY1_ = 0;
+    std::unordered_map<std::string, int> numbers_;
+    std::unordered_map<LayerKey, LayerEntry, LayerKeyHash> cache_;
+    IconLibrary::LayerBitmap scratch_;
 };
 
 } // namespace wy
