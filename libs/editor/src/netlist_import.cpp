@@ -5,6 +5,7 @@
 #include "netlist_importer.h"
 
 #include "editor/document.h"
+#include "editor/netlist_export.h"
 #include "editor/netlist_import_prepare.h"
 #include "editor/record_delta.h"
 #include "editor/workspace.h"
@@ -95,24 +96,6 @@ private:
     std::vector<std::uint32_t> contextPath_;
 };
 
-// The pins of a group drawn from `contents` in the order an instance binds its nets: the Input pins,
-// then the Output pins, then the rest, each in IO-list order; entries without a live component are
-// left out.
-std::vector<std::uint64_t> pinOrder(const Context& contents, const std::vector<IoEntry>& io) {
-    std::vector<std::uint64_t> order;
-    for (const int pass : {0, 1, 2}) {
-        for (std::size_t k = 0; k < io.size(); ++k) {
-            const std::uint32_t c = io[k].component;
-            if (c == InvalidIndex || c >= contents.components.size() || contents.components[c].invalid())
-                continue;
-            const ComponentType type = contents.components[c].type;
-            const int kind = type == ComponentType::Input ? 0 : type == ComponentType::Output ? 1 : 2;
-            if (kind == pass) order.push_back(k);
-        }
-    }
-    return order;
-}
-
 void append(std::vector<std::string>& to, const std::vector<std::string>& lines, const std::string& prefix) {
     for (const std::string& line : lines) to.push_back(prefix + line);
 }
@@ -158,7 +141,8 @@ void drawCell(Context& target, const morl::netlist::NamedDefinition& cell, core:
     addCounts(result, drawn);
 
     ws.rebuildGroupIo(target, component);
-    std::vector<std::uint64_t> pins = pinOrder(contents, ws.group_defs[groupIndex].io);
+    const std::vector<std::uint32_t> order = groupPinOrder(contents, ws.group_defs[groupIndex].io);
+    std::vector<std::uint64_t> pins(order.begin(), order.end());
     const std::size_t ports = cell.body.inputs.size() + cell.body.outputs.size() + cell.body.io.size();
     if (ports != pins.size()) {
         result.warnings.push_back("'" + name + "' declares " + std::to_string(ports) +
