@@ -28,29 +28,17 @@ bool alwaysLoaded(std::uint32_t c) {
 } // namespace
 
 FreetypeFont::~FreetypeFont() {
-    dropTexture();
+    page_.dropTexture();
     if (face_ != nullptr) FT_Done_Face(face_);
     if (library_ != nullptr) FT_Done_FreeType(library_);
 }
 
 void FreetypeFont::releaseResources() {
-    texture_ = 0;
-    renderer_ = nullptr;
-    uploaded_ = false;
+    page_.releaseResources();
 }
 
 void FreetypeFont::invalidateResources() {
-    texture_ = 0;
-    uploaded_ = false;
-}
-
-void FreetypeFont::dropTexture() {
-    if (renderer_ != nullptr) {
-        if (texture_ != 0) renderer_->destroyTexture(texture_);
-        renderer_->removeResourceClient(this);
-    }
-    texture_ = 0;
-    renderer_ = nullptr;
+    page_.invalidateResources();
 }
 
 bool FreetypeFont::load(const std::string& path, int size, float scale) {
@@ -72,14 +60,8 @@ bool FreetypeFont::load(const std::string& path, int size, float scale) {
 }
 
 void FreetypeFont::reset() {
-    dropTexture();
     cache_.clear();
-    atlas_.assign(std::size_t(kPageSide) * kPageSide * 4, 0);
-    uploaded_ = false;
-    dirty_ = false;
-    dirtyX0_ = dirtyY0_ = dirtyX1_ = dirtyY1_ = 0;
-    shelfHeight_ = 0;
-    penX_ = penY_ = gap_;
+    page_.reset();
     rasterised_ = 0;
 }
 
@@ -170,67 +152,25 @@ const FreetypeFont::Glyph& FreetypeFont::glyph(std::uint32_t c) {
 }
 
 bool FreetypeFont::pack(Glyph& g, const std::uint8_t* coverage, int pitch, int w, int h, bool mono) {
-    if (atlas_.empty()) return false;
-    if (std::int64_t(penX_) + w + gap_ > kPageSide) {
-        penY_ += shelfHeight_ + gap_;
-        penX_ = gap_;
-        shelfHeight_ = 0;
-    }
-    shelfHeight_ = std::max(shelfHeight_, h);
-    if (std::int64_t(penY_) + h + gap_ > kPageSide) return false;
-    const int x0 = penX_, y0 = penY_;
-    penX_ += w + gap_;
+    int x0 = 0, y0 = 0;
+    if (!page_.place(w, h, x0, y0)) return false;
     for (int y = 0; y < h; ++y) {
         // A negative pitch stores the rows bottom-up.
         const std::uint8_t* row = pitch >= 0 ? coverage + std::ptrdiff_t(y) * pitch
                                              : coverage + std::ptrdiff_t(h - 1 - y) * -std::ptrdiff_t(pitch);
-        std::uint8_t* out = atlas_.data() + (std::size_t(y0 + y) * kPageSide + std::size_t(x0)) * 4;
+        std::uint8_t* out = page_.texel(x0, y0 + y);
         for (int x = 0; x < w; ++x, out += 4) {
             const std::uint8_t v = mono ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0) : row[x];
             out[0] = out[1] = out[2] = 255;
             out[3] = v;
         }
     }
-    if (dirty_) {
-        dirtyX0_ = std::min(dirtyX0_, x0);
-        dirtyY0_ = std::min(dirtyY0_, y0);
-        dirtyX1_ = std::max(dirtyX1_, x0 + w);
-        dirtyY1_ = std::max(dirtyY1_, y0 + h);
-    } else {
-        dirtyX0_ = x0;
-        dirtyY0_ = y0;
-        dirtyX1_ = x0 + w;
-        dirtyY1_ = y0 + h;
-        dirty_ = true;
-    }
+    page_.markWritten(x0, y0, w, h);
     g.uMin = float(x0) / kPageSide;
     g.vMin = float(y0) / kPageSide;
     g.uMax = float(x0 + w) / kPageSide;
     g.vMax = float(y0 + h) / kPageSide;
     return true;
-}
-
-void FreetypeFont::syncTexture(IRenderer& renderer) {
-    if (!uploaded_ || texture_ == 0 || renderer_ != &renderer) {
-        if (renderer_ != nullptr && renderer_ != &renderer) {
-            if (texture_ != 0) renderer_->destroyTexture(texture_);
-            renderer_->removeResourceClient(this);
-        }
-        texture_ = renderer.createTexture(kPageSide, kPageSide, atlas_.data(), false);
-        renderer_ = &renderer;
-        renderer.addResourceClient(this);
-        uploaded_ = true;
-        dirty_ = false;
-        return;
-    }
-    if (!dirty_) return;
-    const int w = dirtyX1_ - dirtyX0_, h = dirtyY1_ - dirtyY0_;
-    std::vector<std::uint8_t> buffer(std::size_t(w) * std::size_t(h) * 4);
-    for (int y = 0; y < h; ++y)
-        std::copy_n(atlas_.data() + (std::size_t(dirtyY0_ + y) * kPageSide + std::size_t(dirtyX0_)) * 4,
-                    std::size_t(w) * 4, buffer.data() + std::size_t(y) * std::size_t(w) * 4);
-    renderer.updateTexture(texture_, dirtyX0_, dirtyY0_, w, h, buffer.data());
-    dirty_ = false;
 }
 
 int FreetypeFont::textWidth(const std::string& text) {
@@ -251,7 +191,7 @@ void FreetypeFont::drawText(IRenderer& renderer, Pos pos, const std::string& tex
         codePoints.push_back(nextCodePoint(text, p));
         width += glyph(codePoints.back()).advance;
     }
-    syncTexture(renderer);
+    page_.syncTexture(renderer);
     std::int64_t x = pos.x, y = pos.y;
     if (halign == 1)
         x -= width / 2;
@@ -269,8 +209,8 @@ void FreetypeFont::drawText(IRenderer& renderer, Pos pos, const std::string& tex
     for (const std::uint32_t c : codePoints) {
         const Glyph& g = glyph(c);
         if (!g.notInAtlas && g.width > 0 && g.height > 0)
-            renderer.drawTexture(texture_, tint, float(x + g.offsetX), float(y + g.offsetY), float(g.width),
-                                 float(g.height), g.uMin, g.vMin, g.uMax, g.vMax);
+            renderer.drawTexture(page_.texture(), tint, float(x + g.offsetX), float(y + g.offsetY),
+                                 float(g.width), float(g.height), g.uMin, g.vMin, g.uMax, g.vMax);
         x += g.advance;
     }
 }

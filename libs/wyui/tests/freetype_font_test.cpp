@@ -164,6 +164,22 @@ TEST(FreetypeFont, FullPageKeepsAdvancesAndDrawsNothing) {
     EXPECT_EQ(draws[0].x, float(m.advance + w.offsetX));
 }
 
+// A glyph wider than the page is never packed: it keeps its advance and draws nothing, and the page's
+// bytes stay the page's (without the check the rows ran past its end).
+TEST(FreetypeFont, AGlyphLargerThanThePageDrawsNothing) {
+    wy::test::RecordingRenderer r;
+    wy::FreetypeFont font;
+    ASSERT_TRUE(font.load(kFace, 1600, 1.0f));
+    const wy::FreetypeFont::Glyph& w = font.glyph('W');
+    EXPECT_GT(w.width, wy::FreetypeFont::kPageSide);
+    EXPECT_TRUE(w.notInAtlas);
+    EXPECT_GT(w.advance, wy::FreetypeFont::kPageSide);
+    EXPECT_EQ(font.atlas().size(),
+              std::size_t(wy::FreetypeFont::kPageSide) * wy::FreetypeFont::kPageSide * 4);
+    font.drawText(r, {0, 0}, "W", 0, 0, kWhite);
+    EXPECT_TRUE(r.only("drawTexture").empty());
+}
+
 TEST(FreetypeFont, AlignmentAndDestruction) {
     wy::test::RecordingRenderer r;
     {

@@ -7,6 +7,7 @@
 // text's width; valign 0 puts inkTop at pos.y, 1 centres the ink band on pos.y, 2 puts inkBottom there.
 #pragma once
 
+#include "wyui/atlas_page.h"
 #include "wyui/geometry.h"
 #include "wyui/renderer.h"
 
@@ -106,7 +107,7 @@ public:
         }
     };
 
-    static constexpr int kPageSide = 1024;
+    static constexpr int kPageSide = AtlasPage::kSide;
     // The key the missing-glyph box is cached under, at each pixel size.
     static constexpr std::uint32_t kMissingGlyph = 0x7FFFFFFF;
 
@@ -136,8 +137,8 @@ public:
     int pixelSize() const { return pixelSize_; }
     bool hasFace() const { return face_ != nullptr; }
     // The page: (255, 255, 255, coverage) where glyphs are packed, 0 elsewhere; empty before load.
-    const std::vector<std::uint8_t>& atlas() const { return atlas_; }
-    TextureHandle texture() const { return texture_; }
+    const std::vector<std::uint8_t>& atlas() const { return page_.pixels(); }
+    TextureHandle texture() const { return page_.texture(); }
     // How many glyphs FreeType has rasterised since load (the missing box counts once per size).
     std::size_t rasterised() const { return rasterised_; }
 
@@ -145,23 +146,14 @@ private:
     void reset();
     void computeInkBand();
     const Glyph& missingGlyph();
-    // Packs a w × h coverage bitmap; false when the page is full.
+    // Packs a w × h coverage bitmap; false when the page is full or the bitmap larger than the page.
     bool pack(Glyph& glyph, const std::uint8_t* coverage, int pitch, int w, int h, bool mono);
-    void syncTexture(IRenderer& renderer);
-    void dropTexture();
 
     FT_LibraryRec_* library_ = nullptr;
     FT_FaceRec_* face_ = nullptr;
     std::string path_;
     int pixelSize_ = 0;
-    TextureHandle texture_ = 0;
-    IRenderer* renderer_ = nullptr;
-    std::vector<std::uint8_t> atlas_;
-    bool uploaded_ = false;
-    int penX_ = 0, penY_ = 0, shelfHeight_ = 0;
-    int gap_ = 1;
-    bool dirty_ = false;
-    int dirtyX0_ = 0, dirtyY0_ = 0, dirtyX1_ = 0, dirtyY1_ = 0;
+    AtlasPage page_{this};
     std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> cache_;
     int lineHeight_ = 0, ascent_ = 0, inkTop_ = 0, inkBottom_ = 0;
     std::size_t rasterised_ = 0;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "wyui/atlas_page.h"
 #include "wyui/geometry.h"
 #include "wyui/icon_library.h"
 #include "wyui/renderer.h"
@@ -16,7 +17,7 @@ namespace wy {
 
 class IconAtlas final : public IRenderer::ResourceClient {
 public:
-    static constexpr int kPageSide = 1024;
+    static constexpr int kPageSide = AtlasPage::kSide;
 
     // A target size, icon number and layer. Width and height are compared apart, so sizes that share a
     // packed value never share an entry.
@@ -44,7 +45,7 @@ public:
 
     // The library must outlive the atlas.
     explicit IconAtlas(const IconLibrary& library);
-    // Destroys the texture on its renderer and leaves its client list.
+    // Destroys the texture on its renderer and leaves its client list (through the page).
     ~IconAtlas();
     IconAtlas(const IconAtlas&) = delete;
     IconAtlas& operator=(const IconAtlas&) = delete;
@@ -63,25 +64,17 @@ public:
     // The cached entry of the layer at w × h, rasterized and packed on a miss.
     const LayerEntry& layerEntry(const std::string& name, int number, int layer, int w, int h);
 
-    TextureHandle texture() const { return texture_; }
+    TextureHandle texture() const { return page_.texture(); }
     // The RGBA page, empty until the first layer is packed.
-    const std::vector<std::uint8_t>& page() const { return atlas_; }
+    const std::vector<std::uint8_t>& page() const { return page_.pixels(); }
 
 private:
     void draw(IRenderer& renderer, const std::string& name, const Rect& rect, Color fill, Color stroke,
               bool twoColors);
     bool pack(LayerEntry& entry, const std::uint8_t* coverage, int w, int h);
-    void syncTexture(IRenderer& renderer);
-    void dropTexture();
 
     const IconLibrary& library_;
-    TextureHandle texture_ = 0;
-    IRenderer* renderer_ = nullptr;
-    bool uploaded_ = false;
-    std::vector<std::uint8_t> atlas_;
-    int gap_ = 1, penX_ = 1, penY_ = 1, shelfHeight_ = 0;
-    bool dirty_ = false;
-    int dirtyX0_ = 0, dirtyY0_ = 0, dirtyX1_ = 0, dirtyY1_ = 0;
+    AtlasPage page_{this};
     std::unordered_map<std::string, int> numbers_;
     std::unordered_map<LayerKey, LayerEntry, LayerKeyHash> cache_;
     IconLibrary::LayerBitmap scratch_;
