@@ -4,19 +4,19 @@
 #
 #   tools/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
 #       Fuzzes TARGET (json, netlist, signals, headless, catalog, image, png, stylesheet, iconshape,
-#       skin_sprite_set, lua_imgui, lua_context, document, dock_layout or clipboard) for SECONDS on one
-#       core, starting from its seeds in fuzz/corpus/TARGET/. New inputs go to build-fuzz/corpus/TARGET/
-#       (scratch, kept between runs, never committed); a crash, leak, timeout (1 s; 10 s for image and
-#       clipboard, 60 s for document) or memory overrun (2 GiB; 1 GiB for image) is written to
-#       build-fuzz/findings/TARGET/ and ends the run with a non-zero status. Copy a fixed
+#       skin_sprite_set, skin_style_sheet, lua_imgui, lua_context, document, dock_layout or clipboard)
+#       for SECONDS on one core, starting from its seeds in fuzz/corpus/TARGET/. New inputs go to
+#       build-fuzz/corpus/TARGET/ (scratch, kept between runs, never committed); a crash, leak, timeout
+#       (1 s; 10 s for image, clipboard and skin_style_sheet, 60 s for document) or memory overrun (2 GiB; 1 GiB for image)
+#       is written to build-fuzz/findings/TARGET/ and ends the run with a non-zero status. Copy a fixed
 #       crash's input into fuzz/corpus/TARGET/ so that it stays fixed.
 #   tools/fuzz.sh --seeds
 #       Runs every target once over each of its seed files: the regression run of tools/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-TARGETS=(json netlist signals headless catalog image png stylesheet iconshape skin_sprite_set lua_imgui lua_context
-  document dock_layout clipboard)
+TARGETS=(json netlist signals headless catalog image png stylesheet iconshape skin_sprite_set skin_style_sheet
+  lua_imgui lua_context document dock_layout clipboard)
 BUILD=build-fuzz
 
 usage() {
@@ -78,6 +78,8 @@ limits=(-timeout=1 -rss_limit_mb=2048)
 # A paste of a few kilobytes can add thousands of elements, each checked, added and saved again under
 # the sanitizers; on a busy machine that passes a second now and then.
 [[ $target == clipboard ]] && limits=(-timeout=10 -rss_limit_mb=2048)
+# One input draws every key's box and shadows in seven states, each up to the cache's largest size.
+[[ $target == skin_style_sheet ]] && limits=(-timeout=10 -rss_limit_mb=2048)
 exec "$BUILD/fuzz/fuzz_$target" -max_total_time="$seconds" "${limits[@]}" \
   -print_final_stats=1 -artifact_prefix="$BUILD/findings/$target/" "${dict[@]}" "$@" \
   "$BUILD/corpus/$target" "fuzz/corpus/$target"
