@@ -20,13 +20,7 @@ DockWidget::~DockWidget() {
 }
 
 void DockWidget::setWidget(std::shared_ptr<Widget> widget) {
-    if (content) releaseChild(*content);
-    content = std::move(widget);
-    if (content) {
-        adoptChild(*content);
-        if (content->skin == nullptr) content->skin = skin;
-        if (skin != nullptr) content->setSkin(skin);
-    }
+    replaceChild(content, std::move(widget));
     invalidateLayout();
 }
 

@@ -33,13 +33,7 @@ GroupBox::~GroupBox() {
 }
 
 void GroupBox::setContent(std::shared_ptr<Widget> widget) {
-    if (content) releaseChild(*content);
-    content = std::move(widget);
-    if (content) {
-        adoptChild(*content);
-        if (content->skin == nullptr) content->skin = skin;
-        if (skin != nullptr) content->setSkin(skin);
-    }
+    replaceChild(content, std::move(widget));
     invalidateLayout();
 }
 

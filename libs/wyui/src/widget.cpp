@@ -185,6 +185,15 @@ void Widget::releaseChild(Widget& child) {
     if (child.parent == this) child.parent = nullptr;
 }
 
+void Widget::replaceChild(std::shared_ptr<Widget>& slot, std::shared_ptr<Widget> widget) {
+    if (slot) releaseChild(*slot);
+    slot = std::move(widget);
+    if (!slot) return;
+    adoptChild(*slot);
+    if (slot->skin == nullptr) slot->skin = skin;
+    if (skin != nullptr) slot->setSkin(skin);
+}
+
 Rect Widget::paintedRect() {
     int left = 0, top = 0, right = 0, bottom = 0;
     paintOutsets(left, top, right, bottom);

@@ -150,6 +150,9 @@ protected:
     // parent pointer to a container that may be gone.
     void adoptChild(Widget& child);
     void releaseChild(Widget& child);
+    // Puts `widget` (or nothing) in a one-child slot: the old child released, the new one adopted and
+    // given this widget's skin (one without a skin takes it even while this widget has none).
+    void replaceChild(std::shared_ptr<Widget>& slot, std::shared_ptr<Widget> widget);
 
 private:
     // The painted rectangle: the widget's rectangle grown by its paint outsets.
