@@ -42,14 +42,19 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
-// Appends everything left to read from the descriptor.
-bool readRest(int fd, std::string& out) {
+// Appends everything left to read from the descriptor and closes it; throws the read error.
+void readRestAndClose(int fd, const std::string& path, std::string& out) {
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n == 0;
-        out.append(buf, static_cast<std::size_t>(n));
+        if (n > 0) {
+            out.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        ::close(fd);
+        if (n < 0) throw std::runtime_error("error while reading file: " + path);
+        return;
     }
 }
 
@@ -99,19 +104,13 @@ void writeInPlace(const std::string& target, const std::string& path, const Text
 } // namespace
 
 std::string readFile(const std::string& path) {
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) throw std::runtime_error("cannot open file for reading: " + path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open file for reading: " + path);
     std::string out;
     struct stat st;
-    if (::fstat(::fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
-        out.append(buf, n);
-        if (n < sizeof buf) break;
-    }
-    if (std::ferror(f.get())) throw std::runtime_error("error while reading file: " + path);
+    readRestAndClose(fd, path, out);
     return out;
 }
 
@@ -122,48 +121,39 @@ FileText::FileText(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("cannot open file for reading: " + path);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) < kLargeFile) {
-        // Read from this very opening: a pipe opened a second time would wait for a writer that is gone.
-        const bool ok = readRest(fd, text_);
-        ::close(fd);
-        if (!ok) throw std::runtime_error("error while reading file: " + path);
-        return;
-    }
+    const bool large =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= kLargeFile;
     // One byte more than the size shows whether the file grew since.
-    const std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
-    mapped_ = (capacity + kLargePage - 1) / kLargePage * kLargePage;
-    void* memory = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::size_t capacity = large ? static_cast<std::size_t>(st.st_size) + 1 : 0;
+    const std::size_t mapped = (capacity + kLargePage - 1) / kLargePage * kLargePage;
+    void* memory = large ? ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                         : MAP_FAILED;
     if (memory == MAP_FAILED) {
-        mapped_ = 0;
-        const bool ok = readRest(fd, text_);
-        ::close(fd);
-        if (!ok) throw std::runtime_error("error while reading file: " + path);
+        // Read from this very opening: a pipe opened a second time would wait for a writer that is gone.
+        readRestAndClose(fd, path, text_);
         return;
     }
-    (void)::madvise(memory, mapped_, MADV_HUGEPAGE); // only advice: without it small pages serve
+    (void)::madvise(memory, mapped, MADV_HUGEPAGE); // only advice: without it small pages serve
     data_ = static_cast<char*>(memory);
-    bool ok = true;
-    while (ok) {
+    mapped_ = mapped;
+    for (;;) {
         if (size_ == capacity) {
             // The file grew while being read: the rest joins what is there in ordinary memory.
             std::string text(data_, size_);
             release();
-            ok = readRest(fd, text);
+            readRestAndClose(fd, path, text);
             text_ = std::move(text);
-            break;
+            return;
         }
         const ssize_t n = ::read(fd, data_ + size_, capacity - size_);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ok = n == 0;
-            break;
+            ::close(fd);
+            if (n == 0) return;
+            release();
+            throw std::runtime_error("error while reading file: " + path);
         }
         size_ += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (!ok) {
-        release();
-        throw std::runtime_error("error while reading file: " + path);
     }
 }
 
