@@ -7,6 +7,8 @@
 
 #include "core/log.h"
 
+#include "named_level.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,12 +16,9 @@
 
 namespace {
 
+using bench::pin;
 using editor::ComponentType;
 using editor::Context;
-
-std::uint32_t pin(const Context& ctx, std::uint32_t component, std::size_t k = 0) {
-    return ctx.components[component].connected[k];
-}
 
 editor::Document* newDocument() {
     return new editor::Document(nullptr, nullptr, QUORREL_REPO_ROOT, AppSettings{}, &core::NullLog::shared());
@@ -47,39 +46,12 @@ std::uint32_t placeInverter(editor::Document& doc, Context& ctx) {
     return g;
 }
 
-// Each transistor gated by the previous one's pin 1, with a chain of nine wires on its pin 2 and its
-// pin 1 on ground every other time; one vertex in ten named from a pool of 1,000 names.
+// The named level beside one inverter placement.
 editor::Document& bigLevel() {
     static editor::Document* doc = [] {
-        constexpr std::uint32_t transistors = 100'000;
-        constexpr int chain = 9;
-        constexpr std::uint32_t namePool = 1000;
-        constexpr std::uint32_t namedEvery = 10;
         editor::Document* d = newDocument();
         Context& ctx = *d->current;
-        const std::uint32_t gnd = pin(ctx, ctx.addComponent(ComponentType::Gnd, {0, 0}, 0, false));
-        std::uint32_t previous = gnd;
-        for (std::uint32_t i = 0; i < transistors; ++i) {
-            const float x = static_cast<float>(i % 300) * 96.0f;
-            const float y = static_cast<float>(i / 300) * 96.0f;
-            const std::uint32_t t =
-                ctx.addComponent(i % 2 ? ComponentType::Pmos : ComponentType::Nmos, {x, y}, 0, false);
-            ctx.components[t].source_pin = static_cast<std::uint8_t>(i % 3);
-            ctx.connectVertices(previous, pin(ctx, t, 0));
-            if (i % 2 == 0) ctx.connectVertices(gnd, pin(ctx, t, 1));
-            previous = pin(ctx, t, 1);
-            std::uint32_t end = pin(ctx, t, 2);
-            for (int j = 0; j < chain; ++j) {
-                const std::uint32_t v = ctx.addVertex();
-                ctx.vertices[v].pos = {x + 8.0f * static_cast<float>(j + 1), y - 32.0f};
-                ctx.connectVertices(end, v);
-                end = v;
-            }
-        }
-        for (editor::Vertex& v : ctx.vertices) {
-            if (v.valid() && v.index() % namedEvery == 0)
-                v.name = "s" + std::to_string(v.index() / namedEvery % namePool);
-        }
+        bench::fillNamedLevel(ctx);
         placeInverter(*d, ctx);
         return d;
     }();
