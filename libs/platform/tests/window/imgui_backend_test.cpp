@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 
 namespace platform::test {
 namespace {
@@ -99,30 +101,38 @@ struct ScaleCase {
     float displayW, displayH, mouseX, mouseY, framebufferScale;
 };
 
-TEST_F(ImGuiGl, DisplaySizeAndMouseAreInLogicalUnits) {
-    const ScaleCase cases[] = {
-        {2.0f, 640, 360, 100, 50, 2.0f},
-        {0.0f, 1280, 720, 200, 100, 1.0f},
-        {-1.0f, 1280, 720, 200, 100, 1.0f},
-    };
-    for (const ScaleCase& c : cases) {
-        SCOPED_TRACE(c.uiScale);
-        start(c.uiScale);
-        EXPECT_EQ(backend->scale(), c.uiScale > 0 ? c.uiScale : 1.0f);
-        glfwSetCursorPos(window->handle(), 200, 100);
-        backend->newFrame();
-        const ImGuiIO& io = ImGui::GetIO();
-        EXPECT_EQ(io.DisplaySize.x, c.displayW);
-        EXPECT_EQ(io.DisplaySize.y, c.displayH);
-        EXPECT_EQ(io.DisplayFramebufferScale.x, c.framebufferScale);
-        EXPECT_EQ(io.DisplayFramebufferScale.y, c.framebufferScale);
-        EXPECT_EQ(io.MousePos.x, c.mouseX);
-        EXPECT_EQ(io.MousePos.y, c.mouseY);
-        backend->render();
-        TearDown();
-        WindowTest::SetUp();
-    }
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << "UI scale " << c.uiScale;
 }
+
+class ImGuiScaleGl : public ImGuiGl, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(ImGuiScaleGl, DisplaySizeAndMouseAreInLogicalUnits) {
+    const ScaleCase& c = GetParam();
+    start(c.uiScale);
+    EXPECT_EQ(backend->scale(), c.uiScale > 0 ? c.uiScale : 1.0f);
+    glfwSetCursorPos(window->handle(), 200, 100);
+    backend->newFrame();
+    const ImGuiIO& io = ImGui::GetIO();
+    EXPECT_EQ(io.DisplaySize.x, c.displayW);
+    EXPECT_EQ(io.DisplaySize.y, c.displayH);
+    EXPECT_EQ(io.DisplayFramebufferScale.x, c.framebufferScale);
+    EXPECT_EQ(io.DisplayFramebufferScale.y, c.framebufferScale);
+    EXPECT_EQ(io.MousePos.x, c.mouseX);
+    EXPECT_EQ(io.MousePos.y, c.mouseY);
+    backend->render();
+}
+
+// Scales 0 and below act as 1.
+INSTANTIATE_TEST_SUITE_P(Scales, ImGuiScaleGl,
+                         ::testing::Values(ScaleCase{2.0f, 640, 360, 100, 50, 2.0f},
+                                           ScaleCase{0.0f, 1280, 720, 200, 100, 1.0f},
+                                           ScaleCase{-1.0f, 1280, 720, 200, 100, 1.0f}),
+                         [](const ::testing::TestParamInfo<ScaleCase>& info) {
+                             return info.index == 0   ? std::string("Two")
+                                    : info.index == 1 ? std::string("Zero")
+                                                      : std::string("MinusOne");
+                         });
 
 TEST_F(ImGuiGl, BackEndChainsTheInputObjectAndPutsItBack) {
     start(1.0f);
@@ -137,7 +147,12 @@ TEST_F(ImGuiGl, BackEndChainsTheInputObjectAndPutsItBack) {
 
     backend.reset();
     EXPECT_EQ(glfwSetKeyCallback(w, nullptr), &GlfwInput::keyCallback);
+    EXPECT_EQ(glfwSetCharCallback(w, nullptr), &GlfwInput::charCallback);
     EXPECT_EQ(glfwSetMouseButtonCallback(w, nullptr), &GlfwInput::mouseButtonCallback);
+    EXPECT_EQ(glfwSetScrollCallback(w, nullptr), &GlfwInput::scrollCallback);
+    EXPECT_EQ(glfwSetCursorPosCallback(w, nullptr), &GlfwInput::cursorPosCallback);
+    EXPECT_EQ(glfwSetWindowFocusCallback(w, nullptr), &GlfwInput::focusCallback);
+    EXPECT_EQ(glfwSetDropCallback(w, nullptr), &GlfwInput::dropCallback);
 }
 
 TEST_F(ImGuiGl, AnActiveTextFieldHidesKeys) {

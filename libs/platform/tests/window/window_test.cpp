@@ -108,6 +108,31 @@ TEST(GlfwLibraryDeathTest, WithoutADisplayReportsTheErrorAndThrows) {
         "(^|\n)GLFW error [0-9]+: [^\n]+\n(.*\n)?thrown: \\[cannot initialize GLFW\\]\n");
 }
 
+// A driver capped below 3.3 cannot give the context: GLFW's description reaches the exception. Mesa reads
+// the cap when it loads, so the child sets it before anything opens.
+TEST(WindowDeathTest, WithoutA33ContextReportsGlfwsDescription) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
+            setenv("MESA_GLSL_VERSION_OVERRIDE", "130", 1);
+            GlfwLibrary library;
+            try {
+                Window window(64, 64, "no context");
+                std::fputs("created\n", stderr);
+                std::_Exit(2);
+            } catch (const std::runtime_error& e) {
+                std::fprintf(stderr, "thrown: [%s]\n", e.what());
+                std::fflush(stderr);
+                std::_Exit(0);
+            }
+        },
+        ::testing::ExitedWithCode(0),
+        "(^|\n)GLFW error [0-9]+: [^\n]+\n(.*\n)?thrown: \\[platform::Window: cannot create a GLFW window: "
+        "[^]\n]+\\]\n");
+}
+
 TEST(GlfwErrorCallback, WritesOneLinePerError) {
     ::testing::internal::CaptureStderr();
     glfwErrorCallback(65544, "X11: The DISPLAY environment variable is missing");
