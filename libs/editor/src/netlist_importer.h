@@ -258,6 +258,17 @@ public:
     // Deselects everything in the context, then selects the live elements of both lists.
     void selectPlacedElements();
 
+    // ---- instance columns and wiring tracks ----
+
+    // One slot per instance, in instance order: the column is the instance's logic depth through the
+    // other instances, the row its place among the earlier instances of that column, `y` relative to
+    // the cell area's top. Replaces both channel tables; draws and reports nothing.
+    std::vector<InstanceSlot> assignColumns() const;
+    // One segment per net of `pin_hookups` (rails and empty names left out), widest first onto the first
+    // track where it keeps the x of `pitch` from every other segment; replaces `tracks` (y and the
+    // vertices left to the driver) and returns the number of tracks.
+    std::uint32_t assignTracks();
+
     // ---- drawing primitives ----
 
     // A new wire vertex at the position; listed in `vertices`; the bounds take it.
