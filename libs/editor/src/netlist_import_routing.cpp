@@ -5,6 +5,7 @@
 #include "sp_tree_fold.h"
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <set>
@@ -22,30 +23,40 @@ using morl::netlist::SpNode;
 
 std::vector<std::set<std::string>> Importer::gateNetRows(const std::vector<SpNode>& nodes,
                                                          std::uint32_t node) const {
-    using Rows = std::vector<std::set<std::string>>;
-    return foldSpTree<Rows>(
+    // Each combination keeps its largest child's rows and brings the others to them, so that a deep
+    // tree costs n log n rather than n squared.
+    using Rows = std::deque<std::set<std::string>>;
+    Rows rows = foldSpTree<Rows>(
         nodes, node,
         [&](std::uint32_t, const SpNode& leaf) {
-            Rows rows(1);
+            Rows one(1);
             if (leaf.transistor < definition.transistors.size()) {
                 const std::string& gate = definition.transistors[leaf.transistor].gate;
-                if (!rails.isRail(gate)) rows.front().insert(gate);
+                if (!rails.isRail(gate)) one.front().insert(gate);
             }
-            return rows;
+            return one;
         },
         [](std::uint32_t, const SpNode& composite, std::vector<Rows> children) {
-            Rows rows;
-            for (Rows& child : children) {
-                if (composite.kind == SpKind::Series) {
-                    std::move(child.begin(), child.end(), std::back_inserter(rows));
-                    continue;
-                }
-                // Parallel children are aligned at their top rows.
-                if (rows.size() < child.size()) rows.resize(child.size());
-                for (std::size_t k = 0; k < child.size(); ++k) rows[k].merge(child[k]);
+            if (children.empty()) return Rows{};
+            const auto largest = static_cast<std::size_t>(
+                std::max_element(children.begin(), children.end(),
+                                 [](const Rows& l, const Rows& r) { return l.size() < r.size(); }) -
+                children.begin());
+            Rows combined = std::move(children[largest]);
+            if (composite.kind == SpKind::Series) {
+                for (std::size_t i = largest; i-- > 0;)
+                    std::move(children[i].rbegin(), children[i].rend(), std::front_inserter(combined));
+                for (std::size_t i = largest + 1; i < children.size(); ++i)
+                    std::move(children[i].begin(), children[i].end(), std::back_inserter(combined));
+                return combined;
             }
-            return rows;
+            // Parallel children are aligned at their top rows; the largest holds at least as many.
+            for (std::size_t i = 0; i < children.size(); ++i)
+                if (i != largest)
+                    for (std::size_t k = 0; k < children[i].size(); ++k) combined[k].merge(children[i][k]);
+            return combined;
         });
+    return {std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end())};
 }
 
 std::uint32_t Importer::gateNetRowWidth(const morl::netlist::PullNetwork& part) const {

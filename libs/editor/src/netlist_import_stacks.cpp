@@ -255,6 +255,11 @@ void Importer::joinBuses() {
 
 // ---- unstructured parts --------------------------------------------------------------------------------
 
+const std::set<std::string>& Importer::inputNames() {
+    if (!input_names) input_names.emplace(definition.inputs.begin(), definition.inputs.end());
+    return *input_names;
+}
+
 Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) {
     // The line of each inner net that is not a rail, one track spacing apart below the transistor row.
     std::map<std::string, float> lineY;
@@ -293,7 +298,7 @@ Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) 
         ++column;
     }
 
-    const std::set<std::string> inputs(definition.inputs.begin(), definition.inputs.end());
+    const std::set<std::string>& inputs = inputNames();
     std::uint32_t outputLine = InvalidIndex;
     for (auto& [net, line] : onLine) {
         std::stable_sort(line.begin(), line.end(),

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -321,6 +322,9 @@ public:
     // The key of a position in `points`: both coordinates snapped to a fine grid, so that one point is
     // never two keys.
     static std::pair<float, float> pointKey(core::Vec2 position);
+    // The definition's inputs as a set, built on first use so that each part looks its nets up in it.
+    const std::set<std::string>& inputNames();
+    std::optional<std::set<std::string>> input_names;
 
     // ---- gate routing ----
 

@@ -349,6 +349,70 @@ TEST_F(RoutingTest, AnchorsAreMadeOnlyForUndrivenNetsWithoutOne) {
     EXPECT_EQ(im->anchors.at("c").position, kept.position);
 }
 
+// A NAND stack drawn as the placement lays it out, then routed: every gate reaches its own net only.
+TEST_F(RoutingTest, RoutedNandJoinsEachGateNetAcrossBothParts) {
+    definition.inputs = {"a", "b"};
+    definition.outputs = {"y"};
+    Transistor pa = nmos("pa", "a", "y", "vcc");
+    Transistor pb = nmos("pb", "b", "y", "vcc");
+    pa.kind = pb.kind = TransistorKind::pmos;
+    definition.transistors = {nmos("nb", "b", "m", "gnd"), nmos("na", "a", "y", "m"), pa, pb};
+    reset();
+    morl::netlist::NetworkOptions o;
+    const auto gates = morl::netlist::analyzeGates(definition, o);
+    ASSERT_EQ(gates.size(), 1u);
+    const PullNetwork& up = gates[0].pullUp;
+    const PullNetwork& down = gates[0].pullDown;
+
+    const std::uint32_t rowWidth = std::max(im->gateNetRowWidth(up), im->gateNetRowWidth(down));
+    ASSERT_EQ(rowWidth, 2u);
+    im->gate_track_rows = static_cast<float>(rowWidth) * 32 / 128;
+    const BoxSize upSize = im->measurePart(up);
+    const BoxSize downSize = im->measurePart(down);
+    const float w = std::max(upSize.width, downSize.width);
+    im->gate_extents.push_back({0, w / 2 * 128, w * 128});
+    const float outputY = (upSize.height + 1) * 128;
+    const std::uint32_t output = im->addVertex({w / 2 * 128, outputY});
+    im->outputs["y"] = {output, 0};
+    im->driven_nets.insert("y");
+
+    im->current_side = 1;
+    const Terminals upEnds =
+        im->drawSeriesParallel(im->nodesInDrawingOrder(up), up.root, 0, 0, w, upSize.height);
+    im->joinBuses();
+    im->wire(upEnds.bottom, output);
+    im->current_side = 0;
+    im->points.clear();
+    const float downTop = upSize.height + 2;
+    const Terminals downEnds =
+        im->drawSeriesParallel(im->nodesInDrawingOrder(down), down.root, 0, downTop, w, downSize.height);
+    im->joinBuses();
+    im->wire(output, downEnds.top);
+    im->gnd_y = (downTop + downSize.height + 1) * 128;
+    im->routeGates();
+
+    auto gateOf = [&](const std::string& name) {
+        for (const Component& c : cx->components)
+            if (c.valid() && c.name == name) return c.connected.at(0);
+        throw std::out_of_range(name);
+    };
+    auto netOf = [&](std::uint32_t v) {
+        const Net net = cx->net(v, NetMerge::Separate);
+        return std::set<std::uint32_t>(net.vertices.begin(), net.vertices.end());
+    };
+    const auto aNet = netOf(gateOf("na"));
+    const auto bNet = netOf(gateOf("nb"));
+    EXPECT_TRUE(aNet.count(gateOf("pa")));
+    EXPECT_TRUE(bNet.count(gateOf("pb")));
+    EXPECT_FALSE(aNet.count(gateOf("nb")));
+    EXPECT_FALSE(aNet.count(output));
+    EXPECT_FALSE(bNet.count(output));
+    ASSERT_TRUE(im->anchors.count("a") && im->anchors.count("b"));
+    EXPECT_TRUE(aNet.count(im->anchors.at("a").vertex));
+    EXPECT_TRUE(bNet.count(im->anchors.at("b").vertex));
+    EXPECT_FALSE(im->anchors.count("y"));
+}
+
 TEST_F(RoutingTest, LookupsThatMustSucceedThrow) {
     stack(0, 1);
     gate(0, "a", 40, 64, 128);

@@ -115,6 +115,25 @@ TEST_F(StacksTest, SizeOfNodeAddsSeriesHeightsAndParallelWidths) {
     EXPECT_THROW(im->sizeOfNode(cyclic, 0), std::invalid_argument);
 }
 
+// A crafted netlist can nest series and parallel nodes arbitrarily deep; measuring walks it without
+// recursion.
+TEST_F(StacksTest, DeepTreesAreMeasuredWithoutRecursion) {
+    definition.transistors = {device("t0", TransistorKind::nmos, "a", "y", "gnd")};
+    constexpr std::uint32_t depth = 20000;
+    std::vector<SpNode> nodes = {leaf(0)};
+    for (std::uint32_t i = 0; i < depth; ++i) {
+        const auto below = static_cast<std::uint32_t>(nodes.size() - 1);
+        nodes.push_back(leaf(0));
+        const auto sibling = static_cast<std::uint32_t>(nodes.size() - 1);
+        nodes.push_back(i % 2 ? parallel({below, sibling}) : series({below, sibling}));
+    }
+    auto im = importer();
+    const BoxSize size = im->sizeOfNode(nodes, static_cast<std::uint32_t>(nodes.size() - 1));
+    EXPECT_EQ(size.width, depth / 2 + 1);
+    EXPECT_EQ(size.height, depth / 2 + 1);
+    EXPECT_EQ(im->gateNetRows(nodes, static_cast<std::uint32_t>(nodes.size() - 1)).size(), depth / 2 + 1);
+}
+
 TEST_F(StacksTest, MeasurePartWithoutSeriesParallelFormCountsTransistorsAndNetLines) {
     auto im = importer();
     im->gate_track_rows = 0.5f;
