@@ -50,6 +50,7 @@ struct CellEntry {
 // Cells by name in byte-wise order; an entry exists only once its cell was drawn.
 using CellTable = std::map<std::string, CellEntry>;
 
+// One gate stack's x positions, in drawing units.
 struct GateExtent {
     float left = 0;
     float centre = 0;
@@ -202,7 +203,8 @@ public:
     std::uint32_t gate_index = 0;
     std::vector<GateExtent> gate_extents;
     std::vector<GateInput> gate_inputs;
-    std::map<std::pair<float, float>, std::uint32_t> points; // bus points of the part being drawn
+    std::map<std::pair<float, float>, std::uint32_t>
+        points; // bus points of the part being drawn, by pointKey
     std::vector<Bus> buses;
     std::set<std::pair<std::uint32_t, std::uint32_t>> wired; // (smaller, larger)
     float gate_track_rows = 0;
