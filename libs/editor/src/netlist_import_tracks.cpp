@@ -30,40 +30,72 @@ bool apart(float a, float b, float lo, float hi, float g) {
     return std::min(b, hi) - std::max(a, lo) <= -g;
 }
 
-// The intervals on one track. When every interval holds lo <= hi with finite ends and g > 0, those on a
-// track are disjoint and ordered alike by both ends, so a span can only be too close to the nearest
-// interval starting before it or the nearest one starting at or after it: the others lie further out.
-// Otherwise every interval is compared.
-class TrackIntervals {
+// First-fit packing of intervals onto tracks, each new interval on the first track where it lies at least
+// g from every interval already there.
+//
+// When g > 0 and every interval holds lo <= hi with finite ends, the intervals on a track are disjoint
+// and ordered alike by both ends, so a span can only be too close to the nearest interval starting
+// before it or the nearest one starting at or after it: the others lie further out. Two tests on data
+// kept side by side settle most tracks without the map: the track's first interval (its widest, as the
+// widest spans come first), and the extent from its lowest start to its highest end. Otherwise every
+// interval is compared.
+class TrackPacking {
 public:
-    explicit TrackIntervals(bool ordered) : ordered_(ordered) {}
+    TrackPacking(float g, bool ordered) : g_(g), ordered_(ordered) {}
 
-    bool fits(float lo, float hi, float g) const {
-        if (!ordered_) {
-            return std::all_of(all_.begin(), all_.end(),
-                               [&](const auto& ab) { return apart(ab.first, ab.second, lo, hi, g); });
+    std::uint32_t place(float lo, float hi) {
+        std::size_t t = 0;
+        while (t < extents_.size() && !fits(t, lo, hi)) ++t;
+        if (t == extents_.size()) {
+            extents_.push_back({lo, hi, lo, hi});
+            if (ordered_) {
+                byStart_.emplace_back();
+            } else {
+                added_.emplace_back();
+            }
         }
-        const auto next = byStart_.lower_bound(lo);
-        if (next != byStart_.end() && !apart(next->first, next->second, lo, hi, g)) return false;
-        if (next != byStart_.begin()) {
+        Extent& e = extents_[t];
+        e.low = std::min(e.low, lo);
+        e.high = std::max(e.high, hi);
+        if (ordered_) {
+            byStart_[t].emplace(lo, hi);
+        } else {
+            added_[t].emplace_back(lo, hi);
+        }
+        return static_cast<std::uint32_t>(t);
+    }
+
+    std::uint32_t count() const { return static_cast<std::uint32_t>(extents_.size()); }
+
+private:
+    struct Extent {
+        float firstLo, firstHi; // the first interval put on the track
+        float low, high;        // lowest start and highest end on the track
+    };
+
+    bool fits(std::size_t t, float lo, float hi) const {
+        if (!ordered_) {
+            return std::all_of(added_[t].begin(), added_[t].end(),
+                               [&](const auto& ab) { return apart(ab.first, ab.second, lo, hi, g_); });
+        }
+        const Extent& e = extents_[t];
+        if (!apart(e.firstLo, e.firstHi, lo, hi, g_)) return false;
+        if (apart(e.low, e.high, lo, hi, g_)) return true;
+        const std::map<float, float>& intervals = byStart_[t];
+        const auto next = intervals.lower_bound(lo);
+        if (next != intervals.end() && !apart(next->first, next->second, lo, hi, g_)) return false;
+        if (next != intervals.begin()) {
             const auto before = std::prev(next);
-            if (!apart(before->first, before->second, lo, hi, g)) return false;
+            if (!apart(before->first, before->second, lo, hi, g_)) return false;
         }
         return true;
     }
 
-    void add(float lo, float hi) {
-        if (ordered_) {
-            byStart_.emplace(lo, hi);
-        } else {
-            all_.emplace_back(lo, hi);
-        }
-    }
-
-private:
+    float g_;
     bool ordered_;
-    std::map<float, float> byStart_;           // lo -> hi, when ordered
-    std::vector<std::pair<float, float>> all_; // in the order added, otherwise
+    std::vector<Extent> extents_;
+    std::vector<std::map<float, float>> byStart_;             // per track lo -> hi, when ordered
+    std::vector<std::vector<std::pair<float, float>>> added_; // per track in the order added, otherwise
 };
 
 } // namespace
@@ -112,16 +144,9 @@ std::uint32_t Importer::assignTracks() {
     std::stable_sort(spans.begin(), spans.end(),
                      [](const Span& a, const Span& b) { return a.max_x - a.min_x > b.max_x - b.min_x; });
 
-    std::vector<TrackIntervals> packed;
+    TrackPacking packing(g, ordered);
     std::vector<std::uint32_t> chosen(spans.size());
-    for (std::size_t s = 0; s < spans.size(); ++s) {
-        const Span& span = spans[s];
-        std::size_t t = 0;
-        while (t < packed.size() && !packed[t].fits(span.lo, span.hi, g)) ++t;
-        if (t == packed.size()) packed.emplace_back(ordered);
-        packed[t].add(span.lo, span.hi);
-        chosen[s] = static_cast<std::uint32_t>(t);
-    }
+    for (std::size_t s = 0; s < spans.size(); ++s) chosen[s] = packing.place(spans[s].lo, spans[s].hi);
 
     for (std::size_t s = 0; s < spans.size(); ++s) {
         const Span& span = spans[s];
@@ -135,7 +160,7 @@ std::uint32_t Importer::assignTracks() {
         track.xs = std::move(values);
         tracks[*nets[span.net]] = std::move(track);
     }
-    return static_cast<std::uint32_t>(packed.size());
+    return packing.count();
 }
 
 } // namespace editor::detail
