@@ -21,10 +21,12 @@
 #include "core/geometry.h"
 #include "core/invalid_index.h"
 #include "morl/netlist/netlist.h"
+#include "morl/netlist/network.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -48,6 +50,7 @@ struct CellEntry {
 // Cells by name in byte-wise order; an entry exists only once its cell was drawn.
 using CellTable = std::map<std::string, CellEntry>;
 
+// One gate stack's x positions, in drawing units.
 struct GateExtent {
     float left = 0;
     float centre = 0;
@@ -72,6 +75,18 @@ struct Bus {
     float y = 0;
     float left = 0;
     float right = 0;
+};
+
+// The size of a network part or node: columns wide, rows tall (both may be fractional).
+struct BoxSize {
+    float width = 0;
+    float height = 0;
+};
+
+// A drawn network part or node between its two terminal vertices; either may be InvalidIndex.
+struct Terminals {
+    std::uint32_t top = InvalidIndex;
+    std::uint32_t bottom = InvalidIndex;
 };
 
 // Where a port marker of a net goes.
@@ -188,7 +203,8 @@ public:
     std::uint32_t gate_index = 0;
     std::vector<GateExtent> gate_extents;
     std::vector<GateInput> gate_inputs;
-    std::map<std::pair<float, float>, std::uint32_t> points; // bus points of the part being drawn
+    std::map<std::pair<float, float>, std::uint32_t>
+        points; // bus points of the part being drawn, by pointKey
     std::vector<Bus> buses;
     std::set<std::pair<std::uint32_t, std::uint32_t>> wired; // (smaller, larger)
     float gate_track_rows = 0;
@@ -279,6 +295,50 @@ public:
     // Vertex positions compared by one coordinate; sort with std::stable_sort.
     bool lessX(std::uint32_t a, std::uint32_t b) const;
     bool lessY(std::uint32_t a, std::uint32_t b) const;
+
+    // ---- gate stacks ----
+    // Boxes are a left column a, top row b, width w and height h on the layout grid.
+
+    // The part's size: its series-parallel root's, else one column per transistor and the rows of the
+    // transistors and of the net lines below them.
+    BoxSize measurePart(const morl::netlist::PullNetwork& part) const;
+    // A transistor node is 1 by 1 + gate_track_rows; series stacks its children, parallel lines them up.
+    // Throws std::out_of_range for a node index beyond the list.
+    BoxSize sizeOfNode(const std::vector<morl::netlist::SpNode>& nodes, std::uint32_t node) const;
+    // The part's nodes with the children of every series node listed as the part is drawn from the top:
+    // the supply side first in a pull-up part, the output side first in a pull-down part. The analysis's
+    // order when the tree does not run between the part's rail and output.
+    std::vector<morl::netlist::SpNode> nodesInDrawingOrder(const morl::netlist::PullNetwork& part) const;
+    // Draws the node in its box: series children one below the other, parallel children side by side
+    // between two buses whose points gather in `points` and `buses`.
+    Terminals drawSeriesParallel(const std::vector<morl::netlist::SpNode>& nodes, std::uint32_t node, float a,
+                                 float b, float w, float h);
+    // A part without series-parallel form: its transistors in one row from column a, every channel
+    // terminal dropped onto a line per inner net; warns. One terminal is the output net's line.
+    Terminals drawUnstructured(const morl::netlist::PullNetwork& part, float a, float b);
+    // Places transistor t centred in its box (pin 1 on the centre line) and records its gate input.
+    // Returns (pin 2, pin 1).
+    Terminals placeTransistor(std::uint64_t t, float a, float b, float w, float h);
+    // Joins the points lying on each pending bus from left to right, then forgets the buses.
+    void joinBuses();
+    // The key of a position in `points`: both coordinates snapped to a fine grid, so that one point is
+    // never two keys.
+    static std::pair<float, float> pointKey(core::Vec2 position);
+    // The definition's inputs as a set, built on first use so that each part looks its nets up in it.
+    const std::set<std::string>& inputNames();
+    std::optional<std::set<std::string>> input_names;
+
+    // ---- gate routing ----
+
+    // The sets of non-rail gate nets on each transistor row of the subtree, top row first. Throws
+    // std::out_of_range for a node index beyond the list.
+    std::vector<std::set<std::string>> gateNetRows(const std::vector<morl::netlist::SpNode>& nodes,
+                                                   std::uint32_t node) const;
+    // The largest row set of the part as drawn; 0 without rows.
+    std::uint32_t gateNetRowWidth(const morl::netlist::PullNetwork& part) const;
+    // Wires every gate to a gate track of its net below the stacks, with the output stubs, the joins to
+    // the wiring tracks and the anchors of undriven gate nets.
+    void routeGates();
 
     // ---- collection steps ----
 

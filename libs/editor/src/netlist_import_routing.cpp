@@ -1,0 +1,231 @@
+// The gate routing of a netlist import: the gate net rows of a network part, and the lines from every
+// gate to the gate track of its net below the stacks.
+#include "netlist_importer.h"
+
+#include "sp_tree_fold.h"
+
+#include <algorithm>
+#include <deque>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace editor::detail {
+
+using morl::netlist::SpKind;
+using morl::netlist::SpNode;
+
+// ---- gate net rows -------------------------------------------------------------------------------------
+
+std::vector<std::set<std::string>> Importer::gateNetRows(const std::vector<SpNode>& nodes,
+                                                         std::uint32_t node) const {
+    // Each combination keeps its largest child's rows and brings the others to them, so that a deep
+    // tree costs n log n rather than n squared.
+    using Rows = std::deque<std::set<std::string>>;
+    Rows rows = foldSpTree<Rows>(
+        nodes, node,
+        [&](std::uint32_t, const SpNode& leaf) {
+            Rows one(1);
+            if (leaf.transistor < definition.transistors.size()) {
+                const std::string& gate = definition.transistors[leaf.transistor].gate;
+                if (!rails.isRail(gate)) one.front().insert(gate);
+            }
+            return one;
+        },
+        [](std::uint32_t, const SpNode& composite, std::vector<Rows> children) {
+            if (children.empty()) return Rows{};
+            const auto largest = static_cast<std::size_t>(
+                std::max_element(children.begin(), children.end(),
+                                 [](const Rows& l, const Rows& r) { return l.size() < r.size(); }) -
+                children.begin());
+            Rows combined = std::move(children[largest]);
+            if (composite.kind == SpKind::Series) {
+                for (std::size_t i = largest; i-- > 0;)
+                    std::move(children[i].rbegin(), children[i].rend(), std::front_inserter(combined));
+                for (std::size_t i = largest + 1; i < children.size(); ++i)
+                    std::move(children[i].begin(), children[i].end(), std::back_inserter(combined));
+                return combined;
+            }
+            // Parallel children are aligned at their top rows; the largest holds at least as many.
+            for (std::size_t i = 0; i < children.size(); ++i)
+                if (i != largest)
+                    for (std::size_t k = 0; k < children[i].size(); ++k) combined[k].merge(children[i][k]);
+            return combined;
+        });
+    return {std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end())};
+}
+
+std::uint32_t Importer::gateNetRowWidth(const morl::netlist::PullNetwork& part) const {
+    if (part.nodes.empty()) return 0;
+    std::size_t widest = 0;
+    for (const std::set<std::string>& row : gateNetRows(nodesInDrawingOrder(part), part.root))
+        widest = std::max(widest, row.size());
+    return static_cast<std::uint32_t>(widest);
+}
+
+// ---- routing -------------------------------------------------------------------------------------------
+
+void Importer::routeGates() {
+    if (gate_inputs.empty() || gate_extents.empty()) return;
+    auto pos = [&](std::uint32_t v) { return context.vertices.at(v).pos; };
+    auto snapped = [](float y) { return pointKey({0, y}).second; };
+
+    // Net order: by the last stack holding a gate of the net, first appearance among equals.
+    std::vector<std::string> order;
+    std::map<std::string, std::set<std::uint32_t>> stacksOf;
+    for (const GateInput& input : gate_inputs) {
+        const auto [entry, added] = stacksOf.try_emplace(input.net);
+        if (added) order.push_back(input.net);
+        entry->second.insert(input.gate);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const std::string& l, const std::string& r) {
+        return *stacksOf.at(l).rbegin() < *stacksOf.at(r).rbegin();
+    });
+
+    std::map<std::string, float> trackY;
+    for (std::size_t k = 0; k < order.size(); ++k)
+        trackY[order[k]] = gnd_y + rail_offset + static_cast<float>(k + 1) * track_spacing;
+
+    // Vertical tracks left of each stack: nets beginning at the stack nearest, then nets continuing from
+    // a stack other than the first, outermost those that also reach stack 0.
+    using StackNet = std::pair<std::uint32_t, std::string>;
+    std::map<std::uint32_t, std::vector<std::string>> netsAt;
+    for (const std::string& net : order)
+        for (const std::uint32_t s : stacksOf.at(net)) netsAt[s].push_back(net);
+    std::map<StackNet, float> verticalX;
+    for (auto& [s, nets] : netsAt) {
+        auto key = [&, s = s](const std::string& net) {
+            const std::uint32_t lowest = *stacksOf.at(net).begin();
+            return 2 * static_cast<int>(lowest < s) + static_cast<int>(lowest == 0);
+        };
+        std::sort(nets.begin(), nets.end(), [&](const std::string& l, const std::string& r) {
+            const int kl = key(l);
+            const int kr = key(r);
+            return kl != kr ? kl < kr : l < r;
+        });
+        const float left = gate_extents.at(s).left;
+        for (std::size_t j = 0; j < nets.size(); ++j)
+            verticalX[{s, nets[j]}] = left - pitch.x / 2 - static_cast<float>(j + 1) * track_spacing;
+    }
+
+    // Rows: the gates of one stack above one row line.
+    using RowKey = std::pair<std::uint32_t, float>;
+    struct Row {
+        float left = 0;
+        std::map<std::string, std::uint32_t> count;
+        std::map<std::string, float> detourY;
+    };
+    std::map<RowKey, Row> rows;
+    for (const GateInput& input : gate_inputs) {
+        const float x = pos(input.vertex).x;
+        const auto [entry, added] = rows.try_emplace({input.gate, snapped(input.y)});
+        Row& row = entry->second;
+        row.left = added ? x : std::min(row.left, x);
+        ++row.count[input.net];
+    }
+    auto isDirect = [&](const GateInput& input, const Row& row) {
+        return pos(input.vertex).x == row.left && row.count.at(input.net) == 1;
+    };
+
+    // Detour lines under each row, ordered by the leftmost detoured gate of their net, then by name.
+    std::map<RowKey, std::map<std::string, float>> detourLeft;
+    for (const GateInput& input : gate_inputs) {
+        const RowKey key{input.gate, snapped(input.y)};
+        if (isDirect(input, rows.at(key))) continue;
+        const float x = pos(input.vertex).x;
+        const auto [entry, added] = detourLeft[key].try_emplace(input.net, x);
+        if (!added) entry->second = std::min(entry->second, x);
+    }
+    for (auto& [key, nets] : detourLeft) {
+        std::vector<std::pair<float, std::string>> sorted;
+        for (const auto& [net, x] : nets) sorted.emplace_back(x, net);
+        std::sort(sorted.begin(), sorted.end());
+        Row& row = rows.at(key);
+        for (std::size_t j = 0; j < sorted.size(); ++j)
+            row.detourY[sorted[j].second] = key.second + static_cast<float>(j) * track_spacing;
+    }
+
+    // Gate lines, each ending in a junction on its net's vertical track.
+    std::map<std::tuple<std::uint32_t, std::string, float>, std::uint32_t> junctionAt;
+    std::map<StackNet, std::vector<std::uint32_t>> junctions;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> feeders; // ordered by junction vertex
+    for (const GateInput& input : gate_inputs) {
+        const core::Vec2 gate = pos(input.vertex);
+        const float tx = verticalX.at({input.gate, input.net});
+        const Row& row = rows.at({input.gate, snapped(input.y)});
+        bool direct = isDirect(input, row);
+        float y = gate.y;
+        if (!direct) {
+            if (const auto detour = row.detourY.find(input.net); detour != row.detourY.end()) {
+                y = detour->second;
+            } else {
+                direct = true;
+            }
+        }
+        const auto [entry, added] = junctionAt.try_emplace({input.gate, input.net, snapped(y)}, InvalidIndex);
+        if (added) {
+            entry->second = addVertex({tx, y});
+            junctions[{input.gate, input.net}].push_back(entry->second);
+        }
+        const std::uint32_t junction = entry->second;
+        if (direct) {
+            wire(input.vertex, junction);
+            continue;
+        }
+        const std::uint32_t beside = addVertex({gate.x - track_spacing, gate.y});
+        const std::uint32_t below = addVertex({gate.x - track_spacing, y});
+        wire(input.vertex, beside);
+        wire(beside, below);
+        feeders[junction].push_back(below);
+    }
+
+    auto byX = [&](std::uint32_t l, std::uint32_t r) { return lessX(l, r); };
+    auto byY = [&](std::uint32_t l, std::uint32_t r) { return lessY(l, r); };
+    for (auto& [junction, line] : feeders) {
+        std::stable_sort(line.begin(), line.end(), byX);
+        for (std::size_t i = 1; i < line.size(); ++i) wire(line[i - 1], line[i]);
+        wire(junction, line.front());
+    }
+
+    // Gate tracks, with the stubs from stack outputs and the joins to the wiring tracks.
+    std::map<std::uint32_t, std::uint32_t> stubs;
+    for (const std::string& net : order) {
+        const float y = trackY.at(net);
+        std::vector<std::uint32_t> points;
+        if (const auto output = outputs.find(net); output != outputs.end()) {
+            const std::uint32_t o = output->second.vertex;
+            const std::uint32_t t = output->second.gate;
+            const float x =
+                gate_extents.at(t).right + pitch.x / 2 + static_cast<float>(++stubs[t]) * track_spacing;
+            const std::uint32_t out = addVertex({x, pos(o).y});
+            wire(o, out);
+            const std::uint32_t down = addVertex({x, y});
+            wire(out, down);
+            points.push_back(down);
+        }
+        for (const std::uint32_t s : stacksOf.at(net)) {
+            std::vector<std::uint32_t>& track = junctions.at({s, net});
+            std::stable_sort(track.begin(), track.end(), byY);
+            for (std::size_t i = 1; i < track.size(); ++i) wire(track[i - 1], track[i]);
+            const std::uint32_t foot = addVertex({verticalX.at({s, net}), y});
+            wire(track.back(), foot);
+            points.push_back(foot);
+        }
+        std::stable_sort(points.begin(), points.end(), byX);
+        for (std::size_t i = 1; i < points.size(); ++i) wire(points[i - 1], points[i]);
+        if (points.empty()) continue;
+        if (const auto head = track_heads.find(net); head != track_heads.end())
+            connectL(points.back(), head->second, false);
+        if (!driven_nets.count(net) && !anchors.count(net)) {
+            const core::Vec2 first = pos(points.front());
+            constexpr std::uint8_t markerLeft = 0;
+            anchors[net] = {points.front(), {first.x - pitch.x, first.y}, markerLeft};
+        }
+    }
+}
+
+} // namespace editor::detail
