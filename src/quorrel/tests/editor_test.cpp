@@ -372,9 +372,13 @@ TEST_F(EditorTest, CtrlZDropsTheMoveThenUndoesOneStepAndEndsTheFrame) {
     ed().editOps.state = 1;
     driver.hold(keys::Control);
     driver.tap('Z');
+    driver.tap('W');
+    driver.tap(keys::KeypadDecimal); // Ctrl would not block it: only the frame's end does
     driver.frame();
     EXPECT_EQ(ed().editOps.state, 0);
     EXPECT_EQ(ed().history.position, 1u);
+    EXPECT_EQ(ed().editTool, 0);
+    EXPECT_FALSE(ed().showComponentText);
     EXPECT_EQ(ed().current->segments.size(), 1u);
 
     driver.release(keys::Control);
