@@ -1,0 +1,303 @@
+// The editor's construction, its tools and modes, and the per-frame update.
+#include "editor.h"
+
+#include "editor/record_delta.h"
+
+#include "core/image.h"
+#include "lua/editor_bindings.h"
+#include "platform/key_codes.h"
+
+#include <exception>
+#include <utility>
+
+namespace editor {
+
+namespace keys = input::keys;
+
+namespace {
+
+constexpr int kLeft = 0;
+constexpr int kMiddle = 2;
+// The wheel zooms by this factor per frame, whatever the wheel's magnitude.
+constexpr float kWheelZoomFactor = 1.1f;
+// Layer bits above this have no digit key.
+constexpr std::uint32_t kMaxDigitLayerBit = 15;
+constexpr const char* kBitmapFile = "bitmap.png";
+
+std::unique_ptr<ToolBase> makeTool(int kind, Editor& editor) {
+    switch (static_cast<ToolKind>(kind)) {
+    case ToolKind::Component:
+        return std::make_unique<ComponentTool>(editor);
+    case ToolKind::Wire:
+        return std::make_unique<WireTool>(editor);
+    case ToolKind::EditMode:
+        return std::make_unique<ToolEditMode>(editor);
+    case ToolKind::Simulation:
+        return std::make_unique<ToolSimulation>(editor);
+    case ToolKind::LuaSim:
+        return std::make_unique<ToolLuaSim>(editor);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+double secondsSinceStart() {
+    static const auto start = std::chrono::system_clock::now();
+    const auto elapsed = std::chrono::system_clock::now() - start;
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / 1e9;
+}
+
+Editor::Editor(input::Source& input, Clipboard* clipboard, const std::string& baseFolder,
+               const AppSettings& settings, core::Log* log)
+    : Document(&input, clipboard, baseFolder, AppSettings(settings), log), editOps(*this),
+      imageTransform(this) {
+    currentTool = std::make_unique<ToolEditMode>(*this);
+    lua::setStopSimulationHandler(lua.state(), [this] { stopSimulation(); });
+}
+
+Editor::~Editor() {
+    // The Lua state outlives the members of this class: its handler must not reach a dead editor.
+    try {
+        lua::setStopSimulationHandler(lua.state(), {});
+    } catch (const std::exception&) {
+        // Out of memory in Lua: scripts cannot run any more either.
+    }
+    currentTool.reset();
+}
+
+void Editor::resetTool() {
+    currentTool.reset();
+}
+
+int Editor::computeRequestedToolKind() const {
+    if (simulationMode == 1) return static_cast<int>(ToolKind::Simulation);
+    if (simulationMode == 2) return static_cast<int>(ToolKind::LuaSim);
+    if (editTool == 3) return static_cast<int>(ToolKind::Wire);
+    if (editTool == 4) return static_cast<int>(ToolKind::Component);
+    return static_cast<int>(ToolKind::EditMode);
+}
+
+void Editor::updateRequestedToolKind() {
+    requestedToolKind = computeRequestedToolKind();
+}
+
+void Editor::setSimulationMode(int mode) {
+    simulationMode = mode;
+    updateRequestedToolKind();
+    if (mode == 0) return;
+    currentTool.reset();
+    buildCircuit(mode == 1);
+}
+
+void Editor::setEditTool(int tool) {
+    if (tool == editTool) return;
+    previousEditTool = editTool;
+    editTool = tool;
+}
+
+void Editor::swapEditTool() {
+    if (editTool != previousEditTool) {
+        std::swap(editTool, previousEditTool);
+    } else if (editTool != 0) {
+        editTool = 0;
+    }
+}
+
+void Editor::stopSimulation() {
+    if (simulationMode != 2) return;
+    simulationMode = 0;
+    updateRequestedToolKind();
+}
+
+void Editor::syncTool() {
+    if (requestedToolKind < 0 || requestedToolKind > static_cast<int>(ToolKind::LuaSim)) return;
+    if (currentTool && static_cast<int>(currentTool->kind()) == requestedToolKind) return;
+    std::unique_ptr<ToolBase> fresh = makeTool(requestedToolKind, *this);
+    // The successor is current before its predecessor's destructor runs.
+    currentTool.swap(fresh);
+    fresh.reset();
+}
+
+void Editor::notify(const std::string& text) {
+    if (log != nullptr) log->event(text);
+    statusMessage.show(text, now());
+}
+
+bool Editor::handleUndoRedoKeys() {
+    if (history.disabled) return false;
+    if (!input->keyDown(keys::Control) || !input->keyPressed('Z')) return false;
+    // The move in flight goes first: it refers to elements the step may remove.
+    editOps.reset();
+    if (input->keyDown(keys::Shift))
+        history.redo();
+    else
+        history.undo();
+    return true;
+}
+
+void Editor::askScriptFile(std::function<void()> accepted) {
+    // The dialog needs the toolkit; without it nothing is asked and nothing runs.
+    if (uiRuntime == nullptr) return;
+    (void)accepted;
+}
+
+void Editor::chooseEditTool(int tool) {
+    simulationMode = 0;
+    setEditTool(tool);
+}
+
+void Editor::enterScriptedSimulation() {
+    simulationMode = 2;
+    requestedToolKind = static_cast<int>(ToolKind::LuaSim);
+    currentTool.reset();
+    buildCircuit(false);
+}
+
+void Editor::exportBitmap() {
+    try {
+        const core::Image picture = current->toBitmap();
+        picture.savePng(baseFolder + kBitmapFile);
+    } catch (const std::exception& e) {
+        if (log != nullptr) log->error(std::string("bitmap export: ") + e.what());
+    }
+}
+
+void Editor::importBitmap() {
+    core::Image picture;
+    picture.load(baseFolder + kBitmapFile); // a missing or unreadable file leaves it empty
+    // Recorded like any edit: an undo of an earlier step resizes the element vectors, which would
+    // otherwise cut or overwrite the imported elements.
+    HistoryScope scope(history, std::make_unique<RecordDelta>("import bitmap", 0));
+    current->fromBitmap(picture);
+}
+
+void Editor::wheelZoom() {
+    const double wheel = input->wheel();
+    if (wheel == 0.0) return;
+    const float oldZoom = zoom;
+    const float newZoom =
+        Camera::clampZoom(wheel > 0.0 ? oldZoom * kWheelZoomFactor : oldZoom / kWheelZoomFactor);
+    if (newZoom == oldZoom) return;
+    const core::Vec2 c = cursor_pos_screen;
+    pos = pos + core::Vec2(c.x / newZoom - c.x / oldZoom, c.y / newZoom - c.y / oldZoom);
+    zoom = newZoom;
+}
+
+void Editor::toggleLayerKeys() {
+    const bool ctrl = input->keyDown(keys::Control);
+    for (std::uint32_t d = 0; d <= 9; ++d) {
+        const bool pressed = input->keyPressed(keys::Keypad0 + static_cast<int>(d)) ||
+                             (ctrl && input->keyPressed(keys::Digit0 + static_cast<int>(d)));
+        if (!pressed) continue;
+        const std::uint32_t bit = layerBitForDigit(d);
+        if (bit <= kMaxDigitLayerBit) layerMask ^= std::uint64_t{1} << bit;
+    }
+    if (input->keyPressed('H')) hide_other_colors = !hide_other_colors;
+}
+
+void Editor::updateCurrentTool() {
+    input::Source& in = *input;
+    updateRequestedToolKind();
+    if (handleUndoRedoKeys()) return;
+
+    if (pendingScriptChoice) {
+        pendingScriptChoice = false;
+        std::function<void()> continuation = std::move(pendingScriptContinuation);
+        pendingScriptContinuation = nullptr;
+        askScriptFile(std::move(continuation));
+        return;
+    }
+
+    if (cameraAnimating) {
+        stepCameraAnimation();
+        return;
+    }
+
+    const bool space = in.keyDown(keys::Space);
+    if (simulationMode == 0) {
+        imageTransform.update();
+        const bool panning = in.mouseDown(kMiddle) || (space && in.mouseDown(kLeft));
+        if (!panning && imageTransform.active()) return;
+    }
+
+    if (updateViewNavigation()) return;
+
+    if ((space && in.mousePressed(kLeft)) || in.mousePressed(kMiddle)) {
+        panAnchor = core::Vec2(cursor_pos_screen.x / zoom, cursor_pos_screen.y / zoom) - pos;
+        return;
+    }
+    if ((space && in.mouseDown(kLeft)) || in.mouseDown(kMiddle)) {
+        pos = core::Vec2(cursor_pos_screen.x / zoom, cursor_pos_screen.y / zoom) - panAnchor;
+        return;
+    }
+
+    bool toolTurn = true;
+    if (simulationMode == 0) {
+        editOps.update();
+        toolTurn = editOps.state == 0;
+    }
+    if (toolTurn && currentTool) {
+        currentTool->update();
+        if (currentTool && currentTool->isFinished()) {
+            currentTool.reset();
+            simulationMode = 0;
+            if (editTool != 0) {
+                previousEditTool = editTool;
+                editTool = 0;
+            }
+            updateRequestedToolKind();
+            syncTool();
+            return;
+        }
+        if (currentTool && currentTool->isBusy()) return;
+    }
+
+    if (in.keyPressed(keys::F7)) exportBitmap();
+    if (in.keyPressed(keys::F8)) importBitmap();
+
+    if (!in.keyDown(keys::Control) && !in.keyDown(keys::Shift)) {
+        if (in.keyPressed('W'))
+            chooseEditTool(3);
+        else if (in.keyPressed('C'))
+            chooseEditTool(4);
+        else if (in.keyPressed('B'))
+            chooseEditTool(0);
+    }
+
+    if (in.keyPressed(keys::KeypadDecimal)) showComponentText = !showComponentText;
+    if (in.keyPressed(keys::KeypadMultiply)) showComponentIds = !showComponentIds;
+
+    if (in.keyPressed(keys::F1)) {
+        if (in.keyDown(keys::Control)) {
+            pendingScriptChoice = true;
+            pendingScriptContinuation = [this] { enterScriptedSimulation(); };
+            return;
+        }
+        const int target = in.keyDown(keys::Shift) ? 2 : 1;
+        setSimulationMode(simulationMode == target ? 0 : target);
+    }
+
+    updateRequestedToolKind();
+    if (currentTool && static_cast<int>(currentTool->kind()) != requestedToolKind) editOps.reset();
+    syncTool();
+
+    if (!currentTool || currentTool->allowsViewNavigation()) wheelZoom();
+
+    if (in.keyPressed(keys::F2)) smooth = !smooth;
+
+    if (requestedToolKind != static_cast<int>(ToolKind::Simulation) &&
+        requestedToolKind != static_cast<int>(ToolKind::LuaSim))
+        toggleLayerKeys();
+}
+
+void storeFrameView(Document& document, core::Vec2 viewport, const ViewRect& canvasRect,
+                    core::Vec2 cursorScreen) {
+    document.viewport = viewport;
+    document.canvasRect = canvasRect;
+    document.cursor_pos_screen = cursorScreen;
+    document.cursor_pos =
+        core::Vec2(cursorScreen.x / document.zoom, cursorScreen.y / document.zoom) - document.pos;
+}
+
+} // namespace editor

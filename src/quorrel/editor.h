@@ -1,0 +1,161 @@
+// The document as the user edits it: one current tool, the simulation mode and edit sub-tool, the
+// per-frame input that is not a tool's own (shortcuts, view navigation, bitmap export and import),
+// the camera animation and the zoom region.
+//
+// Contents
+//   secondsSinceStart    the editor's clock
+//   Editor               construction, tools and modes (editor.cpp), the frame (editor.cpp), view
+//                        control (view_control.cpp), the toolkit queries (editor_ui.cpp)
+//   storeFrameView       what the main loop stores into the document before each frame
+//
+// Input is polled, never called back: everything the frame reads comes from the document's input
+// source as the last poll left it. A key press counts only in the frame in which the key went down.
+#pragma once
+
+#include "status_message.h"
+#include "tools.h"
+
+#include "editor/app_settings.h"
+#include "editor/camera.h"
+#include "editor/document.h"
+
+#include "core/clipboard.h"
+#include "core/geometry.h"
+#include "core/input_source.h"
+#include "core/invalid_index.h"
+#include "core/log.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace uikit {
+class WyuiRuntime;
+}
+
+namespace editor {
+
+// Seconds since the first call; the start is taken from the system clock then.
+double secondsSinceStart();
+
+class Editor : public Document {
+public:
+    // The repeaters of the held view keys, in this order.
+    enum Repeater : int { RepeatZoomIn, RepeatZoomOut, RepeatLeft, RepeatRight, RepeatUp, RepeatDown };
+    static constexpr int repeaterCount = 6;
+
+    // Copies the settings, builds the document on the copy, makes the edit-mode tool current and
+    // hands the Lua state's stopSimulation to this editor. The services are borrowed.
+    Editor(input::Source& input, Clipboard* clipboard, const std::string& baseFolder,
+           const AppSettings& settings, core::Log* log);
+    ~Editor() override;
+
+    // Deletes the current tool; the next frame makes the requested one.
+    void resetTool() override;
+
+    // The per-frame update, after the main loop stored the frame's view (storeFrameView).
+    void updateCurrentTool();
+
+    // 0 edit, 1 simulation, 2 Lua simulation. Modes 1 and 2 delete the tool at once and rebuild the
+    // circuit (with the truth table for 1); buildCircuit's errors propagate.
+    void setSimulationMode(int mode);
+    // A different sub-tool becomes current, the old one previous; the mode is not touched.
+    void setEditTool(int tool);
+    // Back to the previous sub-tool (or to 0 when both are the same non-zero one).
+    void swapEditTool();
+    // Only in mode 2: back to mode 0; the tool follows on the next frame, the circuit stays.
+    void stopSimulation();
+    // The tool kind the mode and sub-tool ask for, and storing it in requestedToolKind.
+    int computeRequestedToolKind() const;
+    void updateRequestedToolKind();
+    // Makes the requested tool current unless it already is (or the kind is above 4): the new tool is
+    // installed before the old one is deleted. A constructor that throws leaves the current tool.
+    void syncTool();
+    // An event line in the log (a null log drops it) and the status message.
+    void notify(const std::string& text);
+    // Ctrl+Z and Ctrl+Shift+Z with the history enabled: the edit operation in flight is dropped, then
+    // the history steps. True when it acted.
+    bool handleUndoRedoKeys();
+    // Asks for the simulation script, then runs the continuation; nothing without a runtime.
+    void askScriptFile(std::function<void()> accepted);
+
+    // --- Toolkit queries: false without a runtime (editor_ui.cpp) --------------------------------
+    // A modal window is open.
+    bool modalDialogOpen() const;
+    // The cursor is over the toolkit's interface rather than the canvas.
+    bool cursorOverUi() const;
+    // A popup, menu or dialog takes the input.
+    bool uiTakesInput() const;
+
+    // --- View control (view_control.cpp) ----------------------------------------------------------
+    // The canvas rectangle when both its sides are positive, else the whole viewport.
+    ViewRect viewportRect() const;
+    // The keyboard pan in view units, from the viewport size.
+    float panStepSize() const;
+    void animateCameraTo(const Camera& target, float step);
+    // One step of the camera animation.
+    void stepCameraAnimation();
+    // Fits the current context's elements into the viewport rectangle, animated.
+    void fitToView();
+    // Brings the world origin to the centre of the viewport rectangle, animated.
+    void centreOnOrigin();
+    // Zooms by 1.21 (or its reciprocal) about the centre of the viewport rectangle, at once.
+    void zoomStep(bool in);
+    // Pans by whole key steps, at once.
+    void panStep(int dx, int dy);
+    // Waits for a rectangle to zoom to; nothing while the camera animates.
+    void beginZoomRegion();
+    // The view keys and the zoom region; true when they used the frame.
+    bool updateViewNavigation();
+    // The zoom region's guide lines or rectangle, in view units, with the 2D renderer.
+    void drawZoomRegion() const;
+
+    // Fields in this order.
+    std::unique_ptr<ToolBase> currentTool; // never more than one
+    int simulationMode = 0;                // 0 edit, 1 simulation, 2 Lua simulation
+    int editTool = 0;                      // 0 box select, 1 move, 2 rotate, 3 wire, 4 component
+    int previousEditTool = 0;
+    int requestedToolKind = static_cast<int>(ToolKind::EditMode);
+    std::uint32_t paletteIndex = 0; // the component tool's palette slot, 0..9
+    EditOps editOps;
+    ImageTransform imageTransform;
+    // Set by Ctrl+F1: the next frame asks for the script with the continuation.
+    bool pendingScriptChoice = false;
+    std::function<void()> pendingScriptContinuation;
+    uikit::WyuiRuntime* uiRuntime = nullptr; // set once by main; borrowed
+    bool cameraAnimating = false;
+    float cameraProgress = 0.0f;
+    float cameraStep = 0.01f; // progress per frame
+    Camera cameraStart;
+    Camera cameraTarget;
+    std::array<KeyRepeat, repeaterCount> repeaters{};
+    int zoomRegionState = 0;                     // 0 none, 1 waiting for the press, 2 dragging
+    core::Vec2 zoomRegionStart;                  // the press point, view units
+    std::uint32_t highlightedNet = InvalidIndex; // a vertex whose net the net list pins
+    StatusMessage statusMessage;
+    // When a file, import or check command last reported; zero until one does.
+    std::chrono::system_clock::time_point lastReportTime{};
+    // The clock the frame reads (seconds); tests set their own.
+    std::function<double()> clock = secondsSinceStart;
+
+private:
+    double now() const { return clock ? clock() : secondsSinceStart(); }
+    // Mode 0 and the sub-tool (W, C, B).
+    void chooseEditTool(int tool);
+    // The continuation of Ctrl+F1 once the script is chosen.
+    void enterScriptedSimulation();
+    void exportBitmap();
+    void importBitmap();
+    void wheelZoom();
+    void toggleLayerKeys();
+};
+
+// What the main loop stores into the document before each frame: the viewport size, the canvas
+// rectangle and the cursor in view units, and the world point under it.
+void storeFrameView(Document& document, core::Vec2 viewport, const ViewRect& canvasRect,
+                    core::Vec2 cursorScreen);
+
+} // namespace editor

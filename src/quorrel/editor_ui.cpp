@@ -1,0 +1,78 @@
+// The editor's toolkit queries.
+#include "editor_ui.h"
+
+#include "editor.h"
+
+#include "uikit/wyui_input_layer.h"
+#include "wyui/ui_root.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#if __has_include("uikit/wyui_runtime.h")
+#include "uikit/wyui_runtime.h"
+#define QUORREL_HAVE_UI_RUNTIME 1
+#endif
+
+namespace editor {
+
+namespace {
+
+// Truncated toward zero; far-off and non-finite values are kept within int.
+int windowCoordinate(float v) {
+    if (std::isnan(v)) return 0;
+    constexpr float limit = 1e9f;
+    return static_cast<int>(std::fmax(-limit, std::fmin(limit, v)));
+}
+
+} // namespace
+
+bool anyModalItem(const wy::ui::UiRoot& root) {
+    for (const wy::ui::OverlayItem& item : root.items)
+        if (item.modal) return true;
+    return false;
+}
+
+bool rootTakesInput(wy::ui::UiRoot& root) {
+    return root.topInputWidget() != nullptr;
+}
+
+bool cursorOverInterface(uikit::WyuiInputLayer& layer, core::Vec2 cursorScreen, float viewScale) {
+    const float scale = viewScale > 0.0f ? viewScale : 1.0f;
+    return layer.isOverUi(windowCoordinate(cursorScreen.x * scale), windowCoordinate(cursorScreen.y * scale));
+}
+
+#ifdef QUORREL_HAVE_UI_RUNTIME
+
+bool Editor::modalDialogOpen() const {
+    return uiRuntime != nullptr && anyModalItem(uiRuntime->uiRoot);
+}
+
+bool Editor::cursorOverUi() const {
+    return uiRuntime != nullptr &&
+           cursorOverInterface(uiRuntime->inputLayer, cursor_pos_screen, settings.view_scale);
+}
+
+bool Editor::uiTakesInput() const {
+    return uiRuntime != nullptr && rootTakesInput(uiRuntime->uiRoot);
+}
+
+#else
+
+// Built before the toolkit runtime exists: no runtime can be set, so there is no interface to ask.
+bool Editor::modalDialogOpen() const {
+    return false;
+}
+
+bool Editor::cursorOverUi() const {
+    return false;
+}
+
+bool Editor::uiTakesInput() const {
+    return false;
+}
+
+#endif
+
+} // namespace editor
