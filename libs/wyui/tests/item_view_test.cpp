@@ -511,6 +511,26 @@ TEST_F(ListViewTest, ASlotMayReleaseTheViewWhileItEmits) {
     EXPECT_THAT(log, ElementsAre("activated 1", "idActivated " + id1));
 }
 
+TEST_F(ListViewTest, TheBarsStayInsideTheViewAndMoveWithIt) {
+    // A view two rows high: the bar's own hint (thumb and both arrows) is taller than its strip.
+    fill(100, {}, {200, 30});
+    ASSERT_TRUE(list->vScrollVisible);
+    EXPECT_EQ(list->vScrollBar->size, (Size{12, 28}));
+    EXPECT_EQ(list->vScrollBar->pos, (Pos{187, 1}));
+    list->moveBy({10, 20});
+    EXPECT_EQ(list->vScrollBar->pos, (Pos{197, 21}));
+    EXPECT_EQ(list->childAt({200, 30}).get(), list->vScrollBar.get());
+}
+
+TEST_F(ListViewTest, ABarHandedOutOutlivesTheView) {
+    fill(100);
+    std::shared_ptr<ui::ScrollBar> bar = list->vScrollBar;
+    list.reset();
+    EXPECT_EQ(bar->parent, nullptr);
+    bar->setValue(50);
+    EXPECT_EQ(bar->value(), 50);
+}
+
 // Painting at scale 1 through the styled test skin: the frame, then per row its background (only for
 // disabled, current and hovered rows) and its content shifted by scrollX.
 TEST_F(ListViewTest, PaintsEachRowInItsState) {
