@@ -300,6 +300,15 @@ std::shared_ptr<ui::Widget> makeGallery(GalleryParts* parts) {
     made.menuBar->addMenu("Edit")->addAction("Undo", {}, "Ctrl+Z");
     root->addWidget(made.menuBar);
 
+    made.toolBar = std::make_shared<ui::ToolBar>();
+    made.toolBar->addButton(ui::kCheckmarkIcon, "", {});
+    made.toolBar->addButton("", "Tool", {});
+    made.toolBar->addButton(ui::kRadioDotIcon, "Both", {});
+    made.toolBar->addSeparator();
+    made.toolBar->addStretch(1);
+    made.toolBar->addButton("", "End", {});
+    root->addWidget(made.toolBar);
+
     auto labels = std::make_shared<ui::HBoxLayout>();
     labels->addWidget(std::make_shared<ui::Label>("Plain"));
     auto disabled = std::make_shared<ui::Label>("Disabled");
@@ -411,6 +420,17 @@ std::shared_ptr<ui::Widget> makeGallery(GalleryParts* parts) {
     made.scrollArea->setWidget(lines);
     made.scrollArea->maximumSize.height = 100;
     scrollRow->addWidget(made.scrollArea);
+    made.list = std::make_shared<ui::ListWidget>();
+    std::vector<ui::ListModel::Item> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.push_back(
+            {"Row " + std::to_string(i), i % 2 == 0 ? ui::kCheckmarkIcon : ui::kRadioDotIcon, i != 3});
+    made.list->listModel->setItems(std::move(rows));
+    made.list->setCurrentRow(1, false);
+    made.list->hoverRow = 2;
+    made.list->visibleRows = 4;
+    made.list->preferredWidth = 120;
+    scrollRow->addWidget(made.list);
     scrollRow->addStretch(1);
     column->addWidget(scrollRow);
 

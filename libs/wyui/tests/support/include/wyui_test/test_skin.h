@@ -10,6 +10,7 @@
 #include "wyui/combo_box.h"
 #include "wyui/dialog.h"
 #include "wyui/group_box.h"
+#include "wyui/item_view.h"
 #include "wyui/menu.h"
 #include "wyui/menu_bar.h"
 #include "wyui/scroll_area.h"
@@ -17,6 +18,7 @@
 #include "wyui/skin.h"
 #include "wyui/slider.h"
 #include "wyui/style_box_cache.h"
+#include "wyui/tool_bar.h"
 #include "wyui/ui_root.h"
 #include "wyui/widget.h"
 #include "wyui/window.h"
@@ -168,6 +170,11 @@ struct GalleryParts {
     std::vector<std::shared_ptr<ui::Slider>> sliders;
     std::vector<std::shared_ptr<ui::ComboBox>> comboBoxes;
     std::shared_ptr<ui::ScrollArea> scrollArea;
+    // A list of 20 rows with an icon column: row 1 current, row 2 hovered, row 3 disabled, so the
+    // vertical bar shows. A tool bar below the menu bar: an icon button, a text button, an icon and text
+    // button, a separator, a stretch and a last button at the right end.
+    std::shared_ptr<ui::ListWidget> list;
+    std::shared_ptr<ui::ToolBar> toolBar;
 };
 
 // One root holding every widget built so far in its main looks: labels (plain, disabled, with an object
