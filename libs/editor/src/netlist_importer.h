@@ -277,6 +277,18 @@ public:
     // Appends the marker of one declared port (type Input, Output or IO) to the collection, or warns
     // that nothing is connected to it.
     void collectPort(const std::string& name, ComponentType type, PortCollection& collection);
+
+    // ---- positional replay (netlist_import_positional.cpp) ----
+
+    // Draws the definition where its positional block puts devices, markers, wires and vias, with rail
+    // symbols on unwired rail pins and the pulls at their nets' anchors; true when a device was placed.
+    // A coordinate that is not finite or too large ends it before anything is drawn, with an error.
+    bool replayLayout();
+    // The vertex of one block point, InvalidIndex (and a warning) for a pin the replay has not placed;
+    // a coordinate (plus origin) takes the vertex recorded there or a new wire vertex.
+    std::uint32_t wirePointVertex(const morl::netlist::WirePoint& point);
+    // The net the last wire reaching the device's pin belonged to; empty when none reached it.
+    std::string pinNet(const std::string& device, std::uint32_t pin) const;
 };
 
 // importNetlist with the placement step given (the public entry passes Importer::place).
