@@ -109,6 +109,14 @@ bool Importer::replayLayout() {
         if (!via.point.isPinRef() && !usable(via.point.x, via.point.y)) return refuse(".via " + via.net);
     }
 
+    // Room for what the block draws, so that the element tables do not grow step by step.
+    std::size_t points = 0;
+    for (const morl::netlist::Wire& w : block.wires) points += w.points.size();
+    context.vertices.reserve(context.vertices.size() + points + 4 * (placed.size() + block.pins.size()));
+    context.segments.reserve(context.segments.size() + points + 2 * placed.size());
+    context.components.reserve(context.components.size() + 3 * placed.size() + block.pins.size());
+    replay_points.reserve(replay_points.size() + points + block.pins.size());
+
     // Devices.
     for (std::size_t i = 0; i < placed.size(); ++i) {
         const morl::netlist::Transistor& t = definition.transistors[i];
@@ -168,6 +176,7 @@ bool Importer::replayLayout() {
                 layer_ids.emplace(w.layer, layer);
             }
         }
+        bool anchored = rails.isRail(w.net) || net_anchors.count(w.net) != 0;
         std::uint32_t previous = InvalidIndex;
         for (const WirePoint& p : w.points) {
             const std::uint32_t v = wirePointVertex(p);
@@ -176,7 +185,10 @@ bool Importer::replayLayout() {
                 continue;
             }
             if (p.isPinRef()) pin_nets[{p.device, p.pin}] = w.net;
-            if (!rails.isRail(w.net)) net_anchors.emplace(w.net, v);
+            if (!anchored) {
+                net_anchors.emplace(w.net, v);
+                anchored = true;
+            }
             if (previous != InvalidIndex && previous != v) {
                 const bool fresh = wired.count(std::minmax(previous, v)) == 0;
                 wire(previous, v);
@@ -324,11 +336,9 @@ std::uint32_t Importer::wirePointVertex(const WirePoint& point) {
         return v;
     }
     const core::Vec2 at{origin.x + point.x, origin.y + point.y};
-    const auto found = replay_points.find({at.x, at.y});
-    if (found != replay_points.end()) return found->second;
-    const std::uint32_t v = addVertex(at);
-    replay_points.emplace(std::make_pair(at.x, at.y), v);
-    return v;
+    const auto [entry, added] = replay_points.try_emplace({at.x, at.y}, InvalidIndex);
+    if (added) entry->second = addVertex(at);
+    return entry->second;
 }
 
 std::string Importer::pinNet(const std::string& device, std::uint32_t pin) const {

@@ -27,6 +27,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,14 @@ struct PortCollection {
     std::set<std::string> seen;
 };
 
+// Hash of an exact point, for the replay's point table.
+struct PointHash {
+    std::size_t operator()(const std::pair<float, float>& p) const {
+        const std::size_t x = std::hash<float>{}(p.first);
+        return x ^ (std::hash<float>{}(p.second) + 0x9e3779b97f4a7c15ull + (x << 6) + (x >> 2));
+    }
+};
+
 // ---- Importer ----------------------------------------------------------------------------------------
 
 class Importer;
@@ -214,7 +223,8 @@ public:
 
     // Replay of a positional block.
     std::map<std::string, std::uint32_t> device_components;
-    std::map<std::pair<float, float>, std::uint32_t> replay_points;
+    // Exact points; only ever looked up, never walked, so hashed (0 and -0 are one point, as with ==).
+    std::unordered_map<std::pair<float, float>, std::uint32_t, PointHash> replay_points;
     std::map<std::pair<std::string, std::uint32_t>, std::string> pin_nets;
     std::map<std::string, std::uint32_t> net_anchors;
     std::map<std::string, std::uint32_t> layer_ids;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -124,10 +125,8 @@ TEST_F(ExportLayoutTest, AStraightWireRunsFromTheTransistorPinToTheInputPin) {
     ASSERT_EQ(wiresOf(l, "a").size(), 1u);
     const Wire w = wiresOf(l, "a")[0];
     EXPECT_EQ(w.layer, "");
-    ASSERT_EQ(w.points.size(), 2u);
-    EXPECT_TRUE(endsAt(w, WirePoint("t1", 0)));
     ASSERT_EQ(l.pins.size(), 1u);
-    EXPECT_TRUE(endsAt(w, WirePoint(l.pins[0].x, l.pins[0].y)));
+    EXPECT_EQ(w.points, (std::vector<WirePoint>{{l.pins[0].x, l.pins[0].y}, {"t1", 0}}));
 }
 
 TEST_F(ExportLayoutTest, WiresEndAtJunctionsPinsAndLayerChangesButPassInnerPoints) {
@@ -244,6 +243,40 @@ TEST_F(ExportLayoutTest, DevicesInsideGroupsGetNoPlacement) {
     EXPECT_EQ(r.netlist.top.layout.placements[0].device, "top");
     EXPECT_TRUE(has(r.messages, "some exported devices are inside groups, whose positions are in another "
                                 "context; the positional block covers the top level only"));
+}
+
+TEST_F(ExportLayoutTest, WithTheSelectionOnlySelectedPartsArePlaced) {
+    const std::uint32_t t1 = place(ComponentType::Nmos, {0, 0}, 0, "t1");
+    const std::uint32_t t2 = place(ComponentType::Nmos, {300, 0}, 0, "t2");
+    const std::uint32_t a = place(ComponentType::Input, {-200, 0}, 0, "a");
+    const std::uint32_t b = place(ComponentType::Input, {-200, 300}, 0, "b");
+    const std::uint32_t junction = vertexAt({150, 200});
+    link(pin(root, a), junction);
+    link(junction, pin(root, t1, 0));
+    link(junction, pin(root, t2, 0));
+    link(pin(root, b), pin(root, t1, 1));
+    ground(t1);
+    ground(t2);
+    root.components[t1].selected = true;
+    root.components[a].selected = true;
+    doc->buildCircuit(false);
+    NetlistExportOptions options;
+    options.layout = 2;
+    options.selectionOnly = true;
+    const NetlistExportResult r = editor::buildNetlist(*doc, options);
+    const Layout& l = r.netlist.top.layout;
+    ASSERT_EQ(l.placements.size(), 1u);
+    EXPECT_EQ(l.placements[0].device, "t1");
+    // "b" crosses the selection and is declared, but its Input is not selected.
+    ASSERT_EQ(l.pins.size(), 1u);
+    EXPECT_EQ(l.pins[0].node, "a");
+    std::set<std::string> devices;
+    for (const Wire& w : l.wires)
+        for (const WirePoint& p : w.points)
+            if (p.isPinRef()) devices.insert(p.device);
+    // t2's pin is not a placed device's: it is written as a coordinate.
+    EXPECT_EQ(devices, (std::set<std::string>{"t1"}));
+    EXPECT_EQ(wiresOf(l, "a").size(), 3u);
 }
 
 TEST_F(ExportLayoutTest, TheBlockIsInCanonicalOrder) {
