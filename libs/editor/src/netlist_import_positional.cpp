@@ -78,7 +78,7 @@ bool Importer::replayLayout() {
     for (const auto& entry : definition.pulls) nets.insert(entry.first);
 
     // Every coordinate the replay would use is checked first, so that a bad one leaves nothing drawn
-    // (and no NaN reaches the point map, whose order it would break).
+    // (and no NaN reaches the point table, where it would never find itself again).
     const auto usable = [&](float x, float y) {
         const float ax = origin.x + x;
         const float ay = origin.y + y;
@@ -109,12 +109,13 @@ bool Importer::replayLayout() {
         if (!via.point.isPinRef() && !usable(via.point.x, via.point.y)) return refuse(".via " + via.net);
     }
 
-    // Room for what the block draws, so that the element tables do not grow step by step.
+    // Room for what the block draws (a hint: a device brings three pins and up to three rail symbols),
+    // so that the element tables do not grow step by step.
     std::size_t points = 0;
     for (const morl::netlist::Wire& w : block.wires) points += w.points.size();
-    context.vertices.reserve(context.vertices.size() + points + 4 * (placed.size() + block.pins.size()));
-    context.segments.reserve(context.segments.size() + points + 2 * placed.size());
-    context.components.reserve(context.components.size() + 3 * placed.size() + block.pins.size());
+    context.vertices.reserve(context.vertices.size() + points + 6 * placed.size() + block.pins.size());
+    context.segments.reserve(context.segments.size() + points + 3 * placed.size());
+    context.components.reserve(context.components.size() + 4 * placed.size() + block.pins.size());
     replay_points.reserve(replay_points.size() + points + block.pins.size());
 
     // Devices.
