@@ -343,6 +343,7 @@ NetlistExportResult buildNetlist(const Document& document, const NetlistExportOp
     ex.exportPorts();
     if (ex.selectionOnly) ex.exportBoundary();
     ex.exportPulls();
+    ex.exportLayout();
     ex.netlist.indexTransistors();
     result.netlist = std::move(ex.netlist);
     result.exported = ex.exported;

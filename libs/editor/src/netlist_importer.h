@@ -29,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -142,6 +143,14 @@ struct PortCollection {
     std::set<std::string> seen;
 };
 
+// Hash of an exact point, for the replay's point table.
+struct PointHash {
+    std::size_t operator()(const std::pair<float, float>& p) const {
+        const std::size_t x = std::hash<float>{}(p.first);
+        return x ^ (std::hash<float>{}(p.second) + 0x9e3779b97f4a7c15ull + (x << 6) + (x >> 2));
+    }
+};
+
 // ---- Importer ----------------------------------------------------------------------------------------
 
 class Importer;
@@ -230,7 +239,8 @@ public:
 
     // Replay of a positional block.
     std::map<std::string, std::uint32_t> device_components;
-    std::map<std::pair<float, float>, std::uint32_t> replay_points;
+    // Exact points; only ever looked up, never walked, so hashed (0 and -0 are one point, as with ==).
+    std::unordered_map<std::pair<float, float>, std::uint32_t, PointHash> replay_points;
     std::map<std::pair<std::string, std::uint32_t>, std::string> pin_nets;
     std::map<std::string, std::uint32_t> net_anchors;
     std::map<std::string, std::uint32_t> layer_ids;
@@ -348,6 +358,18 @@ public:
     // Appends the marker of one declared port (type Input, Output or IO) to the collection, or warns
     // that nothing is connected to it.
     void collectPort(const std::string& name, ComponentType type, PortCollection& collection);
+
+    // ---- positional replay (netlist_import_positional.cpp) ----
+
+    // Draws the definition where its positional block puts devices, markers, wires and vias, with rail
+    // symbols on unwired rail pins and the pulls at their nets' anchors; true when a device was placed.
+    // A coordinate that is not finite or too large ends it before anything is drawn, with an error.
+    bool replayLayout();
+    // The vertex of one block point, InvalidIndex (and a warning) for a pin the replay has not placed;
+    // a coordinate (plus origin) takes the vertex recorded there or a new wire vertex.
+    std::uint32_t wirePointVertex(const morl::netlist::WirePoint& point);
+    // The net the last wire reaching the device's pin belonged to; empty when none reached it.
+    std::string pinNet(const std::string& device, std::uint32_t pin) const;
 };
 
 // importNetlist with the placement step given (the public entry passes Importer::place).

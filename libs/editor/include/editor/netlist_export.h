@@ -8,6 +8,7 @@
 //   - buildNetlist, currentContextHasGroups
 //   - buildHierarchicalNetlist, groupPinOrder   groups as cells (netlist_export_hierarchy.h: the rest)
 //   - NetlistExporter          the working state of one flat export, one member per step
+//   - wirePointOf, WireTracer  the positional block's wires (netlist_export_layout.cpp)
 //
 // Every exported net is one node of the last circuit build and every exported transistor one circuit
 // transistor; the drawing only adds names, ports, the selection and the pulls. Problems never stop the
@@ -114,6 +115,11 @@ public:
     // Nets crossing the edge of the selection become inputs or outputs.
     void exportBoundary();
     void exportPulls();
+    // Placements, port markers and, at layout 2, wires and vias of row 0, shifted so that the smallest
+    // coordinates are 0, in canonical order.
+    void exportLayout();
+    // The name a wire on the trace layer at `position` is written with (cached; empty: no layer).
+    const std::string& layerName(std::uint32_t position);
 
     // The net name of a node; emptyName when there is none.
     const std::string& netName(std::uint32_t node) const;
@@ -123,6 +129,53 @@ private:
     // counter to try next: names are only ever added, so every counter below it stays taken.
     static std::string uniqueName(const std::string& base, std::unordered_set<std::string>& taken,
                                   std::unordered_map<std::string, std::uint32_t>& next);
+};
+
+// The point a wire of the positional block names for a vertex: a pin reference (device, position in
+// the pin list) when a component of `deviceOf` has its pin there, the first such reference winning;
+// otherwise the vertex's coordinate.
+morl::netlist::WirePoint wirePointOf(const Context& ctx, std::uint32_t vertex,
+                                     const std::unordered_map<std::uint32_t, std::string>& deviceOf);
+
+// Turns the segments of one net into the wires of the positional block. Segments belong to one net
+// only, so one tracer serves every net of an export; `visited` is never reset.
+class WireTracer {
+public:
+    // One adjacency entry: a segment and the vertex at its other end.
+    struct Entry {
+        std::uint32_t segment = 0;
+        std::uint32_t vertex = 0;
+    };
+
+    WireTracer(NetlistExporter& exporter, const Context& ctx,
+               const std::unordered_map<std::uint32_t, std::string>& deviceOf);
+
+    // The wires (end points first, then closed loops) and vias of the net drawn by `segments` (live,
+    // with live ends, vertex a on the net), appended to `layout`.
+    void traceNet(const std::string& net, const std::vector<std::uint32_t>& segments,
+                  morl::netlist::Layout& layout);
+    // One wire from `start` along `firstSegment` to `next` and on through inner points; appended to the
+    // current layout when it has two points or more.
+    void emitWire(std::uint32_t start, std::uint32_t firstSegment, std::uint32_t next);
+
+    // The adjacency entries of a vertex of the current net, in the order found.
+    const Entry* entriesBegin(std::uint32_t vertex) const;
+    const Entry* entriesEnd(std::uint32_t vertex) const;
+
+private:
+    // A wire ends here: a pin, not exactly two entries, or two entries on different layers.
+    bool stopsWalk(std::uint32_t vertex) const;
+
+    NetlistExporter& exporter_;
+    const Context& ctx_;
+    const std::unordered_map<std::uint32_t, std::string>& deviceOf_;
+    std::vector<std::uint8_t> visited_;   // per segment slot
+    std::vector<std::uint32_t> slot_;     // per vertex slot: its position in vertices_ (current net only)
+    std::vector<std::uint32_t> vertices_; // the current net's vertices, ascending
+    std::vector<std::uint32_t> begin_;    // per position in vertices_, its first entry; one more at the end
+    std::vector<Entry> entries_;
+    const std::string* net_ = nullptr;
+    morl::netlist::Layout* layout_ = nullptr;
 };
 
 } // namespace editor

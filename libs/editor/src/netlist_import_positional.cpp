@@ -1,0 +1,350 @@
+// Replaying a definition's positional block: devices, port markers, wires, vias, rail symbols, pulls
+// and source marks where the block puts them.
+#include "netlist_importer.h"
+
+#include "editor/workspace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace editor::detail {
+
+namespace {
+
+using morl::netlist::Layout;
+using morl::netlist::WirePoint;
+
+// Beyond this a drawing is not usable, and float positions have lost their fraction long before.
+constexpr float maxCoordinate = 1e7f;
+constexpr std::uint32_t defaultLayerColor = 0xff0080ffu;
+constexpr std::uint8_t supplyOrientation = 1;
+constexpr std::uint8_t groundOrientation = 3;
+
+std::uint8_t orientationOf(morl::netlist::Rotation rotation) {
+    return rotation <= 3 ? static_cast<std::uint8_t>(rotation) : 0;
+}
+
+// The declared ports of a definition, for the marker lookups.
+struct Ports {
+    std::unordered_set<std::string> inputs, outputs, io;
+
+    explicit Ports(const morl::netlist::Definition& d)
+        : inputs(d.inputs.begin(), d.inputs.end()), outputs(d.outputs.begin(), d.outputs.end()),
+          io(d.io.begin(), d.io.end()) {}
+
+    // The marker type a port gets, or nothing when the options leave it out; `declared` tells whether
+    // the name is a port at all.
+    std::optional<ComponentType> markerType(const Importer& im, const std::string& name,
+                                            bool& declared) const {
+        const bool input = inputs.count(name) != 0;
+        const bool output = outputs.count(name) != 0;
+        const bool inout = io.count(name) != 0;
+        declared = input || output || inout;
+        if (input) {
+            if (!im.place_inputs || (output && !im.place_outputs)) return std::nullopt;
+            return inout ? ComponentType::IO : ComponentType::Input;
+        }
+        if (output) {
+            if (!im.place_outputs) return std::nullopt;
+            return inout ? ComponentType::IO : ComponentType::Output;
+        }
+        if (inout) return ComponentType::IO;
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+bool Importer::replayLayout() {
+    const Layout& block = definition.layout;
+    const Ports ports(definition);
+    // Each transistor's placement, the first of its name, without a search per device.
+    std::unordered_map<std::string_view, const morl::netlist::Placement*> placementOf;
+    for (const morl::netlist::Placement& p : block.placements) placementOf.emplace(p.device, &p);
+    std::vector<const morl::netlist::Placement*> placed(definition.transistors.size(), nullptr);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const auto found = placementOf.find(definition.transistors[i].name);
+        if (found != placementOf.end()) placed[i] = found->second;
+    }
+
+    std::unordered_set<std::string> nets;
+    for (const auto* list : {&definition.inputs, &definition.outputs, &definition.io})
+        nets.insert(list->begin(), list->end());
+    for (const morl::netlist::Transistor& t : definition.transistors) nets.insert({t.gate, t.c1, t.c2});
+    for (const auto& entry : definition.pulls) nets.insert(entry.first);
+
+    // Every coordinate the replay would use is checked first, so that a bad one leaves nothing drawn
+    // (and no NaN reaches the point table, where it would never find itself again).
+    const auto usable = [&](float x, float y) {
+        const float ax = origin.x + x;
+        const float ay = origin.y + y;
+        return std::isfinite(ax) && std::isfinite(ay) && std::fabs(ax) <= maxCoordinate &&
+               std::fabs(ay) <= maxCoordinate;
+    };
+    const auto refuse = [&](const std::string& statement) {
+        errors.push_back("'" + statement +
+                         "' has a coordinate that is not a usable number; the positional "
+                         "block is not replayed");
+        return false;
+    };
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (placed[i] != nullptr && !usable(placed[i]->x, placed[i]->y))
+            return refuse(".at " + definition.transistors[i].name);
+    }
+    for (const morl::netlist::PinPlacement& marker : block.pins) {
+        bool declared = false;
+        if (ports.markerType(*this, marker.node, declared) && !usable(marker.x, marker.y))
+            return refuse(".pin " + marker.node);
+    }
+    for (const morl::netlist::Wire& w : block.wires) {
+        if (nets.count(w.net) == 0) continue;
+        for (const WirePoint& p : w.points)
+            if (!p.isPinRef() && !usable(p.x, p.y)) return refuse(".wire " + w.net);
+    }
+    for (const morl::netlist::Via& via : block.vias) {
+        if (!via.point.isPinRef() && !usable(via.point.x, via.point.y)) return refuse(".via " + via.net);
+    }
+
+    // Room for what the block draws (a hint: a device brings three pins and up to three rail symbols),
+    // so that the element tables do not grow step by step.
+    std::size_t points = 0;
+    for (const morl::netlist::Wire& w : block.wires) points += w.points.size();
+    context.vertices.reserve(context.vertices.size() + points + 6 * placed.size() + block.pins.size());
+    context.segments.reserve(context.segments.size() + points + 3 * placed.size());
+    context.components.reserve(context.components.size() + 4 * placed.size() + block.pins.size());
+    replay_points.reserve(replay_points.size() + points + block.pins.size());
+
+    // Devices.
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const morl::netlist::Transistor& t = definition.transistors[i];
+        const morl::netlist::Placement* p = placed[i];
+        if (p == nullptr) continue;
+        const core::Vec2 at{origin.x + p->x, origin.y + p->y};
+        const std::uint32_t c = context.addComponent(t.isP() ? ComponentType::Pmos : ComponentType::Nmos, at,
+                                                     orientationOf(p->rotation), false);
+        components.push_back(c);
+        extendBounds(at);
+        if (keep_names) context.components[c].name = t.name;
+        device_components[t.name] = c;
+        ++devices;
+    }
+
+    // Port markers, each with its pin exactly on its point.
+    for (const morl::netlist::PinPlacement& marker : block.pins) {
+        bool declared = false;
+        const std::optional<ComponentType> type = ports.markerType(*this, marker.node, declared);
+        if (!declared) {
+            warnings.push_back(
+                "'.pin " + marker.node +
+                "' names a node the circuit does not declare as a port; the marker is not placed");
+        }
+        if (!type) continue;
+        const core::Vec2 at{origin.x + marker.x, origin.y + marker.y};
+        const std::uint32_t pin = addComponent(*type, orientationOf(marker.rotation), at);
+        if (keep_names) context.components[components.back()].name = marker.node;
+        replay_points[{at.x, at.y}] = pin;
+    }
+
+    // Wires.
+    for (const morl::netlist::Wire& w : block.wires) {
+        if (nets.count(w.net) == 0) {
+            warnings.push_back("'.wire " + w.net +
+                               "' names a net the circuit does not have, and is not drawn");
+            continue;
+        }
+        std::uint32_t layer = 0;
+        if (!w.layer.empty()) {
+            const auto known = layer_ids.find(w.layer);
+            if (known != layer_ids.end()) {
+                layer = known->second;
+            } else {
+                Workspace& ws = *context.workspace;
+                const auto found =
+                    std::find_if(ws.trace_layers.begin(), ws.trace_layers.end(), [&](const TraceLayer& l) {
+                        return l.id != InvalidIndex && l.name == w.layer;
+                    });
+                if (found != ws.trace_layers.end()) {
+                    layer = found->id;
+                } else {
+                    layer = ws.trace_layers[ws.addTraceLayer(w.layer, defaultLayerColor)].id;
+                    warnings.push_back("the file draws on a layer named '" + w.layer +
+                                       "', which this document did not have; it has been added");
+                }
+                layer_ids.emplace(w.layer, layer);
+            }
+        }
+        bool anchored = rails.isRail(w.net) || net_anchors.count(w.net) != 0;
+        std::uint32_t previous = InvalidIndex;
+        for (const WirePoint& p : w.points) {
+            const std::uint32_t v = wirePointVertex(p);
+            if (v == InvalidIndex) {
+                previous = InvalidIndex;
+                continue;
+            }
+            if (p.isPinRef()) pin_nets[{p.device, p.pin}] = w.net;
+            if (!anchored) {
+                net_anchors.emplace(w.net, v);
+                anchored = true;
+            }
+            if (previous != InvalidIndex && previous != v) {
+                const bool fresh = wired.count(std::minmax(previous, v)) == 0;
+                wire(previous, v);
+                if (fresh && layer != 0) {
+                    std::uint32_t first = InvalidIndex;
+                    for (const NodeRef& r : context.vertices[previous].connected) {
+                        if (r.type != ComponentType::Wire || r.index >= first) continue;
+                        const Segment& s = context.segments[r.index];
+                        if (s.valid() && ((s.a == previous && s.b == v) || (s.a == v && s.b == previous)))
+                            first = r.index;
+                    }
+                    if (first != InvalidIndex) context.segments[first].layer = layer;
+                }
+            }
+            previous = v;
+        }
+    }
+
+    // Vias never add a vertex.
+    for (const morl::netlist::Via& via : block.vias) {
+        std::uint32_t v = InvalidIndex;
+        if (via.point.isPinRef()) {
+            v = wirePointVertex(via.point);
+        } else {
+            const auto found = replay_points.find({origin.x + via.point.x, origin.y + via.point.y});
+            if (found != replay_points.end()) v = found->second;
+        }
+        if (v == InvalidIndex) {
+            warnings.push_back("'.via " + via.net + "' is at a point no wire reaches, and is not placed");
+        } else if (v < context.vertices.size() && context.vertices[v].valid()) {
+            context.vertices[v].via = true;
+        }
+    }
+
+    // Rail symbols on the channel and gate pins no wire reached. The nets meant for the channel pins
+    // also decide the source marks below.
+    struct Channel {
+        bool known = false;
+        std::string pin1;
+        std::string pin2;
+    };
+    std::vector<Channel> channels(definition.transistors.size());
+    for (std::size_t i = 0; i < definition.transistors.size(); ++i) {
+        const morl::netlist::Transistor& t = definition.transistors[i];
+        const auto placed = device_components.find(t.name);
+        if (placed == device_components.end()) continue;
+        const std::vector<std::uint32_t> pins = context.components.at(placed->second).connected;
+        if (pins.size() < 3) continue;
+        const bool reached[3] = {pin_nets.count({t.name, 0}) != 0, pin_nets.count({t.name, 1}) != 0,
+                                 pin_nets.count({t.name, 2}) != 0};
+        std::string pin1 = pinNet(t.name, 1);
+        std::string pin2 = pinNet(t.name, 2);
+        if (reached[1] && !reached[2]) {
+            pin2 = pin1 == t.c1 ? t.c2 : t.c1;
+        } else if (!reached[1] && reached[2]) {
+            pin1 = pin2 == t.c1 ? t.c2 : t.c1;
+        } else if (!reached[1] && !reached[2]) {
+            const bool swap = rails.isVcc(t.c1);
+            pin1 = swap ? t.c2 : t.c1;
+            pin2 = swap ? t.c1 : t.c2;
+        }
+        const std::string* meant[3] = {&t.gate, &pin1, &pin2};
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (!reached[k] && rails.isRail(*meant[k])) tieToRail(pins[k], rails.isVcc(*meant[k]));
+        }
+        channels[i] = {true, std::move(pin1), std::move(pin2)};
+    }
+
+    // Pulls hang at the first vertex drawn for their net.
+    for (const auto& [net, pull] : definition.pulls) {
+        if (!pull.any()) continue;
+        if (rails.isRail(net)) {
+            warnings.push_back("'.node " + net + "' pulls a rail, and is ignored");
+            continue;
+        }
+        const auto anchor = net_anchors.find(net);
+        if (anchor == net_anchors.end()) {
+            warnings.push_back("'.node " + net +
+                               "' names a net no wire draws; its pull resistor is not placed");
+            continue;
+        }
+        const core::Vec2 at = context.vertices.at(anchor->second).pos;
+        if (pull.pullup) {
+            wire(addComponent(ComponentType::VccR, supplyOrientation, {at.x, at.y - rail_offset}),
+                 anchor->second);
+        }
+        if (pull.pulldown) {
+            wire(addComponent(ComponentType::GndR, groundOrientation, {at.x, at.y + rail_offset}),
+                 anchor->second);
+        }
+    }
+
+    // Source marks: the channel pin whose net is c2. Only when both or neither carry it does the
+    // recorded wiring decide, so that a source drawn at pin 2 stays at pin 2.
+    for (std::size_t i = 0; i < definition.transistors.size(); ++i) {
+        const morl::netlist::Transistor& t = definition.transistors[i];
+        if (!t.isMos()) continue;
+        const auto placed = device_components.find(t.name);
+        if (placed == device_components.end()) continue;
+        std::uint8_t mark = 0;
+        const Channel& ch = channels[i];
+        if (ch.known && (ch.pin1 == t.c2) != (ch.pin2 == t.c2)) {
+            mark = ch.pin1 == t.c2 ? 1 : 2;
+        } else {
+            const auto pin1 = pin_nets.find({t.name, 1});
+            if (pin1 != pin_nets.end() ? pin1->second == t.c2 : t.c2.empty()) {
+                mark = 1;
+            } else if (pinNet(t.name, 2) == t.c2) {
+                mark = 2;
+            } else {
+                mark = rails.isVcc(t.c2) ? 2 : 1;
+            }
+        }
+        context.components.at(placed->second).source_pin = mark;
+    }
+
+    if (keep_names) {
+        for (const auto& [net, v] : net_anchors) {
+            if (v < context.vertices.size() && context.vertices[v].valid() &&
+                context.vertices[v].name.empty())
+                context.vertices[v].name = net;
+        }
+    }
+    return devices != 0;
+}
+
+std::uint32_t Importer::wirePointVertex(const WirePoint& point) {
+    if (point.isPinRef()) {
+        const std::string pin = std::to_string(point.pin);
+        const auto placed = device_components.find(point.device);
+        if (placed == device_components.end()) {
+            warnings.push_back("a wire reaches pin " + pin + " of '" + point.device +
+                               "', which the netlist does not place; that end of the wire is dropped");
+            return InvalidIndex;
+        }
+        const std::vector<std::uint32_t>& pins = context.components.at(placed->second).connected;
+        if (point.pin >= pins.size()) {
+            warnings.push_back("a wire reaches pin " + pin + " of '" + point.device + "', which has only " +
+                               std::to_string(pins.size()) + " pins; that end of the wire is dropped");
+            return InvalidIndex;
+        }
+        const std::uint32_t v = pins[point.pin];
+        const core::Vec2 at = context.vertices.at(v).pos;
+        replay_points[{at.x, at.y}] = v;
+        return v;
+    }
+    const core::Vec2 at{origin.x + point.x, origin.y + point.y};
+    const auto [entry, added] = replay_points.try_emplace({at.x, at.y}, InvalidIndex);
+    if (added) entry->second = addVertex(at);
+    return entry->second;
+}
+
+std::string Importer::pinNet(const std::string& device, std::uint32_t pin) const {
+    const auto found = pin_nets.find({device, pin});
+    return found != pin_nets.end() ? found->second : std::string();
+}
+
+} // namespace editor::detail
