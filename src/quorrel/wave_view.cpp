@@ -197,9 +197,13 @@ bool HatchTexture::onStripe(int x, int y, int height) {
 
 wy::TextureHandle HatchTexture::get(wy::IRenderer& renderer, int width, int height) {
     if (renderer_ == &renderer && handle_ != 0 && width_ == width && height_ == height) return handle_;
+    if (refused_) return 0;
     drop();
     constexpr int kMaxSide = 4096;
-    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return 0;
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
+        refused_ = true;
+        return 0;
+    }
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4,
                                      0);
     const wy::Color c = wave_palette::mismatch;
@@ -216,7 +220,10 @@ wy::TextureHandle HatchTexture::get(wy::IRenderer& renderer, int width, int heig
         }
     }
     handle_ = renderer.createTexture(width, height, pixels.data(), false);
-    if (handle_ == 0) return 0;
+    if (handle_ == 0) {
+        refused_ = true;
+        return 0;
+    }
     renderer_ = &renderer;
     renderer_->addResourceClient(this);
     width_ = width;
@@ -449,6 +456,7 @@ void WaveView::draw(const wy::ui::PaintContext& context) {
     if (skin == nullptr || context.renderer == nullptr) return;
     wy::IRenderer& renderer = *context.renderer;
     const WaveMetrics m = metrics();
+    hatch_.beginPaint();
     fill(renderer, wave_palette::background, pos.x, pos.y, m.width, m.height);
     if (table == nullptr || m.rows() == 0) {
         const char* text = table == nullptr ? kNoCircuitText : kNoSignalsText;
@@ -503,7 +511,6 @@ void WaveView::drawWaves(wy::IRenderer& renderer, const WaveMetrics& m) {
         const bool input = row < m.inputs;
         const wy::Color& rowColor = input ? wave_palette::inputWave : wave_palette::outputWave;
         const std::int64_t top = std::int64_t{pos.y} + m.rowTop(row);
-        const auto out = static_cast<std::uint32_t>(row - m.inputs);
         std::uint8_t previous = firstStep > 0 ? cellValue(row, firstStep - 1) : morl::SignalUndriven;
         for (int step = firstStep; step < endStep; ++step) {
             const std::uint8_t value = cellValue(row, step);
@@ -522,10 +529,19 @@ void WaveView::drawWaves(wy::IRenderer& renderer, const WaveMetrics& m) {
                 fill(renderer, driven ? rowColor : wave_palette::undriven, left, top + std::min(a, b), lw,
                      std::abs(a - b) + lw);
             }
-            if (!input && table->isMismatch(static_cast<std::uint32_t>(step), out))
-                drawHatching(renderer, m, clampToInt(left), clampToInt(top));
             previous = value;
         }
+    }
+    // The hatching after every row's waves: no cell's waves reach into another cell, so the pixels are
+    // those of hatching each cell in turn, and the textured quads come in one run instead of breaking
+    // the renderer's batch at every cell.
+    for (int row = std::max(firstRow, m.inputs); row < endRow; ++row) {
+        const std::int64_t top = std::int64_t{pos.y} + m.rowTop(row);
+        const auto out = static_cast<std::uint32_t>(row - m.inputs);
+        for (int step = firstStep; step < endStep; ++step)
+            if (table->isMismatch(static_cast<std::uint32_t>(step), out))
+                drawHatching(renderer, m, clampToInt(std::int64_t{pos.x} + m.columnLeft(step)),
+                             clampToInt(top));
     }
 }
 

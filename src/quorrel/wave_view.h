@@ -83,8 +83,10 @@ public:
     HatchTexture(const HatchTexture&) = delete;
     HatchTexture& operator=(const HatchTexture&) = delete;
 
-    // The pattern for a width × height cell in this renderer; 0 when the renderer cannot make it.
+    // The pattern for a width × height cell in this renderer; 0 when the renderer cannot make it. A
+    // refusal is remembered until the next beginPaint, so a frame asks the renderer at most once.
     wy::TextureHandle get(wy::IRenderer& renderer, int width, int height);
+    void beginPaint() { refused_ = false; }
     // Whether the pixel (x, y) of a cell of this height lies on a stripe.
     static bool onStripe(int x, int y, int height);
 
@@ -98,6 +100,7 @@ private:
     wy::TextureHandle handle_ = 0;
     int width_ = 0;
     int height_ = 0;
+    bool refused_ = false;
 };
 
 class WaveView : public wy::ui::Widget {

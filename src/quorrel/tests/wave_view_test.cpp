@@ -345,7 +345,11 @@ TEST(WaveView, MismatchHatchingCoversExactlyTheStripes) {
 // A renderer that cannot make textures.
 class NoTextureRenderer : public wy::test::RecordingRenderer {
 public:
-    TextureHandle createTexture(int, int, const void*, bool) override { return 0; }
+    int asked = 0;
+    TextureHandle createTexture(int, int, const void*, bool) override {
+        ++asked;
+        return 0;
+    }
 };
 
 TEST(WaveView, HatchingFallsBackToDotsWithoutTextures) {
@@ -353,6 +357,7 @@ TEST(WaveView, HatchingFallsBackToDotsWithoutTextures) {
     NoTextureRenderer r;
     f.table.setExpected(0, 0, 1);
     f.view->render(r, {-10000, -10000, 20000, 20000});
+    EXPECT_EQ(r.asked, 1);
     const std::vector<wy::Rect> dots = fills(r, palette::mismatch);
     ASSERT_EQ(dots.size(), 78u);
     const std::vector<bool> want = ruleStripes(18, 22);
@@ -361,6 +366,13 @@ TEST(WaveView, HatchingFallsBackToDotsWithoutTextures) {
         EXPECT_EQ(d.height, 1);
         EXPECT_TRUE(want[static_cast<std::size_t>((d.y - kY - 71) * 18 + d.x - kX - 72)]);
     }
+    // Several mismatching cells: the renderer is asked once a frame, and every cell gets its dots.
+    f.table.setExpected(1, 0, 1);
+    f.table.setExpected(2, 0, 1);
+    r.calls.clear();
+    f.view->render(r, {-10000, -10000, 20000, 20000});
+    EXPECT_EQ(r.asked, 2);
+    EXPECT_EQ(fills(r, palette::mismatch).size(), 3u * 78u);
 }
 
 TEST(WaveView, TheHatchTextureFollowsCellSizeAndRenderer) {
