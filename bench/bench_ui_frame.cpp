@@ -102,6 +102,9 @@ void runFrames(benchmark::State& state, bool finish) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     state.counters["widgets"] = kWidgets;
     state.counters["painted"] = benchmark::Counter(double(painted) / double(state.iterations()));
+    state.counters["streamBufferBytes"] = double(render::probe::streamBufferBytes());
+    state.counters["vertices/frame"] =
+        benchmark::Counter(double(render::stats().vertices) / double(state.iterations()));
     state.counters["drawCalls/frame"] =
         benchmark::Counter(double(render::stats().drawCalls) / double(state.iterations()));
 }

@@ -76,7 +76,6 @@ public:
     wy::ui::UiRoot& uiRoot() { return uiRoot_; }
     // The root box below the toolkit root, to which the program adds its rows.
     wy::ui::VBoxLayout& rootWidget() { return *rootWidget_; }
-    std::shared_ptr<wy::ui::VBoxLayout> rootWidgetShared() const { return rootWidget_; }
     WyuiInputLayer& inputLayer() { return *inputLayer_; }
     bool skinFontLoaded() const { return skinFontLoaded_; }
     bool freetypeLoaded() const { return freetypeLoaded_; }

@@ -4,6 +4,7 @@
 #include "platform/gpu.h"
 #include "platform/input_router.h"
 #include "platform/render.h"
+#include "test_support/temp_dir.h"
 #include "uikit/wyui_renderer.h"
 #include "uikit/wyui_runtime.h"
 #include "wyui/box_layout.h"
@@ -88,6 +89,22 @@ TEST_F(RuntimeGl, WithoutAUsableInterfaceFontTheSkinKeepsTheBitmapFontAndNothing
         // The bitmap font measures the text instead.
         EXPECT_EQ(runtime->skin().textWidth("OK"), runtime->skin().bitmapFont.textWidth("OK"));
     }
+}
+
+TEST_F(RuntimeGl, OutsideTheInstallationDirectoryNoFontLoadsButTheInterfaceStillDraws) {
+    const std::string face = std::filesystem::absolute(kInterfaceFont).string();
+    test_support::TempDir elsewhere;
+    std::filesystem::current_path(elsewhere.path());
+    auto runtime = make(kInterfaceFont, 16, 1.0f);
+    EXPECT_FALSE(runtime->skinFontLoaded());
+    EXPECT_FALSE(runtime->freetypeLoaded());
+    EXPECT_TRUE(runtime->skin().styled);
+    runtime->rootWidget().addWidget(std::make_shared<wy::ui::PushButton>("OK"));
+    EXPECT_TRUE(runtime->render());
+    // An absolute face path does not depend on the working directory.
+    runtime = make(face, 16, 1.0f);
+    EXPECT_FALSE(runtime->skinFontLoaded());
+    EXPECT_TRUE(runtime->freetypeLoaded());
 }
 
 TEST_F(RuntimeGl, TheUiScaleReachesTheSkinItsBoxCacheAndTheFont) {
