@@ -93,6 +93,8 @@ bool AbstractButton::activate() {
     const std::shared_ptr<Widget> keep = weak_from_this().lock();
     state = kPressed;
     flashTime = kFlashSeconds;
+    // The frame loop ends the pressed look through tick.
+    requestTick();
     beforeClick();
     clicked.emit();
     return true;
@@ -105,7 +107,10 @@ bool AbstractButton::acceptsFocus() {
 void AbstractButton::tick(float seconds) {
     if (flashTime <= 0) return;
     flashTime -= seconds;
-    if (flashTime > 0) return;
+    if (flashTime > 0) {
+        requestTick();
+        return;
+    }
     flashTime = 0;
     if (!down) state = hasFocus ? kHover : kNormal;
     update();

@@ -33,6 +33,14 @@ Skin::Skin() : makeStyleBoxCache([] { return std::make_unique<StyleBoxCache>(); 
 
 Skin::~Skin() = default;
 
+void Skin::setUiScale(float scale) {
+    const bool changed = scale != uiScale;
+    uiScale = scale;
+    if (styleBoxCache && styleBoxCache->scale() != scale) styleBoxCache->setScale(scale);
+    if (freetypeFont != nullptr) freetypeFont->setPixelSize(pixelSize, scale);
+    if (changed) iconAtlas.reset();
+}
+
 // ---- lookup
 // ------------------------------------------------------------------------------------------------
 

@@ -98,6 +98,20 @@ void UiRoot::requestRepaint(const Rect& r) {
     }
 }
 
+void UiRoot::requestTick(const std::shared_ptr<Widget>& widget) {
+    if (!widget) return;
+    for (const std::weak_ptr<Widget>& queued : tickRequests)
+        if (queued.lock() == widget) return;
+    tickRequests.push_back(widget);
+}
+
+void UiRoot::tickWidgets(float seconds) {
+    // Taken out first: a tick may ask again, or close the window that holds the widget.
+    const std::vector<std::weak_ptr<Widget>> due = std::exchange(tickRequests, {});
+    for (const std::weak_ptr<Widget>& entry : due)
+        if (const std::shared_ptr<Widget> widget = entry.lock()) widget->tick(seconds);
+}
+
 void UiRoot::updateLayout() {
     if (root && (layoutPending || root->layoutDirty)) {
         // A relayout may move whatever a popup was anchored to, so every popup closes.

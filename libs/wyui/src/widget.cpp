@@ -9,6 +9,7 @@
 namespace wy::ui {
 
 RepaintSink::~RepaintSink() = default;
+void RepaintSink::requestTick(const std::shared_ptr<Widget>&) {}
 PopupHost::~PopupHost() = default;
 
 void PopupHost::showSubPopup(std::shared_ptr<Widget> popup, Widget* owner, const Rect& anchor) {
@@ -163,6 +164,12 @@ void Widget::update() {
 void Widget::update(const Rect& rect) {
     RepaintSink* sink = findHost();
     if (sink != nullptr) sink->requestRepaint(rect);
+}
+
+void Widget::requestTick() {
+    RepaintSink* sink = findHost();
+    if (sink == nullptr) return;
+    if (const std::shared_ptr<Widget> self = weak_from_this().lock()) sink->requestTick(self);
 }
 
 PopupHost* Widget::findPopupHost() const {

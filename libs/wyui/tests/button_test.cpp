@@ -264,6 +264,29 @@ TEST_F(ButtonTest, ActivationFlashesThePressedLookUntilTicksUseItUp) {
     container->host = rootSink;
 }
 
+TEST_F(ButtonTest, TheRootsFrameTicksEndTheFlashOfAnActivation) {
+    focusByTab();
+    ASSERT_TRUE(button->activate());
+    ASSERT_EQ(ui.tickRequests.size(), 1u);
+    button->activate(); // asked once, however often activated
+    EXPECT_EQ(ui.tickRequests.size(), 1u);
+
+    // A tick that leaves time asks for the next one; the one that uses it up does not.
+    ui.tickWidgets(0.05f);
+    EXPECT_EQ(button->state, 2);
+    ASSERT_EQ(ui.tickRequests.size(), 1u);
+    ui.tickWidgets(0.1f);
+    EXPECT_EQ(button->state, 1);
+    EXPECT_TRUE(ui.tickRequests.empty());
+
+    // A button destroyed while queued is skipped.
+    button->activate();
+    container->children.clear();
+    button.reset();
+    ui.tickWidgets(1);
+    EXPECT_TRUE(ui.tickRequests.empty());
+}
+
 TEST_F(ButtonTest, ASlotMayDropTheLastReferenceToTheButton) {
     // As a dialog's Cancel button does when its click closes the dialog.
     std::vector<std::string> signals;

@@ -339,6 +339,54 @@ TEST(Skin, FontQueriesUseTheTrueTypeFontAtThePixelSizeAndScale) {
     EXPECT_EQ(bitmapOnly.lineHeight(), 0);
 }
 
+TEST(Skin, UiScaleSetterRescalesTheBoxCacheAndFontAndDropsTheIconAtlasOnAChange) {
+    RecordingRenderer renderer; // outlives the skin's icon atlas
+    StyledSkin s;
+    TestSkin& skin = s.skin;
+    skin.drawIcon(renderer, ui::kCheckmarkIcon, {0, 0, 16, 16}, rgba(0xffffffff));
+    ASSERT_NE(skin.iconAtlas, nullptr);
+
+    // The same scale: the atlas and the cache's boxes stay.
+    skin.setUiScale(1.0f);
+    EXPECT_NE(skin.iconAtlas, nullptr);
+    EXPECT_THAT(s.cache.ops(), IsEmpty());
+
+    skin.setUiScale(2.0f);
+    EXPECT_EQ(skin.uiScale, 2.0f);
+    EXPECT_EQ(skin.iconAtlas, nullptr);
+    // The atlas gave its texture back to the renderer it was drawn with.
+    EXPECT_EQ(renderer.only("destroyTexture").size(), 1u);
+    EXPECT_THAT(s.cache.ops(), ElementsAre("setScale"));
+    EXPECT_EQ(skin.styleBoxCache->scale(), 2.0f);
+
+    // A cache made at another scale follows the skin even when the skin's own scale does not change.
+    skin.styleBoxCache->setScale(1.0f);
+    skin.drawIcon(renderer, ui::kCheckmarkIcon, {0, 0, 16, 16}, rgba(0xffffffff));
+    skin.setUiScale(2.0f);
+    EXPECT_EQ(skin.styleBoxCache->scale(), 2.0f);
+    EXPECT_NE(skin.iconAtlas, nullptr);
+
+    // Without a cache or a font the setter only stores the scale.
+    ui::Skin sprite;
+    sprite.setUiScale(1.5f);
+    EXPECT_EQ(sprite.uiScale, 1.5f);
+    EXPECT_EQ(sprite.styleBoxCache, nullptr);
+}
+
+TEST(Skin, UiScaleSetterSizesTheTrueTypeFontAgain) {
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+    FreetypeFont font;
+    ASSERT_TRUE(font.load(path, 10, 1.0f));
+    ui::Skin skin;
+    skin.freetypeFont = &font;
+    skin.pixelSize = 12;
+    skin.setUiScale(1.5f);
+    EXPECT_EQ(font.pixelSize(), 18);
+    skin.setUiScale(1.5f); // unchanged, but still sized from the skin's pixel size
+    EXPECT_EQ(font.pixelSize(), 18);
+}
+
 TEST(TestSkin, MeasuresWithFixedMetricsAndRecordsWhatItPassesOn) {
     TestSkin skin;
     EXPECT_EQ(skin.textWidth("ab c"), 35);

@@ -44,10 +44,12 @@ public:
     void focusIn() override;
     // Abandons a key press silently; keeps a pointer press.
     void focusOut() override;
-    // beforeClick and clicked, and the pressed look for flashTime; false while disabled.
+    // beforeClick and clicked, and the pressed look for flashTime, asking the host for ticks; false while
+    // disabled.
     bool activate() override;
     bool acceptsFocus() override;
-    // Ends the pressed look of an activation once flashTime is used up (not while a press is down).
+    // Ends the pressed look of an activation once flashTime is used up (not while a press is down); asks
+    // for another tick while time is left.
     void tick(float seconds) override;
 
     // Runs before clicked on the keyboard paths (key release and activation); empty here.

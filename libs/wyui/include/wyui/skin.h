@@ -75,7 +75,8 @@ public:
     // The TrueType pixel size before scaling.
     int pixelSize = 16;
     bool styled = false;
-    // Style units become pixels as lroundf(value × uiScale).
+    // Style units become pixels as lroundf(value × uiScale). Set through setUiScale where the caches must
+    // follow; tests set it directly.
     float uiScale = 1.0f;
     // Holds the default styles from construction on.
     StyleMap styles;
@@ -105,6 +106,11 @@ public:
     StyleSheetParse parseSheetText = parseStyleSheet;
     StyleSheetParse parseSheetFile = loadStyleSheetFile;
     std::function<std::unique_ptr<StyleBoxCache>()> makeStyleBoxCache;
+
+    // Stores the scale. The style-box cache follows it (its boxes were made for the old scale), the
+    // TrueType font is sized again, and a changed scale drops the icon atlas: its layers were rasterised
+    // at the old pixel sizes.
+    void setUiScale(float scale);
 
     // ---- lookup
     // -------------------------------------------------------------------------------------------- The record

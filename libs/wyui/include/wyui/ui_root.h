@@ -63,6 +63,8 @@ public:
     std::vector<OverlayItem> items;
     std::uint32_t modalDim = packColor({0, 0, 0, 110});
     FocusNavigator navigator{this};
+    // The widgets that asked for a tick on the next frame (a button's pressed look after Enter).
+    std::vector<std::weak_ptr<Widget>> tickRequests;
 
     void handleEvent(const Event& event);
     void updateHover(const Pos& p);
@@ -84,9 +86,15 @@ public:
     // false when it only presented the unchanged store or had nothing to draw on.
     bool render(IRenderer& renderer);
 
+    // Calls tick once on every live widget that asked since the last call, in the order they asked; a
+    // widget that wants another tick asks again from its tick.
+    void tickWidgets(float seconds);
+
     // RepaintSink
     // Clips the rectangle to the root and queues it; empty results are dropped.
     void requestRepaint(const Rect& rect) override;
+    // A widget already queued is not queued twice.
+    void requestTick(const std::shared_ptr<Widget>& widget) override;
 
     // PopupHost
     // Replaces the topmost popup when it is the topmost item, then places the new one below its anchor.

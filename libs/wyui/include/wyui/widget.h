@@ -38,6 +38,8 @@ public:
     virtual ~RepaintSink();
     // Queue a repaint of a rectangle in root coordinates.
     virtual void requestRepaint(const Rect& rect) = 0;
+    // Queue one tick call of the widget on the next frame; the base ignores it.
+    virtual void requestTick(const std::shared_ptr<Widget>& widget);
 };
 
 class PopupHost {
@@ -140,6 +142,8 @@ public:
     // Repaints the widget's rectangle grown by its paint outsets.
     void update();
     void update(const Rect& rect);
+    // Asks the host for one call of tick on the next frame; nothing without a host or a shared owner.
+    void requestTick();
     // The nearest popup host, starting with this widget; null when none is on the way up.
     PopupHost* findPopupHost() const;
     // The selector of this widget's own style for a role: role#objectName, else role.styleClass, else "".
