@@ -4,16 +4,12 @@
 #include "editor.h"
 
 #include "uikit/wyui_input_layer.h"
+#include "uikit/wyui_runtime.h"
 #include "wyui/ui_root.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
-
-#if __has_include("uikit/wyui_runtime.h")
-#include "uikit/wyui_runtime.h"
-#define QUORREL_HAVE_UI_RUNTIME 1
-#endif
 
 namespace editor {
 
@@ -43,36 +39,17 @@ bool cursorOverInterface(uikit::WyuiInputLayer& layer, core::Vec2 cursorScreen, 
     return layer.isOverUi(windowCoordinate(cursorScreen.x * scale), windowCoordinate(cursorScreen.y * scale));
 }
 
-#ifdef QUORREL_HAVE_UI_RUNTIME
-
 bool Editor::modalDialogOpen() const {
-    return uiRuntime != nullptr && anyModalItem(uiRuntime->uiRoot);
+    return uiRuntime != nullptr && anyModalItem(uiRuntime->uiRoot());
 }
 
 bool Editor::cursorOverUi() const {
     return uiRuntime != nullptr &&
-           cursorOverInterface(uiRuntime->inputLayer, cursor_pos_screen, settings.view_scale);
+           cursorOverInterface(uiRuntime->inputLayer(), cursor_pos_screen, settings.view_scale);
 }
 
 bool Editor::uiTakesInput() const {
-    return uiRuntime != nullptr && rootTakesInput(uiRuntime->uiRoot);
+    return uiRuntime != nullptr && rootTakesInput(uiRuntime->uiRoot());
 }
-
-#else
-
-// Built before the toolkit runtime exists: no runtime can be set, so there is no interface to ask.
-bool Editor::modalDialogOpen() const {
-    return false;
-}
-
-bool Editor::cursorOverUi() const {
-    return false;
-}
-
-bool Editor::uiTakesInput() const {
-    return false;
-}
-
-#endif
 
 } // namespace editor

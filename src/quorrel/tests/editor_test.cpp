@@ -8,9 +8,11 @@
 #include "lua/editor_bindings.h"
 #include "platform/key_codes.h"
 #include "uikit/wyui_input_layer.h"
+#include "uikit/wyui_runtime.h"
 #include "wyui/dialog.h"
 #include "wyui/ui_root.h"
 #include "wyui_test/probe_widget.h"
+#include "wyui_test/recording_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -721,6 +723,66 @@ TEST(EditorToolkitQueries, ModalItemsAndInputTakingItems) {
     kit.root.addWindow(dialog, true);
     EXPECT_TRUE(editor::anyModalItem(kit.root));
     EXPECT_TRUE(editor::rootTakesInput(kit.root));
+}
+
+// The editor asking a real, window-less toolkit runtime, as the program sets it after start-up.
+class EditorWithRuntime : public ::testing::Test {
+protected:
+    EditorWithRuntime() {
+        skin.loadStyledSkin("", "");
+        runtime = std::make_unique<uikit::WyuiRuntime>(driver.router, renderer, skin, 800, 600);
+        ed().uiRuntime = runtime.get();
+    }
+    ~EditorWithRuntime() override { ed().uiRuntime = nullptr; }
+    Editor& ed() { return driver.ed(); }
+    // A panel over window x 0 to 199, in a container filling the runtime's root box; one frame lays it
+    // out.
+    void addPanel() {
+        auto top = std::make_shared<wy::test::ProbeContainer>("top");
+        auto panel = std::make_shared<wy::test::ProbeWidget>("panel");
+        panel->panelAnswer = true;
+        panel->pos = {0, 0};
+        panel->size = {200, 600};
+        top->addChild(panel);
+        runtime->rootWidget().addWidget(top, 1);
+        runtime->render();
+    }
+
+    EditorDriver driver;
+    wy::test::RecordingRenderer renderer; // before the skin, which hands its textures back to it
+    wy::ui::Skin skin;
+    std::unique_ptr<uikit::WyuiRuntime> runtime;
+};
+
+TEST_F(EditorWithRuntime, AnOpenPopupKeepsArrowsAndKeypadFromTheView) {
+    auto popup = std::make_shared<wy::test::ProbeWidget>("popup");
+    runtime->uiRoot().showPopup(popup, nullptr, wy::Rect{300, 300, 0, 0});
+    driver.tap(keys::Left);
+    driver.tap(keys::KeypadAdd);
+    driver.frame();
+    EXPECT_FLOAT_EQ(ed().pos.x, 0.0f);
+    EXPECT_FLOAT_EQ(ed().zoom, 1.0f);
+
+    runtime->uiRoot().closeTopPopup();
+    driver.tap(keys::Left);
+    driver.frame();
+    EXPECT_NEAR(ed().pos.x, 37.5f, 1e-3);
+}
+
+TEST_F(EditorWithRuntime, AModalDialogIsSeenThroughTheRuntime) {
+    EXPECT_FALSE(ed().modalDialogOpen());
+    runtime->uiRoot().addWindow(std::make_shared<wy::ui::Dialog>("Modal"), true);
+    EXPECT_TRUE(ed().modalDialogOpen());
+    EXPECT_TRUE(ed().uiTakesInput());
+}
+
+TEST_F(EditorWithRuntime, TheCursorOverThePanelIsMeasuredInWindowCoordinates) {
+    addPanel();
+    ed().settings.view_scale = 2.0f;
+    ed().cursor_pos_screen = {50, 10}; // window x 100: on the panel
+    EXPECT_TRUE(ed().cursorOverUi());
+    ed().cursor_pos_screen = {150, 10}; // window x 300: past it, though view x 150 would be on it
+    EXPECT_FALSE(ed().cursorOverUi());
 }
 
 } // namespace
