@@ -2,7 +2,7 @@
 // column x, and how the pin hookups and the wiring tracks take them up.
 #include "netlist_importer.h"
 
-#include "document_fixture.h"
+#include "importer_fixture.h"
 
 #include "editor/document.h"
 
@@ -24,13 +24,8 @@ using morl::netlist::Definition;
 using morl::netlist::Instance;
 using Channel = std::map<std::string, std::uint32_t>;
 
-class ColumnsTest : public ::testing::Test {
+class ColumnsTest : public importfix::ImporterTest {
 protected:
-    docfix::Base base;
-    std::unique_ptr<Document> doc = base.open();
-    Context& ctx = *doc->current;
-    Definition definition;
-    NetlistImportOptions options;
     CellTable cells;
     std::deque<Definition> bodies; // the cells' bodies, at stable addresses
 
@@ -73,7 +68,7 @@ protected:
     }
 
     std::unique_ptr<Importer> importer(bool withCells = true) {
-        return std::make_unique<Importer>(ctx, definition, options, withCells ? &cells : nullptr);
+        return ImporterTest::importer(withCells ? &cells : nullptr);
     }
 
     static std::vector<std::uint32_t> columnsOf(const std::vector<InstanceSlot>& slots) {

@@ -2,7 +2,7 @@
 // placing single transistors.
 #include "netlist_importer.h"
 
-#include "document_fixture.h"
+#include "importer_fixture.h"
 
 #include "editor/document.h"
 
@@ -47,18 +47,8 @@ SpNode parallel(std::vector<std::uint32_t> children) {
     return {SpKind::Parallel, 0, std::move(children)};
 }
 
-class StacksTest : public ::testing::Test {
+class StacksTest : public importfix::ImporterTest {
 protected:
-    docfix::Base base;
-    std::unique_ptr<Document> doc = base.open();
-    Context& ctx = *doc->current;
-    Definition definition;
-    NetlistImportOptions options;
-
-    std::unique_ptr<Importer> importer() {
-        return std::make_unique<Importer>(ctx, definition, options, nullptr);
-    }
-
     // The gate networks of the definition as the import analyses them.
     std::vector<morl::netlist::GateNetworks> networks() const {
         morl::netlist::NetworkOptions o;
@@ -67,7 +57,6 @@ protected:
         return morl::netlist::analyzeGates(definition, o);
     }
 
-    core::Vec2 at(std::uint32_t v) const { return ctx.vertices.at(v).pos; }
     const Component& component(std::uint32_t c) const { return ctx.components.at(c); }
     // The transistor component named `name`.
     const Component& named(const std::string& name) const {

@@ -1,7 +1,7 @@
 // The wiring tracks of a netlist import: spans, their order, first-fit packing and the table recorded.
 #include "netlist_importer.h"
 
-#include "document_fixture.h"
+#include "importer_fixture.h"
 
 #include "editor/document.h"
 
@@ -19,17 +19,8 @@
 namespace editor::detail {
 namespace {
 
-class TracksTest : public ::testing::Test {
+class TracksTest : public importfix::ImporterTest {
 protected:
-    docfix::Base base;
-    std::unique_ptr<Document> doc = base.open();
-    morl::netlist::Definition definition;
-    NetlistImportOptions options;
-
-    std::unique_ptr<Importer> importer() {
-        return std::make_unique<Importer>(*doc->current, definition, options, nullptr);
-    }
-
     static PinHookup hookup(std::string net, float x) {
         return PinHookup{0, 0, std::move(net), false, false, x};
     }

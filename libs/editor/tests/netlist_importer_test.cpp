@@ -1,7 +1,7 @@
 // The netlist Importer's drawing primitives, pin hookups, port collection and finishing steps.
 #include "netlist_importer.h"
 
-#include "document_fixture.h"
+#include "importer_fixture.h"
 
 #include "editor/document.h"
 
@@ -19,18 +19,8 @@ namespace {
 using morl::netlist::Definition;
 using morl::netlist::Instance;
 
-class ImporterTest : public ::testing::Test {
+class ImporterTest : public importfix::ImporterTest {
 protected:
-    docfix::Base base;
-    std::unique_ptr<Document> doc = base.open();
-    Context& ctx = *doc->current;
-    Definition definition;
-    NetlistImportOptions options;
-
-    std::unique_ptr<Importer> importer(CellTable* cells = nullptr) {
-        return std::make_unique<Importer>(ctx, definition, options, cells);
-    }
-
     std::uint32_t liveSegments() const { return ctx.countSegments(); }
 
     // The index of the segment joining a and b, or InvalidIndex.

@@ -41,12 +41,7 @@ protected:
         ui.updateLayout();
     }
 
-    core::Image frame() {
-        bool painted = false;
-        core::Image image = gltest::renderUiFrame(renderer, ui, &painted);
-        EXPECT_TRUE(painted);
-        return image;
-    }
+    core::Image frame() { return gltest::renderUiFrame(renderer, ui); }
 
     // The centre of a painter cell.
     static wy::Pos centre(const wy::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }

@@ -43,9 +43,7 @@ TEST_F(DockGl, TheIndicatorIsATranslucentFillInAnOpaqueFrame) {
     // Dragged to the right edge: the right 30 % of the area.
     area->beginDockDrag(dock.get(), nullptr, {295, 100});
     ASSERT_EQ(area->dropTarget.indicator, (wy::Rect{210, 0, 90, 200}));
-    bool painted = false;
-    const core::Image image = gltest::renderUiFrame(renderer, ui, &painted);
-    EXPECT_TRUE(painted);
+    const core::Image image = gltest::renderUiFrame(renderer, ui);
     ASSERT_EQ(image.width, 300);
     wy::Color selection = skin.styles.palette.selection;
     selection.a = 90;

@@ -35,10 +35,7 @@ protected:
         }));
         ui.setSize(160, 100);
         ui.updateLayout();
-        bool painted = false;
-        core::Image image = gltest::renderUiFrame(renderer, ui, &painted);
-        EXPECT_TRUE(painted);
-        return image;
+        return gltest::renderUiFrame(renderer, ui);
     }
 
     // Declared first: the skin's atlas keeps its page on the renderer until the skin goes.

@@ -24,12 +24,7 @@ const std::string kFonts = std::string(QUORREL_TEST_DATA) + "/../../../../assets
 
 class ListsGl : public gltest::GlTest {
 protected:
-    core::Image frame() {
-        bool painted = false;
-        core::Image image = gltest::renderUiFrame(renderer, ui, &painted);
-        EXPECT_TRUE(painted);
-        return image;
-    }
+    core::Image frame() { return gltest::renderUiFrame(renderer, ui); }
 
     uikit::WyuiRenderer renderer;
     wy::ui::UiRoot ui;

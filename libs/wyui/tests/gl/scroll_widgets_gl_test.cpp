@@ -44,12 +44,7 @@ protected:
         parts.comboBoxes[4]->showPopup();
     }
 
-    core::Image frame() {
-        bool painted = false;
-        core::Image image = gltest::renderUiFrame(renderer, ui, &painted);
-        EXPECT_TRUE(painted);
-        return image;
-    }
+    core::Image frame() { return gltest::renderUiFrame(renderer, ui); }
 
     uikit::WyuiRenderer renderer;
     wy::ui::UiRoot ui;

@@ -39,4 +39,12 @@ inline core::Image renderUiFrame(uikit::WyuiRenderer& renderer, wy::ui::UiRoot& 
     return image;
 }
 
+// The frame of a root that must paint.
+inline core::Image renderUiFrame(uikit::WyuiRenderer& renderer, wy::ui::UiRoot& ui) {
+    bool painted = false;
+    core::Image image = renderUiFrame(renderer, ui, &painted);
+    EXPECT_TRUE(painted);
+    return image;
+}
+
 } // namespace gltest

@@ -34,12 +34,7 @@ protected:
         ASSERT_EQ(ui.items.size(), 4u) << "window, dialog, File and Recent";
     }
 
-    core::Image frame() {
-        bool painted = false;
-        core::Image image = gltest::renderUiFrame(renderer, ui, &painted);
-        EXPECT_TRUE(painted);
-        return image;
-    }
+    core::Image frame() { return gltest::renderUiFrame(renderer, ui); }
 
     std::shared_ptr<wy::ui::MenuPopup> popupOf(const wy::ui::Menu& menu) { return menu.shownPopup.lock(); }
 
