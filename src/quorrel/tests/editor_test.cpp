@@ -735,17 +735,16 @@ protected:
     }
     ~EditorWithRuntime() override { ed().uiRuntime = nullptr; }
     Editor& ed() { return driver.ed(); }
-    // A panel over window x 0 to 199, in a container filling the runtime's root box; one frame lays it
-    // out.
+    // A panel over window x 0 to 199 under the runtime's toolkit root.
     void addPanel() {
         auto top = std::make_shared<wy::test::ProbeContainer>("top");
+        top->size = {800, 600};
         auto panel = std::make_shared<wy::test::ProbeWidget>("panel");
         panel->panelAnswer = true;
         panel->pos = {0, 0};
         panel->size = {200, 600};
         top->addChild(panel);
-        runtime->rootWidget().addWidget(top, 1);
-        runtime->render();
+        runtime->uiRoot().setRoot(top);
     }
 
     EditorDriver driver;
@@ -757,14 +756,17 @@ protected:
 TEST_F(EditorWithRuntime, AnOpenPopupKeepsArrowsAndKeypadFromTheView) {
     auto popup = std::make_shared<wy::test::ProbeWidget>("popup");
     runtime->uiRoot().showPopup(popup, nullptr, wy::Rect{300, 300, 0, 0});
-    driver.tap(keys::Left);
-    driver.tap(keys::KeypadAdd);
+    driver.hold(keys::Left);
+    driver.hold(keys::KeypadAdd);
     driver.frame();
     EXPECT_FLOAT_EQ(ed().pos.x, 0.0f);
     EXPECT_FLOAT_EQ(ed().zoom, 1.0f);
+    driver.release(keys::Left);
+    driver.release(keys::KeypadAdd);
+    driver.frame();
 
     runtime->uiRoot().closeTopPopup();
-    driver.tap(keys::Left);
+    driver.hold(keys::Left);
     driver.frame();
     EXPECT_NEAR(ed().pos.x, 37.5f, 1e-3);
 }
