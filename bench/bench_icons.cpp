@@ -8,35 +8,9 @@
 
 #include "wyui/icon_atlas.h"
 #include "wyui/icon_library.h"
+#include "wyui_test/counting_renderer.h"
 
 namespace {
-
-// A renderer that draws nothing: what is left is the atlas's own work.
-class NullRenderer : public wy::IRenderer {
-public:
-    void beginFrame(int, int) override {}
-    void flush() override {}
-    std::unique_ptr<wy::IBackingStore> createBackingStore() override { return nullptr; }
-    TextureHandle createTexture(int, int, const void*, bool) override { return ++textures; }
-    void destroyTexture(TextureHandle) override {}
-    void updateTexture(TextureHandle, int, int, int, int, const void*) override { ++uploads; }
-    void drawTexture(TextureHandle, std::uint32_t, float, float, float, float, float, float, float,
-                     float) override {
-        ++quads;
-    }
-    void drawImage(TextureHandle, std::uint32_t, float, float, float, float, float, float, float,
-                   float) override {}
-    void fillRect(std::uint32_t, float, float, float, float) override {}
-    void fillRoundedRect(std::uint32_t, float, float, float, float, float) override {}
-    void strokeRoundedRect(std::uint32_t, float, float, float, float, float, float) override {}
-    void fillCircle(std::uint32_t, float, float, float) override {}
-    void strokeCircle(std::uint32_t, float, float, float, float) override {}
-    void pushClip(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void popClip() override {}
-    render::Stats stats() override { return {}; }
-    std::uint64_t quads = 0, uploads = 0;
-    TextureHandle textures = 0;
-};
 
 // Three layers: a filled rounded body, a round-capped stroke over it and an even-odd ring.
 const std::string kIcon =
@@ -82,7 +56,7 @@ BENCHMARK(BM_RasterizeIcon24)->Unit(benchmark::kMicrosecond);
 void BM_CachedDrawIcon(benchmark::State& state) {
     wy::IconLibrary library;
     library.loadText(kIcon, {24, 24});
-    NullRenderer renderer;
+    wy::test::CountingRenderer renderer;
     wy::IconAtlas atlas(library);
     atlas.drawIcon(renderer, "tool", {0, 0, 24, 24}, {255, 255, 255, 255}); // the miss, outside the loop
     for (auto _ : state) atlas.drawIcon(renderer, "tool", {10, 10, 24, 24}, {255, 255, 255, 255});
@@ -95,7 +69,7 @@ BENCHMARK(BM_CachedDrawIcon);
 void BM_DrawIconAtNewSize(benchmark::State& state) {
     wy::IconLibrary library;
     library.loadText(kIcon, {24, 24});
-    NullRenderer renderer;
+    wy::test::CountingRenderer renderer;
     auto atlas = std::make_unique<wy::IconAtlas>(library);
     int size = 0;
     for (auto _ : state) {

@@ -6,35 +6,9 @@
 #include <memory>
 
 #include "wyui/style_box_cache.h"
+#include "wyui_test/counting_renderer.h"
 
 namespace {
-
-// A renderer that draws nothing: what is left is the cache's own work.
-class NullRenderer : public wy::IRenderer {
-public:
-    void beginFrame(int, int) override {}
-    void flush() override {}
-    std::unique_ptr<wy::IBackingStore> createBackingStore() override { return nullptr; }
-    TextureHandle createTexture(int, int, const void*, bool) override { return ++textures; }
-    void destroyTexture(TextureHandle) override {}
-    void updateTexture(TextureHandle, int, int, int, int, const void*) override {}
-    void drawTexture(TextureHandle, std::uint32_t, float, float, float, float, float, float, float,
-                     float) override {
-        ++quads;
-    }
-    void drawImage(TextureHandle, std::uint32_t, float, float, float, float, float, float, float,
-                   float) override {}
-    void fillRect(std::uint32_t, float, float, float, float) override {}
-    void fillRoundedRect(std::uint32_t, float, float, float, float, float) override {}
-    void strokeRoundedRect(std::uint32_t, float, float, float, float, float, float) override {}
-    void fillCircle(std::uint32_t, float, float, float) override {}
-    void strokeCircle(std::uint32_t, float, float, float, float) override {}
-    void pushClip(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void popClip() override {}
-    render::Stats stats() override { return {}; }
-    std::uint64_t quads = 0;
-    TextureHandle textures = 0;
-};
 
 wy::ui::StateStyle buttonStyle() {
     wy::ui::StateStyle s;
@@ -46,7 +20,7 @@ wy::ui::StateStyle buttonStyle() {
 }
 
 void BM_CachedDrawBox(benchmark::State& state) {
-    NullRenderer renderer;
+    wy::test::CountingRenderer renderer;
     wy::ui::StyleBoxCache cache(2.0f);
     const wy::ui::StateStyle style = buttonStyle();
     cache.drawBox(renderer, style, 10, 10, 100, 30); // the miss, outside the loop
@@ -56,7 +30,7 @@ void BM_CachedDrawBox(benchmark::State& state) {
 BENCHMARK(BM_CachedDrawBox);
 
 void BM_RasterizeBox(benchmark::State& state) {
-    NullRenderer renderer;
+    wy::test::CountingRenderer renderer;
     wy::ui::StyleBoxCache cache(2.0f);
     const wy::ui::StateStyle style = buttonStyle();
     for (auto _ : state) benchmark::DoNotOptimize(cache.rasterizeBox(renderer, style, 0, 15));
@@ -65,7 +39,7 @@ BENCHMARK(BM_RasterizeBox)->Unit(benchmark::kMicrosecond);
 
 // Arguments: the blur in style units and the scale in tenths.
 void BM_RasterizeBoxShadow(benchmark::State& state) {
-    NullRenderer renderer;
+    wy::test::CountingRenderer renderer;
     wy::ui::StyleBoxCache cache(static_cast<float>(state.range(1)) / 10.0f);
     wy::ui::StateStyle style = buttonStyle();
     style.boxShadow = {true, 0, 2, static_cast<std::int32_t>(state.range(0)), {0, 0, 0, 96}};

@@ -6,6 +6,7 @@
 #include "platform/render.h"
 #include "uikit/wyui_renderer.h"
 #include "wyui/font.h"
+#include "wyui_test/counting_renderer.h"
 
 #include <glad/gl.h>
 
@@ -20,32 +21,6 @@ namespace {
 const std::string kFace = std::string(QUORREL_SOURCE_DIR) + "/assets/ui_skin/Fonts/DejaVuSans.ttf";
 const wy::Color kWhite{255, 255, 255, 255};
 
-// A renderer that draws nothing: what is left is the font's own work.
-class NullRenderer : public wy::IRenderer {
-public:
-    void beginFrame(int, int) override {}
-    void flush() override {}
-    std::unique_ptr<wy::IBackingStore> createBackingStore() override { return nullptr; }
-    TextureHandle createTexture(int, int, const void*, bool) override { return 1; }
-    void destroyTexture(TextureHandle) override {}
-    void updateTexture(TextureHandle, int, int, int, int, const void*) override {}
-    void drawTexture(TextureHandle, std::uint32_t, float, float, float, float, float, float, float,
-                     float) override {
-        ++quads;
-    }
-    void drawImage(TextureHandle, std::uint32_t, float, float, float, float, float, float, float,
-                   float) override {}
-    void fillRect(std::uint32_t, float, float, float, float) override {}
-    void fillRoundedRect(std::uint32_t, float, float, float, float, float) override {}
-    void strokeRoundedRect(std::uint32_t, float, float, float, float, float, float) override {}
-    void fillCircle(std::uint32_t, float, float, float) override {}
-    void strokeCircle(std::uint32_t, float, float, float, float) override {}
-    void pushClip(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void popClip() override {}
-    render::Stats stats() override { return {}; }
-    std::uint64_t quads = 0;
-};
-
 std::string line() {
     std::string s;
     const char* words[] = {"Quorrel ", "traces ", "silicon ", "chips ", "from ", "die ", "photographs, "};
@@ -53,8 +28,8 @@ std::string line() {
     return s.substr(0, 100);
 }
 
-NullRenderer& nullRenderer() {
-    static NullRenderer renderer;
+wy::test::CountingRenderer& nullRenderer() {
+    static wy::test::CountingRenderer renderer;
     return renderer;
 }
 
@@ -78,7 +53,7 @@ BENCHMARK(BM_TextWidthCached)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawTextCachedNullRenderer(benchmark::State& state) {
     wy::FreetypeFont& font = loadedFont();
-    NullRenderer& renderer = nullRenderer();
+    wy::test::CountingRenderer& renderer = nullRenderer();
     const std::string text = line();
     font.drawText(renderer, {0, 20}, text, 0, 0, kWhite);
     for (auto _ : state) font.drawText(renderer, {0, 20}, text, 0, 0, kWhite);

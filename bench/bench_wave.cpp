@@ -8,6 +8,7 @@
 #include "platform/render.h"
 #include "uikit/wyui_renderer.h"
 #include "wave_grid.h"
+#include "wyui_test/counting_renderer.h"
 #include "wyui_test/test_skin.h"
 
 #include <glad/gl.h>
@@ -28,43 +29,6 @@ constexpr int kHeight = 900;
 constexpr std::uint32_t kInputs = 32;
 constexpr std::uint32_t kOutputs = 32;
 constexpr float kScale = 2.0f;
-
-// Counts the calls and draws nothing; textures are handles only.
-class CountingRenderer : public wy::IRenderer {
-public:
-    std::uint64_t fills = 0;
-    std::uint64_t quads = 0;
-    std::uint64_t clips = 0;
-    TextureHandle nextTexture = 1;
-
-    // As a real renderer does: the view's pattern texture must not outlive it.
-    ~CountingRenderer() override {
-        for (ResourceClient* client : takeResourceClients()) client->releaseResources();
-    }
-
-    void beginFrame(int, int) override {}
-    void flush() override {}
-    std::unique_ptr<wy::IBackingStore> createBackingStore() override { return nullptr; }
-    TextureHandle createTexture(int, int, const void*, bool) override { return nextTexture++; }
-    void destroyTexture(TextureHandle) override {}
-    void updateTexture(TextureHandle, int, int, int, int, const void*) override {}
-    void drawTexture(TextureHandle, std::uint32_t, float, float, float, float, float, float, float,
-                     float) override {
-        ++quads;
-    }
-    void drawImage(TextureHandle, std::uint32_t, float, float, float, float, float, float, float,
-                   float) override {
-        ++quads;
-    }
-    void fillRect(std::uint32_t, float, float, float, float) override { ++fills; }
-    void fillRoundedRect(std::uint32_t, float, float, float, float, float) override { ++fills; }
-    void strokeRoundedRect(std::uint32_t, float, float, float, float, float, float) override { ++fills; }
-    void fillCircle(std::uint32_t, float, float, float) override { ++fills; }
-    void strokeCircle(std::uint32_t, float, float, float, float) override { ++fills; }
-    void pushClip(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { ++clips; }
-    void popClip() override {}
-    render::Stats stats() override { return {}; }
-};
 
 // One table per length, built once: a million steps of 96 cells each take a moment.
 morl::SignalTable& tableOf(std::uint32_t steps) {
@@ -109,7 +73,7 @@ struct Scene {
 // draw() of the whole grid into the counting renderer.
 void BM_DrawCounting(benchmark::State& state) {
     Scene scene(static_cast<std::uint32_t>(state.range(0)), static_cast<int>(state.range(1)));
-    CountingRenderer renderer;
+    wy::test::CountingRenderer renderer;
     const wy::Rect all{0, 0, kWidth, kHeight};
     for (auto _ : state) {
         scene.grid->render(renderer, all);

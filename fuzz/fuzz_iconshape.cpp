@@ -6,38 +6,14 @@
 
 #include "wyui/icon_atlas.h"
 #include "wyui/icon_library.h"
+#include "wyui_test/counting_renderer.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace {
-
-class NullRenderer : public wy::IRenderer {
-public:
-    void beginFrame(int, int) override {}
-    void flush() override {}
-    std::unique_ptr<wy::IBackingStore> createBackingStore() override { return nullptr; }
-    TextureHandle createTexture(int, int, const void*, bool) override { return ++textures; }
-    void destroyTexture(TextureHandle) override {}
-    void updateTexture(TextureHandle, int, int, int, int, const void*) override {}
-    void drawTexture(TextureHandle, std::uint32_t, float, float, float, float, float, float, float,
-                     float) override {}
-    void drawImage(TextureHandle, std::uint32_t, float, float, float, float, float, float, float,
-                   float) override {}
-    void fillRect(std::uint32_t, float, float, float, float) override {}
-    void fillRoundedRect(std::uint32_t, float, float, float, float, float) override {}
-    void strokeRoundedRect(std::uint32_t, float, float, float, float, float, float) override {}
-    void fillCircle(std::uint32_t, float, float, float) override {}
-    void strokeCircle(std::uint32_t, float, float, float, float) override {}
-    void pushClip(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void popClip() override {}
-    render::Stats stats() override { return {}; }
-    TextureHandle textures = 0;
-};
-
-} // namespace
+namespace {} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::MemoryFile file;
@@ -67,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string& n : names)
         if (n.size() >= 2 && n.front() == '"' && n.back() == '"') n = n.substr(1, n.size() - 2);
     if (names.size() > 64) names.resize(64);
-    NullRenderer renderer;
+    wy::test::CountingRenderer renderer;
     wy::IconAtlas atlas(library);
     wy::IconLibrary::LayerBitmap bitmap;
     for (const std::string& name : names) {
