@@ -175,13 +175,9 @@ void Editor::importBitmap() {
 void Editor::wheelZoom() {
     const double wheel = input->wheel();
     if (wheel == 0.0) return;
-    const float oldZoom = zoom;
-    const float newZoom =
-        Camera::clampZoom(wheel > 0.0 ? oldZoom * kWheelZoomFactor : oldZoom / kWheelZoomFactor);
-    if (newZoom == oldZoom) return;
-    const core::Vec2 c = cursor_pos_screen;
-    pos = pos + core::Vec2(c.x / newZoom - c.x / oldZoom, c.y / newZoom - c.y / oldZoom);
-    zoom = newZoom;
+    // At a zoom limit the zoom stays, and so does the world point under the cursor: nothing moves.
+    static_cast<Camera&>(*this) =
+        zoomedAt(wheel > 0.0 ? kWheelZoomFactor : 1.0f / kWheelZoomFactor, cursor_pos_screen);
 }
 
 void Editor::toggleLayerKeys() {
@@ -224,7 +220,7 @@ void Editor::updateCurrentTool() {
     if (updateViewNavigation()) return;
 
     if ((space && in.mousePressed(kLeft)) || in.mousePressed(kMiddle)) {
-        panAnchor = core::Vec2(cursor_pos_screen.x / zoom, cursor_pos_screen.y / zoom) - pos;
+        panAnchor = worldAt(cursor_pos_screen);
         return;
     }
     if ((space && in.mouseDown(kLeft)) || in.mouseDown(kMiddle)) {
@@ -296,8 +292,7 @@ void storeFrameView(Document& document, core::Vec2 viewport, const ViewRect& can
     document.viewport = viewport;
     document.canvasRect = canvasRect;
     document.cursor_pos_screen = cursorScreen;
-    document.cursor_pos =
-        core::Vec2(cursorScreen.x / document.zoom, cursorScreen.y / document.zoom) - document.pos;
+    document.cursor_pos = document.worldAt(cursorScreen);
 }
 
 } // namespace editor

@@ -131,8 +131,8 @@ bool Editor::updateViewNavigation() {
             if (log != nullptr) log->event("zoom region cancelled");
             return true;
         }
-        const core::Vec2 wa = core::Vec2(a.x / zoom, a.y / zoom) - pos;
-        const core::Vec2 wb = core::Vec2(b.x / zoom, b.y / zoom) - pos;
+        const core::Vec2 wa = worldAt(a);
+        const core::Vec2 wb = worldAt(b);
         const WorldBox box{std::min(wa.x, wb.x), std::min(wa.y, wb.y), std::max(wa.x, wb.x),
                            std::max(wa.y, wb.y)};
         animateCameraTo(fitRect(box, viewportRect(), kFitMargin), kMoveStep);

@@ -80,8 +80,8 @@ Camera Camera::interpolated(const Camera& target, core::SizeT<float> size, float
     if (!(size.wid > 0.0f && size.hei > 0.0f)) return result;
 
     const core::Vec2 h(size.wid / 2.0f, size.hei / 2.0f);
-    const core::Vec2 c0 = core::Vec2(h.x / zoom, h.y / zoom) - pos;
-    const core::Vec2 c1 = core::Vec2(h.x / target.zoom, h.y / target.zoom) - target.pos;
+    const core::Vec2 c0 = worldAt(h);
+    const core::Vec2 c1 = target.worldAt(h);
     const core::Vec2 c = core::Vec2::lerp(c0, c1, t);
     result.pos = core::Vec2(h.x / result.zoom, h.y / result.zoom) - c;
     return result;

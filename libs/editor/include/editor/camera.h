@@ -38,6 +38,9 @@ public:
     // The zoom within [minZoom, maxZoom]; NaN gives maxZoom.
     static float clampZoom(float z);
 
+    // The world point shown at the view position s.
+    core::Vec2 worldAt(core::Vec2 s) const { return core::Vec2(s.x / zoom, s.y / zoom) - pos; }
+
     // Shows p at the centre of the rectangle (of any size) with the clamped current zoom.
     Camera centeredOn(core::Vec2 p, const ViewRect& rect) const;
     // Shows the whole box centred in the rectangle, leaving margin × the fitted extent free on each
