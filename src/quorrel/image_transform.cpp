@@ -249,6 +249,21 @@ void ImageTransform::endDrag() {
     activeCorner = -1;
 }
 
+void ImageTransform::awaitRelease(int button) {
+    // A press released within the same frame has no release left to wait for: waiting would hold
+    // the canvas until some later click of that button.
+    input::Source& in = *document->input;
+    const bool held = in.mouseDown(button);
+    const bool releasedNow = !held && in.mouseReleased(button);
+    if (button == kLeft) {
+        awaitLeftRelease = held;
+        leftReleaseConsumed = leftReleaseConsumed || releasedNow;
+    } else {
+        awaitRightRelease = held;
+        rightReleaseConsumed = rightReleaseConsumed || releasedNow;
+    }
+}
+
 void ImageTransform::update() {
     input::Source& in = *document->input;
     rightReleaseConsumed = false;
@@ -281,7 +296,7 @@ void ImageTransform::update() {
             cancelDrag(); // the image stays selected
         else
             cancel();
-        awaitRightRelease = true;
+        awaitRelease(kRight);
         return;
     }
     if (in.keyPressed(keys::Tab) && onPropertiesRequested) {
@@ -294,7 +309,7 @@ void ImageTransform::update() {
             if (in.mouseReleased(kLeft)) endDrag();
         } else if (in.mousePressed(kLeft) || in.keyPressed(keys::Enter)) {
             endDrag();
-            awaitLeftRelease = true;
+            if (in.mousePressed(kLeft)) awaitRelease(kLeft); // Enter leaves no button to wait for
         }
         return;
     }
@@ -323,7 +338,7 @@ void ImageTransform::update() {
             beginMove(1);
         } else {
             commit();
-            awaitLeftRelease = true;
+            awaitRelease(kLeft);
         }
     }
 }
@@ -374,10 +389,10 @@ void ImageTransform::updateValueDrag() {
     }
     if (onChanged) onChanged();
     if (in.keyPressed(keys::Escape) || in.mousePressed(kRight)) {
-        awaitRightRelease = true;
+        if (in.mousePressed(kRight)) awaitRelease(kRight); // Escape leaves no button to wait for
         endAxis(false);
     } else if (in.mousePressed(kLeft) && !awaitLeftRelease && !space) {
-        awaitLeftRelease = true;
+        awaitRelease(kLeft);
         endAxis(true);
     }
 }

@@ -91,6 +91,8 @@ private:
     void cancelDrag();
     void endDrag();
     void updateValueDrag();
+    // Waits for the release of a button pressed this frame, unless it came in this frame already.
+    void awaitRelease(int button);
 };
 
 } // namespace editor

@@ -81,14 +81,14 @@ TEST_F(ImageTransformTest, AMouseMoveFollowsTheCursorSlowedByShiftAndSnappedByCt
         image().pos = {0, 0};
         placer().select(0);
         if (c.modifier != 0) driver.hold(c.modifier);
-        driver.holdButton(kLeft, {10, 10});
+        driver.holdButton(kLeft, {30, 24}); // inside, away from the corners
         driver.frame();
         EXPECT_EQ(placer().dragMode, 1);
-        driver.moveTo({50, 10});
+        driver.moveTo({70, 24});
         driver.frame();
         EXPECT_FLOAT_EQ(image().pos.x, c.expectedX);
         EXPECT_FLOAT_EQ(image().pos.y, 0.0f);
-        driver.releaseButton(kLeft, {50, 10});
+        driver.releaseButton(kLeft, {70, 24});
         driver.frame();
         EXPECT_EQ(placer().dragMode, 0) << "the release ends the drag";
         EXPECT_EQ(placer().selected, 0u) << "the image stays selected";
@@ -170,16 +170,55 @@ TEST_F(ImageTransformTest, RightPressCancelsTheDragThenThePlacement) {
     driver.frame();
     driver.moveTo({50, 50});
     driver.frame();
-    driver.click(kRight, {50, 50});
+    driver.holdButton(kRight, {50, 50});
     driver.frame();
     EXPECT_EQ(image().pos, core::Vec2(14, 9)) << "the drag's start comes back";
     EXPECT_EQ(placer().selected, 0u);
-    EXPECT_TRUE(placer().rightReleaseConsumed);
-    driver.click(kRight, {50, 50});
+    EXPECT_TRUE(placer().awaitRightRelease);
+    driver.releaseButton(kRight, {50, 50});
+    driver.frame();
+    EXPECT_FALSE(placer().awaitRightRelease);
+    EXPECT_TRUE(placer().rightReleaseConsumed) << "the edit-mode tool must not open its menu on it";
+    driver.frame();
+    EXPECT_FALSE(placer().rightReleaseConsumed) << "only in the frame of the release";
+    driver.holdButton(kRight, {50, 50});
     driver.frame();
     EXPECT_EQ(placer().selected, InvalidIndex);
     EXPECT_EQ(image().pos, core::Vec2(4, 4)) << "the values from the selection come back";
     EXPECT_TRUE(placedLines().empty());
+    driver.releaseButton(kRight, {50, 50});
+    driver.frame();
+    EXPECT_FALSE(placer().active());
+}
+
+// A click whose press and release arrive in the same frame leaves no release to wait for: the
+// controller must not keep the canvas from the tool until some later click.
+TEST_F(ImageTransformTest, AClickWithinOneFrameLeavesNothingAwaited) {
+    placer().select(0);
+    driver.click(kRight, {10, 10});
+    driver.frame();
+    EXPECT_EQ(placer().selected, InvalidIndex);
+    EXPECT_TRUE(placer().rightReleaseConsumed);
+    EXPECT_FALSE(placer().active());
+
+    placer().select(0);
+    driver.click(kLeft, {300, 300}); // outside: commits
+    driver.frame();
+    EXPECT_FALSE(placer().active());
+
+    placer().beginAxis(0, ImageTransform::X);
+    driver.tap(keys::Escape);
+    driver.frame();
+    EXPECT_FALSE(placer().active()) << "Escape holds no button";
+
+    placer().select(0);
+    driver.tap('G');
+    driver.frame();
+    driver.tap(keys::Enter); // ends the key drag
+    driver.frame();
+    driver.tap(keys::Enter); // commits
+    driver.frame();
+    EXPECT_FALSE(placer().active()) << "Enter holds no button";
 }
 
 TEST_F(ImageTransformTest, EscapeAndAClickOutsideEndThePlacement) {
@@ -324,7 +363,7 @@ TEST_F(ImageTransformTest, ValueDragOfXFollowsTheZoomIgnoresPanningAndCanBeCance
     EXPECT_EQ(image().pos, core::Vec2(3, 7)) << "a cancel restores";
     EXPECT_EQ(ended, std::vector<bool>{false});
     EXPECT_GT(changed, 3);
-    EXPECT_TRUE(placer().awaitRightRelease);
+    EXPECT_FALSE(placer().awaitRightRelease) << "Escape holds no button";
     placer().beginAxis(0, ImageTransform::None);
     placer().beginAxis(5, ImageTransform::Y);
     EXPECT_EQ(placer().valueAxis, 0) << "no axis or no image: nothing";
