@@ -193,6 +193,18 @@ TEST_F(ToolShelfTest, TheButtonsAreUiAndTheRestOfTheHoleIsCanvas) {
     EXPECT_FALSE(input.isOverUi(first.pos.x + 5, first.pos.y + 5)) << "a hidden shelf is canvas";
 }
 
+TEST_F(ToolShelfTest, TheShippedShapesDefineEveryShelfIcon) {
+    EXPECT_TRUE(kit.skin.icons.messages().empty());
+    for (const char* icon : {"select_box", "move", "rotate", "wire", "add_cube"}) {
+        SCOPED_TRACE(icon);
+        ASSERT_TRUE(kit.skin.icons.contains(icon));
+        for (int layer = 0; layer < kit.skin.icons.layerCount(icon); ++layer) {
+            wy::IconLibrary::LayerBitmap bitmap;
+            EXPECT_TRUE(kit.skin.icons.rasterizeLayer(icon, layer, 24, 24, bitmap));
+        }
+    }
+}
+
 TEST_F(ToolShelfTest, RetranslateKeepsNarrowButtonsBare) {
     shelf.retranslate();
     for (int id = 0; id < 5; ++id) EXPECT_TRUE(button(id).text.empty());
