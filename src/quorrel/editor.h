@@ -12,6 +12,7 @@
 // source as the last poll left it. A key press counts only in the frame in which the key went down.
 #pragma once
 
+#include "image_transform.h"
 #include "status_message.h"
 #include "tools.h"
 

@@ -29,10 +29,6 @@ void EditOps::beginMove(int newConstraint, int newCommitMode) {
 
 void EditOps::drawAxisGuide() {}
 
-void ImageTransform::update() {}
-
-void ImageTransform::draw() {}
-
 int KeyRepeat::update(bool held, double now, double initialDelay, double rate) {
     if (!held) {
         active = false;

@@ -10,7 +10,6 @@
 //   ComponentTool, WireTool, ToolEditMode,
 //   ToolSimulation, ToolLuaSim                       the five tools, answering their kind
 //   EditOps                                          the edit operation in flight (0 none)
-//   ImageTransform                                   the reference image being placed
 //   KeyRepeat                                        auto-repeat of a held key
 #pragma once
 
@@ -126,29 +125,6 @@ public:
     void beginMove(int constraint, int commitMode);
     // The axis line of a constrained move; called by the canvas after the tool's overlay.
     void drawAxisGuide();
-};
-
-// The interactive placement of a reference image. The editor treats it as active while an image is
-// selected, a value drag is under way or a button it used awaits its release.
-class ImageTransform {
-public:
-    explicit ImageTransform(Document* document) : document(document) {}
-
-    Document* document;
-    std::uint32_t selected = InvalidIndex; // the image being placed
-    int valueAxis = 0;                     // the value being dragged: 0 none, 1 x, 2 y, else scale
-    bool awaitLeftRelease = false;
-    bool awaitRightRelease = false;
-    bool leftReleaseConsumed = false;
-    bool rightReleaseConsumed = false; // a right release ended a placement: no context menu
-
-    bool active() const {
-        return selected != InvalidIndex || valueAxis != 0 || awaitLeftRelease || awaitRightRelease;
-    }
-    // Once per frame in edit mode, before the tool.
-    void update();
-    // The outline of the image being placed; called right after the image layers.
-    void draw();
 };
 
 // Auto-repeat of one held key or key pair. Times are seconds.

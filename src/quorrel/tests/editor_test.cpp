@@ -611,6 +611,7 @@ TEST_F(EditorTest, DragPanKeepsThePressedWorldPointUnderTheCursor) {
 
 TEST_F(EditorTest, AnImageBeingPlacedTakesTheFrameExceptForPanning) {
     install(ToolKind::EditMode);
+    ASSERT_EQ(ed().addImageLayer("a.png", core::Image({4, 4}, 0u), {0, 0}, 1.0f), 0u);
     ed().imageTransform.selected = 0;
     driver.tap(keys::F2);
     driver.frame();

@@ -1,0 +1,84 @@
+// Panel screen shots on a real GL context (header-only: only the `gl` test binary includes it): the
+// editor under synthetic input with the toolkit runtime built as the program builds it (styled skin,
+// built-in sheet, the TrueType interface font, the icon shape files), a frame cleared to magenta and
+// rendered into an off-screen target, read back and kept as screens/<Suite>.<Case>.png.
+#pragma once
+
+#include "quorrel_test/editor_driver.h"
+
+#include "gl_test/harness.h"
+#include "platform/gpu.h"
+#include "platform/render.h"
+#include "uikit/wyui_runtime.h"
+#include "wyui/ui_root.h"
+
+#include <glad/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace quorrel_test {
+
+class PanelScreenGl : public gltest::GlTest {
+protected:
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 640;
+    // What the canvas would cover: every pixel the interface leaves alone keeps it.
+    static constexpr std::uint32_t kClear = gltest::rgba(255, 0, 255);
+    static constexpr const char* kInterfaceFont = "assets/ui_skin/Fonts/DejaVuSans.ttf";
+    static constexpr int kFontPixelSize = 16;
+
+    void SetUp() override {
+        GlTest::SetUp();
+        // The runtime reads its assets relative to the installation directory.
+        saved_ = std::filesystem::current_path();
+        std::filesystem::current_path(QUORREL_SOURCE_DIR);
+        runtime = std::make_unique<uikit::WyuiRuntime>(driver.router, kWidth, kHeight, kInterfaceFont,
+                                                       kFontPixelSize, 1.0f);
+        for (const char* file : {"assets/ui_skin/Icons/tools.shape", "assets/ui_skin/Icons/components.shape"})
+            EXPECT_TRUE(runtime->skin().icons.loadFile(file, {24, 24})) << file;
+        driver.ed().uiRuntime = runtime.get();
+    }
+    void TearDown() override {
+        driver.ed().uiRuntime = nullptr;
+        runtime.reset();
+        std::error_code ec;
+        std::filesystem::current_path(saved_, ec);
+        GlTest::TearDown();
+    }
+
+    // Clears to magenta, renders the whole root and reads the frame back (kept as the case's PNG).
+    core::Image frame() {
+        render::RenderTarget screen(kWidth, kHeight);
+        EXPECT_FALSE(screen.empty());
+        screen.begin();
+        render::clearWithColor(kClear);
+        screen.end();
+        runtime->uiRoot().targetFramebuffer = screen.framebuffer();
+        runtime->uiRoot().layoutPending = true;
+        runtime->uiRoot().fullRepaint = true;
+        std::array<int, 4> viewport{};
+        glGetIntegerv(GL_VIEWPORT, viewport.data());
+        render::pushTransform();
+        runtime->render();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        render::popTransform();
+        render::setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        screen.begin();
+        return gltest::finishFrame(screen);
+    }
+
+    editor::Editor& ed() { return driver.ed(); }
+
+    EditorDriver driver;
+    std::unique_ptr<uikit::WyuiRuntime> runtime;
+
+private:
+    std::filesystem::path saved_;
+};
+
+} // namespace quorrel_test
