@@ -84,8 +84,9 @@ Netlist generated(std::uint32_t gates, std::uint32_t instances, std::uint32_t se
             }
         }
         nets.push_back(y);
+        // Every output is a port, so that a gate nothing reads still ends on its output net.
+        n.top.outputs.push_back(y);
     }
-    n.top.outputs.push_back(nets.back());
     n.indexTransistors();
     return n;
 }
@@ -132,8 +133,8 @@ void runImport(benchmark::State& state, const Netlist& netlist) {
             // The pre-check is the isolation and the analysis of every definition.
             benchmark::DoNotOptimize(editor::checkNetlistImport(netlist, options));
         } else {
-            if (!editor::checkNetlistImport(netlist, options).empty())
-                throw std::logic_error("pre-check refused");
+            const std::vector<std::string> problems = editor::checkNetlistImport(netlist, options);
+            if (!problems.empty()) throw std::logic_error(problems.front());
             const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
             if (!r.errors.empty()) throw std::logic_error(r.errors.front());
             devices = r.devices;

@@ -21,7 +21,6 @@ namespace {
 using morl::netlist::GateNetworks;
 using morl::netlist::PullNetwork;
 
-constexpr std::int32_t pullUpSide = 1;
 constexpr std::uint8_t vccOrientation = 1;
 constexpr std::uint8_t gndOrientation = 3;
 constexpr std::uint8_t markerRight = 2;
