@@ -51,9 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string before = doc.documentText("");
     const editor::NetlistImportResult result = editor::importNetlist(*doc.current, netlist, options);
     if (!result.errors.empty()) {
-        // The pre-check passed, so only the replay may still refuse; a drawing that differs from its
-        // netlist is a fault of the placement.
-        fuzz::check(result.errors.front().rfind("the drawing does not mean the netlist", 0) != 0,
+        // The pre-check passed, so only a replayed positional block may still be refused, also for a
+        // drawing that does not mean its netlist (a wire of a net the circuit lacks is not drawn); a
+        // laid-out drawing that differs from its netlist is a fault of the placement.
+        bool replayed = editor::replaysPositionalBlock(netlist.top, options.layout_mode);
+        for (const morl::netlist::NamedDefinition& d : netlist.definitions)
+            replayed = replayed || editor::replaysPositionalBlock(d.body, options.layout_mode);
+        fuzz::check(replayed || result.errors.front().rfind("the drawing does not mean the netlist", 0) != 0,
                     result.errors.front());
         fuzz::check(doc.documentText("") == before, "a refused import changed the document");
         fuzz::check(result.devices == 0 && result.components.empty(), "a refused import reports a drawing");
