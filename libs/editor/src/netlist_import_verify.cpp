@@ -179,17 +179,28 @@ DrawnNets bindDrawing(const Importer& im) {
     }
     std::deque<std::uint32_t> queue;
     for (std::uint32_t e = 0; e < channels.size(); ++e) queue.push_back(e);
+    // Binds both ends; only a signal net bound just now can decide other entries, so only its users are
+    // looked at again (a rail, bound from the start, would wake every transistor on it each time).
+    auto settle = [&](Channel& ch, bool upright) {
+        const bool fresh1 = !binding.bound(ch.c1);
+        const bool fresh2 = !binding.bound(ch.c2);
+        const bool ok = upright ? binding.bind(ch.c1, ch.pin2) && binding.bind(ch.c2, ch.pin1)
+                                : binding.bind(ch.c1, ch.pin1) && binding.bind(ch.c2, ch.pin2);
+        if (!ok) return false;
+        ch.done = true;
+        if (fresh1)
+            for (const std::uint32_t u : users[ch.c1]) queue.push_back(u);
+        if (fresh2 && ch.c2 != ch.c1)
+            for (const std::uint32_t u : users[ch.c2]) queue.push_back(u);
+        return true;
+    };
     std::size_t nextOpen = 0;
     while (true) {
         if (queue.empty()) {
             while (nextOpen < channels.size() && channels[nextOpen].done) ++nextOpen;
             if (nextOpen == channels.size()) break;
             Channel& open = channels[nextOpen];
-            if (!binding.bind(open.c1, open.pin2) || !binding.bind(open.c2, open.pin1))
-                return transistorFault(open.t);
-            open.done = true;
-            for (const std::string* net : {&open.c1, &open.c2})
-                for (const std::uint32_t u : users[*net]) queue.push_back(u);
+            if (!settle(open, true)) return transistorFault(open.t);
             continue;
         }
         Channel& ch = channels[queue.front()];
@@ -202,13 +213,7 @@ DrawnNets bindDrawing(const Importer& im) {
         // With a net of the entry bound, at most one choice fits unless both are the same.
         const bool same = ch.c1 == ch.c2 || ch.pin1 == ch.pin2;
         if (upright && turned && !same) continue;
-        const bool useUpright = upright;
-        const bool ok = useUpright ? binding.bind(ch.c1, ch.pin2) && binding.bind(ch.c2, ch.pin1)
-                                   : binding.bind(ch.c1, ch.pin1) && binding.bind(ch.c2, ch.pin2);
-        if (!ok) return transistorFault(ch.t);
-        ch.done = true;
-        for (const std::string* net : {&ch.c1, &ch.c2})
-            for (const std::uint32_t u : users[*net]) queue.push_back(u);
+        if (!settle(ch, upright)) return transistorFault(ch.t);
     }
     return drawn;
 }
