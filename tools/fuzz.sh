@@ -4,7 +4,7 @@
 #
 #   tools/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
 #       Fuzzes TARGET (json, netlist, signals, headless, catalog, image, png, stylesheet, iconshape,
-#       skin_sprite_set, skin_style_sheet, lua_imgui, lua_context, document, dock_layout or clipboard)
+#       skin_sprite_set, skin_style_sheet, lua_imgui, lua_context, document, dock_layout, clipboard or import)
 #       for SECONDS on one core, starting from its seeds in fuzz/corpus/TARGET/. New inputs go to
 #       build-fuzz/corpus/TARGET/ (scratch, kept between runs, never committed); a crash, leak, timeout
 #       (1 s; 10 s for image, clipboard and skin_style_sheet, 60 s for document) or memory overrun (2 GiB; 1 GiB for image)
@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 TARGETS=(json netlist signals headless catalog image png stylesheet iconshape skin_sprite_set skin_style_sheet
-  lua_imgui lua_context document dock_layout clipboard)
+  lua_imgui lua_context document dock_layout clipboard import)
 BUILD=build-fuzz
 
 usage() {

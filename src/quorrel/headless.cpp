@@ -1,4 +1,4 @@
-// The headless runs --simulate and --gen-signals.
+// The headless runs --simulate, --gen-signals and --to-verilog.
 #include "headless.h"
 
 #include "core/files.h"
@@ -98,4 +98,53 @@ int runGenSignals(const CommandLineOptions& options, const std::string& programN
     if (!writeResult(options.outPath, morl::formatGeneratedSignals(run), programName)) return exitError;
     for (const std::string& note : run.notes) reportLine(programName, note);
     return exitSuccess;
+}
+
+std::vector<std::string> assetRootCandidates() {
+    std::vector<std::string> folders{"./"};
+    std::string own = core::executableDirectory();
+    if (!own.empty()) {
+        if (own.back() != '/' && own.back() != '\\') own += '/';
+        folders.push_back(std::move(own));
+    }
+    return folders;
+}
+
+int runToVerilog(const CommandLineOptions& options, const std::string& programName,
+                 const VerilogConversion& convert) {
+    std::string netlist;
+    if (!readWholeFile(programName, options.netlistPath, netlist)) return exitError;
+
+    editor::VerilogExportUiOptions writer;
+    writer.submodules = true;
+    writer.delays = false;
+    const std::string assetWords = "asset library";
+    std::vector<std::string> tried;
+    editor::NetlistToVerilogResult result;
+    for (const std::string& folder : assetRootCandidates()) {
+        tried.push_back(folder);
+        result = convert(netlist, folder, writer);
+        if (result.ok || result.error.find(assetWords) == std::string::npos) break;
+    }
+
+    if (result.ok) {
+        if (!writeResult(options.outPath, result.verilog, programName)) return exitError;
+        for (const std::string& note : result.notes) reportLine(programName, note);
+        if (result.transistorsSkipped != 0) {
+            reportLine(programName,
+                       std::to_string(result.transistorsSkipped) + " of " +
+                           std::to_string(result.transistorsWritten + result.transistorsSkipped) +
+                           " transistors could not be exported -- the module does not describe the "
+                           "whole circuit");
+        }
+        return exitSuccess;
+    }
+    reportLine(programName, result.error);
+    if (tried.size() > 1 && result.error.find(assetWords) != std::string::npos) {
+        reportLine(programName, "looked for the component library under:");
+        for (const std::string& folder : tried) reportDetail("  " + folder);
+        reportLine(programName, "run from the installation directory, where assets/ sits");
+    }
+    for (const std::string& note : result.notes) reportDetail(note);
+    return exitError;
 }

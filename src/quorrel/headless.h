@@ -1,12 +1,15 @@
-// The headless runs: --simulate and --gen-signals read their files whole, hand the text to the
-// simulator, write the result to --out or standard output and every message to standard error, each
-// line prefixed by the program's name and ": ".
+// The headless runs: --simulate, --gen-signals and --to-verilog read their files whole, hand the text
+// to the simulator or to the editor's drawing and Verilog writer, write the result to --out or standard
+// output and every message to standard error, each line prefixed by the program's name and ": ".
 #pragma once
 
 #include "command_line.h"
 
+#include "editor/netlist_to_verilog.h"
+
 #include <functional>
 #include <string>
+#include <vector>
 
 // Exit statuses of the headless runs.
 inline constexpr int exitSuccess = 0;
@@ -24,6 +27,19 @@ bool writeResult(const std::string& outPath, const std::string& text, const std:
 
 int runSimulate(const CommandLineOptions& options, const std::string& programName);
 int runGenSignals(const CommandLineOptions& options, const std::string& programName);
+// The netlist text, an asset root and the writer options to the conversion's result.
+using VerilogConversion = std::function<editor::NetlistToVerilogResult(
+    const std::string&, const std::string&, const editor::VerilogExportUiOptions&)>;
+
+// The module to --out or standard output, the notes after it; the component library is looked for under
+// each of assetRootCandidates() in turn. Exits 0 also when some transistors could not be written. Tests
+// may pass another conversion.
+int runToVerilog(const CommandLineOptions& options, const std::string& programName,
+                 const VerilogConversion& convert = editor::netlistToVerilog);
+
+// Where --to-verilog looks for assets/: "./", then the program's own folder with a trailing '/' (left
+// out when it cannot be found).
+std::vector<std::string> assetRootCandidates();
 
 // One message line on standard error: "<name>: <text>".
 void reportLine(const std::string& programName, const std::string& text);

@@ -22,10 +22,7 @@ int main(int argc, char** argv) {
         }
         if (options.simulate) return runSimulate(options, programName);
         if (options.genSignals) return runGenSignals(options, programName);
-        if (options.toVerilog) {
-            reportLine(programName, "--to-verilog is not available yet in this build");
-            return exitError;
-        }
+        if (options.toVerilog) return runToVerilog(options, programName);
         reportLine(programName,
                    "the interactive editor is not available yet in this build; see --help for the "
                    "headless modes");

@@ -247,7 +247,7 @@ NetlistImportResult importNetlist(Context& context, const morl::netlist::Netlist
 NetlistImportResult importNetlist(Context& context, const morl::netlist::Netlist& netlist,
                                   const NetlistImportOptions& options) {
     return detail::importNetlist(context, netlist, options,
-                                 [](detail::Importer& importer) { return importer.place(); });
+                                 [](detail::Importer& importer) { return importer.placeAndVerify(); });
 }
 
 std::vector<std::string> formatImportSummary(const NetlistImportResult& result) {

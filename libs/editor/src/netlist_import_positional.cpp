@@ -130,6 +130,7 @@ bool Importer::replayLayout() {
         extendBounds(at);
         if (keep_names) context.components[c].name = t.name;
         device_components[t.name] = c;
+        placed_devices.emplace_back(i, c);
         ++devices;
     }
 
@@ -146,6 +147,7 @@ bool Importer::replayLayout() {
         const core::Vec2 at{origin.x + marker.x, origin.y + marker.y};
         const std::uint32_t pin = addComponent(*type, orientationOf(marker.rotation), at);
         if (keep_names) context.components[components.back()].name = marker.node;
+        placed_markers.emplace_back(marker.node, components.back());
         replay_points[{at.x, at.y}] = pin;
     }
 

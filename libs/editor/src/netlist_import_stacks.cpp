@@ -213,6 +213,7 @@ Terminals Importer::placeTransistor(std::uint64_t t, float a, float b, float w, 
     const ComponentType type = transistor.isP() ? ComponentType::Pmos : ComponentType::Nmos;
     const std::uint32_t c = context.addComponent(type, centre, 0, true);
     components.push_back(c);
+    placed_devices.emplace_back(t, c);
     constexpr std::size_t channelPins = 3;
     if (context.components[c].connected.size() < channelPins)
         throw std::out_of_range("netlist import: a transistor component without its three pins");

@@ -27,17 +27,12 @@ Importer::Importer(Context& context_, const morl::netlist::Definition& definitio
 // ---- run and its finishing steps ---------------------------------------------------------------------
 
 NetlistImportResult Importer::run() {
-    return run(&Importer::place);
+    return run(&Importer::placeAndVerify);
 }
 
 NetlistImportResult Importer::run(const PlaceStep& placeStep) {
     if (placeStep(*this)) finish();
     return takeResult();
-}
-
-bool Importer::place() {
-    errors.push_back("the netlist cannot be laid out: this build has no placement of netlist definitions");
-    return false;
 }
 
 void Importer::finish() {

@@ -237,6 +237,11 @@ public:
     std::vector<PinHookup> pin_hookups;
     std::vector<bool> placeable;
 
+    // What verifyDrawing compares: each transistor drawn (its index, its component) and each port
+    // marker (its port name, its component).
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> placed_devices;
+    std::vector<std::pair<std::string, std::uint32_t>> placed_markers;
+
     // Replay of a positional block.
     std::map<std::string, std::uint32_t> device_components;
     // Exact points; only ever looked up, never walked, so hashed (0 and -0 are one point, as with ==).
@@ -251,9 +256,18 @@ public:
     NetlistImportResult run();
     // The same with another placement step.
     NetlistImportResult run(const PlaceStep& place);
-    // Draws the definition; false when it was refused. Lays nothing out yet: it refuses every
-    // definition with an error.
+    // Draws the definition; false when it was refused (then `errors` or `warnings` say why and nothing
+    // was drawn).
     bool place();
+    // True when what was drawn joins every drawn transistor's gate (with route_gates) and channel ends,
+    // the port markers and the pull resistors exactly as the definition does, up to net names and the
+    // order of the two channel ends; otherwise one line in `errors` naming the first difference.
+    bool verifyDrawing();
+    // A pull resistor for every pull of the definition on a drawn net that has none yet (the stacks
+    // draw them only on their outputs); a pulled net nothing draws gets a warning.
+    void placeMissingPulls();
+    // place, then verifyDrawing when it drew: the import's placement step.
+    bool placeAndVerify();
     // The three finishing steps in their order.
     void finish();
     // Moves the counters (cells 0), both index lists, both message lists and the bounds out.

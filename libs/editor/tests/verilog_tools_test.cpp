@@ -6,14 +6,11 @@
 #include "verilog_analysis.h"
 #include "verilog_fixture.h"
 
+#include "editor/netlist_import.h"
+
 #include "morl/netlist/reader.h"
 #include "morl/signals.h"
 #include "morl/truth_table_run.h"
-
-#if __has_include("editor/netlist_import.h")
-#include "editor/netlist_import.h"
-#define QUORREL_HAVE_NETLIST_IMPORT 1
-#endif
 
 #include <gtest/gtest.h>
 
@@ -329,27 +326,17 @@ TEST_F(VerilogNetlists, DrawnRandomCmosGates) {
     }
 }
 
-#ifdef QUORREL_HAVE_NETLIST_IMPORT
 void imported(Context& c, const morl::netlist::Netlist& netlist) {
     const NetlistImportResult result = importNetlist(c, netlist, NetlistImportOptions{});
     ASSERT_TRUE(result.errors.empty()) << result.errors.front();
 }
-#endif
 
 TEST_F(VerilogNetlists, ImportedExamples) {
-#ifdef QUORREL_HAVE_NETLIST_IMPORT
-    // The import refuses every definition until its placement is built; this line goes with it.
-    GTEST_SKIP() << "the netlist import lays no definition out yet: the imported examples and the imported "
-                    "random gates are checked once it does";
     for (const Example& e : examples) {
         SCOPED_TRACE(e.name);
         check(exampleText(e.name), imported, e.combinational);
     }
     check(verilog_test::randomCmosGates(1, 30, 6), imported, true);
-#else
-    GTEST_SKIP() << "no netlist import yet (editor/netlist_import.h): the imported examples and the imported "
-                    "random gates are checked once it exists";
-#endif
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 extern char** environ;
@@ -22,9 +23,11 @@ struct Result {
 
 const std::string examples = QUORREL_SOURCE_DIR "/examples/";
 
-// Runs the program with argv[0] "quorrel", standard output going to `stdoutPath` (a temporary file
-// when empty), and collects what it wrote.
-Result runQuorrel(const std::vector<std::string>& args, const std::string& stdoutPath = "") {
+// Runs the program (`exe`, the built one by default) with argv[0] "quorrel" in the folder `cwd` (the
+// test's own when empty), standard output going to `stdoutPath` (a temporary file when empty), and
+// collects what it wrote.
+Result runQuorrel(const std::vector<std::string>& args, const std::string& stdoutPath = "",
+                  const std::string& cwd = "", const std::string& exe = QUORREL_EXE) {
     test_support::TempDir dir;
     const std::string outFile = stdoutPath.empty() ? dir.file("stdout") : stdoutPath;
     const std::string errFile = dir.file("stderr");
@@ -32,6 +35,7 @@ Result runQuorrel(const std::vector<std::string>& args, const std::string& stdou
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<char*> argv;
     std::string name = "quorrel";
     argv.push_back(name.data());
@@ -40,7 +44,7 @@ Result runQuorrel(const std::vector<std::string>& args, const std::string& stdou
     argv.push_back(nullptr);
     pid_t pid = 0;
     Result r;
-    if (posix_spawn(&pid, QUORREL_EXE, &actions, nullptr, argv.data(), environ) != 0) return r;
+    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) return r;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -276,14 +280,110 @@ TEST(Program, GenSignalsRefusalsNameTheirReason) {
     }
 }
 
-TEST(Program, ModesNotYetAvailable) {
-    Result r = runQuorrel({"--to-verilog", examples + "inverter.netlist"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quorrel: --to-verilog is not available yet in this build\n");
-    r = runQuorrel({});
+TEST(Program, TheEditorIsNotYetAvailable) {
+    const Result r = runQuorrel({});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("quorrel: ", 0), 0u);
     EXPECT_NE(r.err.find("--help"), std::string::npos);
+}
+
+// ---- --to-verilog ---------------------------------------------------------------------------------------
+
+const std::string repository = QUORREL_SOURCE_DIR "/";
+
+TEST(Program, ToVerilogWritesTheModuleAndTheNotesApart) {
+    const Result r = runQuorrel({"--to-verilog", "examples/inverter.netlist"}, "", repository);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "quorrel: No VCC component\n");
+    EXPECT_EQ(r.out, "module main(y, a);\n"
+                     "  output y;\n"
+                     "  input a;\n"
+                     "  supply0 gnd;\n"
+                     "  pullup plu_3(y);\n"
+                     "  nmos t1(y, gnd, a);\n"
+                     "endmodule\n");
+}
+
+TEST(Program, ToVerilogWritesToOutAlone) {
+    test_support::TempDir dir;
+    for (const char* name : {"inverter", "nand", "full_adder", "sr_latch"}) {
+        SCOPED_TRACE(name);
+        const std::string netlist = examples + name + ".netlist";
+        const Result toStdout = runQuorrel({"--to-verilog", netlist}, "", repository);
+        ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+        EXPECT_NE(toStdout.out.find("module main("), std::string::npos);
+        const std::string file = dir.file(std::string(name) + ".v");
+        const Result toFile = runQuorrel({"--to-verilog", netlist, "--out", file}, "", repository);
+        EXPECT_EQ(toFile.status, 0);
+        EXPECT_EQ(toFile.out, "");
+        EXPECT_EQ(toFile.err, toStdout.err);
+        EXPECT_EQ(core::readFile(file), toStdout.out);
+    }
+}
+
+TEST(Program, ToVerilogFindsTheAssetsBesideTheProgram) {
+    // An installation: the program beside assets/ and config/, started from a folder without them.
+    test_support::TempDir install;
+    test_support::TempDir elsewhere;
+    const std::string exe = install.file("quorrel");
+    std::filesystem::copy_file(QUORREL_EXE, exe);
+    std::filesystem::copy(repository + "assets", install.file("assets"),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(repository + "config", install.file("config"),
+                          std::filesystem::copy_options::recursive);
+    const Result found =
+        runQuorrel({"--to-verilog", examples + "nand.netlist"}, "", elsewhere.path().string(), exe);
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.err, "quorrel: No VCC component\n");
+    EXPECT_NE(found.out.find("module main("), std::string::npos);
+
+    // No assets anywhere: every folder tried is listed after the last error.
+    std::filesystem::remove_all(install.file("assets"));
+    const Result lost =
+        runQuorrel({"--to-verilog", examples + "nand.netlist"}, "", elsewhere.path().string(), exe);
+    EXPECT_EQ(lost.status, 1);
+    EXPECT_EQ(lost.out, "");
+    const std::string own = install.path().string() + "/";
+    const std::string error = "quorrel: could not open the editor's asset library under '" + own + "': ";
+    ASSERT_EQ(lost.err.rfind(error, 0), 0u) << lost.err;
+    const std::string tail = "quorrel: looked for the component library under:\n    ./\n    " + own +
+                             "\nquorrel: run from the installation directory, where assets/ sits\n";
+    ASSERT_GE(lost.err.size(), tail.size());
+    EXPECT_EQ(lost.err.substr(lost.err.size() - tail.size()), tail) << lost.err;
+}
+
+TEST(Program, ToVerilogRefusals) {
+    test_support::TempDir dir;
+    const std::string bridge = dir.file("bridge.netlist");
+    core::writeFile(bridge,
+                    ".circuit br\n.inputs a b c d e\n.outputs y\n"
+                    "nmos t1 a y m1\nnmos t2 b y m2\nnmos t3 c m1 m2\nnmos t4 d m1 gnd\nnmos t5 e m2 gnd\n");
+    const std::string broken = dir.file("broken.netlist");
+    core::writeFile(broken, ".circuit c\n.inputs a\nnmos t1 a\n");
+    struct Case {
+        std::string netlist;
+        std::string err; // exactly, or its first line when `prefix`
+        bool prefix;
+    } cases[] = {
+        {bridge,
+         "quorrel: the netlist cannot be drawn, so it cannot be exported through the editor's Verilog "
+         "writer\n"
+         "  the pull-down network of 'y' is not series-parallel (5 transistors)\n",
+         false},
+        {broken, "quorrel: the netlist could not be read: line 3: ", true},
+        {dir.file("missing.netlist"), "quorrel: cannot read " + dir.file("missing.netlist") + "\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.netlist);
+        const Result r = runQuorrel({"--to-verilog", c.netlist}, "", repository);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        if (c.prefix) {
+            EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        } else {
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,354 @@
+// The placement driver of a netlist import: the replay test, the network analysis and its checks, the
+// stack rows, the gate stacks, the instances with their wiring tracks, the gate routing and the port
+// markers, laid out band by band from the top.
+#include "netlist_importer.h"
+
+#include "editor/netlist_import_prepare.h"
+
+#include "morl/netlist/writer.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace editor::detail {
+
+namespace {
+
+using morl::netlist::GateNetworks;
+using morl::netlist::PullNetwork;
+
+constexpr std::uint8_t vccOrientation = 1;
+constexpr std::uint8_t gndOrientation = 3;
+constexpr std::uint8_t markerRight = 2;
+constexpr std::uint8_t markerLeft = 0;
+
+// A part drawn as nested boxes: it has a series-parallel tree and ends on its own rail.
+bool stacked(const PullNetwork& part) {
+    return part.seriesParallel && !part.nodes.empty();
+}
+
+} // namespace
+
+bool Importer::place() {
+    // 1. A positional block that places every device is redrawn as it stands.
+    if (replaysPositionalBlock(definition, layout_mode)) return replayLayout();
+
+    // 2. The networks, with every instance net a boundary of the analysis.
+    const morl::netlist::Netlist isolated = isolateDefinition(definition, rails);
+    morl::netlist::NetworkOptions analysis;
+    analysis.gnd = rails.gnd;
+    analysis.vcc = rails.vcc;
+    analysis.includeIgnored = false;
+    std::vector<GateNetworks> networks = morl::netlist::analyzeGates(isolated.top, analysis);
+
+    // 3.
+    if (networks.empty() && definition.instances.empty()) {
+        warnings.push_back("the netlist has no transistor networks to place");
+        return false;
+    }
+
+    // 4. Checks.
+    std::vector<std::string> problems = reportNonSeriesParallel(networks, allow_unstructured);
+    explainPlacedWithoutWires(definition, layout_mode, problems);
+    if (!problems.empty()) {
+        errors.insert(errors.end(), problems.begin(), problems.end());
+        return false;
+    }
+    // A series-parallel part between two signal nets, or reaching the other rail, cannot hang between an
+    // output node and its rail symbol: it is drawn unstructured, with its own warning.
+    std::map<const PullNetwork*, std::string> offRail;
+    for (GateNetworks& g : networks) {
+        for (auto [has, part] : {std::pair{g.hasPullUp, &g.pullUp}, std::pair{g.hasPullDown, &g.pullDown}}) {
+            if (!has || !stacked(*part) || endsOnOwnRail(isolated.top, *part, rails)) continue;
+            offRail[part] = offRailWarning(isolated.top, *part, rails);
+            part->seriesParallel = false;
+        }
+    }
+
+    // 5. Gate track rows.
+    gate_track_rows = 0;
+    if (route_gates) {
+        std::uint32_t widest = 0;
+        for (const GateNetworks& g : networks) {
+            if (g.hasPullUp && stacked(g.pullUp)) widest = std::max(widest, gateNetRowWidth(g.pullUp));
+            if (g.hasPullDown && stacked(g.pullDown)) widest = std::max(widest, gateNetRowWidth(g.pullDown));
+        }
+        gate_track_rows = static_cast<float>(widest) * track_spacing / pitch.y;
+    }
+
+    // 6. Measure.
+    struct Sizes {
+        BoxSize up;
+        BoxSize down;
+    };
+    std::vector<Sizes> sizes(networks.size());
+    float pu = 0;
+    float pd = 0;
+    bool pulledUp = false;
+    for (std::size_t i = 0; i < networks.size(); ++i) {
+        const GateNetworks& g = networks[i];
+        if (g.hasPullUp) {
+            sizes[i].up = measurePart(g.pullUp);
+            pu = std::max(pu, sizes[i].up.height);
+        }
+        if (g.hasPullDown) {
+            sizes[i].down = measurePart(g.pullDown);
+            pd = std::max(pd, sizes[i].down.height);
+        }
+        if (definition.pullOf(g.output).pullup) pulledUp = true;
+    }
+
+    // 7. Stack rows.
+    const float o = origin.y;
+    const float q = rail_offset;
+    const float h = pitch.y;
+    vcc_y = o;
+    pull_up_height = pu * h;
+    pull_down_height = pd * h;
+    if (pu > 0) {
+        pull_up_top = o + q;
+        output_y = pull_up_top + pull_up_height + q;
+        pull_down_top = output_y + q;
+    } else if (pulledUp) {
+        pull_up_top = o + q;
+        output_y = o + 2 * q;
+        pull_down_top = output_y + q;
+    } else {
+        pull_up_top = pull_down_top = o + q;
+        output_y = o;
+    }
+    gnd_y = pd > 0 ? pull_down_top + pull_down_height + q : output_y;
+
+    // 8. Gate stacks, left to right.
+    const std::set<std::string> inputs(definition.inputs.begin(), definition.inputs.end());
+    float x = 0;
+    for (std::size_t i = 0; i < networks.size(); ++i) {
+        const GateNetworks& g = networks[i];
+        float x0 = 0;
+        if (i > 0) {
+            std::set<std::string> gateNets;
+            for (const PullNetwork* part :
+                 {g.hasPullUp ? &g.pullUp : nullptr, g.hasPullDown ? &g.pullDown : nullptr}) {
+                if (!part || !stacked(*part)) continue;
+                for (const std::uint64_t t : morl::netlist::leafTransistors(part->nodes, part->root)) {
+                    const std::string& gate = definition.transistors.at(t).gate;
+                    if (!rails.isRail(gate)) gateNets.insert(gate);
+                }
+            }
+            const float n = static_cast<float>(gateNets.size());
+            x0 = x + std::max((n + 2) * track_spacing + pitch.x, gate_gap) / pitch.x;
+        }
+        const float w = std::max({sizes[i].up.width, sizes[i].down.width, 1.0f});
+        const float centre = (x0 + w / 2) * pitch.x + origin.x;
+        gate_extents.push_back({x0 * pitch.x + origin.x, centre, (x0 + w) * pitch.x + origin.x});
+        gate_index = static_cast<std::uint32_t>(gate_extents.size() - 1);
+        x = x0 + w;
+
+        // The output node.
+        const std::uint32_t output = addVertex({centre, output_y});
+        if (keep_names) context.vertices[output].name = g.output;
+        outputs[g.output] = {output, gate_index};
+        // A part whose output is an input of the definition (a pass network) does not drive it: the
+        // input keeps its marker.
+        if (!inputs.count(g.output)) driven_nets.insert(g.output);
+
+        auto drawPart = [&](const PullNetwork& part, float height, float row) {
+            if (stacked(part))
+                return drawSeriesParallel(nodesInDrawingOrder(part), part.root, x0, row, w, height);
+            const Terminals ends = drawUnstructured(part, x0, row);
+            if (const auto off = offRail.find(&part); off != offRail.end()) warnings.back() = off->second;
+            return ends;
+        };
+
+        if (g.hasPullUp) {
+            current_side = 1;
+            points.clear();
+            const std::uint32_t vcc = addComponent(ComponentType::Vcc, vccOrientation, {centre, vcc_y});
+            const float height = sizes[i].up.height;
+            const Terminals ends =
+                drawPart(g.pullUp, height, (pull_up_top + pull_up_height - height * h - o) / h);
+            joinBuses();
+            wire(vcc, ends.top);
+            // An unstructured part joined its output line to the output node itself.
+            if (stacked(g.pullUp)) wire(ends.bottom, output);
+        }
+        if (g.hasPullDown) {
+            current_side = 0;
+            points.clear();
+            const Terminals ends = drawPart(g.pullDown, sizes[i].down.height, (pull_down_top - o) / h);
+            joinBuses();
+            const std::uint32_t gnd = addComponent(ComponentType::Gnd, gndOrientation, {centre, gnd_y});
+            if (stacked(g.pullDown)) wire(output, ends.top);
+            wire(ends.bottom, gnd);
+        }
+
+        const morl::netlist::Pull pull = definition.pullOf(g.output);
+        if (pull.pullup)
+            wire(addComponent(ComponentType::VccR, vccOrientation, {centre, output_y - q}), output);
+        if (pull.pulldown)
+            wire(output, addComponent(ComponentType::GndR, gndOrientation, {centre, output_y + q}));
+
+        anchors[g.output] = {output, {centre + pitch.x, output_y}, markerRight};
+        ++gates;
+    }
+
+    // 9. The bottom of the gate routing area.
+    std::set<std::string> gateNets;
+    for (const GateInput& input : gate_inputs) gateNets.insert(input.net);
+    channel_bottom =
+        (route_gates ? static_cast<float>(gateNets.size() + 1) * track_spacing + q : 0.0f) + gnd_y + q;
+
+    // 10. Instances: their columns, the pins to wire and the tracks those need.
+    instance_slots = assignColumns();
+    collectPinHookups();
+    const std::uint32_t trackCount = assignTracks();
+    instance_row = static_cast<float>(trackCount) * track_spacing + channel_bottom + q;
+    for (InstanceSlot& slot : instance_slots) slot.y += instance_row;
+
+    // 11. Tracks, in net name order.
+    for (auto& [net, track] : tracks) {
+        track.y = static_cast<float>(track.index) * track_spacing + channel_bottom;
+        std::uint32_t previous = InvalidIndex;
+        for (const float at : track.xs) {
+            const std::uint32_t v = addVertex({at, track.y});
+            track.vertex_at[at] = v;
+            wire(previous, v);
+            if (track.first_vertex == InvalidIndex) track.first_vertex = v;
+            track.last_vertex = v;
+            previous = v;
+        }
+        if (track.first_vertex == InvalidIndex) continue;
+        if (keep_names && morl::netlist::isValidName(net)) context.vertices[track.first_vertex].name = net;
+        track_heads[net] = track.first_vertex;
+        if (const auto output = outputs.find(net); output != outputs.end())
+            connectL(track.first_vertex, output->second.vertex, false);
+        if (!anchors.count(net)) {
+            anchors[net] = driven_nets.count(net)
+                               ? Anchor{track.last_vertex, {track.max_x + pitch.x, track.y}, markerRight}
+                               : Anchor{track.first_vertex, {track.min_x - pitch.x, track.y}, markerLeft};
+        }
+    }
+
+    // 12. Instances placed: the first of a cell takes over its template, the others are linked copies.
+    const std::vector<morl::netlist::Instance>& instances = definition.instances;
+    std::vector<std::uint32_t> instanceComponent(instances.size(), InvalidIndex);
+    if (cells && !instances.empty()) {
+        for (std::uint32_t i = 0; i < instances.size(); ++i) {
+            if (i >= placeable.size() || !placeable[i]) continue;
+            const morl::netlist::Instance& instance = instances[i];
+            CellEntry& e = cells->at(instance.definition);
+            std::uint32_t c = InvalidIndex;
+            const bool templateLive = e.context == &context &&
+                                      e.component_index < context.components.size() &&
+                                      context.components[e.component_index].valid();
+            if (!e.placed && templateLive) {
+                c = e.component_index;
+                e.placed = true;
+            } else if (e.context && e.component_index != InvalidIndex) {
+                c = e.context->duplicateLinked(e.component_index, context);
+            }
+            if (c == InvalidIndex) {
+                warnings.push_back("instance '" + instance.name + "' could not be placed");
+                continue;
+            }
+            const InstanceSlot& slot = instance_slots.at(i);
+            const core::Vec2 target{slot.x, slot.y};
+            const core::Vec2 d = target - context.components[c].pos;
+            std::vector<core::Vec2> moved;
+            for (const std::uint32_t v : context.components[c].connected)
+                moved.push_back(context.vertices.at(v).pos + d);
+            context.moveComponent(c, target);
+            const Component& placed = context.components[c];
+            for (std::size_t k = 0; k < placed.connected.size(); ++k) {
+                context.vertices[placed.connected[k]].pos = moved[k];
+                extendBounds(moved[k]);
+            }
+            extendBounds(placed.pos);
+            if (keep_names && morl::netlist::isValidName(instance.name))
+                context.components[c].name = instance.name;
+            components.push_back(c);
+            ++placements;
+            instanceComponent[i] = c;
+        }
+    }
+
+    // 13. Instance pins: rails tied, the others up their channel track to the net's wiring track.
+    std::map<std::pair<std::string, float>, std::vector<std::uint32_t>> channelGroups;
+    for (const PinHookup& hookup : pin_hookups) {
+        const std::uint32_t c =
+            hookup.instance < instanceComponent.size() ? instanceComponent[hookup.instance] : InvalidIndex;
+        if (c == InvalidIndex) continue;
+        const std::vector<std::uint32_t>& pins = context.components.at(c).connected;
+        if (hookup.io >= pins.size()) {
+            warnings.push_back("instance '" + instances.at(hookup.instance).name +
+                               "' has a pin the definition does not, and is left partly unwired");
+            continue;
+        }
+        const std::uint32_t pin = pins[hookup.io];
+        if (hookup.rail) {
+            tieToRail(pin, hookup.vcc);
+            continue;
+        }
+        if (!tracks.count(hookup.net)) continue;
+        const std::uint32_t v = addVertex({hookup.x, context.vertices.at(pin).pos.y});
+        wire(pin, v);
+        channelGroups[{hookup.net, hookup.x}].push_back(v);
+    }
+    for (auto& [key, group] : channelGroups) {
+        std::stable_sort(group.begin(), group.end(),
+                         [&](std::uint32_t l, std::uint32_t r) { return lessY(l, r); });
+        for (std::size_t k = 1; k < group.size(); ++k) wire(group[k - 1], group[k]);
+        const Track& track = tracks.at(key.first);
+        if (const auto at = track.vertex_at.find(key.second); at != track.vertex_at.end())
+            wire(group.front(), at->second);
+    }
+
+    // 14. Gate routing. A gate on a rail is tied to its symbol: the routing joins a gate net to the
+    // outputs, tracks and port markers of its net, and a rail has none of them.
+    if (route_gates) {
+        std::vector<GateInput> signalGates;
+        for (GateInput& input : gate_inputs) {
+            if (rails.isRail(input.net)) {
+                tieToRail(input.vertex, rails.isVcc(input.net));
+            } else {
+                signalGates.push_back(std::move(input));
+            }
+        }
+        gate_inputs = std::move(signalGates);
+        routeGates();
+    }
+
+    // 15. Port markers: inputs in one column at the left, outputs and io at their anchors.
+    PortCollection collection;
+    for (const std::string& name : definition.inputs) collectPort(name, ComponentType::Input, collection);
+    for (const std::string& name : definition.outputs) collectPort(name, ComponentType::Output, collection);
+    for (const std::string& name : definition.io) collectPort(name, ComponentType::IO, collection);
+    bool anyInput = false;
+    float inputX = 0;
+    for (const PortMarker& marker : collection.markers) {
+        if (marker.type != ComponentType::Input) continue;
+        inputX = anyInput ? std::min(inputX, marker.position.x) : marker.position.x;
+        anyInput = true;
+    }
+    for (PortMarker& marker : collection.markers) {
+        if (marker.type == ComponentType::Input) marker.position.x = inputX;
+        const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);
+        const std::uint32_t c = components.back();
+        wire(pin, marker.vertex);
+        placed_markers.push_back({marker.name, c});
+        if (keep_names && morl::netlist::isValidName(marker.name)) {
+            context.components[c].name = marker.name;
+            context.setNetName(marker.vertex, marker.name);
+        }
+    }
+
+    // 16. The pulls of nets inside the networks and on the tracks, which the stacks do not draw.
+    placeMissingPulls();
+    return true;
+}
+
+} // namespace editor::detail

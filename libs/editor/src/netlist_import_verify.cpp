@@ -1,0 +1,290 @@
+// The check that closes every import of a definition: the nets of what was drawn, read from the wires,
+// must join the transistors, the port markers and the pull resistors exactly as the netlist does.
+#include "netlist_importer.h"
+
+#include "editor/net.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace editor::detail {
+
+namespace {
+
+constexpr std::uint8_t gndRow = 1;
+constexpr std::uint8_t vccRow = 2;
+constexpr std::uint8_t pulledUp = 1;
+constexpr std::uint8_t pulledDown = 2;
+
+std::uint8_t pullFlags(const morl::netlist::Pull& pull) {
+    return static_cast<std::uint8_t>((pull.pullup ? pulledUp : 0) | (pull.pulldown ? pulledDown : 0));
+}
+
+// A one-to-one map between the netlist's signal nets and the drawing's nets; the rails map to every
+// drawing net that holds their symbol and nothing else.
+class NetBinding {
+public:
+    NetBinding(const morl::netlist::RailNames& rails, std::vector<std::uint8_t> railOf)
+        : rails_(rails), railOf_(std::move(railOf)), nameOf_(railOf_.size(), nullptr) {}
+
+    // The name the binding uses for a netlist net.
+    std::string canonical(const std::string& net) const {
+        return morl::netlist::canonicalNetName(net, rails_);
+    }
+
+    // Whether the net may lie on the row given what is bound so far.
+    bool fits(const std::string& net, std::uint32_t row) const {
+        if (row >= railOf_.size()) return false;
+        if (rails_.isRail(net)) return railOf_[row] == (rails_.isVcc(net) ? vccRow : gndRow);
+        if (railOf_[row] != 0) return false;
+        const auto bound = rowOf_.find(net);
+        if (bound != rowOf_.end()) return bound->second == row;
+        return nameOf_[row] == nullptr;
+    }
+
+    // Binds the net to the row; false when that contradicts what is bound.
+    bool bind(const std::string& net, std::uint32_t row) {
+        if (!fits(net, row)) return false;
+        if (rails_.isRail(net)) return true;
+        const auto [at, added] = rowOf_.try_emplace(net, row);
+        if (added) nameOf_[row] = &at->first;
+        return true;
+    }
+
+    // The signal net bound to the row; null for none.
+    const std::string* netOn(std::uint32_t row) const {
+        return row < nameOf_.size() ? nameOf_[row] : nullptr;
+    }
+    bool bound(const std::string& net) const { return rails_.isRail(net) || rowOf_.count(net) != 0; }
+    // The row of a signal net; InvalidIndex when it is not bound.
+    std::uint32_t rowOf(const std::string& net) const {
+        const auto found = rowOf_.find(net);
+        return found == rowOf_.end() ? InvalidIndex : found->second;
+    }
+
+private:
+    const morl::netlist::RailNames& rails_;
+    std::vector<std::uint8_t> railOf_;
+    std::vector<const std::string*> nameOf_;
+    std::unordered_map<std::string, std::uint32_t> rowOf_;
+};
+
+// The nets of what the import drew, bound one to one to the netlist's nets; `fault` says why they could
+// not be, naming the first transistor, marker or pull that differs.
+struct DrawnNets {
+    NetTable table;
+    std::vector<std::uint32_t> rowOf; // per vertex
+    std::vector<std::uint8_t> pullOf; // per row: the pull resistors placed on it
+    std::unique_ptr<NetBinding> binding;
+    std::string fault; // empty when bound
+};
+
+DrawnNets bindDrawing(const Importer& im) {
+    const Context& context = im.context;
+    const morl::netlist::RailNames& rails = im.rails;
+    DrawnNets drawn;
+    auto fail = [&](const std::string& why) {
+        drawn.fault = why;
+        return std::move(drawn);
+    };
+
+    drawn.table = context.netTable(NetMerge::Separate);
+    const NetTable& table = drawn.table;
+    drawn.rowOf.assign(context.vertices.size(), InvalidIndex);
+    std::vector<std::uint32_t>& rowOf = drawn.rowOf;
+    for (std::uint32_t r = 0; r < table.rows.size(); ++r)
+        for (std::uint32_t k = table.rows[r].firstVertex; k < table.rows[r].endVertex; ++k)
+            rowOf.at(table.vertices[k]) = r;
+    auto pinRow = [&](std::uint32_t component, std::uint32_t pin) {
+        const std::vector<std::uint32_t>& pins = context.components.at(component).connected;
+        return pin < pins.size() && pins[pin] < rowOf.size() ? rowOf[pins[pin]] : InvalidIndex;
+    };
+
+    // Only what this import placed marks a rail or a pull: the context may hold other drawings.
+    std::vector<std::uint8_t> railOf(table.rows.size(), 0);
+    drawn.pullOf.assign(table.rows.size(), 0);
+    std::vector<std::uint8_t>& pullOf = drawn.pullOf;
+    for (const std::uint32_t c : im.components) {
+        const Component& component = context.components.at(c);
+        if (!component.valid()) continue;
+        const std::uint32_t row = pinRow(c, 0);
+        if (row == InvalidIndex) continue;
+        switch (component.type) {
+        case ComponentType::Gnd:
+            railOf[row] |= gndRow;
+            break;
+        case ComponentType::Vcc:
+            railOf[row] |= vccRow;
+            break;
+        case ComponentType::VccR:
+            pullOf[row] |= pulledUp;
+            break;
+        case ComponentType::GndR:
+            pullOf[row] |= pulledDown;
+            break;
+        default:
+            break;
+        }
+    }
+    drawn.binding = std::make_unique<NetBinding>(rails, std::move(railOf));
+    NetBinding& binding = *drawn.binding;
+
+    const std::vector<morl::netlist::Transistor>& transistors = im.definition.transistors;
+    std::vector<std::uint32_t> drawnTimes(transistors.size(), 0);
+    for (const auto& [t, c] : im.placed_devices) ++drawnTimes.at(t);
+    for (std::size_t t = 0; t < transistors.size(); ++t) {
+        const morl::netlist::Transistor& transistor = transistors[t];
+        const bool drawable = !transistor.ignore && !transistor.c1.empty() && !transistor.c2.empty() &&
+                              !(rails.isRail(transistor.c1) && rails.isRail(transistor.c2));
+        if (drawnTimes[t] > 1 || (drawable && drawnTimes[t] == 0))
+            return fail("transistor '" + transistor.name + "' is drawn " + std::to_string(drawnTimes[t]) +
+                        " times");
+    }
+
+    // Gates first: without gate routing the names carry them, and a replay draws them as the file does.
+    const bool gatesDrawn = im.route_gates || !im.device_components.empty();
+    auto transistorFault = [&](std::uint64_t t) {
+        return fail("transistor '" + transistors.at(t).name + "' is not joined as the netlist joins it");
+    };
+    if (gatesDrawn) {
+        for (const auto& [t, c] : im.placed_devices)
+            if (!binding.bind(binding.canonical(transistors.at(t).gate), pinRow(c, 0)))
+                return transistorFault(t);
+    }
+    for (const auto& [name, c] : im.placed_markers) {
+        if (!binding.bind(binding.canonical(name), pinRow(c, 0)))
+            return fail("the marker of port '" + name + "' is not on its net");
+    }
+
+    // Channels: the two ends may be either way round. An entry whose choice is open waits until one of
+    // its nets is bound; when every open entry waits, the first is bound one way and the rest follows.
+    struct Channel {
+        std::uint64_t t;
+        std::string c1, c2;
+        std::uint32_t pin1, pin2;
+        bool done = false;
+    };
+    std::vector<Channel> channels;
+    channels.reserve(im.placed_devices.size());
+    std::unordered_map<std::string, std::vector<std::uint32_t>> users;
+    for (const auto& [t, c] : im.placed_devices) {
+        const auto e = static_cast<std::uint32_t>(channels.size());
+        channels.push_back({t, binding.canonical(transistors[t].c1), binding.canonical(transistors[t].c2),
+                            pinRow(c, 1), pinRow(c, 2)});
+        users[channels.back().c1].push_back(e);
+        users[channels.back().c2].push_back(e);
+    }
+    std::deque<std::uint32_t> queue;
+    for (std::uint32_t e = 0; e < channels.size(); ++e) queue.push_back(e);
+    // Binds both ends; only a signal net bound just now can decide other entries, so only its users are
+    // looked at again (a rail, bound from the start, would wake every transistor on it each time).
+    auto settle = [&](Channel& ch, bool upright) {
+        const bool fresh1 = !binding.bound(ch.c1);
+        const bool fresh2 = !binding.bound(ch.c2);
+        const bool ok = upright ? binding.bind(ch.c1, ch.pin2) && binding.bind(ch.c2, ch.pin1)
+                                : binding.bind(ch.c1, ch.pin1) && binding.bind(ch.c2, ch.pin2);
+        if (!ok) return false;
+        ch.done = true;
+        if (fresh1)
+            for (const std::uint32_t u : users[ch.c1]) queue.push_back(u);
+        if (fresh2 && ch.c2 != ch.c1)
+            for (const std::uint32_t u : users[ch.c2]) queue.push_back(u);
+        return true;
+    };
+    std::size_t nextOpen = 0;
+    while (true) {
+        if (queue.empty()) {
+            while (nextOpen < channels.size() && channels[nextOpen].done) ++nextOpen;
+            if (nextOpen == channels.size()) break;
+            Channel& open = channels[nextOpen];
+            if (!settle(open, true)) return transistorFault(open.t);
+            continue;
+        }
+        Channel& ch = channels[queue.front()];
+        queue.pop_front();
+        if (ch.done) continue;
+        // Upright: c1 at the upper terminal (pin 2); turned: c1 at pin 1.
+        const bool upright = binding.fits(ch.c1, ch.pin2) && binding.fits(ch.c2, ch.pin1);
+        const bool turned = binding.fits(ch.c1, ch.pin1) && binding.fits(ch.c2, ch.pin2);
+        if (!upright && !turned) return transistorFault(ch.t);
+        // With a net of the entry bound, at most one choice fits unless both are the same.
+        const bool same = ch.c1 == ch.c2 || ch.pin1 == ch.pin2;
+        if (upright && turned && !same) continue;
+        if (!settle(ch, upright)) return transistorFault(ch.t);
+    }
+    return drawn;
+}
+
+} // namespace
+
+bool Importer::placeAndVerify() {
+    return place() && verifyDrawing();
+}
+
+void Importer::placeMissingPulls() {
+    std::vector<std::pair<std::string, morl::netlist::Pull>> missing;
+    for (const auto& [net, pull] : definition.pulls)
+        if (pull.any() && !rails.isRail(net)) missing.emplace_back(net, pull);
+    if (missing.empty()) return;
+    const DrawnNets drawn = bindDrawing(*this);
+    // A drawing that does not bind is refused by verifyDrawing, which says why.
+    if (!drawn.fault.empty()) return;
+    constexpr std::uint8_t vccOrientation = 1;
+    constexpr std::uint8_t gndOrientation = 3;
+    for (const auto& [net, pull] : missing) {
+        const std::uint32_t row = drawn.binding->rowOf(drawn.binding->canonical(net));
+        if (row == InvalidIndex) {
+            warnings.push_back(
+                "'.node " + net +
+                "' names a net nothing in the drawing carries; its pull resistor is not placed");
+            continue;
+        }
+        const std::uint8_t lacking = static_cast<std::uint8_t>(pullFlags(pull) & ~drawn.pullOf[row]);
+        if (lacking == 0) continue;
+        // A wire vertex of the net when it has one, else a pin.
+        const NetRow& r = drawn.table.rows[row];
+        std::uint32_t at = drawn.table.vertices[r.firstVertex];
+        for (std::uint32_t k = r.firstVertex; k < r.endVertex; ++k) {
+            if (!context.vertices[drawn.table.vertices[k]].component()) {
+                at = drawn.table.vertices[k];
+                break;
+            }
+        }
+        const core::Vec2 p = context.vertices[at].pos;
+        if (lacking & pulledUp)
+            wire(addComponent(ComponentType::VccR, vccOrientation, {p.x, p.y - rail_offset}), at);
+        if (lacking & pulledDown)
+            wire(at, addComponent(ComponentType::GndR, gndOrientation, {p.x, p.y + rail_offset}));
+    }
+}
+
+bool Importer::verifyDrawing() {
+    const DrawnNets drawn = bindDrawing(*this);
+    if (!drawn.fault.empty()) {
+        errors.push_back("the drawing does not mean the netlist: " + drawn.fault);
+        return false;
+    }
+    const NetBinding& binding = *drawn.binding;
+    const std::vector<std::uint8_t>& pullOf = drawn.pullOf;
+    // Pull resistors: each on a net the netlist pulls that way, and each pull of a drawn net drawn.
+    std::vector<std::uint8_t> expected(pullOf.size(), 0);
+    for (const auto& [net, pull] : definition.pulls) {
+        const std::string name = binding.canonical(net);
+        if (!pull.any() || rails.isRail(name)) continue;
+        const std::uint32_t r = binding.rowOf(name);
+        if (r != InvalidIndex) expected[r] = pullFlags(pull);
+    }
+    for (std::uint32_t r = 0; r < pullOf.size(); ++r) {
+        if (pullOf[r] == expected[r]) continue;
+        const std::string* on = binding.netOn(r);
+        errors.push_back(std::string("the drawing does not mean the netlist: the pull resistors of ") +
+                         (on ? "'" + *on + "'" : "an unnamed net") + " differ from the netlist's");
+        return false;
+    }
+    return true;
+}
+
+} // namespace editor::detail

@@ -1,0 +1,188 @@
+// Netlist text to Verilog through a document without a window: its input, clipboard and log stand-ins,
+// the import with the interactive import's default choices, the orientation and the Verilog writer.
+#include "editor/netlist_to_verilog.h"
+
+#include "editor/document.h"
+#include "editor/netlist_import.h"
+#include "editor/netlist_import_prepare.h"
+
+#include "core/clipboard.h"
+#include "core/input_source.h"
+#include "core/log.h"
+#include "morl/netlist/reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <utility>
+
+namespace editor {
+
+namespace {
+
+// Reports nothing pressed, no wheel and the cursor at the origin.
+class NoInput : public input::Source {
+public:
+    bool keyPressed(int) override { return false; }
+    bool keyDown(int) override { return false; }
+    bool mousePressed(int) override { return false; }
+    bool mouseDown(int) override { return false; }
+    bool mouseReleased(int) override { return false; }
+    double wheel() override { return 0.0; }
+    void cursorPos(double& x, double& y) override { x = y = 0.0; }
+};
+
+// Holds nothing.
+class NoClipboard : public Clipboard {
+public:
+    void setText(const std::string&) override {}
+    std::string getText() override { return {}; }
+};
+
+// Sends what is written on standard output to /dev/null while it lives: the orientation announces a
+// drawing without a Vcc component there, and in this mode standard output holds only the module.
+class QuietStdout {
+public:
+    QuietStdout() {
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && sink >= 0) ::dup2(sink, STDOUT_FILENO);
+        if (sink >= 0) ::close(sink);
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+    }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+bool hasVcc(const Context& context) {
+    for (const Component& c : context.components)
+        if (c.valid() && c.type == ComponentType::Vcc) return true;
+    return false;
+}
+
+// The interactive import's default choices.
+NetlistImportOptions importOptions() {
+    NetlistImportOptions o;
+    o.rails.gnd = "gnd";
+    o.rails.vcc = "vcc";
+    o.origin = {0, 0};
+    o.pitch = {128, 128};
+    o.gate_gap = 128;
+    o.rail_offset = 96;
+    o.route_gates = true;
+    o.track_spacing = 32;
+    o.place_inputs = true;
+    o.place_outputs = true;
+    o.keep_names = true;
+    o.split_power_lines = true;
+    o.pack_in_group = false;
+    o.layout_mode = 2;
+    o.allow_unstructured = false;
+    o.flatten_subcircuits = false;
+    o.select_placed = true;
+    return o;
+}
+
+// The text of an exception from the drawing or the writer. Only a document that cannot be built may
+// speak of the asset library: the caller tries the next folder on those words.
+std::string failureText(const std::exception& e) {
+    std::string text = e.what();
+    const std::string words = "asset library";
+    for (std::size_t at = text.find(words); at != std::string::npos; at = text.find(words, at))
+        text.replace(at, words.size(), "asset files");
+    return text;
+}
+
+} // namespace
+
+NetlistToVerilogResult failedConversion(std::string reason, std::vector<std::string> notes) {
+    NetlistToVerilogResult result;
+    result.error = std::move(reason);
+    result.notes = std::move(notes);
+    return result;
+}
+
+NetlistToVerilogResult netlistToVerilog(const std::string& text, const std::string& assetRoot,
+                                        const VerilogExportUiOptions& options) {
+    return detail::netlistToVerilog(text, assetRoot, options, {});
+}
+
+namespace detail {
+
+NetlistToVerilogResult netlistToVerilog(const std::string& text, const std::string& assetRoot,
+                                        const VerilogExportUiOptions& options, const ConversionSeams& seams) {
+    morl::netlist::Netlist netlist;
+    try {
+        netlist = morl::netlist::readText(text);
+    } catch (const std::exception& e) {
+        return failedConversion(std::string("the netlist could not be read: ") + e.what(), {});
+    }
+
+    const NetlistImportOptions import = importOptions();
+    std::vector<std::string> problems = checkNetlistImport(netlist, import);
+    if (!problems.empty()) {
+        return failedConversion("the netlist cannot be drawn, so it cannot be exported through the editor's "
+                                "Verilog writer",
+                                std::move(problems));
+    }
+
+    NoInput input;
+    NoClipboard clipboard;
+    std::unique_ptr<Document> document;
+    try {
+        document = std::make_unique<Document>(&input, &clipboard, assetRoot, AppSettings{},
+                                              &core::NullLog::shared());
+    } catch (const std::exception& e) {
+        return failedConversion(
+            "could not open the editor's asset library under '" + assetRoot + "': " + e.what(), {});
+    }
+
+    NetlistImportResult drawn;
+    try {
+        drawn = importNetlist(*document->current, netlist, import);
+        if (drawn.errors.empty() && seams.drawn) seams.drawn(*document);
+    } catch (const std::exception& e) {
+        return failedConversion("the netlist could not be drawn: " + failureText(e), {});
+    }
+    if (!drawn.errors.empty())
+        return failedConversion("the netlist could not be drawn", std::move(drawn.errors));
+
+    NetlistToVerilogResult result;
+    result.notes = std::move(drawn.warnings);
+    try {
+        if (!hasVcc(*document->current)) {
+            result.notes.push_back("No VCC component");
+            const QuietStdout quiet;
+            document->computeSourceDrain();
+        } else {
+            document->computeSourceDrain();
+        }
+        VerilogExportResult written = exportVerilog(*document, options);
+        if (seams.written) seams.written(written);
+        result.notes.insert(result.notes.end(), written.messages.begin(), written.messages.end());
+        result.verilog = std::move(written.text);
+        result.transistorsWritten = static_cast<std::uint32_t>(std::max(written.devices, 0));
+        result.transistorsSkipped = static_cast<std::uint32_t>(std::max(written.omitted, 0));
+    } catch (const std::exception& e) {
+        return failedConversion("the Verilog writer failed: " + failureText(e), {});
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace detail
+
+} // namespace editor
