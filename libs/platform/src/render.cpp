@@ -51,6 +51,10 @@ struct State {
     GLuint vertexBuffer = 0;
     std::uint64_t bufferCapacity = 0;
     GLint uProjection = -1, uTexture = -1, uTextured = -1, uCoverage = -1, uSmooth = -1;
+    // Filled batches, the bulk of every frame, use these two when they built: the quad program's
+    // arithmetic for coverage 0 without its branches, so the rasteriser shades fewer instructions.
+    GLuint fillProgram = 0, texturedFillProgram = 0;
+    GLint fillProjection = -1, texturedFillProjection = -1, texturedFillTexture = -1;
     Matrix projection{};
     std::vector<Matrix> transformStack;
     int viewport[4] = {0, 0, 0, 0};
@@ -328,6 +332,37 @@ void main() {
 )";
 
 // fwidth is floored so that smoothstep never gets equal edges (undefined in GLSL) where d is flat.
+const char* const kFillFragmentSource = R"(#version 330 core
+in vec4 v_color;
+out vec4 frag_color;
+void main() { frag_color = v_color; }
+)";
+
+const char* const kTexturedFillFragmentSource = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+out vec4 frag_color;
+void main() { frag_color = v_color * texture(u_texture, v_uv); }
+)";
+
+// A program of the shared vertex stage and the given fragment stage; 0 when it does not build.
+GLuint buildFillProgram(GLuint vs, const char* fragmentSource) {
+    const GLuint fs =
+        detail::compileShader(GL_FRAGMENT_SHADER, fragmentSource, "render: shader compile failed: %s\n");
+    if (fs == 0) return 0;
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok == GL_TRUE) return program;
+    glDeleteProgram(program);
+    return 0;
+}
+
 const char* const kFragmentSource = R"(#version 330 core
 in vec2 v_uv;
 in vec2 v_local;
@@ -452,6 +487,11 @@ void initRenderer() {
     glAttachShader(s.program, vs);
     glAttachShader(s.program, fs);
     detail::linkProgram(s.program, "render: program link failed: %s\n");
+    s.fillProgram = buildFillProgram(vs, kFillFragmentSource);
+    s.texturedFillProgram = buildFillProgram(vs, kTexturedFillFragmentSource);
+    s.fillProjection = glGetUniformLocation(s.fillProgram, "u_projection");
+    s.texturedFillProjection = glGetUniformLocation(s.texturedFillProgram, "u_projection");
+    s.texturedFillTexture = glGetUniformLocation(s.texturedFillProgram, "u_texture");
     glDeleteShader(vs);
     glDeleteShader(fs);
     s.uProjection = glGetUniformLocation(s.program, "u_projection");
@@ -497,7 +537,9 @@ void shutdownRenderer() {
     glDeleteBuffers(1, &s.vertexBuffer);
     glDeleteVertexArrays(1, &s.vertexArray);
     glDeleteProgram(s.program);
-    s.vertexBuffer = s.vertexArray = s.program = 0;
+    if (s.fillProgram != 0) glDeleteProgram(s.fillProgram);
+    if (s.texturedFillProgram != 0) glDeleteProgram(s.texturedFillProgram);
+    s.vertexBuffer = s.vertexArray = s.program = s.fillProgram = s.texturedFillProgram = 0;
     s.bufferCapacity = 0;
     s.ready = false;
 }
@@ -682,17 +724,29 @@ void flush() {
         return;
     }
     s.stats.flushes += 1;
-    glUseProgram(s.program);
-    glUniformMatrix4fv(s.uProjection, 1, GL_FALSE, s.projection.data());
-    glUniform1i(s.uCoverage, s.batchCoverage);
-    glUniform1i(s.uSmooth, s.batchSmooth ? 1 : 0);
-    if (s.batchTexture != nullptr) {
+    const bool filled = s.batchCoverage == kCoverageFilled;
+    if (filled && s.batchTexture != nullptr && s.texturedFillProgram != 0) {
+        glUseProgram(s.texturedFillProgram);
+        glUniformMatrix4fv(s.texturedFillProjection, 1, GL_FALSE, s.projection.data());
         glActiveTexture(GL_TEXTURE0);
         s.batchTexture->bind();
-        glUniform1i(s.uTexture, 0);
-        glUniform1i(s.uTextured, 1);
+        glUniform1i(s.texturedFillTexture, 0);
+    } else if (filled && s.batchTexture == nullptr && s.fillProgram != 0) {
+        glUseProgram(s.fillProgram);
+        glUniformMatrix4fv(s.fillProjection, 1, GL_FALSE, s.projection.data());
     } else {
-        glUniform1i(s.uTextured, 0);
+        glUseProgram(s.program);
+        glUniformMatrix4fv(s.uProjection, 1, GL_FALSE, s.projection.data());
+        glUniform1i(s.uCoverage, s.batchCoverage);
+        glUniform1i(s.uSmooth, s.batchSmooth ? 1 : 0);
+        if (s.batchTexture != nullptr) {
+            glActiveTexture(GL_TEXTURE0);
+            s.batchTexture->bind();
+            glUniform1i(s.uTexture, 0);
+            glUniform1i(s.uTextured, 1);
+        } else {
+            glUniform1i(s.uTextured, 0);
+        }
     }
     detail::applyBlend(s.batchBlend);
 
