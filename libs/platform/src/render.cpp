@@ -32,6 +32,16 @@ constexpr std::uint32_t kOpaqueWhite = 0xffffffffu;
 
 struct ClipRect {
     int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const ClipRect&) const = default;
+};
+
+// The vertices of the open batch from `first` on were emitted under this clip (none when `clipped` is
+// false). A clip change starts a new run instead of flushing: the flush draws runs that lie inside
+// their clip without the scissor, so widgets clipped to their own rectangle share one draw call.
+struct ClipRun {
+    std::size_t first = 0;
+    bool clipped = false;
+    ClipRect clip;
 };
 
 struct State {
@@ -41,10 +51,15 @@ struct State {
     GLuint vertexBuffer = 0;
     std::uint64_t bufferCapacity = 0;
     GLint uProjection = -1, uTexture = -1, uTextured = -1, uCoverage = -1, uSmooth = -1;
+    // Filled batches, the bulk of every frame, use these two when they built: the quad program's
+    // arithmetic for coverage 0 without its branches, so the rasteriser shades fewer instructions.
+    GLuint fillProgram = 0, texturedFillProgram = 0;
+    GLint fillProjection = -1, texturedFillProjection = -1, texturedFillTexture = -1;
     Matrix projection{};
     std::vector<Matrix> transformStack;
     int viewport[4] = {0, 0, 0, 0};
     std::vector<ClipRect> clipStack;
+    std::vector<ClipRun> runs{ClipRun{}}; // never empty; the first starts at vertex 0
     std::uint32_t color = kOpaqueWhite;
     float pointSize = 1.0f;
     float lineWidth = 1.0f;
@@ -133,6 +148,8 @@ void emitLine(const Vertex& p, const Vertex& q, float width) {
     out.insert(out.end(), {a, b, c, a, c, d});
 }
 
+void setScissor(bool enabled, const ClipRect& c);
+
 void applyClip() {
     State& s = st();
     if (!s.ready) return;
@@ -140,9 +157,157 @@ void applyClip() {
         glDisable(GL_SCISSOR_TEST);
         return;
     }
-    const ClipRect& c = s.clipStack.back();
+    setScissor(true, s.clipStack.back());
+}
+
+// The clip of the vertices emitted from now on.
+void startRun() {
+    State& s = st();
+    ClipRun run{s.vertices.size(), !s.clipStack.empty(),
+                s.clipStack.empty() ? ClipRect{} : s.clipStack.back()};
+    if (s.runs.back().first == run.first)
+        s.runs.back() = run;
+    else
+        s.runs.push_back(run);
+}
+
+// After a flush the next batch starts under the current clip.
+void resetRuns() {
+    State& s = st();
+    s.runs.clear();
+    s.runs.push_back(ClipRun{});
+    startRun();
+}
+
+// A rectangle in GL window pixels (bottom-left origin), as the scissor box takes it.
+struct Box {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+Box scissorBox(const ClipRect& c) {
+    const State& s = st();
+    const float x = static_cast<float>(std::int64_t{s.viewport[0]} + c.x);
+    const float y = static_cast<float>(std::int64_t{s.viewport[1]} + s.viewport[3] - c.y - c.h);
+    return {x, y, x + static_cast<float>(c.w), y + static_cast<float>(c.h)};
+}
+
+// Fragments are made only at pixel centres inside a triangle, so a shape whose window extent lies
+// inside the box, give or take a quarter pixel of rounding, has no fragment the scissor would remove.
+bool within(const Box& inner, const Box& outer) {
+    constexpr float slack = 0.25f;
+    if (inner.x0 > inner.x1 || inner.y0 > inner.y1) return true; // wholly outside the viewport
+    return inner.x0 >= outer.x0 - slack && inner.x1 <= outer.x1 + slack && inner.y0 >= outer.y0 - slack &&
+           inner.y1 <= outer.y1 + slack;
+}
+
+// The window extent of vertices [first, last), false when it cannot be known (a projection that is
+// not a plane affine map, or no viewport set through setViewport).
+bool windowExtent(std::size_t first, std::size_t last, Box& out) {
+    const State& s = st();
+    const Matrix& m = s.projection;
+    if (m[3] != 0 || m[7] != 0 || m[15] != 1 || s.viewport[2] <= 0 || s.viewport[3] <= 0) return false;
+    float minX = s.vertices[first].x, maxX = minX, minY = s.vertices[first].y, maxY = minY;
+    for (std::size_t i = first + 1; i < last; ++i) {
+        const Vertex& v = s.vertices[i];
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y);
+        maxY = std::max(maxY, v.y);
+    }
+    const float halfW = 0.5f * static_cast<float>(s.viewport[2]);
+    const float halfH = 0.5f * static_cast<float>(s.viewport[3]);
+    bool firstCorner = true;
+    for (const float x : {minX, maxX}) {
+        for (const float y : {minY, maxY}) {
+            const float wx = static_cast<float>(s.viewport[0]) + (m[0] * x + m[4] * y + m[12] + 1) * halfW;
+            const float wy = static_cast<float>(s.viewport[1]) + (m[1] * x + m[5] * y + m[13] + 1) * halfH;
+            if (firstCorner) {
+                out = {wx, wy, wx, wy};
+                firstCorner = false;
+            } else {
+                out = {std::min(out.x0, wx), std::min(out.y0, wy), std::max(out.x1, wx),
+                       std::max(out.y1, wy)};
+            }
+        }
+    }
+    // Nothing is rasterised outside the viewport: only the part of the extent inside it counts.
+    out.x0 = std::max(out.x0, static_cast<float>(s.viewport[0]));
+    out.y0 = std::max(out.y0, static_cast<float>(s.viewport[1]));
+    out.x1 = std::min(out.x1, static_cast<float>(std::int64_t{s.viewport[0]} + s.viewport[2]));
+    out.y1 = std::min(out.y1, static_cast<float>(std::int64_t{s.viewport[1]} + s.viewport[3]));
+    // A NaN anywhere fails every comparison made with the extent; make that explicit.
+    return out.x0 == out.x0 && out.y0 == out.y0 && out.x1 == out.x1 && out.y1 == out.y1;
+}
+
+void setScissor(bool enabled, const ClipRect& c) {
+    if (!enabled) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    const State& s = st();
     glEnable(GL_SCISSOR_TEST);
     glScissor(s.viewport[0] + c.x, s.viewport[1] + s.viewport[3] - c.y - c.h, c.w, c.h);
+}
+
+// One draw call of the batch's vertices [first, first + count) under the given scissor.
+void drawRange(std::size_t first, std::size_t count, bool scissor, const ClipRect& clip) {
+    if (count == 0) return;
+    setScissor(scissor, clip);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+    detail::countDraw(static_cast<std::uint32_t>(count));
+}
+
+// Draws the uploaded batch: consecutive runs share a draw call while one scissor state suits them all
+// (none while every run lies inside its clip; a clip's box while everything lies inside that box).
+void drawRuns() {
+    State& s = st();
+    const std::size_t total = s.vertices.size();
+    std::size_t groupFirst = 0;
+    bool groupScissor = false; // the group's draw call uses the scissor of groupClip
+    ClipRect groupClip;
+    bool groupKnown = true; // groupExtent holds the extent of the group's vertices
+    bool groupEmpty = true;
+    Box groupExtent;
+    for (std::size_t r = 0; r < s.runs.size(); ++r) {
+        const ClipRun& run = s.runs[r];
+        const std::size_t last = r + 1 < s.runs.size() ? s.runs[r + 1].first : total;
+        if (run.first >= last) continue;
+        Box extent;
+        const bool known = windowExtent(run.first, last, extent);
+        const bool inside = !run.clipped || (known && within(extent, scissorBox(run.clip)));
+        bool joins = false;
+        if (groupEmpty) {
+            groupScissor = !inside;
+            groupClip = run.clip;
+            joins = true;
+        } else if (inside) {
+            joins = !groupScissor || (known && within(extent, scissorBox(groupClip)));
+        } else if (groupScissor) {
+            joins = groupClip == run.clip;
+        } else if (groupKnown && within(groupExtent, scissorBox(run.clip))) {
+            groupScissor = true;
+            groupClip = run.clip;
+            joins = true;
+        }
+        if (!joins) {
+            drawRange(groupFirst, run.first - groupFirst, groupScissor, groupClip);
+            groupFirst = run.first;
+            groupScissor = !inside;
+            groupClip = run.clip;
+            groupEmpty = true;
+        }
+        if (groupEmpty) {
+            groupKnown = known;
+            groupExtent = extent;
+            groupEmpty = false;
+        } else if (groupKnown && known) {
+            groupExtent = {std::min(groupExtent.x0, extent.x0), std::min(groupExtent.y0, extent.y0),
+                           std::max(groupExtent.x1, extent.x1), std::max(groupExtent.y1, extent.y1)};
+        } else {
+            groupKnown = false;
+        }
+    }
+    drawRange(groupFirst, total - groupFirst, groupScissor, groupClip);
 }
 
 void setProjection(const Matrix& m) {
@@ -167,6 +332,37 @@ void main() {
 )";
 
 // fwidth is floored so that smoothstep never gets equal edges (undefined in GLSL) where d is flat.
+const char* const kFillFragmentSource = R"(#version 330 core
+in vec4 v_color;
+out vec4 frag_color;
+void main() { frag_color = v_color; }
+)";
+
+const char* const kTexturedFillFragmentSource = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+out vec4 frag_color;
+void main() { frag_color = v_color * texture(u_texture, v_uv); }
+)";
+
+// A program of the shared vertex stage and the given fragment stage; 0 when it does not build.
+GLuint buildFillProgram(GLuint vs, const char* fragmentSource) {
+    const GLuint fs =
+        detail::compileShader(GL_FRAGMENT_SHADER, fragmentSource, "render: shader compile failed: %s\n");
+    if (fs == 0) return 0;
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok == GL_TRUE) return program;
+    glDeleteProgram(program);
+    return 0;
+}
+
 const char* const kFragmentSource = R"(#version 330 core
 in vec2 v_uv;
 in vec2 v_local;
@@ -291,6 +487,11 @@ void initRenderer() {
     glAttachShader(s.program, vs);
     glAttachShader(s.program, fs);
     detail::linkProgram(s.program, "render: program link failed: %s\n");
+    s.fillProgram = buildFillProgram(vs, kFillFragmentSource);
+    s.texturedFillProgram = buildFillProgram(vs, kTexturedFillFragmentSource);
+    s.fillProjection = glGetUniformLocation(s.fillProgram, "u_projection");
+    s.texturedFillProjection = glGetUniformLocation(s.texturedFillProgram, "u_projection");
+    s.texturedFillTexture = glGetUniformLocation(s.texturedFillProgram, "u_texture");
     glDeleteShader(vs);
     glDeleteShader(fs);
     s.uProjection = glGetUniformLocation(s.program, "u_projection");
@@ -331,11 +532,14 @@ void shutdownRenderer() {
     State& s = st();
     if (!s.ready) return;
     s.clipStack.clear();
+    resetRuns();
     glDisable(GL_SCISSOR_TEST);
     glDeleteBuffers(1, &s.vertexBuffer);
     glDeleteVertexArrays(1, &s.vertexArray);
     glDeleteProgram(s.program);
-    s.vertexBuffer = s.vertexArray = s.program = 0;
+    if (s.fillProgram != 0) glDeleteProgram(s.fillProgram);
+    if (s.texturedFillProgram != 0) glDeleteProgram(s.texturedFillProgram);
+    s.vertexBuffer = s.vertexArray = s.program = s.fillProgram = s.texturedFillProgram = 0;
     s.bufferCapacity = 0;
     s.ready = false;
 }
@@ -516,20 +720,33 @@ void flush() {
     if (!s.ready || s.vertices.empty()) {
         s.vertices.clear();
         s.batchOpen = false;
+        resetRuns();
         return;
     }
     s.stats.flushes += 1;
-    glUseProgram(s.program);
-    glUniformMatrix4fv(s.uProjection, 1, GL_FALSE, s.projection.data());
-    glUniform1i(s.uCoverage, s.batchCoverage);
-    glUniform1i(s.uSmooth, s.batchSmooth ? 1 : 0);
-    if (s.batchTexture != nullptr) {
+    const bool filled = s.batchCoverage == kCoverageFilled;
+    if (filled && s.batchTexture != nullptr && s.texturedFillProgram != 0) {
+        glUseProgram(s.texturedFillProgram);
+        glUniformMatrix4fv(s.texturedFillProjection, 1, GL_FALSE, s.projection.data());
         glActiveTexture(GL_TEXTURE0);
         s.batchTexture->bind();
-        glUniform1i(s.uTexture, 0);
-        glUniform1i(s.uTextured, 1);
+        glUniform1i(s.texturedFillTexture, 0);
+    } else if (filled && s.batchTexture == nullptr && s.fillProgram != 0) {
+        glUseProgram(s.fillProgram);
+        glUniformMatrix4fv(s.fillProjection, 1, GL_FALSE, s.projection.data());
     } else {
-        glUniform1i(s.uTextured, 0);
+        glUseProgram(s.program);
+        glUniformMatrix4fv(s.uProjection, 1, GL_FALSE, s.projection.data());
+        glUniform1i(s.uCoverage, s.batchCoverage);
+        glUniform1i(s.uSmooth, s.batchSmooth ? 1 : 0);
+        if (s.batchTexture != nullptr) {
+            glActiveTexture(GL_TEXTURE0);
+            s.batchTexture->bind();
+            glUniform1i(s.uTexture, 0);
+            glUniform1i(s.uTextured, 1);
+        } else {
+            glUniform1i(s.uTextured, 0);
+        }
     }
     detail::applyBlend(s.batchBlend);
 
@@ -544,14 +761,15 @@ void flush() {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.bufferCapacity), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), s.vertices.data());
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.vertices.size()));
-    detail::countDraw(static_cast<std::uint32_t>(s.vertices.size()));
+    drawRuns();
+    applyClip(); // what comes next outside the batch (clears, segments) sees the current clip
 
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
     s.vertices.clear();
     s.batchOpen = false;
+    resetRuns();
 }
 
 void clear() {
@@ -633,17 +851,17 @@ void pushClip(int x, int y, int width, int height) {
         c.w = static_cast<int>(std::max<std::int64_t>(0, right - c.x));
         c.h = static_cast<int>(std::max<std::int64_t>(0, bottom - c.y));
     }
-    flush();
     s.clipStack.push_back(c);
     applyClip();
+    startRun();
 }
 
 void popClip() {
     State& s = st();
     if (s.clipStack.empty()) return;
-    flush();
     s.clipStack.pop_back();
     applyClip();
+    startRun();
 }
 
 bool hasClip() {

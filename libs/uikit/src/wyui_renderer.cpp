@@ -109,6 +109,7 @@ WyuiRenderer::~WyuiRenderer() {
     for (ResourceClient* client : takeResourceClients()) client->releaseResources();
     for (Slot& slot : slots_)
         if (slot.live) slot.texture.release();
+    pages_.clear();
 }
 
 void WyuiRenderer::beginFrame(int width, int height) {
@@ -134,13 +135,31 @@ wy::TextureHandle WyuiRenderer::createTexture(int width, int height, const void*
     if (width > max || height > max || width > core::Image::kMaxDimension ||
         height > core::Image::kMaxDimension || std::int64_t{width} * height * 4 > core::Image::kMaxBytes)
         return 0;
-    core::Image image(core::SizeT<int>{width, height}, 0u);
-    if (pixels != nullptr)
-        std::memcpy(image.pixels.data(), pixels, image.pixels.size() * sizeof(std::uint32_t));
-    render::Texture texture(image, false);
-    if (texture.empty()) return 0;
-    texture.setFilter(linear ? 1 : 0, linear);
-    render::flush();
+    render::Texture texture;
+    Page* page = nullptr;
+    Rect region;
+    if (!linear && width <= kMaxPagedSide && height <= kMaxPagedSide) {
+        render::flush(); // nothing queued may sample a rectangle that is being reused
+        page = placeOnPage(width, height, region);
+    }
+    if (page != nullptr) {
+        if (pixels != nullptr) {
+            page->texture.update(region.x, region.y, width, height, pixels);
+        } else {
+            const std::vector<std::uint32_t> zeros(std::size_t(width) * std::size_t(height), 0u);
+            page->texture.update(region.x, region.y, width, height, zeros.data());
+        }
+        texture = render::Texture(page->texture.name(), width, height);
+        page->live += 1;
+    } else {
+        core::Image image(core::SizeT<int>{width, height}, 0u);
+        if (pixels != nullptr)
+            std::memcpy(image.pixels.data(), pixels, image.pixels.size() * sizeof(std::uint32_t));
+        texture = render::Texture(image, false);
+        if (texture.empty()) return 0;
+        texture.setFilter(linear ? 1 : 0, linear);
+        render::flush();
+    }
 
     if (freeSlots_.empty()) {
         const std::size_t first = slots_.size();
@@ -153,39 +172,129 @@ wy::TextureHandle WyuiRenderer::createTexture(int width, int height, const void*
     Slot& slot = slots_[index];
     slot.texture = std::move(texture);
     slot.live = true;
+    slot.page = page;
+    slot.region = region;
     return std::uint64_t{slot.generation} << 32 | (std::uint64_t{index} + 1);
 }
 
-const render::Texture* WyuiRenderer::texture(TextureHandle handle) const {
+const WyuiRenderer::Slot* WyuiRenderer::liveSlot(TextureHandle handle) const {
     const std::uint64_t low = handle & 0xffffffffu;
     if (low == 0 || low - 1 >= slots_.size()) return nullptr;
     const Slot& slot = slots_[static_cast<std::size_t>(low - 1)];
     if (!slot.live || slot.generation != static_cast<std::uint32_t>(handle >> 32)) return nullptr;
-    return &slot.texture;
+    return &slot;
+}
+
+const render::Texture* WyuiRenderer::texture(TextureHandle handle) const {
+    const Slot* slot = liveSlot(handle);
+    return slot != nullptr ? &slot->texture : nullptr;
+}
+
+bool WyuiRenderer::pageRegion(TextureHandle handle, int& x, int& y) const {
+    const Slot* slot = liveSlot(handle);
+    if (slot == nullptr || slot->page == nullptr) return false;
+    x = slot->region.x;
+    y = slot->region.y;
+    return true;
+}
+
+WyuiRenderer::Page* WyuiRenderer::placeOnPage(int w, int h, Rect& region) {
+    for (const std::unique_ptr<Page>& page : pages_)
+        if (placeIn(*page, w, h, region)) return page.get();
+    if (render::maxTextureSize() < kPageSide) return nullptr;
+    auto page = std::make_unique<Page>();
+    page->texture = render::Texture(core::Image(core::SizeT<int>{kPageSide, kPageSide}, 0u), false);
+    if (page->texture.empty()) return nullptr;
+    page->texture.setFilter(0, false);
+    if (!placeIn(*page, w, h, region)) return nullptr;
+    pages_.push_back(std::move(page));
+    return pages_.back().get();
+}
+
+bool WyuiRenderer::placeIn(Page& page, int w, int h, Rect& region) {
+    // The smallest freed rectangle that holds it.
+    auto best = page.freed.end();
+    for (auto it = page.freed.begin(); it != page.freed.end(); ++it)
+        if (it->w >= w && it->h >= h &&
+            (best == page.freed.end() || std::int64_t{it->w} * it->h < std::int64_t{best->w} * best->h))
+            best = it;
+    if (best != page.freed.end()) {
+        region = *best;
+        page.freed.erase(best);
+        return true;
+    }
+    // The shelf that wastes the least height; a new shelf rather than one more than twice as high.
+    Shelf* shelf = nullptr;
+    for (Shelf& s : page.shelves)
+        if (s.height >= h && kPageSide - s.used >= w && (shelf == nullptr || s.height < shelf->height))
+            shelf = &s;
+    const bool roomBelow = kPageSide - page.bottom >= h;
+    if (roomBelow && (shelf == nullptr || shelf->height - h > h)) {
+        page.shelves.push_back({page.bottom, h, 0});
+        page.bottom += h;
+        shelf = &page.shelves.back();
+    }
+    if (shelf == nullptr) return false;
+    region = {shelf->used, shelf->y, w, h};
+    shelf->used += w;
+    return true;
+}
+
+void WyuiRenderer::freeOnPage(Page& page, const Rect& region) {
+    page.live -= 1;
+    if (page.live > 0) {
+        page.freed.push_back(region);
+        return;
+    }
+    page.shelves.clear();
+    page.freed.clear();
+    page.bottom = 0;
 }
 
 void WyuiRenderer::destroyTexture(TextureHandle handle) {
-    if (texture(handle) == nullptr) return;
+    if (liveSlot(handle) == nullptr) return;
     render::flush();
     const auto index = static_cast<std::size_t>((handle & 0xffffffffu) - 1);
     Slot& slot = slots_[index];
+    if (slot.page != nullptr) freeOnPage(*slot.page, slot.region);
     slot.texture = render::Texture();
+    slot.page = nullptr;
     slot.generation += 1;
     slot.live = false;
     freeSlots_.insert(index);
 }
 
 void WyuiRenderer::updateTexture(TextureHandle handle, int x, int y, int w, int h, const void* pixels) {
-    const render::Texture* t = texture(handle);
-    if (t == nullptr) return;
+    const Slot* slot = liveSlot(handle);
+    if (slot == nullptr) return;
     render::flush();
-    const_cast<render::Texture*>(t)->update(x, y, w, h, pixels);
+    if (slot->page == nullptr) {
+        const_cast<render::Texture&>(slot->texture).update(x, y, w, h, pixels);
+        return;
+    }
+    // The same rule as a texture of its own: only rectangles wholly inside land.
+    if (pixels == nullptr || w <= 0 || h <= 0 || x < 0 || y < 0 || x > slot->texture.width() - w ||
+        y > slot->texture.height() - h)
+        return;
+    slot->page->texture.update(slot->region.x + x, slot->region.y + y, w, h, pixels);
 }
 
 void WyuiRenderer::drawTexture(TextureHandle handle, std::uint32_t tint, float x, float y, float w, float h,
                                float s0, float t0, float s1, float t1) {
-    const render::Texture* t = texture(handle);
-    if (t == nullptr) return;
+    const Slot* slot = liveSlot(handle);
+    if (slot == nullptr) return;
+    const render::Texture* t = &slot->texture;
+    if (slot->page != nullptr) {
+        // The handle's coordinates, moved onto its rectangle of the page.
+        t = &slot->page->texture;
+        constexpr float side = kPageSide;
+        const float rx = float(slot->region.x), ry = float(slot->region.y);
+        const float rw = float(slot->texture.width()), rh = float(slot->texture.height());
+        s0 = (rx + s0 * rw) / side;
+        s1 = (rx + s1 * rw) / side;
+        t0 = (ry + t0 * rh) / side;
+        t1 = (ry + t1 * rh) / side;
+    }
     render::setTexture(t);
     render::setColor(tint);
     render::begin(render::kQuads);

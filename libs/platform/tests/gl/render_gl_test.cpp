@@ -159,6 +159,82 @@ TEST_F(RenderGl, ClipIsTopLeftIntersectedAndEmptyWhenNegative) {
         for (int x = 0; x < 64; x += 4) EXPECT_FALSE(pixelNear(frame, x, y, rgba(0, 255, 0)));
 }
 
+// A clip change does not end the batch: shapes that lie inside their clip are drawn without the
+// scissor, and only a shape its clip cuts gets a draw call under that clip's scissor box.
+TEST_F(RenderGl, ClipChangesKeepOneBatchUnlessAClipCuts) {
+    render::setBlendMode(render::kBlendNone);
+    render::resetStats();
+    render::setColor(kRed);
+    render::pushClip(0, 0, 16, 16);
+    render::drawRect(false, 0, 0, 16, 16); // exactly the clip
+    render::pushClip(4, 4, 8, 8);
+    render::drawRect(false, 5.5f, 5.5f, 10.5f, 10.5f);
+    render::popClip();
+    render::popClip();
+    render::setColor(kWhite);
+    render::pushClip(32, 0, 16, 16);
+    render::drawRect(false, 32, 0, 48, 16);
+    render::popClip();
+    render::flush();
+    EXPECT_EQ(render::stats().flushes, 1u);
+    EXPECT_EQ(render::stats().drawCalls, 1u);
+
+    // Cut shapes: each group of runs needs its own scissor; the order of the shapes is kept.
+    render::resetStats();
+    const std::uint32_t green = rgba(0, 255, 0), blue = rgba(0, 0, 255);
+    render::setColor(green);
+    render::drawRect(false, 0, 24, 64, 40); // unclipped, under everything below
+    render::pushClip(8, 28, 8, 8);
+    render::setColor(kRed);
+    render::drawRect(false, 0, 24, 64, 40); // cut to 8 × 8
+    render::popClip();
+    render::pushClip(40, 28, 8, 8);
+    render::setColor(blue);
+    render::drawRect(false, 0, 24, 64, 40); // another clip: a draw call of its own
+    render::popClip();
+    render::setColor(kWhite);
+    render::drawRect(false, 44, 30, 60, 34); // unclipped again, over the blue square
+    render::flush();
+    EXPECT_EQ(render::stats().flushes, 1u);
+    EXPECT_EQ(render::stats().drawCalls, 4u);
+
+    const core::Image frame = finish();
+    EXPECT_TRUE(pixelNear(frame, 2, 2, kRed));
+    EXPECT_TRUE(pixelNear(frame, 15, 15, kRed));
+    EXPECT_TRUE(pixelNear(frame, 16, 8, kClear));
+    EXPECT_TRUE(pixelNear(frame, 40, 8, kWhite));
+    EXPECT_TRUE(pixelNear(frame, 50, 8, kClear));
+    EXPECT_TRUE(pixelNear(frame, 4, 30, green));
+    EXPECT_TRUE(pixelNear(frame, 8, 28, kRed));
+    EXPECT_TRUE(pixelNear(frame, 15, 35, kRed));
+    EXPECT_TRUE(pixelNear(frame, 16, 30, green));
+    EXPECT_TRUE(pixelNear(frame, 8, 36, green));
+    EXPECT_TRUE(pixelNear(frame, 40, 28, blue));
+    EXPECT_TRUE(pixelNear(frame, 47, 35, blue));
+    EXPECT_TRUE(pixelNear(frame, 39, 30, green));
+    EXPECT_TRUE(pixelNear(frame, 45, 31, kWhite));
+    EXPECT_TRUE(pixelNear(frame, 52, 31, kWhite));
+    EXPECT_TRUE(pixelNear(frame, 52, 36, green));
+}
+
+// What is queued is drawn with the clips it was made under, while a clear after it already honours
+// the clip pushed since.
+TEST_F(RenderGl, QueuedShapesKeepTheirClipAcrossAClippedClear) {
+    render::setBlendMode(render::kBlendNone);
+    render::setColor(kRed);
+    render::pushClip(0, 0, 32, 32);
+    render::drawRect(false, 0, 0, 64, 64); // cut to the top-left quarter
+    render::popClip();
+    render::pushClip(48, 48, 8, 8);
+    render::clearWithColor(kWhite);
+    render::popClip();
+    const core::Image frame = finish();
+    EXPECT_TRUE(pixelNear(frame, 20, 20, kRed));
+    EXPECT_TRUE(pixelNear(frame, 40, 20, kClear));
+    EXPECT_TRUE(pixelNear(frame, 50, 50, kWhite));
+    EXPECT_TRUE(pixelNear(frame, 40, 50, kClear));
+}
+
 TEST_F(RenderGl, ClearWithColorRestoresTheClearColour) {
     glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
     render::clearWithColor(kRed);

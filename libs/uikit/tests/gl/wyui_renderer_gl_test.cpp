@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,6 +68,86 @@ TEST_F(WyuiRendererGl, HandlesCarrySlotAndGeneration) {
     EXPECT_EQ(renderer.texture(first), nullptr);
     ASSERT_NE(renderer.texture(reused), nullptr);
     EXPECT_EQ(renderer.texture(reused)->width(), 2);
+}
+
+// Nearest-filtered textures up to half a page side share a page, so drawing them one after another is
+// one draw call; linear ones and larger ones keep a texture of their own.
+TEST_F(WyuiRendererGl, SmallNearestTexturesShareAPage) {
+    beginTarget(32);
+    const std::vector<std::uint32_t> red(4, kRed), green(9, kGreen);
+    const wy::TextureHandle a = renderer.createTexture(2, 2, red.data(), false);
+    const wy::TextureHandle b = renderer.createTexture(3, 3, green.data(), false);
+    const wy::TextureHandle page = renderer.createTexture(uikit::WyuiRenderer::kMaxPagedSide,
+                                                          uikit::WyuiRenderer::kMaxPagedSide, nullptr, false);
+    const wy::TextureHandle smooth = renderer.createTexture(2, 2, red.data(), true);
+    const wy::TextureHandle wide =
+        renderer.createTexture(uikit::WyuiRenderer::kMaxPagedSide + 1, 1, nullptr, false);
+    int ax = 0, ay = 0, bx = 0, by = 0, px = 0, py = 0, x = 0, y = 0;
+    ASSERT_TRUE(renderer.pageRegion(a, ax, ay));
+    ASSERT_TRUE(renderer.pageRegion(b, bx, by));
+    ASSERT_TRUE(renderer.pageRegion(page, px, py));
+    EXPECT_FALSE(renderer.pageRegion(smooth, x, y));
+    EXPECT_FALSE(renderer.pageRegion(wide, x, y));
+    EXPECT_NE(std::pair(ax, ay), std::pair(bx, by));
+    EXPECT_EQ(renderer.texture(a)->name(), renderer.texture(page)->name());
+    EXPECT_EQ(renderer.texture(b)->width(), 3);
+
+    render::setBlendMode(render::kBlendNone);
+    render::resetStats();
+    renderer.drawTexture(a, kWhite, 0, 0, 8, 8, 0, 0, 1, 1);
+    renderer.drawTexture(b, kWhite, 8, 0, 8, 8, 0, 0, 1, 1);
+    renderer.drawTexture(page, kWhite, 16, 0, 8, 8, 0, 0, 1, 1);
+    renderer.drawTexture(a, kWhite, 24, 0, 8, 8, 0, 0, 1, 1);
+    renderer.flush();
+    EXPECT_EQ(render::stats().drawCalls, 1u);
+    renderer.drawTexture(smooth, kWhite, 0, 8, 8, 8, 0, 0, 1, 1);
+    renderer.flush();
+    EXPECT_EQ(render::stats().drawCalls, 2u);
+
+    // A part of a paged texture: its own coordinates, not the page's.
+    const std::uint32_t texels[4] = {kRed, kGreen, kWhite, kRed};
+    const wy::TextureHandle quarters = renderer.createTexture(2, 2, texels, false);
+    renderer.drawTexture(quarters, kWhite, 0, 16, 8, 8, 0.5f, 0, 1, 0.5f); // the top right texel
+    renderer.drawTexture(quarters, kWhite, 8, 16, 8, 8, 0, 0.5f, 0.5f, 1); // the bottom left texel
+    renderer.drawTexture(quarters, kWhite, 16, 16, 16, 16, 0, 0, 1, 1);    // all four
+    const core::Image frame = finish();
+    EXPECT_TRUE(pixelNear(frame, 4, 4, kRed));
+    EXPECT_TRUE(pixelNear(frame, 12, 4, kGreen));
+    EXPECT_TRUE(pixelNear(frame, 20, 4, rgba(0, 0, 0, 0))); // zero-filled
+    EXPECT_TRUE(pixelNear(frame, 28, 4, kRed));
+    EXPECT_TRUE(pixelNear(frame, 4, 12, kRed));
+    EXPECT_TRUE(pixelNear(frame, 4, 20, kGreen));
+    EXPECT_TRUE(pixelNear(frame, 12, 20, kWhite));
+    EXPECT_TRUE(pixelNear(frame, 20, 20, kRed));
+    EXPECT_TRUE(pixelNear(frame, 28, 20, kGreen));
+    EXPECT_TRUE(pixelNear(frame, 20, 28, kWhite));
+    EXPECT_TRUE(pixelNear(frame, 28, 28, kRed));
+}
+
+// The rectangle of a destroyed texture is taken by the next one that fits; its old pixels do not
+// show through a texture made without pixels.
+TEST_F(WyuiRendererGl, DestroyedPageRectanglesAreReused) {
+    beginTarget(16);
+    const std::vector<std::uint32_t> red(16, kRed);
+    const wy::TextureHandle keep = renderer.createTexture(4, 4, red.data(), false);
+    const wy::TextureHandle gone = renderer.createTexture(4, 4, red.data(), false);
+    int gx = 0, gy = 0, x = 0, y = 0;
+    ASSERT_TRUE(renderer.pageRegion(gone, gx, gy));
+    renderer.destroyTexture(gone);
+    const wy::TextureHandle reused = renderer.createTexture(3, 3, nullptr, false);
+    ASSERT_TRUE(renderer.pageRegion(reused, x, y));
+    EXPECT_EQ(std::pair(x, y), std::pair(gx, gy));
+    // Out of the texture's own 3 × 3, though inside the rectangle it took over: ignored.
+    renderer.updateTexture(reused, 3, 0, 1, 1, red.data());
+    renderer.updateTexture(reused, 2, 2, 1, 1, red.data());
+    render::setBlendMode(render::kBlendNone);
+    renderer.drawTexture(reused, kWhite, 0, 0, 12, 12, 0, 0, 1, 1);
+    renderer.drawTexture(keep, kWhite, 12, 12, 4, 4, 0, 0, 1, 1);
+    const core::Image frame = finish();
+    EXPECT_TRUE(pixelNear(frame, 2, 2, rgba(0, 0, 0, 0)));
+    EXPECT_TRUE(pixelNear(frame, 10, 2, rgba(0, 0, 0, 0)));
+    EXPECT_TRUE(pixelNear(frame, 10, 10, kRed));
+    EXPECT_TRUE(pixelNear(frame, 14, 14, kRed));
 }
 
 TEST_F(WyuiRendererGl, CreateTextureRefusesWhatGlCannotHold) {
