@@ -74,6 +74,11 @@ public:
     // Makes the requested tool current unless it already is (or the kind is above 4): the new tool is
     // installed before the old one is deleted. A constructor that throws leaves the current tool.
     void syncTool();
+    // The current tool's update; what it throws becomes an error line of the log.
+    void runToolUpdate();
+    // The current tool's overlay, in screen coordinates, once per drawn frame; nothing without a tool.
+    // What it throws becomes an error line, with the primitive it had begun closed.
+    void drawToolOverlay();
     // An event line in the log (a null log drops it) and the status message.
     void notify(const std::string& text);
     // Ctrl+Z and Ctrl+Shift+Z with the history enabled: the edit operation in flight is dropped, then
