@@ -12,6 +12,7 @@
 // source as the last poll left it. A key press counts only in the frame in which the key went down.
 #pragma once
 
+#include "canvas_frame.h"
 #include "status_message.h"
 #include "tools.h"
 
@@ -24,6 +25,7 @@
 #include "core/input_source.h"
 #include "core/invalid_index.h"
 #include "core/log.h"
+#include "uikit/scene_text.h"
 
 #include <array>
 #include <chrono>
@@ -31,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace uikit {
 class WyuiRuntime;
@@ -141,6 +144,30 @@ public:
     // The clock the frame reads (seconds); tests set their own.
     std::function<double()> clock = secondsSinceStart;
 
+    // --- The canvas frame (editor_rendering.cpp) ----------------------------------------------------
+    // The whole canvas, after updateCurrentTool; the main loop flushes the renderer after it. Leaves
+    // smoothing, point size and line width set to the frame's (the sizes of vertex dots and wires).
+    void render();
+    // Rebuilds the highlighted-net record of the render configuration from the pinned vertex or the
+    // cursor; the flood fill is skipped while the vertex lies in the cached net of an unchanged context.
+    void updateHoveredNet();
+    // The grey background with three fading grid levels and the axes; black in the simulation modes.
+    void drawBackground();
+    // The shown reference images, back to front, through the image cache.
+    void drawImageLayers();
+    void drawNetNames();
+    // The labels of the frame's text passes, culled to the canvas, before any text is shaped.
+    std::vector<CanvasLabel> netNameLabels() const;
+    std::vector<CanvasLabel> placementCountLabels() const;
+    std::vector<CanvasLabel> componentLabels() const;
+    // The simulator's inputs and outputs as one line on standard output ("001,10"), flushed. Without a
+    // proxy it throws core::contract_violation.
+    void printIoState();
+
+    uikit::SceneText sceneText; // canvas labels; main gives it the renderer and the font
+    HoverNetCache hoverCache;
+    // --- end of the canvas frame ------------------------------------------------------------------
+
 private:
     double now() const { return clock ? clock() : secondsSinceStart(); }
     // Mode 0 and the sub-tool (W, C, B).
@@ -151,6 +178,8 @@ private:
     void importBitmap();
     void wheelZoom();
     void toggleLayerKeys();
+    // Centred white text at each label's point, the drawing state put back afterwards.
+    void drawLabels(const std::vector<CanvasLabel>& labels);
 };
 
 // What the main loop stores into the document before each frame: the viewport size, the canvas
