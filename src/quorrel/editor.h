@@ -12,8 +12,11 @@
 // source as the last poll left it. A key press counts only in the frame in which the key went down.
 #pragma once
 
+#include "canvas_painter.h"
 #include "status_message.h"
+#include "texture_cache.h"
 #include "tools.h"
+#include "wire_batch.h"
 
 #include "editor/app_settings.h"
 #include "editor/camera.h"
@@ -112,6 +115,14 @@ public:
     bool updateViewNavigation();
     // The zoom region's guide lines or rectangle, in view units, with the 2D renderer.
     void drawZoomRegion() const;
+
+    // The canvas's texture caches (reference images, icons, group thumbnails), its wire batch and its
+    // painter, which borrows the last three; the batch's GL buffers go with the editor.
+    TextureCache imageCache{false, 1, true};
+    TextureCache iconCache{true, 2, true};
+    TextureCache thumbnailCache{true, 2, true};
+    WireBatch wireBatch;
+    CanvasPainter painter{this, this, &iconCache, &thumbnailCache, &wireBatch};
 
     // Fields in this order.
     std::unique_ptr<ToolBase> currentTool; // never more than one
