@@ -13,8 +13,11 @@
 #pragma once
 
 #include "canvas_frame.h"
+#include "canvas_painter.h"
 #include "status_message.h"
+#include "texture_cache.h"
 #include "tools.h"
+#include "wire_batch.h"
 
 #include "editor/app_settings.h"
 #include "editor/camera.h"
@@ -115,6 +118,14 @@ public:
     bool updateViewNavigation();
     // The zoom region's guide lines or rectangle, in view units, with the 2D renderer.
     void drawZoomRegion() const;
+
+    // The canvas's texture caches (reference images, icons, group thumbnails), its wire batch and its
+    // painter, which borrows the last three; the batch's GL buffers go with the editor.
+    TextureCache imageCache{false, 1, true};
+    TextureCache iconCache{true, 2, true};
+    TextureCache thumbnailCache{true, 2, true};
+    WireBatch wireBatch;
+    CanvasPainter painter{this, this, &iconCache, &thumbnailCache, &wireBatch};
 
     // Fields in this order.
     std::unique_ptr<ToolBase> currentTool; // never more than one
