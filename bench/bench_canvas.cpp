@@ -107,6 +107,15 @@ void frame(Drawing& d) {
     d.target.end();
 }
 
+// The colour records one frame's wire pass writes: 8 bytes per wire of the tiles in view.
+std::uint64_t colourBytes(Drawing& d) {
+    std::uint64_t instances = 0;
+    d.ed().wireBatch.forEachRun(
+        d.ed().painter.viewRect(64.0f), [](std::uint32_t) { return render::SegmentColors{}; },
+        [&](std::uint64_t first, std::uint64_t end) { instances += end - first; });
+    return instances * sizeof(render::SegmentColors);
+}
+
 void reportStats(benchmark::State& state, const render::Stats& stats) {
     const double n = double(state.iterations());
     state.counters["drawCalls/frame"] = benchmark::Counter(double(stats.drawCalls) / n);
@@ -122,7 +131,7 @@ void runFrames(benchmark::State& state, void (Drawing::*view)()) {
     const std::uint64_t rebuilds = d.ed().wireBatch.rebuilds;
     for (auto _ : state) frame(d);
     reportStats(state, render::stats());
-    state.counters["colourBytes/frame"] = benchmark::Counter(double(d.ed().painter.lastColourBytes));
+    state.counters["colourBytes/frame"] = benchmark::Counter(double(colourBytes(d)));
     state.counters["rebuilds"] = benchmark::Counter(double(d.ed().wireBatch.rebuilds - rebuilds));
     state.counters["segments"] = benchmark::Counter(double(d.segments));
 }

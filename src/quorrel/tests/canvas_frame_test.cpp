@@ -24,7 +24,6 @@ namespace {
 using editor::ComponentType;
 using editor::Context;
 using editor::Editor;
-using editor::InvalidIndex;
 using quorrel_test::EditorDriver;
 
 // A proxy with fixed input and output values.
@@ -137,7 +136,7 @@ TEST_F(HoveredNet, ARailNetTakesInEveryNetOnTheSameRail) {
     // A net of its own that must stay dark.
     const std::uint32_t s3 = ctx().connectVertices(point(0, 400), point(100, 400));
 
-    for (const core::Vec2 at : {core::Vec2(100, 8), core::Vec2(120, 232)}) {
+    for (const core::Vec2 at : {core::Vec2(100, 8), core::Vec2(232, 232)}) {
         SCOPED_TRACE(at.y);
         hoverAt(at);
         ASSERT_TRUE(ed().netValid);

@@ -75,7 +75,7 @@ TEST_F(CanvasGridGl, ThreeLevelsAndTheAxes) {
     EXPECT_TRUE(pixelNear(frame, 12, 12, kBackground));
     EXPECT_TRUE(pixelNear(frame, 8, 12, rgba(69, 69, 69))) << "a 16-unit line 16 px apart";
     EXPECT_TRUE(pixelNear(frame, 200, 12, rgba(81, 81, 81))) << "a 160-unit line over a 16-unit one";
-    EXPECT_TRUE(pixelNear(frame, 12, 200, rgba(81, 81, 81)));
+    EXPECT_TRUE(pixelNear(frame, 12, 190, rgba(81, 81, 81))) << "y = 160";
     EXPECT_TRUE(pixelNear(frame, 40, 12, rgba(89, 118, 49))) << "x = 0";
     EXPECT_TRUE(pixelNear(frame, 12, 30, rgba(154, 61, 74))) << "y = 0";
     EXPECT_TRUE(pixelNear(frame, 40, 30, rgba(89, 118, 49))) << "x = 0 is drawn after y = 0";
@@ -284,20 +284,20 @@ TEST_F(CanvasCircuitGl, AGroupBoxIsFilledInItsPaletteColour) {
 
 TEST_F(CanvasCircuitGl, HoveringTheInverterOutputHighlightsItsNetOnly) {
     cursorAt({141, 105});
-    ASSERT_TRUE(ed().netValid);
     const core::Image frame = draw();
+    ASSERT_TRUE(ed().netValid) << "the frame hovered the net";
     EXPECT_TRUE(pixelNear(frame, 141, 107, rgba(131, 131, 131), 2)) << "2 px beside the wire";
     EXPECT_TRUE(pixelNear(frame, 141, 104, kMetal)) << "the wire lies over its halo";
     EXPECT_TRUE(pixelNear(frame, 340, 107, kBackground)) << "beside a NAND wire";
 }
 
-TEST_F(CanvasCircuitGl, GroupNamesAndTheSimulationFrame) {
+TEST_F(CanvasCircuitGl, GroupNamesAreWrittenInWhite) {
     ed().showComponentText = true;
     uikit::WyuiRenderer renderer;
     ed().sceneText.setRenderer(&renderer);
     ASSERT_TRUE(ed().sceneText.loadFreetype(
         std::string(QUORREL_SOURCE_DIR) + "/assets/ui_skin/Fonts/DejaVuSans.ttf", 16, 1.0f));
-    core::Image frame = draw();
+    const core::Image frame = draw();
     const editor::Component& g = ctx().components[fixture.groupA];
     int brightest = 0;
     for (int y = int(g.pos.y) - 8; y <= int(g.pos.y) + 8; ++y)
@@ -307,13 +307,17 @@ TEST_F(CanvasCircuitGl, GroupNamesAndTheSimulationFrame) {
             brightest = std::max(brightest, least);
         }
     EXPECT_GE(brightest, 230) << "the label \"nand\" is white";
+    ed().sceneText.setRenderer(nullptr);
+}
 
+TEST_F(CanvasCircuitGl, TheSimulationFrameIsBlackAwayFromTheCircuit) {
     ed().simulationMode = 1;
     ed().requestedToolKind = static_cast<int>(editor::ToolKind::Simulation);
-    frame = draw();
+    const core::Image frame = draw();
     EXPECT_TRUE(pixelNear(frame, 141, 104, rgba(0, 0, 0))) << "the simulation tool draws the circuit";
+    EXPECT_TRUE(pixelNear(frame, 141, 107, rgba(0, 0, 0)));
     EXPECT_TRUE(pixelNear(frame, 470, 10, rgba(0, 0, 0)));
-    ed().sceneText.setRenderer(nullptr);
+    EXPECT_TRUE(pixelNear(frame, 40, 250, rgba(0, 0, 0))) << "no group box";
 }
 
 } // namespace

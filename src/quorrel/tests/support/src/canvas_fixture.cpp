@@ -33,7 +33,7 @@ public:
     }
     std::uint32_t wire(std::uint32_t a, std::uint32_t b, std::uint32_t layer) {
         const std::uint32_t s = ctx_.connectVertices(a, b);
-        if (s == editor::InvalidIndex) throw std::logic_error("canvas fixture: a wire was refused");
+        if (s == InvalidIndex) throw std::logic_error("canvas fixture: a wire was refused");
         ctx_.segments[s].layer = layer;
         ctx_.segments[s].color_index = static_cast<std::uint8_t>(layer);
         return s;
