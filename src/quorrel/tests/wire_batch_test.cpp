@@ -180,13 +180,15 @@ TEST_F(WireBatchTest, AnyViewFitsTheTileRange) {
     const float big = std::numeric_limits<float>::max();
     const struct {
         WorldViewRect view;
-        bool empty;
+        bool empty; // no tile range at all
+        bool drawn; // the wire's run
     } cases[] = {
-        {WorldViewRect{}, false}, // not valid: the ±1e18 view
-        {WorldViewRect{-big, -big, big, big, true}, false},
-        {WorldViewRect{big / 2, 0, big, 1, true}, true},
-        {WorldViewRect{-big, -big, -big / 2, 0, true}, true},
-        {WorldViewRect{std::nanf(""), 0, 10, 10, true}, true},
+        {WorldViewRect{}, false, true}, // not valid: the ±1e18 view
+        {WorldViewRect{-big, -big, big, big, true}, false, true},
+        // Right of the grid the range clamps to the last column, whose tile lies out of view.
+        {WorldViewRect{big / 2, 0, big, 1, true}, false, false},
+        {WorldViewRect{-big, -big, -big / 2, 0, true}, true, false},
+        {WorldViewRect{std::nanf(""), 0, 10, 10, true}, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.view.x0);
@@ -195,7 +197,9 @@ TEST_F(WireBatchTest, AnyViewFitsTheTileRange) {
         if (!range.empty) {
             EXPECT_LT(range.j1, batch.columns);
             EXPECT_LT(range.i1, batch.rows);
+            EXPECT_LE(range.j0, range.j1);
         }
+        EXPECT_EQ(runs(batch, c.view).size(), c.drawn ? 1u : 0u);
     }
 }
 
