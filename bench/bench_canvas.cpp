@@ -155,6 +155,7 @@ void BM_FrameAfterEdit(benchmark::State& state) {
     d.ed().cursor_pos = {-1e6f, -1e6f};
     frame(d);
     float shift = 1.0f;
+    const std::uint64_t rebuilds = d.ed().wireBatch.rebuilds;
     for (auto _ : state) {
         // An edit of the drawing: one vertex moves, and the revision rises as a command's would.
         d.ed().current->vertices[d.hoverVertex].pos.y += shift;
@@ -162,8 +163,8 @@ void BM_FrameAfterEdit(benchmark::State& state) {
         d.ed().current->bumpRevision();
         frame(d);
     }
-    state.counters["rebuilds/frame"] = benchmark::Counter(
-        double(d.ed().wireBatch.rebuilds) / double(state.iterations()), benchmark::Counter::kAvgIterations);
+    state.counters["rebuilds/frame"] =
+        benchmark::Counter(double(d.ed().wireBatch.rebuilds - rebuilds) / double(state.iterations()));
 }
 BENCHMARK(BM_FrameAfterEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
