@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kLeft = 0;
 constexpr int kRight = 1;
+constexpr unsigned kOutlineAndFill = 3; // the painter's pass bits: 1 outlines, 2 fills
 
 struct PaletteEntry {
     ComponentType type;
@@ -95,51 +96,19 @@ void ComponentTool::update() {
     }
 }
 
-namespace {
-
-// Levels of detail by the drawn size in pixels: below these the medium, then the low one.
-constexpr float kHighDetailSize = 25.0f;
-constexpr float kMediumDetailSize = 14.0f;
-
-// One orientation of a kind, outlined and filled, centred at the screen point, size pixels per
-// component unit.
-void drawShape(const ComponentShape& shape, core::Vec2 at, float size) {
-    const std::size_t lod = size < kMediumDetailSize ? 2 : size < kHighDetailSize ? 1 : 0;
-    const auto screen = [&](core::Vec2 p) { return at + p * size; };
-    for (const LodShape& part : shape.shapes) {
-        const ShapeMesh& mesh = part[lod];
-        render::begin(render::kTriangles);
-        for (const auto& t : mesh.triangles)
-            for (std::uint16_t k : t) {
-                const core::Vec2 p = screen(mesh.points.at(k));
-                render::vertex(p.x, p.y);
-            }
-        render::end();
-        render::begin(render::kLines);
-        for (const auto& [i, j] : mesh.lines) {
-            const core::Vec2 a = screen(mesh.points.at(i));
-            const core::Vec2 b = screen(mesh.points.at(j));
-            render::vertex(a.x, a.y);
-            render::vertex(b.x, b.y);
-        }
-        render::end();
-    }
-}
-
-} // namespace
-
 void ComponentTool::drawOverlay() {
     Editor& ed = *editor;
-    const core::Vec2 at = (position + ed.pos) * ed.zoom;
-    const float size = ed.zoom * ed.unit;
     render::setColor(ed.traceLayer(ed.currentLayer).color);
     const ComponentType type = kPalette[entry()].type;
     if (type == ComponentType::Group) {
-        // A new definition's box: one unit out from the origin on every side.
-        render::drawRect(true, at.x - size, at.y - size, at.x + size, at.y + size);
+        // What a placement's new definition looks like: one unit out on every side, nothing inside.
+        GroupDef fresh;
+        fresh.x1 = fresh.y1 = fresh.x2 = fresh.y2 = 1.0f;
+        ed.painter.drawGroup(*ed.current, fresh, placementTransfo(), false, kOutlineAndFill, position);
         return;
     }
-    drawShape(ed.componentTable.shape(type, placementTransfo()), at, size);
+    const core::Vec2 at = (position + ed.pos) * ed.zoom;
+    drawShape(ed.componentTable.shape(type, placementTransfo()), 0, kOutlineAndFill, at, ed.zoom * ed.unit);
 }
 
 } // namespace editor

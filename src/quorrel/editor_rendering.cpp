@@ -377,7 +377,7 @@ void Editor::render() {
         drawLabels(placementCountLabels());
         if (showComponentText || showComponentIds) drawLabels(componentLabels());
     }
-    if (currentTool) currentTool->drawOverlay();
+    drawToolOverlay();
     editOps.drawAxisGuide();
     drawZoomRegion();
 }

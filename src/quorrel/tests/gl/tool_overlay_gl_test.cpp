@@ -1,5 +1,5 @@
-// The component tool's ghost and the wire tool's marks on a real GL context, checked by reading
-// pixels back. The camera shows the drawing at zoom 2.
+// The component tool's ghost and the wire tool's marks in the canvas frame on a real GL context,
+// checked by reading pixels back. The camera shows the drawing at zoom 2, without the background grid.
 #include "quorrel_test/editor_driver.h"
 
 #include "component_tool.h"
@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace {
 
 using gltest::pixelNear;
@@ -22,7 +20,7 @@ using gltest::rgba;
 constexpr int kWidth = 200;
 constexpr int kHeight = 150;
 constexpr float kZoom = 2.0f;
-constexpr std::uint32_t kClear = rgba(0, 0, 64);
+constexpr std::uint32_t kClear = rgba(0, 0, 0, 0); // what the frame clears to
 constexpr std::uint32_t kRed = rgba(255, 0, 0);
 constexpr std::uint32_t kYellow = rgba(255, 224, 64);
 constexpr std::uint32_t kOrange = rgba(255, 128, 0);
@@ -35,6 +33,7 @@ protected:
         ASSERT_FALSE(target.empty());
         driver.viewport = {float(kWidth), float(kHeight)};
         driver.ed().zoom = kZoom;
+        driver.ed().settings.background_grid = false;
     }
     void TearDown() override {
         if (target.active()) target.end();
@@ -43,15 +42,8 @@ protected:
     editor::Editor& ed() { return driver.ed(); }
     // A view point of the drawing point.
     static core::Vec2 view(core::Vec2 p) { return p * kZoom; }
-    // The tool's overlay as the canvas draws it: the canvas's point size and line width first.
     core::Image draw() {
-        target.begin();
-        render::clearWithColor(kClear);
-        render::setOrtho(0, float(kWidth), float(kHeight), 0);
-        render::setPointSize(std::max(8.0f * ed().zoom, 2.0f));
-        render::setLineWidth(std::max(2.0f * ed().zoom, 2.0f));
-        ed().drawToolOverlay();
-        render::flush();
+        driver.renderFrame(target);
         return gltest::finishFrame(target);
     }
     // Pixels of the colour within the rectangle.
@@ -120,7 +112,8 @@ TEST_F(WireToolGl, TheIdleMarkerIsAYellowSquareInARedOne) {
     EXPECT_TRUE(pixelNear(frame, 96, 64, kYellow, 2));
     EXPECT_TRUE(pixelNear(frame, 98, 64, kRed, 2));
     EXPECT_TRUE(pixelNear(frame, 96, 66, kRed, 2));
-    EXPECT_TRUE(pixelNear(frame, 96, 72, kClear)) << "no more than the marker";
+    EXPECT_FALSE(pixelNear(frame, 101, 64, kRed, 40)) << "the wire and its dot beyond the marker";
+    EXPECT_TRUE(pixelNear(frame, 96, 80, kClear));
 }
 
 TEST_F(WireToolGl, TheIdleWireUnderTheCursorIsYellow) {
