@@ -118,6 +118,25 @@ TEST_F(WireToolTest, StartingOnAWireSplitsItAtTheFootOfThePerpendicular) {
     quorrel_test::expectConsistent(ed());
 }
 
+TEST_F(WireToolTest, EndingOnAWireSplitsItAtTheFootOfThePerpendicular) {
+    ctx().connectPoints({64, -64}, {80, 64});
+    driver.click(kLeft, {0, 0});
+    driver.frame();
+    driver.click(kLeft, {66, 3}); // snapped to (64, 0), 7.94 units from the wire
+    driver.frame();
+    // The end is the foot of the perpendicular, where the wire is split.
+    EXPECT_EQ(ctx().countSegments(), 3u);
+    std::uint32_t split = InvalidIndex;
+    for (const editor::Vertex& v : ctx().vertices)
+        if (v.valid() && v.connected.size() == 3) split = v._index;
+    ASSERT_NE(split, InvalidIndex);
+    const core::Vec2 foot = ctx().vertices[split].pos;
+    EXPECT_NEAR(foot.x, 71.88f, 0.01f);
+    EXPECT_NEAR(foot.y, -0.98f, 0.01f);
+    EXPECT_TRUE(hasSegment({0, 0}, foot));
+    quorrel_test::expectConsistent(ed());
+}
+
 TEST_F(WireToolTest, StartAndEndOnOneWireSplitTheHalfTheEndLiesOn) {
     ctx().connectPoints({0, 0}, {128, 0});
     driver.holdButton(kLeft, {32, 0});
