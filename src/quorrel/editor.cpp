@@ -1,11 +1,15 @@
 // The editor's construction, its tools and modes, and the per-frame update.
 #include "editor.h"
 
+#include "component_tool.h"
+#include "wire_tool.h"
+
 #include "editor/record_delta.h"
 
 #include "core/image.h"
 #include "lua/editor_bindings.h"
 #include "platform/key_codes.h"
+#include "platform/render.h"
 
 #include <exception>
 #include <utility>
@@ -117,6 +121,26 @@ void Editor::syncTool() {
     // The successor is current before its predecessor's destructor runs.
     currentTool.swap(fresh);
     fresh.reset();
+}
+
+void Editor::runToolUpdate() {
+    try {
+        currentTool->update();
+    } catch (const std::exception& e) {
+        // A script can leave the drawing in a state a tool cannot read; the frame goes on.
+        if (log != nullptr) log->error(std::string("tool: ") + e.what());
+    }
+}
+
+void Editor::drawToolOverlay() {
+    if (!currentTool) return;
+    try {
+        currentTool->drawOverlay();
+    } catch (const std::exception& e) {
+        // The primitive the overlay had begun is closed, so the rest of the frame draws normally.
+        render::end();
+        if (log != nullptr) log->error(std::string("tool overlay: ") + e.what());
+    }
 }
 
 void Editor::notify(const std::string& text) {
@@ -234,7 +258,7 @@ void Editor::updateCurrentTool() {
         toolTurn = editOps.state == 0;
     }
     if (toolTurn && currentTool) {
-        currentTool->update();
+        runToolUpdate();
         if (currentTool && currentTool->isFinished()) {
             currentTool.reset();
             simulationMode = 0;

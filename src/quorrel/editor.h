@@ -12,9 +12,13 @@
 // source as the last poll left it. A key press counts only in the frame in which the key went down.
 #pragma once
 
+#include "canvas_frame.h"
+#include "canvas_painter.h"
 #include "image_transform.h"
 #include "status_message.h"
+#include "texture_cache.h"
 #include "tools.h"
+#include "wire_batch.h"
 
 #include "editor/app_settings.h"
 #include "editor/camera.h"
@@ -25,6 +29,7 @@
 #include "core/input_source.h"
 #include "core/invalid_index.h"
 #include "core/log.h"
+#include "uikit/scene_text.h"
 
 #include <array>
 #include <chrono>
@@ -32,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace uikit {
 class WyuiRuntime;
@@ -75,6 +81,11 @@ public:
     // Makes the requested tool current unless it already is (or the kind is above 4): the new tool is
     // installed before the old one is deleted. A constructor that throws leaves the current tool.
     void syncTool();
+    // The current tool's update; what it throws becomes an error line of the log.
+    void runToolUpdate();
+    // The current tool's overlay, in screen coordinates, once per drawn frame; nothing without a tool.
+    // What it throws becomes an error line, with the primitive it had begun closed.
+    void drawToolOverlay();
     // An event line in the log (a null log drops it) and the status message.
     void notify(const std::string& text);
     // Ctrl+Z and Ctrl+Shift+Z with the history enabled: the edit operation in flight is dropped, then
@@ -114,6 +125,14 @@ public:
     // The zoom region's guide lines or rectangle, in view units, with the 2D renderer.
     void drawZoomRegion() const;
 
+    // The canvas's texture caches (reference images, icons, group thumbnails), its wire batch and its
+    // painter, which borrows the last three; the batch's GL buffers go with the editor.
+    TextureCache imageCache{false, 1, true};
+    TextureCache iconCache{true, 2, true};
+    TextureCache thumbnailCache{true, 2, true};
+    WireBatch wireBatch;
+    CanvasPainter painter{this, this, &iconCache, &thumbnailCache, &wireBatch};
+
     // Fields in this order.
     std::unique_ptr<ToolBase> currentTool; // never more than one
     int simulationMode = 0;                // 0 edit, 1 simulation, 2 Lua simulation
@@ -142,6 +161,30 @@ public:
     // The clock the frame reads (seconds); tests set their own.
     std::function<double()> clock = secondsSinceStart;
 
+    // --- The canvas frame (editor_rendering.cpp) ----------------------------------------------------
+    // The whole canvas, after updateCurrentTool; the main loop flushes the renderer after it. Leaves
+    // smoothing, point size and line width set to the frame's (the sizes of vertex dots and wires).
+    void render();
+    // Rebuilds the highlighted-net record of the render configuration from the pinned vertex or the
+    // cursor; the flood fill is skipped while the vertex lies in the cached net of an unchanged context.
+    void updateHoveredNet();
+    // The grey background with three fading grid levels and the axes; black in the simulation modes.
+    void drawBackground();
+    // The shown reference images, back to front, through the image cache.
+    void drawImageLayers();
+    void drawNetNames();
+    // The labels of the frame's text passes, culled to the canvas, before any text is shaped.
+    std::vector<CanvasLabel> netNameLabels() const;
+    std::vector<CanvasLabel> placementCountLabels() const;
+    std::vector<CanvasLabel> componentLabels() const;
+    // The simulator's inputs and outputs as one line on standard output ("001,10"), flushed. Without a
+    // proxy it throws core::contract_violation.
+    void printIoState();
+
+    uikit::SceneText sceneText; // canvas labels; main gives it the renderer and the font
+    HoverNetCache hoverCache;
+    // --- end of the canvas frame ------------------------------------------------------------------
+
 private:
     double now() const { return clock ? clock() : secondsSinceStart(); }
     // Mode 0 and the sub-tool (W, C, B).
@@ -152,6 +195,8 @@ private:
     void importBitmap();
     void wheelZoom();
     void toggleLayerKeys();
+    // Centred white text at each label's point, the drawing state put back afterwards.
+    void drawLabels(const std::vector<CanvasLabel>& labels);
 };
 
 // What the main loop stores into the document before each frame: the viewport size, the canvas

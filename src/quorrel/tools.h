@@ -1,22 +1,28 @@
 // The editor's tools as the editor's frame sees them: the tool kinds, the tool base with its virtual
-// operations, the five tools, the edit operations, the reference-image placement and the key repeat.
+// operations and the queries it offers every tool, the recorded edit, the input aids, and the tools
+// whose own behaviour lives elsewhere or is still to come.
 //
-// The editor only drives these through the operations below. The tools' own input handling and
-// drawing, the moves of the edit operations and the interactive image placement are not here yet:
-// their update and draw operations do nothing, so the editor's frame runs complete with idle tools.
+// The component and wire tools are in component_tool.h and wire_tool.h. The edit-mode and simulation
+// tools, the moves of the edit operations and the interactive image placement only answer the frame
+// here: their update and draw operations do nothing yet.
 //
 // Contents
 //   ToolKind, ToolBase                               the contract between the frame and the tool
-//   ComponentTool, WireTool, ToolEditMode,
-//   ToolSimulation, ToolLuaSim                       the five tools, answering their kind
+//   RecordedEdit                                     one history record around one change of a tool
+//   layerDisplayName                                 the name of a trace layer in messages
+//   ToolEditMode, ToolSimulation, ToolLuaSim         the other tools, answering their kind
 //   EditOps                                          the edit operation in flight (0 none)
 //   KeyRepeat                                        auto-repeat of a held key
+//   DoubleClickDetector                              two clicks close in time and place
 #pragma once
+
+#include "editor/history.h"
 
 #include "core/geometry.h"
 #include "core/invalid_index.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace editor {
@@ -49,27 +55,46 @@ public:
     virtual void drawOverlay() = 0;
     virtual void groupSelection() {}
 
+    // Selection of the current context; nothing is recorded here, the callers record.
+    void verticesSelectAll(bool select);
+    void verticesToggleSelection();
+    void componentsSelectAll(bool select);
+    void componentsToggleSelection();
+    // The editable vertex nearest to the cursor within hitRadius when every reference it holds is a
+    // wire (a bare vertex counts); never a component pin. InvalidIndex otherwise.
+    std::uint32_t wireVertexUnderCursor() const;
+    // The lowest-index editable component whose box holds the cursor; InvalidIndex also when the
+    // context holds an element the lookup cannot read (a script can leave a bad type or definition).
+    std::uint32_t componentUnderCursor() const;
+
+    // Drawing units: how near the cursor must come to a vertex or wire to pick it.
+    static constexpr float hitRadius = 8.0f;
+
     Editor* editor; // the owner, never changed
     bool leftHeldAtCreation = false;
     bool rightHeldAtCreation = false;
 };
 
-class ComponentTool : public ToolBase {
+// One history record around one change: opened only when the history is enabled and has no open
+// record (an enclosing operation then records the change), closed with commit by its opener when the
+// guard leaves scope, also when the change threw, so the partial change stays undoable. A record that
+// captured no change is dropped on closing.
+class RecordedEdit {
 public:
-    explicit ComponentTool(Editor& editor) : ToolBase(editor) {}
-    ToolKind kind() const override { return ToolKind::Component; }
-    bool allowsViewNavigation() const override { return false; }
-    void update() override {}
-    void drawOverlay() override {}
+    // scope 0 covers the current context; 1 every context, the group definitions and the layers.
+    RecordedEdit(Document& document, const std::string& name, std::uint32_t scope = 0);
+    RecordedEdit(const RecordedEdit&) = delete;
+    RecordedEdit& operator=(const RecordedEdit&) = delete;
+
+    // This guard opened the record.
+    bool opened() const { return guard_.owns; }
+
+private:
+    HistoryScope guard_;
 };
 
-class WireTool : public ToolBase {
-public:
-    explicit WireTool(Editor& editor) : ToolBase(editor) {}
-    ToolKind kind() const override { return ToolKind::Wire; }
-    void update() override {}
-    void drawOverlay() override {}
-};
+// The trace layer's name in messages: its own, else "layer " and its position counted from 1.
+std::string layerDisplayName(const Document& document, std::uint32_t layer);
 
 class ToolEditMode : public ToolBase {
 public:
@@ -139,6 +164,20 @@ struct KeyRepeat {
     // seconds after `initialDelay`, at most maxRepeatsPerCall (a larger backlog is dropped). 0 when
     // not held (which clears `active`); a rate that is not positive repeats nothing.
     int update(bool held, double now, double initialDelay, double rate);
+};
+
+// Tells a double click from two single ones: the second of two clicks at most maxInterval seconds and
+// maxDistance pixels apart. A completed pair starts over: a third quick click is a first one again.
+struct DoubleClickDetector {
+    static constexpr double maxInterval = 0.4;      // seconds
+    static constexpr float maxDistanceSquared = 36; // 6 pixels
+
+    bool armed = false; // a first click waits for its second
+    core::Vec2 lastPosition;
+    double lastTime = 0;
+
+    // position in pixels (cursor_pos_screen), time in seconds; true when this click completes a pair.
+    bool click(core::Vec2 position, double time);
 };
 
 } // namespace editor

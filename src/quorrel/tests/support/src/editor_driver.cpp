@@ -2,6 +2,7 @@
 #include "quorrel_test/editor_driver.h"
 
 #include "platform/key_codes.h"
+#include "platform/render.h"
 
 #include <filesystem>
 #include <fstream>
@@ -149,6 +150,14 @@ void EditorDriver::drag(int button, core::Vec2 from, core::Vec2 to) {
     frame();
     releaseButton(button, to);
     frame();
+}
+
+void EditorDriver::renderFrame(render::RenderTarget& target) {
+    target.begin();
+    render::clearWithColor(0);
+    editor->render();
+    render::flush();
+    target.end();
 }
 
 } // namespace quorrel_test

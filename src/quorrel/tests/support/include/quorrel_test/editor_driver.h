@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "editor/app_settings.h"
 #include "editor/camera.h"
+#include "platform/gpu.h"
 #include "platform/input_router.h"
 
 #include <test_support/temp_dir.h>
@@ -67,6 +68,11 @@ public:
     void frames(int count);
     // Three frames: the button held at `from`, the cursor at `to`, the button released there.
     void drag(int button, core::Vec2 from, core::Vec2 to);
+    // What the main loop does after updateCurrentTool, drawn into the target: clear to transparent
+    // black, the editor's render, render::flush. The target's pixels are view units (run frame()
+    // first with `viewport` at the target's size). Needs a current GL context; read the pixels back
+    // with gltest::finishFrame or RenderTarget::readPixels.
+    void renderFrame(render::RenderTarget& target);
 
     // The editor's base folder ends in '/'.
     const std::string& base() const { return base_; }

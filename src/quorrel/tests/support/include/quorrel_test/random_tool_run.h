@@ -1,0 +1,75 @@
+// Random use of the editor's tools through the EditorDriver, checked after every frame: the document
+// stays consistent, and every history position shows the saved text it showed when it was reached.
+// At the end the run undoes to the start and redoes to the end, comparing each position on the way.
+//
+// Each tool adds its actions (addComponentToolActions, addWireToolActions, ...); a failure names the
+// seed, the step and the action, so `RandomToolRun(driver, seed)` with that seed replays it.
+#pragma once
+
+#include "quorrel_test/editor_driver.h"
+
+#include "core/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quorrel_test {
+
+class RandomToolRun {
+public:
+    // An action queues input on the driver and calls frame() once per frame it needs.
+    using Action = std::function<void(RandomToolRun&)>;
+
+    RandomToolRun(EditorDriver& driver, std::uint32_t seed);
+
+    // Drawn with a chance proportional to its weight.
+    void add(std::string name, int weight, Action action);
+    // C and W, clicks, drags, the wheel with and without Shift, right clicks.
+    void addComponentToolActions();
+    // W, presses, releases, moves with Shift, right clicks, Delete, F, V and the digits 1 to 4.
+    void addWireToolActions();
+    // Ctrl+Z and Ctrl+Shift+Z.
+    void addHistoryActions();
+
+    // `steps` drawn actions, then undo to the start and redo to the end. The failure text begins with
+    // the seed.
+    ::testing::AssertionResult run(int steps);
+
+    // --- For actions --------------------------------------------------------------------------------
+    // One driver frame, then the checks; after a failure further frames are not run. historyStep: the
+    // frame undoes or redoes, so its position must show the text recorded there.
+    void frame(bool historyStep = false);
+    // A point of the area the run works in, view units: mostly on the grid, sometimes off it.
+    core::Vec2 point();
+    // Uniform in [lo, hi].
+    int uniform(int lo, int hi);
+
+    EditorDriver& driver;
+    std::mt19937 rng;
+
+private:
+    struct Entry {
+        std::string name;
+        int weight;
+        Action action;
+    };
+    // The saved text now; compares it with the text recorded for the history position, or records it
+    // when the history gained an entry.
+    void checkHistoryText(bool historyStep);
+    std::string text() const;
+
+    std::uint32_t seed_;
+    std::vector<Entry> actions_;
+    int totalWeight_ = 0;
+    std::string where_;              // the step and action being run
+    std::string failure_;            // the first failure; empty while all holds
+    std::vector<std::string> texts_; // the saved text at each history position reached
+    std::size_t lastPosition_ = 0;
+};
+
+} // namespace quorrel_test

@@ -1,0 +1,205 @@
+// Random tool runs with consistency and history checks after every frame.
+#include "quorrel_test/random_tool_run.h"
+
+#include "quorrel_test/consistency.h"
+
+#include "platform/key_codes.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace quorrel_test {
+
+namespace keys = input::keys;
+
+namespace {
+
+constexpr int kLeft = 0;
+constexpr int kRight = 1;
+constexpr float kGrid = 16.0f;
+constexpr int kCells = 10; // the run works in a square of this many grid steps
+
+} // namespace
+
+RandomToolRun::RandomToolRun(EditorDriver& driver_, std::uint32_t seed)
+    : driver(driver_), rng(seed), seed_(seed) {}
+
+void RandomToolRun::add(std::string name, int weight, Action action) {
+    actions_.push_back({std::move(name), weight, std::move(action)});
+    totalWeight_ += weight;
+}
+
+int RandomToolRun::uniform(int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+}
+
+core::Vec2 RandomToolRun::point() {
+    core::Vec2 p(static_cast<float>(uniform(0, kCells)) * kGrid,
+                 static_cast<float>(uniform(0, kCells)) * kGrid);
+    // Off the grid now and then: wires and pins are picked within a radius, splits land between steps.
+    if (uniform(0, 3) == 0)
+        p = p + core::Vec2(static_cast<float>(uniform(-9, 9)), static_cast<float>(uniform(-9, 9)));
+    return p;
+}
+
+std::string RandomToolRun::text() const {
+    return driver.ed().documentText("");
+}
+
+void RandomToolRun::checkHistoryText(bool historyStep) {
+    const editor::History& history = driver.ed().history;
+    if (history.open) {
+        failure_ = "a history record was left open";
+        return;
+    }
+    const std::size_t position = history.position;
+    const std::string now = text();
+    // A truncation forgets the redo part, also when the record it opened for turned out empty.
+    texts_.resize(std::min(texts_.size(), history.entries.size() + 1));
+    if (!historyStep && position != lastPosition_) {
+        // A new entry: positions above it are not reached any more.
+        texts_.resize(position + 1);
+        texts_[position] = now;
+    } else if (position >= texts_.size() || texts_[position].empty()) {
+        texts_.resize(std::max(texts_.size(), position + 1));
+        texts_[position] = now;
+    } else if (texts_[position] != now) {
+        failure_ = historyStep ? "the history step to position " + std::to_string(position) +
+                                     " did not give back its saved text"
+                               : "the document changed without a history entry";
+    }
+    lastPosition_ = position;
+}
+
+void RandomToolRun::frame(bool historyStep) {
+    if (!failure_.empty()) return;
+    driver.frame();
+    const ::testing::AssertionResult ok = consistent(driver.ed());
+    if (!ok) {
+        failure_ = ok.message();
+        return;
+    }
+    checkHistoryText(historyStep);
+}
+
+::testing::AssertionResult RandomToolRun::run(int steps) {
+    if (totalWeight_ <= 0) return ::testing::AssertionFailure() << "seed " << seed_ << ": no actions";
+    where_ = "before the first step";
+    frame();
+    for (int step = 0; step < steps && failure_.empty(); ++step) {
+        int draw = uniform(0, totalWeight_ - 1);
+        const Entry* chosen = &actions_.front();
+        for (const Entry& e : actions_) {
+            if (draw < e.weight) {
+                chosen = &e;
+                break;
+            }
+            draw -= e.weight;
+        }
+        where_ = "step " + std::to_string(step) + " (" + chosen->name + ")";
+        chosen->action(*this);
+    }
+    // Back to the start and forward to the end, position by position.
+    editor::History& history = driver.ed().history;
+    const auto compare = [&](const char* direction) {
+        if (!failure_.empty()) return;
+        const ::testing::AssertionResult ok = consistent(driver.ed());
+        if (!ok) {
+            failure_ = ok.message();
+        } else if (history.position >= texts_.size() || texts_[history.position] != text()) {
+            failure_ = std::string(direction) + " to position " + std::to_string(history.position) +
+                       " does not give back its saved text";
+        }
+    };
+    if (failure_.empty()) where_ = "undoing to the start";
+    while (failure_.empty() && history.position > 0) {
+        const std::uint32_t before = history.position;
+        history.undo();
+        if (history.position == before) failure_ = "undo made no progress";
+        compare("undo");
+    }
+    if (failure_.empty()) where_ = "redoing to the end";
+    while (failure_.empty() && history.position < history.entries.size()) {
+        const std::uint32_t before = history.position;
+        history.redo();
+        if (history.position == before) failure_ = "redo made no progress";
+        compare("redo");
+    }
+    if (!failure_.empty())
+        return ::testing::AssertionFailure() << "seed " << seed_ << ", " << where_ << ": " << failure_;
+    return ::testing::AssertionSuccess();
+}
+
+void RandomToolRun::addHistoryActions() {
+    add("undo", 2, [](RandomToolRun& r) {
+        r.driver.hold(keys::Control);
+        r.driver.tap('Z');
+        r.frame(true);
+        r.driver.release(keys::Control);
+    });
+    add("redo", 1, [](RandomToolRun& r) {
+        r.driver.hold(keys::Control);
+        r.driver.hold(keys::Shift);
+        r.driver.tap('Z');
+        r.frame(true);
+        r.driver.release(keys::Shift);
+        r.driver.release(keys::Control);
+    });
+}
+
+void RandomToolRun::addComponentToolActions() {
+    add("C", 2, [](RandomToolRun& r) {
+        r.driver.tap('C');
+        r.frame();
+    });
+    add("click", 6, [](RandomToolRun& r) {
+        r.driver.click(kLeft, r.point());
+        r.frame();
+    });
+    add("wheel", 2, [](RandomToolRun& r) {
+        const bool shift = r.uniform(0, 1) == 1;
+        if (shift) r.driver.hold(keys::Shift);
+        r.driver.wheel(r.uniform(0, 1) == 1 ? 1.0 : -1.0, r.point());
+        r.frame();
+        if (shift) r.driver.release(keys::Shift);
+    });
+    add("right click", 1, [](RandomToolRun& r) {
+        r.driver.click(kRight, r.point());
+        r.frame();
+    });
+}
+
+void RandomToolRun::addWireToolActions() {
+    add("W", 3, [](RandomToolRun& r) {
+        r.driver.tap('W');
+        r.frame();
+    });
+    add("drag", 5, [](RandomToolRun& r) {
+        const core::Vec2 from = r.point();
+        r.driver.holdButton(kLeft, from);
+        r.frame();
+        const int moves = r.uniform(0, 2);
+        for (int i = 0; i < moves; ++i) {
+            r.driver.moveTo(r.point());
+            r.frame();
+        }
+        r.driver.releaseButton(kLeft, r.point());
+        r.frame();
+    });
+    add("shift move", 1, [](RandomToolRun& r) {
+        r.driver.hold(keys::Shift);
+        r.driver.moveTo(r.point());
+        r.frame();
+        r.driver.release(keys::Shift);
+    });
+    add("key over", 4, [](RandomToolRun& r) {
+        static constexpr int kKeys[] = {keys::Delete, 'F', 'V', '1', '2', '3', '4'};
+        r.driver.moveTo(r.point());
+        r.frame();
+        r.driver.tap(kKeys[r.uniform(0, static_cast<int>(std::size(kKeys)) - 1)]);
+        r.frame();
+    });
+}
+
+} // namespace quorrel_test

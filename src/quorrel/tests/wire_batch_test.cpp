@@ -1,0 +1,233 @@
+// The wire batch without GL: which segments are listed, how they are tiled, when the batch is rebuilt,
+// and the runs of tiles a view draws.
+#include "quorrel_test/editor_driver.h"
+#include "wire_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using editor::Context;
+using editor::WireBatch;
+using editor::WorldViewRect;
+using quorrel_test::EditorDriver;
+
+std::uint32_t point(Context& c, core::Vec2 p) {
+    const std::uint32_t v = c.addVertex();
+    c.vertices[v].pos = p;
+    return v;
+}
+
+std::uint32_t wire(Context& c, core::Vec2 a, core::Vec2 b) {
+    return c.connectVertices(point(c, a), point(c, b));
+}
+
+// Every run a view asks for, with the segments it holds in instance order.
+struct WireRun {
+    std::uint64_t first = 0, end = 0;
+    std::vector<std::uint32_t> segments;
+};
+
+std::vector<WireRun> runs(WireBatch& batch, const WorldViewRect& view) {
+    std::vector<WireRun> out;
+    batch.forEachRun(
+        view,
+        [](std::uint32_t s) {
+            return render::SegmentColors{s, s};
+        },
+        [&](std::uint64_t first, std::uint64_t end) {
+            WireRun run{first, end, {}};
+            for (std::uint64_t k = first; k < end; ++k) run.segments.push_back(batch.colours[k - first].a);
+            out.push_back(run);
+        });
+    return out;
+}
+
+class WireBatchTest : public ::testing::Test {
+protected:
+    Context& ctx() { return *driver.ed().current; }
+
+    EditorDriver driver;
+    WireBatch batch;
+};
+
+TEST_F(WireBatchTest, SegmentsLiveInTheTileOfTheirMinimumCorner) {
+    wire(ctx(), {0, 0}, {3000, 0});
+    wire(ctx(), {5000, 5000}, {5010, 5000});
+    batch.rebuild(ctx());
+
+    EXPECT_EQ(batch.originX, 0.0f);
+    EXPECT_EQ(batch.originY, 0.0f);
+    EXPECT_EQ(batch.columns, 5u);
+    EXPECT_EQ(batch.rows, 5u);
+    EXPECT_EQ(batch.spanX, 3u);
+    EXPECT_EQ(batch.spanY, 1u);
+    EXPECT_EQ(batch.tileSide, 1024.0);
+    ASSERT_EQ(batch.tiles.size(), 25u);
+    EXPECT_EQ(batch.segments, (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(batch.uploaded, 2u);
+    std::uint32_t total = 0;
+    for (std::size_t t = 0; t < batch.tiles.size(); ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(batch.tiles[t].first, total) << "prefix sums";
+        EXPECT_EQ(batch.tiles[t].count, t == 0 || t == 24 ? 1u : 0u);
+        total += batch.tiles[t].count;
+    }
+    EXPECT_EQ(batch.tiles[0].x1, 3000.0f) << "a tile's bounds hold its segments' far ends";
+    EXPECT_EQ(batch.tiles[24].x0, 5000.0f);
+    EXPECT_EQ(batch.tiles[3].x0, std::numeric_limits<float>::max()) << "an empty tile keeps empty bounds";
+}
+
+TEST_F(WireBatchTest, UnusableSegmentsAreLeftOut) {
+    Context& c = ctx();
+    const std::uint32_t kept = wire(c, {0, 0}, {10, 0});
+    const std::uint32_t freed = wire(c, {0, 5}, {10, 5});
+    const std::uint32_t dangling = wire(c, {0, 9}, {10, 9});
+    const std::uint32_t infinite = wire(c, {0, 20}, {10, 20});
+    const std::uint32_t nan = wire(c, {0, 30}, {10, 30});
+    c.segments[freed]._index = InvalidIndex;
+    c.segments[dangling].b = static_cast<std::uint32_t>(c.vertices.size());
+    c.vertices[c.segments[infinite].b].pos.x = std::numeric_limits<float>::infinity();
+    c.vertices[c.segments[nan].a].pos.y = std::numeric_limits<float>::quiet_NaN();
+    batch.rebuild(c);
+    EXPECT_EQ(batch.segments, std::vector<std::uint32_t>{kept});
+    EXPECT_EQ(batch.columns, 1u) << "the bounds are those of the listed segment only";
+    EXPECT_EQ(batch.rows, 1u);
+}
+
+TEST_F(WireBatchTest, NoSegmentUploadsNothingAndDrawsNothing) {
+    wire(ctx(), {0, 0}, {10, 0});
+    batch.rebuild(ctx());
+    ctx().segments[0]._index = InvalidIndex;
+    batch.rebuild(ctx());
+    EXPECT_EQ(batch.uploaded, 0u);
+    EXPECT_TRUE(batch.segments.empty());
+    EXPECT_TRUE(batch.tiles.empty());
+    EXPECT_EQ(batch.columns, 0u);
+    EXPECT_TRUE(runs(batch, WorldViewRect{}).empty());
+}
+
+TEST_F(WireBatchTest, SyncRebuildsOnANewRevisionOrAnotherContextOnly) {
+    Context& a = ctx();
+    wire(a, {0, 0}, {10, 0});
+    batch.sync(a);
+    EXPECT_EQ(batch.rebuilds, 1u);
+    batch.sync(a);
+    EXPECT_EQ(batch.rebuilds, 1u) << "same revision and serial";
+
+    a.vertices[0].pos = {5, 5};
+    a.bumpRevision();
+    batch.sync(a);
+    EXPECT_EQ(batch.rebuilds, 2u);
+    EXPECT_EQ(batch.tiles[0].y1, 5.0f) << "the new positions are tiled";
+
+    Context& b = *driver.ed().contexts[driver.ed().addContext(0)];
+    b.revision = a.revision;
+    batch.sync(b);
+    EXPECT_EQ(batch.rebuilds, 3u) << "equal revision, another serial";
+    EXPECT_TRUE(batch.segments.empty());
+    batch.sync(b);
+    EXPECT_EQ(batch.rebuilds, 3u);
+}
+
+TEST_F(WireBatchTest, AFarStrayVertexDoesNotBlowUpTheGrid) {
+    wire(ctx(), {0, 0}, {10, 0});
+    wire(ctx(), {1e7f, 1e7f}, {1e7f + 10, 1e7f});
+    batch.rebuild(ctx());
+    EXPECT_LE(std::uint64_t{batch.columns} * batch.rows, WireBatch::kMinTileBudget);
+    EXPECT_GT(batch.tileSide, 1024.0);
+    ASSERT_EQ(batch.tiles.size(), std::size_t{batch.columns} * batch.rows);
+    EXPECT_EQ(batch.tiles.front().count, 1u);
+    EXPECT_EQ(batch.tiles.back().count, 1u);
+    // Each end of the drawing alone in view still finds its segment.
+    EXPECT_EQ(runs(batch, WorldViewRect{-5, -5, 20, 5, true}).at(0).segments, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(runs(batch, WorldViewRect{1e7f - 5, 1e7f - 5, 1e7f + 20, 1e7f + 5, true}).at(0).segments,
+              std::vector<std::uint32_t>{1});
+}
+
+TEST_F(WireBatchTest, ManySegmentsMayUseFourTilesEach) {
+    // 40,000 wires spread over 1000 × 98 tiles of 1024: more than 65,536 tiles, but within four per
+    // segment, so the side stays.
+    for (int i = 0; i < 40000; ++i) {
+        const float x = float(i % 1000) * 1024.0f, y = float(i / 1000) * 2560.0f;
+        wire(ctx(), {x, y}, {x + 1, y});
+    }
+    batch.rebuild(ctx());
+    EXPECT_EQ(batch.tileSide, 1024.0);
+    EXPECT_GT(std::uint64_t{batch.columns} * batch.rows, WireBatch::kMinTileBudget);
+    EXPECT_LE(std::uint64_t{batch.columns} * batch.rows, 160000u);
+}
+
+TEST_F(WireBatchTest, TheViewReachesBackByTheSpan) {
+    wire(ctx(), {0, 0}, {3000, 0});
+    batch.rebuild(ctx());
+    // The view's left edge is in column 2; the wire lives in column 0 and reaches x 3000.
+    const std::vector<WireRun> seen = runs(batch, WorldViewRect{2100, -10, 2900, 10, true});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].segments, std::vector<std::uint32_t>{0});
+    EXPECT_TRUE(runs(batch, WorldViewRect{3100, -10, 3900, 10, true}).empty()) << "beyond its end";
+    EXPECT_TRUE(runs(batch, WorldViewRect{-900, -10, -100, 10, true}).empty()) << "before its start";
+}
+
+TEST_F(WireBatchTest, AnyViewFitsTheTileRange) {
+    wire(ctx(), {0, 0}, {3000, 0});
+    batch.rebuild(ctx());
+    const float big = std::numeric_limits<float>::max();
+    const struct {
+        WorldViewRect view;
+        bool empty; // no tile range at all
+        bool drawn; // the wire's run
+    } cases[] = {
+        {WorldViewRect{}, false, true}, // not valid: the ±1e18 view
+        {WorldViewRect{-big, -big, big, big, true}, false, true},
+        // Right of the grid the range clamps to the last column, whose tile lies out of view.
+        {WorldViewRect{big / 2, 0, big, 1, true}, false, false},
+        {WorldViewRect{-big, -big, -big / 2, 0, true}, true, false},
+        {WorldViewRect{std::nanf(""), 0, 10, 10, true}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view.x0);
+        const WireBatch::TileRange range = batch.tileRange(c.view);
+        EXPECT_EQ(range.empty, c.empty);
+        if (!range.empty) {
+            EXPECT_LT(range.j1, batch.columns);
+            EXPECT_LT(range.i1, batch.rows);
+            EXPECT_LE(range.j0, range.j1);
+        }
+        EXPECT_EQ(runs(batch, c.view).size(), c.drawn ? 1u : 0u);
+    }
+}
+
+TEST_F(WireBatchTest, RunsJoinNeighbouringTilesOfARowAndBreakAtGapsAndRowEnds) {
+    // Row 0: tiles 0, 1 and 3 hold wires, tile 2 none; row 1: tile 0.
+    wire(ctx(), {10, 10}, {20, 10});       // 0, tile 0
+    wire(ctx(), {1100, 500}, {1110, 500}); // 1, tile 1
+    wire(ctx(), {1200, 520}, {1210, 520}); // 2, tile 1
+    wire(ctx(), {3100, 10}, {3110, 10});   // 3, tile 3
+    wire(ctx(), {10, 1100}, {20, 1100});   // 4, tile (0, 1)
+    batch.rebuild(ctx());
+    ASSERT_EQ(batch.columns, 4u);
+    ASSERT_EQ(batch.rows, 2u);
+
+    std::vector<WireRun> seen = runs(batch, WorldViewRect{});
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].segments, (std::vector<std::uint32_t>{0, 1, 2})) << "tiles 0 and 1 in one run";
+    EXPECT_EQ(seen[0].first, 0u);
+    EXPECT_EQ(seen[0].end, 3u);
+    EXPECT_EQ(seen[1].segments, std::vector<std::uint32_t>{3}) << "the empty tile 2 broke the run";
+    EXPECT_EQ(seen[2].segments, std::vector<std::uint32_t>{4}) << "a new row, a new run";
+
+    // Tile 1's wires lie at y 500 and below: a view above them leaves the tile out and splits the row.
+    seen = runs(batch, WorldViewRect{0, 0, 4000, 12, true});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].segments, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(seen[1].segments, std::vector<std::uint32_t>{3});
+    EXPECT_GE(batch.colours.size(), 3u) << "the staging area keeps its size";
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// The canvas's wires in GPU buffers: every segment of the current context is uploaded once per
+// context revision, bucketed into square tiles, and each frame only the colours of the tiles in view
+// are rewritten and drawn, one instanced call per run of neighbouring tiles in a row.
+//
+// Building the tiles and walking the runs touch no GL; only upload (in rebuild), updateColors and draw
+// (in drawRange) do, and without GL they do nothing, so tests read tiles and colours without a window.
+#pragma once
+
+#include "platform/gpu.h"
+
+#include "editor/context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace editor {
+
+// The part of the world the canvas shows, widened by a margin, in world units. A rectangle that is not
+// valid (no viewport or no zoom) culls nothing.
+struct WorldViewRect {
+    float x0 = 0.0f;
+    float y0 = 0.0f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    bool valid = false;
+
+    // Edges count as inside.
+    bool contains(core::Vec2 p) const { return !valid || (x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1); }
+    bool overlaps(float bx0, float by0, float bx1, float by1) const {
+        return !valid || (bx0 <= x1 && bx1 >= x0 && by0 <= y1 && by1 >= y0);
+    }
+};
+
+struct WireTile {
+    std::uint32_t first = 0; // first instance of the tile
+    std::uint32_t count = 0;
+    // Bounds of the end points of its segments; empty: the largest float and its negation.
+    float x0 = std::numeric_limits<float>::max();
+    float y0 = std::numeric_limits<float>::max();
+    float x1 = -std::numeric_limits<float>::max();
+    float y1 = -std::numeric_limits<float>::max();
+};
+
+class WireBatch {
+public:
+    static constexpr double kTileSide = 1024.0; // world units
+    // The grid may hold this many tiles, or 4 per listed segment when that is more; a drawing whose
+    // extent needs more gets larger tiles (doubling) instead of gigabytes of empty ones.
+    static constexpr std::uint64_t kMinTileBudget = 65536;
+    static constexpr std::uint64_t kTilesPerSegment = 4;
+
+    // The inclusive tile range a view rectangle needs; empty when it misses the grid.
+    struct TileRange {
+        std::uint32_t j0 = 0, j1 = 0, i0 = 0, i1 = 0;
+        bool empty = true;
+    };
+
+    // Fields in this order.
+    render::SegmentBatch batch; // instance k is segment segments[k]
+    // The key: the context revision and serial the batch was built from; no context has the initial
+    // one, so the first sync builds.
+    std::uint64_t revision = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t serial = std::numeric_limits<std::uint64_t>::max();
+    std::vector<WireTile> tiles; // row-major: tile (column j, row i) at i × columns + j
+    std::uint32_t columns = 0;
+    std::uint32_t rows = 0;
+    float originX = 0.0f; // minimum corner of all listed segments
+    float originY = 0.0f;
+    std::uint32_t spanX = 0; // most tiles a listed segment covers in x, in y
+    std::uint32_t spanY = 0;
+    std::vector<std::uint32_t> segments;        // segment index per instance, grouped by tile
+    std::vector<render::SegmentColors> colours; // staging for one run, indexed from its first
+    double tileSide = kTileSide;                // 1024 unless the drawing sprawls
+    std::uint64_t rebuilds = 0;                 // for tests
+    std::uint64_t uploaded = 0;                 // instances of the last upload
+
+    // Rebuilds when the context's revision or serial differs from the key, then takes them as key.
+    void sync(const Context& context);
+    // Lists every used segment whose two vertices exist and have finite positions, tiles them and
+    // uploads their end points.
+    void rebuild(const Context& context);
+    // Writes the staged colours of instances first .. end - 1 and draws them; nothing unless
+    // first < end.
+    void drawRange(std::uint64_t first, std::uint64_t end);
+
+    TileRange tileRange(const WorldViewRect& view) const;
+
+    // The runs of tiles in view: per row, consecutive tiles holding segments whose bounds overlap
+    // the view join one run; colourOf(segment index) → render::SegmentColors fills the staging area
+    // and run(first, end) is called for each run (drawRange draws it).
+    template <class ColourOf, class Run>
+    void forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&& run);
+};
+
+template <class ColourOf, class Run>
+void WireBatch::forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&& run) {
+    const TileRange range = tileRange(view);
+    if (range.empty) return;
+    for (std::uint32_t i = range.i0; i <= range.i1; ++i) {
+        bool open = false;
+        std::uint64_t runStart = 0, runEnd = 0;
+        for (std::uint32_t j = range.j0; j <= range.j1; ++j) {
+            const WireTile& tile = tiles[std::size_t{i} * columns + j];
+            if (tile.count == 0 || !view.overlaps(tile.x0, tile.y0, tile.x1, tile.y1)) {
+                if (open) run(runStart, runEnd);
+                open = false;
+                continue;
+            }
+            if (!open) runStart = tile.first;
+            open = true;
+            runEnd = std::uint64_t{tile.first} + tile.count;
+            if (colours.size() < runEnd - runStart) colours.resize(runEnd - runStart);
+            for (std::uint64_t k = tile.first; k < runEnd; ++k) colours[k - runStart] = colourOf(segments[k]);
+        }
+        if (open) run(runStart, runEnd);
+    }
+}
+
+} // namespace editor
