@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -94,6 +95,7 @@ void wireFrames(benchmark::State& state, bool finish) {
     s.target.begin();
     render::setLineWidth(2);
     ed.painter.drawWires(s.ctx()); // builds the batch once
+    const std::uint64_t rebuilds = ed.wireBatch.rebuilds;
     render::resetStats();
     for (auto _ : state) {
         ed.painter.drawWires(s.ctx());
@@ -101,7 +103,7 @@ void wireFrames(benchmark::State& state, bool finish) {
     }
     state.counters["drawCalls/frame"] =
         benchmark::Counter(double(render::stats().drawCalls) / double(state.iterations()));
-    state.counters["rebuilds"] = benchmark::Counter(double(ed.wireBatch.rebuilds));
+    state.counters["rebuilds"] = benchmark::Counter(double(ed.wireBatch.rebuilds - rebuilds));
     s.target.end();
 }
 
@@ -110,6 +112,14 @@ void BM_WirePass(benchmark::State& state) {
     wireFrames(state, false);
 }
 BENCHMARK(BM_WirePass)->Arg(64)->Arg(256)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The colour records and their upload alone: without the segment program the draws return at once.
+void BM_WirePassNoDraw(benchmark::State& state) {
+    render::shutdownSegmentBatch();
+    wireFrames(state, false);
+    render::initSegmentBatch();
+}
+BENCHMARK(BM_WirePassNoDraw)->Arg(64)->Arg(256)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // The same waited for on the GPU (llvmpipe rasterises on the CPU).
 void BM_WirePassFinish(benchmark::State& state) {

@@ -257,7 +257,13 @@ void CanvasPainter::drawWirePass(const Context& context, bool selectionAware) {
     wires->sync(context);
     wires->forEachRun(
         view,
-        [&](std::uint32_t segment) { return colorsOf(style, context, context.segments[segment], view); },
+        [&](std::uint32_t segment) {
+            // The batch matches the context's revision; a slot freed or dropped without a new revision
+            // still draws nothing rather than reading past the list.
+            if (segment >= context.segments.size() || context.segments[segment].invalid())
+                return render::SegmentColors{};
+            return colorsOf(style, context, context.segments[segment], view);
+        },
         [&](std::uint64_t first, std::uint64_t end) { wires->drawRange(first, end); });
     render::setBlendMode(savedBlend);
 }

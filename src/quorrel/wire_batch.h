@@ -60,8 +60,10 @@ public:
 
     // Fields in this order.
     render::SegmentBatch batch; // instance k is segment segments[k]
-    std::uint64_t revision = 0; // the key: context revision and serial the batch was built from
-    std::uint64_t serial = 0;
+    // The key: the context revision and serial the batch was built from; no context has the initial
+    // one, so the first sync builds.
+    std::uint64_t revision = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t serial = std::numeric_limits<std::uint64_t>::max();
     std::vector<WireTile> tiles; // row-major: tile (column j, row i) at i × columns + j
     std::uint32_t columns = 0;
     std::uint32_t rows = 0;
