@@ -203,6 +203,25 @@ void BM_PickVertexAndSegment(benchmark::State& state) {
 }
 BENCHMARK(BM_PickVertexAndSegment)->Unit(benchmark::kMicrosecond);
 
+// The frame's own share of the whole-drawing frame without GL: the hover (nothing under the cursor)
+// and the label lists, walked over every vertex and component and culled before any text is shaped.
+void BM_HoverAndLabelLists(benchmark::State& state) {
+    Drawing& d = drawing();
+    editor::Editor& ed = d.ed();
+    d.showAll();
+    ed.cursor_pos = {-1e6f, -1e6f};
+    ed.showComponentIds = true;
+    std::size_t labels = 0;
+    for (auto _ : state) {
+        ed.updateHoveredNet();
+        labels = ed.netNameLabels().size() + ed.placementCountLabels().size() + ed.componentLabels().size();
+        benchmark::DoNotOptimize(labels);
+    }
+    ed.showComponentIds = false;
+    state.counters["labels"] = benchmark::Counter(double(labels));
+}
+BENCHMARK(BM_HoverAndLabelLists)->Unit(benchmark::kMicrosecond);
+
 // The flood fill of the rail net (every row joins it through the ground rail): what a cache miss costs.
 void BM_RailNetFloodFill(benchmark::State& state) {
     Drawing& d = drawing();
