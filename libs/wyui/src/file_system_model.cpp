@@ -1,6 +1,7 @@
 #include "wyui/file_system_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -17,13 +18,24 @@ int lowerByte(char c) {
     return std::tolower(static_cast<unsigned char>(c)) & 0xff;
 }
 
+using LowerTable = std::array<unsigned char, 256>;
+
+// tolower of the current locale for every byte, read once per sort instead of once per byte compared.
+LowerTable lowerTable() {
+    LowerTable table{};
+    for (int b = 0; b < 256; ++b)
+        table[static_cast<std::size_t>(b)] = static_cast<unsigned char>(std::tolower(b) & 0xff);
+    return table;
+}
+
 // Lower-cases both names on the fly instead of copying them: the same order as comparing lower-cased
 // copies, without two allocations per comparison in the sort of a large folder.
-bool lowerNameLess(const std::string& a, const std::string& b) {
+template <typename Lower>
+bool lowerNameLess(const std::string& a, const std::string& b, Lower lower) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const int x = lowerByte(a[i]);
-        const int y = lowerByte(b[i]);
+        const int x = lower(a[i]);
+        const int y = lower(b[i]);
         if (x != y) return x < y;
     }
     return a.size() < b.size();
@@ -48,11 +60,19 @@ FileSystemModel::~FileSystemModel() = default;
 
 bool FileSystemModel::Entry::operator<(const Entry& other) const {
     if (isFolder != other.isFolder) return isFolder;
-    return lowerNameLess(name, other.name);
+    return lowerNameLess(name, other.name, lowerByte);
 }
 
 void sortEntries(std::vector<FileSystemModel::Entry>& entries) {
-    std::stable_sort(entries.begin(), entries.end());
+    const LowerTable table = lowerTable();
+    const auto lower = [&table](char c) { return static_cast<int>(table[static_cast<unsigned char>(c)]); };
+    const auto less = [&lower](const FileSystemModel::Entry& x, const FileSystemModel::Entry& y) {
+        if (x.isFolder != y.isFolder) return x.isFolder;
+        return lowerNameLess(x.name, y.name, lower);
+    };
+    // A listing already in order (the real model's, sorted again by the dialog) would not move.
+    if (std::is_sorted(entries.begin(), entries.end(), less)) return;
+    std::stable_sort(entries.begin(), entries.end(), less);
 }
 
 RealFileSystemModel::~RealFileSystemModel() = default;

@@ -114,6 +114,20 @@ TEST(FileSystemModel, EntryOrderComparesLowerCasedBytesUnsigned) {
     EXPECT_FALSE((Entry{"a", false, 0} < Entry{"zz", true, 0}));
 }
 
+TEST(FileSystemModel, SortEntriesIsStableAndPutsFoldersFirst) {
+    std::vector<Entry> entries = {{"b", false, 1}, {"\xc3\xa9", false, 2}, {"A", false, 3}, {"z", true, 4},
+                                  {"a", false, 5}, {"B", false, 6},        {"Y", true, 7}};
+    wy::ui::sortEntries(entries);
+    EXPECT_THAT(names(entries), ElementsAre("Y", "z", "A", "a", "b", "B", "\xc3\xa9"));
+    // Equal names keep their order on a second sort too.
+    std::vector<Entry> again = entries;
+    wy::ui::sortEntries(again);
+    EXPECT_EQ(again[2].size, 3u);
+    EXPECT_EQ(again[3].size, 5u);
+    EXPECT_EQ(again[4].size, 1u);
+    EXPECT_EQ(again[5].size, 6u);
+}
+
 TEST(FileSystemModel, LinksListAsWhatTheyPointToAndBrokenOrLoopingOnesAsEmptyFiles) {
     test_support::TempDir t;
     fs::create_directory(t.path() / "target");
