@@ -579,7 +579,7 @@ TEST(IconFiles, TheShippedShapeFilesReadCleanlyAndDraw) {
     ASSERT_TRUE(library.loadFile(folder + "tools.shape", kBox));
     ASSERT_TRUE(library.loadFile(folder + "components.shape", kBox));
     EXPECT_THAT(library.messages(), IsEmpty());
-    for (const std::string name : {"folder", "file"}) {
+    for (const std::string name : {"home", "up", "folder", "file"}) {
         SCOPED_TRACE(name);
         ASSERT_GT(library.layerCount(name), 0);
         for (int layer = 0; layer < library.layerCount(name); ++layer) {
