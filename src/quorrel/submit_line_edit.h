@@ -1,0 +1,22 @@
+// A line edit whose Enter runs its owner's submit handler (a dialog's accept) instead of ending the edit.
+#pragma once
+
+#include <functional>
+
+#include "wyui/line_edit.h"
+
+namespace editor {
+
+class SubmitLineEdit : public wy::ui::LineEdit {
+public:
+    SubmitLineEdit();
+    ~SubmitLineEdit() override;
+
+    // Set by the owner; may be empty.
+    std::function<void()> onSubmit;
+
+    // Enter calls onSubmit when set and goes no further either way; every other key is the line edit's.
+    void keyPress(const wy::ui::KeyEvent& event) override;
+};
+
+} // namespace editor
