@@ -1,9 +1,9 @@
 // The Editor's small dialogs: find a component of the current context by index or by name, and choose
 // the Lua simulation script. Each shows a modal form and returns at once; its accept handler holds the
 // controls it reads, so the Editor keeps nothing of a dialog.
+#include "dialog_widgets.h"
 #include "editor.h"
 #include "form_dialog.h"
-#include "submit_line_edit.h"
 
 #include "core/files.h"
 #include "core/i18n.h"

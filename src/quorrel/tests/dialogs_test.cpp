@@ -2,9 +2,9 @@
 // shipped skin font, driven through the editor's input router as a user would.
 #include "quorrel_test/editor_driver.h"
 
+#include "dialog_widgets.h"
 #include "form_dialog.h"
 #include "message_dialog.h"
-#include "submit_line_edit.h"
 
 #include "core/i18n.h"
 #include "platform/key_codes.h"

@@ -2,8 +2,8 @@
 // runtime and answered through the editor's input router.
 #include "quorrel_test/editor_driver.h"
 
+#include "dialog_widgets.h"
 #include "form_dialog.h"
-#include "submit_line_edit.h"
 
 #include "core/files.h"
 #include "platform/key_codes.h"

@@ -1,4 +1,4 @@
-#include "submit_line_edit.h"
+#include "dialog_widgets.h"
 
 #include <memory>
 

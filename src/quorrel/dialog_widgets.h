@@ -1,4 +1,6 @@
-// A line edit whose Enter runs its owner's submit handler (a dialog's accept) instead of ending the edit.
+// The small widgets the editor's dialogs are built from.
+//
+//   SubmitLineEdit   a line edit whose Enter runs its owner's submit handler (a dialog's accept)
 #pragma once
 
 #include <functional>
@@ -7,6 +9,7 @@
 
 namespace editor {
 
+// Enter runs onSubmit instead of ending the edit.
 class SubmitLineEdit : public wy::ui::LineEdit {
 public:
     SubmitLineEdit();
