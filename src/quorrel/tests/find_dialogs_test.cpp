@@ -186,6 +186,16 @@ TEST_F(FindDialogs, IndicesThatNameNoComponentChangeNothing) {
     }
 }
 
+TEST_F(FindDialogs, AComponentOnALockedLayerIsCentredButNotSelected) {
+    addComponents(2);
+    ed().trace_layers.resize(2);
+    ed().trace_layers[1].locked = true;
+    components()[1].layer = 1;
+    EXPECT_TRUE(ed().centreOnComponent(1, true));
+    EXPECT_FLOAT_EQ(ed().pos.x, 200.0f - 10.0f);
+    EXPECT_TRUE(selected().empty());
+}
+
 TEST_F(FindDialogs, CentringStopsARunningAnimation) {
     addComponents(2);
     ed().fitToView();
