@@ -160,12 +160,6 @@ bool Editor::handleUndoRedoKeys() {
     return true;
 }
 
-void Editor::askScriptFile(std::function<void()> accepted) {
-    // The dialog needs the toolkit; without it nothing is asked and nothing runs.
-    if (uiRuntime == nullptr) return;
-    (void)accepted;
-}
-
 void Editor::chooseEditTool(int tool) {
     simulationMode = 0;
     setEditTool(tool);

@@ -91,8 +91,20 @@ public:
     // Ctrl+Z and Ctrl+Shift+Z with the history enabled: the edit operation in flight is dropped, then
     // the history steps. True when it acted.
     bool handleUndoRedoKeys();
-    // Asks for the simulation script, then runs the continuation; nothing without a runtime.
+    // --- Find dialogs and the script choice (find_dialogs.cpp) -----------------------------------
+    // Modal dialogs that return at once; nothing opens without a runtime.
+    void askFindComponentByID();
+    // The name field starts with `name`.
+    void askFindComponentByName(const std::string& name);
+    // Asks for the simulation script; accepting a script stores and writes the choice, then runs the
+    // continuation (which may be empty).
     void askScriptFile(std::function<void()> accepted);
+    // False for an index past the current context's components or a free slot; else selects the
+    // component when asked and puts its anchor at the viewport's centre at once, the zoom kept.
+    bool centreOnComponent(std::uint32_t index, bool select);
+    // The occurrence-th valid component (from 0, index order) named `name`, a group placement by its
+    // definition's name, goes through centreOnComponent. False when the name is empty or too few match.
+    bool findComponentByName(const std::string& name, int occurrence, bool select);
 
     // --- Toolkit queries: false without a runtime (editor_ui.cpp) --------------------------------
     // A modal window is open.

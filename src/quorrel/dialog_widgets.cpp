@@ -1,0 +1,23 @@
+#include "dialog_widgets.h"
+
+#include <memory>
+
+namespace editor {
+
+SubmitLineEdit::SubmitLineEdit() = default;
+
+SubmitLineEdit::~SubmitLineEdit() = default;
+
+void SubmitLineEdit::keyPress(const wy::ui::KeyEvent& event) {
+    if (event.key != wy::ui::Key::Enter) {
+        wy::ui::LineEdit::keyPress(event);
+        return;
+    }
+    if (!onSubmit) return;
+    // The handler may close the dialog that owns this field.
+    const std::shared_ptr<wy::ui::Widget> keep = weak_from_this().lock();
+    const std::function<void()> submit = onSubmit;
+    submit();
+}
+
+} // namespace editor
