@@ -45,7 +45,7 @@ function(quorrel_library name)
     target_link_libraries(${name}_tests PRIVATE ${name} quorrel_test_support GTest::gtest_main GTest::gmock ${ARG_TEST_DEPS})
     target_compile_definitions(${name}_tests PRIVATE QUORREL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     quorrel_warnings(${name}_tests)
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit TIMEOUT 300)
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS unit TIMEOUT 300)
   endif()
 
   # Tests that draw through OpenGL live in tests/gl/ and become <name>_gl_tests (see quorrel_gl_tests).
@@ -70,7 +70,7 @@ function(quorrel_gl_tests target)
   quorrel_warnings(${target})
   # CMake 3.25 prefixes both discovery and the test commands with this (policy CMP0158 is not set).
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tools/run-with-display.sh)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS gl TIMEOUT 300
                ENVIRONMENT "MESA_GL_VERSION_OVERRIDE=3.3;MESA_GLSL_VERSION_OVERRIDE=330")
 endfunction()
