@@ -39,12 +39,10 @@ std::string sampleText(std::size_t bytes) {
     return out;
 }
 
-void BM_LineEditDragAcrossFullField(benchmark::State& state) {
-    wy::test::TestSkin skin;
-    skin.loadStyledSkin("", "");
+// Drags the cursor back and forth across a full 1024-byte line edit.
+void dragAcrossFullField(benchmark::State& state, wy::ui::Skin& skin) {
     auto edit = std::make_shared<wy::ui::LineEdit>();
     edit->skin = &skin;
-    edit->pos = {0, 0};
     edit->size = {400, 26};
     edit->setText(std::string(1024, 'm'));
     wy::ui::MouseEvent press;
@@ -59,11 +57,11 @@ void BM_LineEditDragAcrossFullField(benchmark::State& state) {
         benchmark::DoNotOptimize(edit->cursorPosition);
     }
 }
-BENCHMARK(BM_LineEditDragAcrossFullField)->Unit(benchmark::kMillisecond);
 
-void BM_TextEditTypeAtEndAndPaint(benchmark::State& state) {
-    wy::test::TestSkin skin;
-    skin.loadStyledSkin("", "");
+// Types one character at the end of a text edit of state.range(0) bytes and paints it; afterEach runs
+// after every paint (the test skin empties its record of draws there).
+template <typename AfterEach>
+void typeAtEndAndPaint(benchmark::State& state, wy::ui::Skin& skin, AfterEach afterEach) {
     auto edit = std::make_shared<wy::ui::TextEdit>(sampleText(static_cast<std::size_t>(state.range(0))));
     edit->skin = &skin;
     edit->size = {600, 400};
@@ -79,8 +77,21 @@ void BM_TextEditTypeAtEndAndPaint(benchmark::State& state) {
         edit->textInput({'x'});
         edit->paint(renderer);
         renderer.calls.clear();
-        skin.draws.clear();
+        afterEach();
     }
+}
+
+void BM_LineEditDragAcrossFullField(benchmark::State& state) {
+    wy::test::TestSkin skin;
+    skin.loadStyledSkin("", "");
+    dragAcrossFullField(state, skin);
+}
+BENCHMARK(BM_LineEditDragAcrossFullField)->Unit(benchmark::kMillisecond);
+
+void BM_TextEditTypeAtEndAndPaint(benchmark::State& state) {
+    wy::test::TestSkin skin;
+    skin.loadStyledSkin("", "");
+    typeAtEndAndPaint(state, skin, [&skin] { skin.draws.clear(); });
 }
 BENCHMARK(BM_TextEditTypeAtEndAndPaint)->Arg(10 * 1024)->Arg(100 * 1024)->Unit(benchmark::kMillisecond);
 
@@ -90,21 +101,7 @@ void BM_LineEditDragAcrossFullFieldFreetype(benchmark::State& state) {
         state.SkipWithError("the interface font did not load");
         return;
     }
-    auto edit = std::make_shared<wy::ui::LineEdit>();
-    edit->skin = &ft.skin;
-    edit->size = {400, 26};
-    edit->setText(std::string(1024, 'm'));
-    wy::ui::MouseEvent press;
-    press.pos = {10, 10};
-    edit->mousePress(press);
-    int x = 0;
-    for (auto _ : state) {
-        wy::ui::MouseEvent move;
-        move.pos = {x, 10};
-        x = (x + 37) % 400;
-        edit->mouseMove(move);
-        benchmark::DoNotOptimize(edit->cursorPosition);
-    }
+    dragAcrossFullField(state, ft.skin);
 }
 BENCHMARK(BM_LineEditDragAcrossFullFieldFreetype)->Unit(benchmark::kMillisecond);
 
@@ -114,22 +111,7 @@ void BM_TextEditTypeAtEndAndPaintFreetype(benchmark::State& state) {
         state.SkipWithError("the interface font did not load");
         return;
     }
-    auto edit = std::make_shared<wy::ui::TextEdit>(sampleText(static_cast<std::size_t>(state.range(0))));
-    edit->skin = &ft.skin;
-    edit->size = {600, 400};
-    edit->updateLayout();
-    edit->focusState = 1;
-    edit->focusIn();
-    wy::ui::KeyEvent end;
-    end.key = wy::ui::Key::End;
-    end.ctrl = true;
-    edit->keyPress(end);
-    wy::test::RecordingRenderer renderer;
-    for (auto _ : state) {
-        edit->textInput({'x'});
-        edit->paint(renderer);
-        renderer.calls.clear();
-    }
+    typeAtEndAndPaint(state, ft.skin, [] {});
 }
 BENCHMARK(BM_TextEditTypeAtEndAndPaintFreetype)
     ->Arg(10 * 1024)

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "lua/script.h"
+#include "test_support/current_dir.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -15,21 +15,6 @@ inline std::optional<std::string> run(lua_State* L, const std::string& code, int
     return lua::protectedCall(L, 0, results);
 }
 
-// Enters a folder for the life of the scope.
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
-    }
-    ~CurrentDirectory() {
-        std::error_code ec;
-        std::filesystem::current_path(saved_, ec);
-    }
-    CurrentDirectory(const CurrentDirectory&) = delete;
-    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
-private:
-    std::filesystem::path saved_;
-};
+using test_support::CurrentDirectory;
 
 } // namespace lua_test

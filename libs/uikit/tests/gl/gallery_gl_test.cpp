@@ -5,6 +5,7 @@
 #include "gl_test/harness.h"
 #include "platform/input_router.h"
 #include "platform/render.h"
+#include "test_support/current_dir.h"
 #include "test_support/temp_dir.h"
 #include "uikit/wyui_renderer.h"
 #include "uikit/wyui_runtime.h"
@@ -39,20 +40,8 @@ constexpr std::uint32_t kAccent = rgba(0x00, 0xe6, 0x76);
 constexpr std::uint32_t kDialogBody = rgba(0x31, 0x36, 0x3b);
 
 // The runtime reads its assets relative to the working directory, the installation directory.
-class InSourceDirectory {
-public:
-    InSourceDirectory() : saved_(std::filesystem::current_path()) {
-        std::filesystem::current_path(QUORREL_SOURCE_DIR);
-    }
-    ~InSourceDirectory() {
-        std::error_code ec;
-        std::filesystem::current_path(saved_, ec);
-    }
-    InSourceDirectory(const InSourceDirectory&) = delete;
-    InSourceDirectory& operator=(const InSourceDirectory&) = delete;
-
-private:
-    std::filesystem::path saved_;
+struct InSourceDirectory : test_support::CurrentDirectory {
+    InSourceDirectory() : CurrentDirectory(QUORREL_SOURCE_DIR) {}
 };
 
 // Each channel between the two colours' (in either order), within the tolerance.

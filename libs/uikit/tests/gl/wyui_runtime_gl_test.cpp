@@ -4,6 +4,7 @@
 #include "platform/gpu.h"
 #include "platform/input_router.h"
 #include "platform/render.h"
+#include "test_support/current_dir.h"
 #include "test_support/temp_dir.h"
 #include "uikit/wyui_renderer.h"
 #include "uikit/wyui_runtime.h"
@@ -29,20 +30,8 @@ using gltest::rgba;
 constexpr const char* kInterfaceFont = "assets/ui_skin/Fonts/DejaVuSans.ttf";
 
 // The runtime reads its assets relative to the working directory, the installation directory.
-class InSourceDirectory {
-public:
-    InSourceDirectory() : saved_(std::filesystem::current_path()) {
-        std::filesystem::current_path(QUORREL_SOURCE_DIR);
-    }
-    ~InSourceDirectory() {
-        std::error_code ec;
-        std::filesystem::current_path(saved_, ec);
-    }
-    InSourceDirectory(const InSourceDirectory&) = delete;
-    InSourceDirectory& operator=(const InSourceDirectory&) = delete;
-
-private:
-    std::filesystem::path saved_;
+struct InSourceDirectory : test_support::CurrentDirectory {
+    InSourceDirectory() : CurrentDirectory(QUORREL_SOURCE_DIR) {}
 };
 
 class RuntimeGl : public gltest::GlTest {

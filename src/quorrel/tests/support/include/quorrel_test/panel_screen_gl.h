@@ -5,6 +5,7 @@
 #pragma once
 
 #include "quorrel_test/editor_driver.h"
+#include "test_support/current_dir.h"
 
 #include "gl_test/harness.h"
 #include "platform/gpu.h"
@@ -17,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quorrel_test {
@@ -35,8 +36,7 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         // The runtime reads its assets relative to the installation directory.
-        saved_ = std::filesystem::current_path();
-        std::filesystem::current_path(QUORREL_SOURCE_DIR);
+        inSource_.emplace(QUORREL_SOURCE_DIR);
         runtime = std::make_unique<uikit::WyuiRuntime>(driver.router, kWidth, kHeight, kInterfaceFont,
                                                        kFontPixelSize, 1.0f);
         for (const char* file : {"assets/ui_skin/Icons/tools.shape", "assets/ui_skin/Icons/components.shape"})
@@ -46,8 +46,7 @@ protected:
     void TearDown() override {
         driver.ed().uiRuntime = nullptr;
         runtime.reset();
-        std::error_code ec;
-        std::filesystem::current_path(saved_, ec);
+        inSource_.reset();
         GlTest::TearDown();
     }
 
@@ -78,7 +77,7 @@ protected:
     std::unique_ptr<uikit::WyuiRuntime> runtime;
 
 private:
-    std::filesystem::path saved_;
+    std::optional<test_support::CurrentDirectory> inSource_;
 };
 
 } // namespace quorrel_test
