@@ -162,17 +162,15 @@ void BM_ImportFlat20000Transistors(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportFlat20000Transistors)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The whole flat import at a quarter, half and full size: a time that more than doubles from one to the
-// next shows a step slower than linear.
+// The flat import, whole and without one phase, at a quarter, half and full size: a time that more than
+// doubles from one to the next shows a step slower than linear.
 void BM_ImportFlatScaling(benchmark::State& state) {
     const Netlist netlist = generated(static_cast<std::uint32_t>(state.range(1)), 0, 2);
     state.SetLabel(variantNames[state.range(0)]);
     runImport(state, netlist);
 }
 BENCHMARK(BM_ImportFlatScaling)
-    ->Args({Whole, 1'250})
-    ->Args({Whole, 2'500})
-    ->Args({Whole, 5'000})
+    ->ArgsProduct({{Whole, NoGateRouting, NoPowerLineSplit}, {1'250, 2'500, 5'000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
