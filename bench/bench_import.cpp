@@ -162,4 +162,16 @@ void BM_ImportFlat20000Transistors(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportFlat20000Transistors)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The flat import, whole and without one phase, at a quarter, half and full size: a time that more than
+// doubles from one to the next shows a step slower than linear.
+void BM_ImportFlatScaling(benchmark::State& state) {
+    const Netlist netlist = generated(static_cast<std::uint32_t>(state.range(1)), 0, 2);
+    state.SetLabel(variantNames[state.range(0)]);
+    runImport(state, netlist);
+}
+BENCHMARK(BM_ImportFlatScaling)
+    ->ArgsProduct({{Whole, NoGateRouting, NoPowerLineSplit}, {1'250, 2'500, 5'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 } // namespace

@@ -61,10 +61,11 @@ bool Importer::place() {
     // A series-parallel part between two signal nets, or reaching the other rail, cannot hang between an
     // output node and its rail symbol: it is drawn unstructured, with its own warning.
     std::map<const PullNetwork*, std::string> offRail;
+    const auto boundary = morl::netlist::boundaryNets(isolated.top);
     for (GateNetworks& g : networks) {
         for (auto [has, part] : {std::pair{g.hasPullUp, &g.pullUp}, std::pair{g.hasPullDown, &g.pullDown}}) {
-            if (!has || !stacked(*part) || endsOnOwnRail(isolated.top, *part, rails)) continue;
-            offRail[part] = offRailWarning(isolated.top, *part, rails);
+            if (!has || !stacked(*part) || endsOnOwnRail(boundary, *part, rails)) continue;
+            offRail[part] = offRailWarning(boundary, *part, rails);
             part->seriesParallel = false;
         }
     }

@@ -406,19 +406,29 @@ void explainPlacedWithoutWires(const Definition& definition, std::uint32_t layou
 // ---- parts a gate stack cannot draw ------------------------------------------------------------------
 
 bool endsOnOwnRail(const Definition& definition, const PullNetwork& part, const RailNames& rails) {
+    return endsOnOwnRail(morl::netlist::boundaryNets(definition), part, rails);
+}
+
+bool endsOnOwnRail(const std::unordered_set<std::string_view>& boundary, const PullNetwork& part,
+                   const RailNames& rails) {
     if (part.output.empty()) return false;
     const morl::netlist::ChannelGroup group{part.transistors, part.nets};
     std::vector<std::string> ends{part.output, morl::netlist::canonicalNetName(part.rail, rails)};
     std::sort(ends.begin(), ends.end());
-    return morl::netlist::networkTerminals(definition, group, rails) == ends;
+    return morl::netlist::networkTerminals(boundary, group, rails) == ends;
 }
 
 std::string offRailWarning(const Definition& definition, const PullNetwork& part, const RailNames& rails) {
+    return offRailWarning(morl::netlist::boundaryNets(definition), part, rails);
+}
+
+std::string offRailWarning(const std::unordered_set<std::string_view>& boundary, const PullNetwork& part,
+                           const RailNames& rails) {
     const bool up = part.side == 1;
     const morl::netlist::ChannelGroup group{part.transistors, part.nets};
     return std::string("the ") + (up ? "pull-up" : "pull-down") + " network of '" + part.output +
            "' does not end on the " + (up ? "supply rail" : "ground rail") + " (it joins " +
-           quotedList(morl::netlist::networkTerminals(definition, group, rails)) + "); drawn unstructured";
+           quotedList(morl::netlist::networkTerminals(boundary, group, rails)) + "); drawn unstructured";
 }
 
 } // namespace editor

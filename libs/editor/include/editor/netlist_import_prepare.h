@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace editor {
@@ -99,6 +101,13 @@ bool endsOnOwnRail(const morl::netlist::Definition& definition, const morl::netl
 // The import's warning for a series-parallel part that does not end on its own rail: "the pull-down
 // network of 'in' does not end on the ground rail (it joins 'in' and 'x'); drawn unstructured".
 std::string offRailWarning(const morl::netlist::Definition& definition,
+                           const morl::netlist::PullNetwork& part, const morl::netlist::RailNames& rails);
+
+// endsOnOwnRail and offRailWarning with the definition's morl::netlist::boundaryNets built once, for a
+// loop over every part of one definition.
+bool endsOnOwnRail(const std::unordered_set<std::string_view>& boundary,
+                   const morl::netlist::PullNetwork& part, const morl::netlist::RailNames& rails);
+std::string offRailWarning(const std::unordered_set<std::string_view>& boundary,
                            const morl::netlist::PullNetwork& part, const morl::netlist::RailNames& rails);
 
 } // namespace editor

@@ -219,14 +219,6 @@ std::vector<std::string> sortedUnique(std::vector<std::string_view> names) {
 
 // Gate nets of every transistor (ignored ones too), inputs and outputs, as written; views into the
 // definition, which must outlive the set.
-std::unordered_set<std::string_view> boundaryNets(const Definition& definition) {
-    std::unordered_set<std::string_view> boundary;
-    for (const Transistor& t : definition.transistors) boundary.insert(t.gate);
-    for (const std::string& n : definition.inputs) boundary.insert(n);
-    for (const std::string& n : definition.outputs) boundary.insert(n);
-    return boundary;
-}
-
 // The output net of a flat group: its first non-rail terminal, else its first non-rail net, else noIndex.
 std::uint32_t outputOf(const detail::FlatGroups& groups, std::size_t g, const detail::NetTable& nets) {
     const std::uint32_t* begin = groups.nets.data() + groups.netStart[g];
@@ -296,9 +288,21 @@ std::vector<ChannelGroup> partitionChannelGroups(const Definition& definition, i
     return groups;
 }
 
+std::unordered_set<std::string_view> boundaryNets(const Definition& definition) {
+    std::unordered_set<std::string_view> boundary;
+    for (const Transistor& t : definition.transistors) boundary.insert(t.gate);
+    for (const std::string& n : definition.inputs) boundary.insert(n);
+    for (const std::string& n : definition.outputs) boundary.insert(n);
+    return boundary;
+}
+
 std::vector<std::string> networkTerminals(const Definition& definition, const ChannelGroup& group,
                                           const RailNames& rails) {
-    const auto boundary = boundaryNets(definition);
+    return networkTerminals(boundaryNets(definition), group, rails);
+}
+
+std::vector<std::string> networkTerminals(const std::unordered_set<std::string_view>& boundary,
+                                          const ChannelGroup& group, const RailNames& rails) {
     std::vector<std::string_view> kept;
     for (const std::string& net : group.nets)
         if (rails.isRail(net) || boundary.count(net)) kept.push_back(detail::canonicalView(net, rails));

@@ -3,8 +3,8 @@
 //
 // Index:
 //   - options and groups: NetworkOptions, ChannelGroup, canonicalNetName, partitionChannelGroups
-//   - series-parallel trees: SpKind, SpNode, SpResult, networkTerminals, decomposeSeriesParallel,
-//     analyzeSeriesParallel, leafTransistors, conductionExpression, orientSeries
+//   - series-parallel trees: SpKind, SpNode, SpResult, networkTerminals, boundaryNets,
+//     decomposeSeriesParallel, analyzeSeriesParallel, leafTransistors, conductionExpression, orientSeries
 //   - the reduction's working parts: SpEdge, SpGraph, combineNodes, copyCanonical, smallestTransistor
 //   - gates: PullNetwork, GateNetworks, buildPullNetwork, analyzeGates
 //
@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace morl::netlist {
@@ -76,6 +77,14 @@ struct SpResult {
 // inputs or outputs of it; canonical, sorted, each once. The io list is not a boundary.
 std::vector<std::string> networkTerminals(const Definition& definition, const ChannelGroup& group,
                                           const RailNames& rails);
+
+// The boundary nets of networkTerminals: every gate net of the definition, its inputs and its outputs,
+// as views into it. Build it once for many groups of one definition.
+std::unordered_set<std::string_view> boundaryNets(const Definition& definition);
+
+// networkTerminals with the definition's boundaryNets already at hand.
+std::vector<std::string> networkTerminals(const std::unordered_set<std::string_view>& boundary,
+                                          const ChannelGroup& group, const RailNames& rails);
 
 // Reduces the group by series and parallel merges, keeping the given terminals; it is series-parallel
 // when exactly two terminals remain joined by one edge. About n log n for a group of n transistors.
