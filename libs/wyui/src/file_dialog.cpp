@@ -82,9 +82,9 @@ std::shared_ptr<HBoxLayout> makeRow() {
 
 // ---- filter patterns
 
-std::vector<std::string> parseFilterPatterns(const std::string& spec) {
-    const std::size_t bar = spec.find('|');
-    const std::string text = bar == std::string::npos ? spec : spec.substr(bar + 1);
+std::vector<std::string> parseFilterPatterns(const std::string& filter) {
+    const std::size_t bar = filter.find('|');
+    const std::string text = bar == std::string::npos ? filter : filter.substr(bar + 1);
     std::vector<std::string> patterns;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -313,8 +313,8 @@ void FileDialog::populateFilterBox() {
     if (filters.empty()) filters.emplace_back(kAllFiles);
     // The first item becomes current and its signal lists the folder; setCurrentIndex(0) then changes
     // nothing. A copy: a slot may replace the filters.
-    const std::vector<std::string> specs = filters;
-    for (const std::string& spec : specs) filterCombo->addItem(spec.substr(0, spec.find('|')));
+    const std::vector<std::string> copies = filters;
+    for (const std::string& filter : copies) filterCombo->addItem(filter.substr(0, filter.find('|')));
     filterCombo->setCurrentIndex(0);
 }
 

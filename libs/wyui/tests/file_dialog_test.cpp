@@ -191,9 +191,9 @@ TEST(FileDialog, FiltersFillTheBoxAndTheFirstOneFiltersTheFiles) {
     EXPECT_THAT(rows(d), IsEmpty());
 }
 
-TEST(FileDialog, FilterPatternsAreParsedFromTheSpecification) {
+TEST(FileDialog, FilterPatternsAreParsedFromTheFilterText) {
     struct Case {
-        std::string spec;
+        std::string filter;
         std::vector<std::string> patterns;
     };
     const std::vector<Case> cases = {
@@ -205,8 +205,8 @@ TEST(FileDialog, FilterPatternsAreParsedFromTheSpecification) {
         {"Two|a|b", {"a|b"}},          // only the first "|" separates the name
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
-        EXPECT_EQ(wy::ui::parseFilterPatterns(c.spec), c.patterns);
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(wy::ui::parseFilterPatterns(c.filter), c.patterns);
     }
 }
 

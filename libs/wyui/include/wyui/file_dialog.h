@@ -25,9 +25,9 @@ class ToolBar;
 class ToolButton;
 
 // ---- filter patterns
-// The patterns of a specification "Name|*.a;*.b" (all of it when it has no "|"): pieces between ";" with
+// The patterns of a filter "Name|*.a;*.b" (all of it when it has no "|"): pieces between ";" with
 // their spaces (not tabs) trimmed, empty ones dropped; the single "*" when none remains.
-std::vector<std::string> parseFilterPatterns(const std::string& spec);
+std::vector<std::string> parseFilterPatterns(const std::string& filter);
 // "?" is any one byte, "*" any run; letters compare lower-cased. "*" and "*.*" match every name (also one
 // without a dot). A pattern byte is first compared as a literal, so "*" faces a "*" of the name as itself.
 bool matchesFilterPattern(const std::string& name, const std::string& pattern);
