@@ -31,6 +31,18 @@ bool stacked(const PullNetwork& part) {
     return part.seriesParallel && !part.nodes.empty();
 }
 
+// The leaves of the part's tree; fewer than its transistors when the reduction dropped one.
+std::size_t leafCount(const PullNetwork& part) {
+    return static_cast<std::size_t>(std::count_if(part.nodes.begin(), part.nodes.end(), [](const auto& n) {
+        return n.kind == morl::netlist::SpKind::Leaf;
+    }));
+}
+
+std::string shortedChannelWarning(const PullNetwork& part) {
+    return std::string("the ") + (part.side == 1 ? "pull-up" : "pull-down") + " network of '" + part.output +
+           "' holds a transistor whose channel ends are one net; drawn unstructured";
+}
+
 } // namespace
 
 bool Importer::place() {
@@ -59,13 +71,21 @@ bool Importer::place() {
         return false;
     }
     // A series-parallel part between two signal nets, or reaching the other rail, cannot hang between an
-    // output node and its rail symbol: it is drawn unstructured, with its own warning.
+    // output node and its rail symbol: it is drawn unstructured, with its own warning. So is a part whose
+    // tree leaves a transistor out: one whose channel ends are one net conducts nothing, so the reduction
+    // drops it, but it must still be drawn.
     std::map<const PullNetwork*, std::string> offRail;
     const auto boundary = morl::netlist::boundaryNets(isolated.top);
     for (GateNetworks& g : networks) {
         for (auto [has, part] : {std::pair{g.hasPullUp, &g.pullUp}, std::pair{g.hasPullDown, &g.pullDown}}) {
-            if (!has || !stacked(*part) || endsOnOwnRail(boundary, *part, rails)) continue;
-            offRail[part] = offRailWarning(boundary, *part, rails);
+            if (!has || !stacked(*part)) continue;
+            if (leafCount(*part) < part->transistors.size()) {
+                offRail[part] = shortedChannelWarning(*part);
+            } else if (!endsOnOwnRail(boundary, *part, rails)) {
+                offRail[part] = offRailWarning(boundary, *part, rails);
+            } else {
+                continue;
+            }
             part->seriesParallel = false;
         }
     }

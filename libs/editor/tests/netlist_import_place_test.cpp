@@ -184,6 +184,21 @@ TEST_F(PlaceTest, PassNetworksAreDrawnUnstructuredAndKeepTheirInputs) {
     EXPECT_EQ(inputs, (Lines{"clk", "clkn", "d"}));
 }
 
+TEST_F(PlaceTest, ATransistorWithBothChannelEndsOnOneNetIsStillDrawn) {
+    // n3 conducts nothing, so the pull-down's tree leaves it out; the drawing must not.
+    const NetlistImportResult r =
+        importText(".circuit t\n.inputs a b\n.outputs y\npmos p0 a m vcc\npmos p2 b y m\n"
+                   "nmos n1 a y gnd\nnmos n2 b y gnd\nnmos n3 a y y\n");
+    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    EXPECT_EQ(r.warnings, (Lines{"the pull-down network of 'y' holds a transistor whose channel ends are one "
+                                 "net; drawn unstructured"}));
+    std::vector<std::string> nmos;
+    for (const std::uint32_t c : ofType(ComponentType::Nmos)) nmos.push_back(ctx.components[c].name);
+    std::sort(nmos.begin(), nmos.end());
+    EXPECT_EQ(nmos, (Lines{"n1", "n2", "n3"}));
+    EXPECT_EQ(ofType(ComponentType::Pmos).size(), 2u);
+}
+
 TEST_F(PlaceTest, PullsOffTheOutputsAreDrawnToo) {
     // n1 lies between the two transistors of the NAND's pull-down; q is pulled but carries nothing.
     const NetlistImportResult r =
