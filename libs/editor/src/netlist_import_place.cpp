@@ -173,6 +173,9 @@ bool Importer::place() {
         const std::uint32_t output = addVertex({centre, output_y});
         if (keep_names) context.vertices[output].name = g.output;
         outputs[g.output] = {output, gate_index};
+        // An unstructured part drawn before this gate left its line of this net waiting for the node.
+        if (const auto head = track_heads.find(g.output); head != track_heads.end())
+            connectL(head->second, output, true);
         // A part whose output is an input of the definition (a pass network) does not drive it: the
         // input keeps its marker.
         if (!inputs.count(g.output)) driven_nets.insert(g.output);

@@ -199,6 +199,18 @@ TEST_F(PlaceTest, ATransistorWithBothChannelEndsOnOneNetIsStillDrawn) {
     EXPECT_EQ(ofType(ComponentType::Pmos).size(), 2u);
 }
 
+TEST_F(PlaceTest, APassPartDrawnBeforeTheGateItFeedsIsJoinedToThatGatesNode) {
+    // n1's part is named after 'b' and drawn first; its line of 'y' must reach y's node drawn later.
+    const NetlistImportResult r = importText(".circuit c\n.inputs a y\npmos p2 b y vcc\nnmos n1 a b y\n");
+    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    const Component* n1 = named("n1");
+    const Component* p2 = named("p2");
+    ASSERT_TRUE(n1 && p2);
+    const Net y = ctx.net(p2->connected.at(1), NetMerge::Separate); // the channel end on y
+    const bool reached = std::count(y.components.begin(), y.components.end(), n1->index()) > 0;
+    EXPECT_TRUE(reached);
+}
+
 TEST_F(PlaceTest, PullsOffTheOutputsAreDrawnToo) {
     // n1 lies between the two transistors of the NAND's pull-down; q is pulled but carries nothing.
     const NetlistImportResult r =
