@@ -247,9 +247,13 @@ bool Importer::place() {
         }
         if (track.first_vertex == InvalidIndex) continue;
         if (keep_names && morl::netlist::isValidName(net)) context.vertices[track.first_vertex].name = net;
-        track_heads[net] = track.first_vertex;
-        if (const auto output = outputs.find(net); output != outputs.end())
+        if (const auto output = outputs.find(net); output != outputs.end()) {
             connectL(track.first_vertex, output->second.vertex, false);
+        } else if (const auto head = track_heads.find(net); head != track_heads.end()) {
+            // The line an unstructured part drew of this net.
+            connectL(track.first_vertex, head->second, false);
+        }
+        track_heads[net] = track.first_vertex;
         if (!anchors.count(net)) {
             anchors[net] = driven_nets.count(net)
                                ? Anchor{track.last_vertex, {track.max_x + pitch.x, track.y}, markerRight}

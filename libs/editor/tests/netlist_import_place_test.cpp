@@ -199,6 +199,13 @@ TEST_F(PlaceTest, ATransistorWithBothChannelEndsOnOneNetIsStillDrawn) {
     EXPECT_EQ(ofType(ComponentType::Pmos).size(), 2u);
 }
 
+TEST_F(PlaceTest, APassPartsLineOfAnInstanceNetIsJoinedToItsTrack) {
+    // The pass transistor's line of 'b' and the instance's track of 'b' are drawn apart.
+    const NetlistImportResult r = importText(".circuit d\n.def pass\n.inputs a b y\npmos p a b y\n.end\n"
+                                             ".inputs b\nnmos t n a b\npass u a b y\n");
+    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+}
+
 TEST_F(PlaceTest, APassPartDrawnBeforeTheGateItFeedsIsJoinedToThatGatesNode) {
     // n1's part is named after 'b' and drawn first; its line of 'y' must reach y's node drawn later.
     const NetlistImportResult r = importText(".circuit c\n.inputs a y\npmos p2 b y vcc\nnmos n1 a b y\n");
