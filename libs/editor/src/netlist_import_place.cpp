@@ -31,6 +31,18 @@ bool stacked(const PullNetwork& part) {
     return part.seriesParallel && !part.nodes.empty();
 }
 
+// The leaves of the part's tree; fewer than its transistors when the reduction dropped one.
+std::size_t leafCount(const PullNetwork& part) {
+    return static_cast<std::size_t>(std::count_if(part.nodes.begin(), part.nodes.end(), [](const auto& n) {
+        return n.kind == morl::netlist::SpKind::Leaf;
+    }));
+}
+
+std::string shortedChannelWarning(const PullNetwork& part) {
+    return std::string("the ") + (part.side == 1 ? "pull-up" : "pull-down") + " network of '" + part.output +
+           "' holds a transistor whose channel ends are one net; drawn unstructured";
+}
+
 } // namespace
 
 bool Importer::place() {
@@ -59,13 +71,21 @@ bool Importer::place() {
         return false;
     }
     // A series-parallel part between two signal nets, or reaching the other rail, cannot hang between an
-    // output node and its rail symbol: it is drawn unstructured, with its own warning.
+    // output node and its rail symbol: it is drawn unstructured, with its own warning. So is a part whose
+    // tree leaves a transistor out: one whose channel ends are one net conducts nothing, so the reduction
+    // drops it, but it must still be drawn.
     std::map<const PullNetwork*, std::string> offRail;
     const auto boundary = morl::netlist::boundaryNets(isolated.top);
     for (GateNetworks& g : networks) {
         for (auto [has, part] : {std::pair{g.hasPullUp, &g.pullUp}, std::pair{g.hasPullDown, &g.pullDown}}) {
-            if (!has || !stacked(*part) || endsOnOwnRail(boundary, *part, rails)) continue;
-            offRail[part] = offRailWarning(boundary, *part, rails);
+            if (!has || !stacked(*part)) continue;
+            if (leafCount(*part) < part->transistors.size()) {
+                offRail[part] = shortedChannelWarning(*part);
+            } else if (!endsOnOwnRail(boundary, *part, rails)) {
+                offRail[part] = offRailWarning(boundary, *part, rails);
+            } else {
+                continue;
+            }
             part->seriesParallel = false;
         }
     }
@@ -153,6 +173,9 @@ bool Importer::place() {
         const std::uint32_t output = addVertex({centre, output_y});
         if (keep_names) context.vertices[output].name = g.output;
         outputs[g.output] = {output, gate_index};
+        // An unstructured part drawn before this gate left its line of this net waiting for the node.
+        if (const auto head = track_heads.find(g.output); head != track_heads.end())
+            connectL(head->second, output, true);
         // A part whose output is an input of the definition (a pass network) does not drive it: the
         // input keeps its marker.
         if (!inputs.count(g.output)) driven_nets.insert(g.output);
@@ -224,9 +247,13 @@ bool Importer::place() {
         }
         if (track.first_vertex == InvalidIndex) continue;
         if (keep_names && morl::netlist::isValidName(net)) context.vertices[track.first_vertex].name = net;
-        track_heads[net] = track.first_vertex;
-        if (const auto output = outputs.find(net); output != outputs.end())
+        if (const auto output = outputs.find(net); output != outputs.end()) {
             connectL(track.first_vertex, output->second.vertex, false);
+        } else if (const auto head = track_heads.find(net); head != track_heads.end()) {
+            // The line an unstructured part drew of this net.
+            connectL(track.first_vertex, head->second, false);
+        }
+        track_heads[net] = track.first_vertex;
         if (!anchors.count(net)) {
             anchors[net] = driven_nets.count(net)
                                ? Anchor{track.last_vertex, {track.max_x + pitch.x, track.y}, markerRight}

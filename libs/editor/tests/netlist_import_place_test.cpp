@@ -184,6 +184,40 @@ TEST_F(PlaceTest, PassNetworksAreDrawnUnstructuredAndKeepTheirInputs) {
     EXPECT_EQ(inputs, (Lines{"clk", "clkn", "d"}));
 }
 
+TEST_F(PlaceTest, ATransistorWithBothChannelEndsOnOneNetIsStillDrawn) {
+    // n3 conducts nothing, so the pull-down's tree leaves it out; the drawing must not.
+    const NetlistImportResult r =
+        importText(".circuit t\n.inputs a b\n.outputs y\npmos p0 a m vcc\npmos p2 b y m\n"
+                   "nmos n1 a y gnd\nnmos n2 b y gnd\nnmos n3 a y y\n");
+    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    EXPECT_EQ(r.warnings, (Lines{"the pull-down network of 'y' holds a transistor whose channel ends are one "
+                                 "net; drawn unstructured"}));
+    std::vector<std::string> nmos;
+    for (const std::uint32_t c : ofType(ComponentType::Nmos)) nmos.push_back(ctx.components[c].name);
+    std::sort(nmos.begin(), nmos.end());
+    EXPECT_EQ(nmos, (Lines{"n1", "n2", "n3"}));
+    EXPECT_EQ(ofType(ComponentType::Pmos).size(), 2u);
+}
+
+TEST_F(PlaceTest, APassPartsLineOfAnInstanceNetIsJoinedToItsTrack) {
+    // The pass transistor's line of 'b' and the instance's track of 'b' are drawn apart.
+    const NetlistImportResult r = importText(".circuit d\n.def pass\n.inputs a b y\npmos p a b y\n.end\n"
+                                             ".inputs b\nnmos t n a b\npass u a b y\n");
+    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+}
+
+TEST_F(PlaceTest, APassPartDrawnBeforeTheGateItFeedsIsJoinedToThatGatesNode) {
+    // n1's part is named after 'b' and drawn first; its line of 'y' must reach y's node drawn later.
+    const NetlistImportResult r = importText(".circuit c\n.inputs a y\npmos p2 b y vcc\nnmos n1 a b y\n");
+    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    const Component* n1 = named("n1");
+    const Component* p2 = named("p2");
+    ASSERT_TRUE(n1 && p2);
+    const Net y = ctx.net(p2->connected.at(1), NetMerge::Separate); // the channel end on y
+    const bool reached = std::count(y.components.begin(), y.components.end(), n1->index()) > 0;
+    EXPECT_TRUE(reached);
+}
+
 TEST_F(PlaceTest, PullsOffTheOutputsAreDrawnToo) {
     // n1 lies between the two transistors of the NAND's pull-down; q is pulled but carries nothing.
     const NetlistImportResult r =
