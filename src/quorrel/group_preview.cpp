@@ -333,6 +333,11 @@ wy::Size GroupPreview::sizeHint() {
     return {scaled(kHintWidth, skin->uiScale), scaled(kHintHeight, skin->uiScale)};
 }
 
+void GroupPreview::resize(const wy::Size& offered) {
+    preferredSize = sizeHint();
+    Widget::resize(offered);
+}
+
 // ---- textures --------------------------------------------------------------------------------------------
 
 bool GroupPreview::ensureTexture(wy::IRenderer& target, const core::Image& image, wy::TextureHandle& texture,

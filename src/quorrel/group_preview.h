@@ -113,6 +113,8 @@ public:
     void draw(const wy::ui::PaintContext& context) override;
     // 320 × 260 at the skin's UI scale.
     wy::Size sizeHint() override;
+    // Stores the hint first: the layouts read the stored one, which must follow the UI scale.
+    void resize(const wy::Size& offered) override;
     void mousePress(const wy::ui::MouseEvent& event) override;
     void mouseRelease(const wy::ui::MouseEvent& event) override;
     void mouseMove(const wy::ui::MouseEvent& event) override;

@@ -368,6 +368,23 @@ TEST_F(GroupEditor, GenerateStartsFromTheStoredBox) {
     d->done(0);
 }
 
+TEST_F(GroupEditor, TheMouseDragsACornerThroughTheWindow) {
+    auto d = open(s.buf);
+    auto p = preview(*d);
+    const float x2 = p->state->x2;
+    const float y2 = p->state->y2;
+    const wy::Pos from = p->toWidget(p->corners()[2]);
+    const wy::Pos to = p->toWidget({x2 + 1, y2 + 1.5f});
+    kit.driver.drag(kLeft, {static_cast<float>(from.x), static_cast<float>(from.y)},
+                    {static_cast<float>(to.x), static_cast<float>(to.y)});
+    kit.driver.frame();
+    EXPECT_EQ(p->state->x2, x2 + 1);
+    EXPECT_EQ(p->state->y2, y2 + 1.5f);
+    EXPECT_EQ(p->dragMode, 0) << "released";
+    EXPECT_EQ(def().x2, x2) << "the definition waits for the save";
+    d->done(0);
+}
+
 TEST_F(GroupEditor, CancelAndEscapeDiscardTheEdits) {
     const std::string before = saved();
     const std::size_t entries = ed.history.entries.size();

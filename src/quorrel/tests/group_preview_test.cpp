@@ -95,6 +95,10 @@ TEST_F(Preview, SizeHintFollowsTheSkinsScale) {
     skin.uiScale = 1.5f;
     preview->skin = &skin;
     EXPECT_EQ(preview->sizeHint(), (wy::Size{480, 390}));
+    preview->resize({100, 100});
+    EXPECT_EQ(preview->size, (wy::Size{480, 390})) << "the layouts' stored hint follows";
+    preview->resize({600, 500});
+    EXPECT_EQ(preview->size, (wy::Size{600, 500})) << "expanding";
     preview->skin = nullptr;
 }
 
