@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -413,6 +414,19 @@ TEST_F(GroupEditor, EnterInTheNameFieldSaves) {
     tap(keys::Enter);
     EXPECT_TRUE(root().items.empty());
     EXPECT_EQ(def().name, "entered");
+}
+
+TEST(GroupEditorTexts, EveryKeyHasAnEnglishText) {
+    std::map<std::string, std::string> table;
+    std::string error;
+    ASSERT_TRUE(core::readCatalogCsv(std::string(QUORREL_SOURCE_DIR) + "/assets/lang/en.csv", table, &error))
+        << error;
+    for (const char* key : {"group.edit_title", "group.name", "group.color", "group.show_io_names",
+                            "group.generate_ios", "group.icon", "group.icon_none"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(table.count(key));
+        EXPECT_FALSE(table[key].empty());
+    }
 }
 
 // The definition freed while the dialog was open: syncPlacementPins would have been handed a free slot.
