@@ -217,6 +217,12 @@ public:
     std::uint32_t digitForLayerBit(std::uint32_t bit) const;
     // New generations for the layers from `first`, at most `count` of them.
     void touchImageLayers(std::uint32_t first, std::uint32_t count);
+    // Renders the shown reference images (positions below 15, drawn in list order) over the drawing
+    // rectangle min..max into `out`, nearest sample, one pixel per smallest layer scale, the longer
+    // side capped at 1024 pixels; pixels no image covers stay transparent. False, with `out`
+    // untouched, for an empty rectangle or no shown image; otherwise `out` is the raster and the
+    // result tells whether any pixel was written.
+    bool compositeImageLayers(core::Image& out, core::Vec2 min, core::Vec2 max) const;
 
     // --- Start-up files (startup_files.cpp) -----------------------------------------------------
     // Sets disable_recording from the configuration's "disable_recording" (false when missing).
