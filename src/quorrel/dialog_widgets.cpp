@@ -20,4 +20,8 @@ void SubmitLineEdit::keyPress(const wy::ui::KeyEvent& event) {
     submit();
 }
 
+int stylePixels(int units, float scale) {
+    return scale > 0.0f ? static_cast<int>(static_cast<float>(units) * scale + 0.5f) : units;
+}
+
 } // namespace editor
