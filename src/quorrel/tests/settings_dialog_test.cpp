@@ -6,6 +6,7 @@
 #include "form_dialog.h"
 #include "settings_dialog.h"
 
+#include "core/i18n.h"
 #include "wyui/check_box.h"
 #include "wyui/label.h"
 #include "wyui/push_button.h"
@@ -14,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +51,51 @@ TEST(SettingsByteSize, RulesInOrder) {
         SCOPED_TRACE(bytes);
         EXPECT_EQ(editor::formatByteSize(bytes), text);
     }
+}
+
+// The texts the three dialogs of the Edit and Help menus show, with the placeholders they fill.
+TEST(SettingsTexts, EveryKeyHasAnEnglishTextWithItsPlaceholders) {
+    std::map<std::string, std::string> table;
+    std::string error;
+    ASSERT_TRUE(core::readCatalogCsv(std::string(QUORREL_SOURCE_DIR) + "/assets/lang/en.csv", table, &error))
+        << error;
+    const std::vector<std::pair<const char*, std::vector<const char*>>> keys = {
+        {"settings.title", {}},
+        {"settings.ui_scale", {}},
+        {"settings.ui_font_size", {}},
+        {"settings.restart_required", {}},
+        {"settings.ui_scale_overridden", {"%1"}},
+        {"settings.undo", {}},
+        {"settings.undo_enabled", {}},
+        {"settings.undo_forced_off", {}},
+        {"settings.undo_steps", {}},
+        {"settings.zero_unlimited", {}},
+        {"settings.undo_memory", {}},
+        {"settings.undo_current", {}},
+        {"settings.undo_usage", {"%1", "%2"}},
+        {"settings.documents", {}},
+        {"settings.beautify_json", {}},
+        {"settings.beautify_json_note", {}},
+        {"common.ok", {}},
+        {"common.close", {}},
+        {"help.about", {"%1"}},
+        {"help.shortcuts", {}},
+        {"about.third_party", {}},
+    };
+    for (const auto& [key, placeholders] : keys) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(table.count(key));
+        EXPECT_FALSE(table[key].empty());
+        for (const char* placeholder : placeholders)
+            EXPECT_NE(table[key].find(placeholder), std::string::npos);
+    }
+    // Sorted by key, as the file is kept.
+    std::vector<std::string> lines;
+    std::string line;
+    std::ifstream in(std::string(QUORREL_SOURCE_DIR) + "/assets/lang/en.csv");
+    std::getline(in, line); // the header
+    while (std::getline(in, line)) lines.push_back(line.substr(0, line.find(',')));
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
 }
 
 class SettingsDialog : public ::testing::Test {
