@@ -47,4 +47,8 @@ void SwatchButton::paint(wy::IRenderer& renderer) {
         renderer.strokeRoundedRect(wy::packColor({0, 0, 0, 120}), x, y, w, h, kRadius, 1.0f);
 }
 
+int stylePixels(int units, float scale) {
+    return scale > 0.0f ? static_cast<int>(static_cast<float>(units) * scale + 0.5f) : units;
+}
+
 } // namespace editor

@@ -2,6 +2,7 @@
 //
 //   SubmitLineEdit   a line edit whose Enter runs its owner's submit handler (a dialog's accept)
 //   SwatchButton     a fixed 28 × 20 button showing one colour, for colour choices
+//   stylePixels      a length in style units at a UI scale, as the dialogs size their parts
 #pragma once
 
 #include <cstdint>
@@ -40,5 +41,7 @@ public:
 
     void paint(wy::IRenderer& renderer) override;
 };
+// n style units at scale s: (int)(n × s + 0.5) in single precision; n itself when s is not positive.
+int stylePixels(int units, float scale);
 
 } // namespace editor
