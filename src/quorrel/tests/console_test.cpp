@@ -524,6 +524,12 @@ TEST_F(ChatWindowTest, ATranscriptGrownWhileHiddenShowsInFull) {
     window->show();
     window->update();
     EXPECT_EQ(rows(), (std::vector<std::string>{"one", "two", "three", "four"}));
+}
+
+TEST_F(ChatWindowTest, RetranslateRereadsTheTitle) {
+    make();
+    window->dock()->title = "stale";
+    window->retranslate();
     EXPECT_EQ(window->dock()->title, core::I18n::instance().lookup("panel.console"));
 }
 

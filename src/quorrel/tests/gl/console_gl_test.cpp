@@ -7,6 +7,7 @@
 #include "quorrel_test/panel_kit.h"
 #include "quorrel_test/panel_screen_gl.h"
 
+#include "core/i18n.h"
 #include "wyui/label.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@ class ConsoleGl : public quorrel_test::PanelScreenGl {
 protected:
     void SetUp() override {
         PanelScreenGl::SetUp();
+        // The dock's tab shows the catalog's title (the working folder is the source tree here).
+        ASSERT_TRUE(core::I18n::instance().loadFolder("assets/lang"));
+        ASSERT_TRUE(core::I18n::instance().setLanguage("en"));
         quorrel_test::makeTracedSample(ed());
         host = std::make_unique<editor::DockHost>(*runtime);
         console = std::make_unique<ChatWindow>(&transcript, &ed(), *runtime, *host, driver.router);
@@ -74,6 +78,7 @@ TEST_F(ConsoleGl, EachKindInItsColour) {
 
     const wy::ui::Label& error = row("scripts/console/fail.lua:2: boom");
     const wy::ui::Label& command = row("> /fail");
+    EXPECT_EQ(console->dock()->title, "Console");
     ASSERT_GT(error.size.width, 0);
     ASSERT_GT(command.size.width, 0);
     const wy::Rect canvas = host->canvasRect();
