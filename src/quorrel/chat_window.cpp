@@ -252,7 +252,7 @@ void ChatWindow::submit(const std::string& text) {
 
 void ChatWindow::executeCommand(const std::string& text) {
     if (transcript_ == nullptr || editor_ == nullptr) return;
-    runConsoleCommand(*transcript_, *editor_, text);
+    runConsoleCommand(*transcript_, *editor_, text, scriptSeconds);
 }
 
 void ChatWindow::navigateHistory(int step) {

@@ -4,6 +4,7 @@
 // hides it.
 #pragma once
 
+#include "console_command.h"
 #include "dock_host.h"
 
 #include "core/input_source.h"
@@ -87,6 +88,9 @@ public:
     const std::shared_ptr<InputLine>& inputLine() const { return inputLine_; }
     std::size_t shownLines() const { return shownLines_; }
     int historyIndex() const { return historyIndex_; }
+
+    // How long a command's script may run before it is interrupted.
+    double scriptSeconds = kConsoleScriptSeconds;
 
 private:
     void appendRows(int kind, const std::string& text);

@@ -526,6 +526,22 @@ TEST_F(ChatWindowTest, ATranscriptGrownWhileHiddenShowsInFull) {
     EXPECT_EQ(rows(), (std::vector<std::string>{"one", "two", "three", "four"}));
 }
 
+TEST_F(ChatWindowTest, ASubmittedCommandRunsItsScriptUnderTheWindowsDeadline) {
+    quorrel_test::ConsoleScripts scripts;
+    test_support::CurrentDirectory inScripts(scripts.folder());
+    quorrel_test::registerScriptApi(kit.ed());
+    make();
+    window->scriptSeconds = 0.2;
+    window->submit("/loop");
+    ASSERT_GE(rows().size(), 2u);
+    EXPECT_EQ(rows()[0], "> /loop");
+    EXPECT_EQ(rowNames()[1], "log_error");
+    EXPECT_NE(rows()[1].find("script interrupted: ran longer than"), std::string::npos) << rows()[1];
+    const editor::History& history = kit.ed().history;
+    ASSERT_FALSE(history.entries.empty());
+    EXPECT_EQ(history.entryName(static_cast<std::uint32_t>(history.entries.size() - 1)), "run script /loop");
+}
+
 TEST_F(ChatWindowTest, RetranslateRereadsTheTitle) {
     make();
     window->dock()->title = "stale";
