@@ -37,7 +37,8 @@ bool escaped(editor::Document& document) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static quorrel_test::ConsoleScripts scripts;
-    static test_support::CurrentDirectory inScripts(scripts.folder());
+    // Entered per input: libFuzzer opens its inputs by relative paths between runs.
+    const test_support::CurrentDirectory inScripts(scripts.folder());
 
     quorrel_test::EditorDriver driver;
     editor::Editor& ed = driver.ed();
