@@ -4,7 +4,7 @@
 #
 #   tools/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
 #       Fuzzes TARGET (json, netlist, signals, headless, catalog, image, png, stylesheet, iconshape,
-#       skin_sprite_set, skin_style_sheet, lua_imgui, lua_context, document, dock_layout, clipboard or import)
+#       skin_sprite_set, skin_style_sheet, lua_imgui, lua_context, document, dock_layout, clipboard, import or console)
 #       for SECONDS on one core, starting from its seeds in fuzz/corpus/TARGET/. New inputs go to
 #       build-fuzz/corpus/TARGET/ (scratch, kept between runs, never committed); a crash, leak, timeout
 #       (1 s; 10 s for image, clipboard and skin_style_sheet, 60 s for document) or memory overrun (2 GiB; 1 GiB for image)
@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 TARGETS=(json netlist signals headless catalog image png stylesheet iconshape skin_sprite_set skin_style_sheet
-  lua_imgui lua_context document dock_layout clipboard import)
+  lua_imgui lua_context document dock_layout clipboard import console)
 BUILD=build-fuzz
 
 usage() {
@@ -80,6 +80,9 @@ limits=(-timeout=1 -rss_limit_mb=2048)
 [[ $target == clipboard ]] && limits=(-timeout=10 -rss_limit_mb=2048)
 # One input draws every key's box and shadows in seven states, each up to the cache's largest size.
 [[ $target == skin_style_sheet ]] && limits=(-timeout=10 -rss_limit_mb=2048)
+# Each input builds an editor with the traced sample under the sanitizers, and a looping fixture script
+# costs its whole deadline per line.
+[[ $target == console ]] && limits=(-timeout=10 -rss_limit_mb=2048)
 exec "$BUILD/fuzz/fuzz_$target" -max_total_time="$seconds" "${limits[@]}" \
   -print_final_stats=1 -artifact_prefix="$BUILD/findings/$target/" "${dict[@]}" "$@" \
   "$BUILD/corpus/$target" "fuzz/corpus/$target"
