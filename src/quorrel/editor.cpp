@@ -2,6 +2,7 @@
 #include "editor.h"
 
 #include "component_tool.h"
+#include "simulation_tool.h"
 #include "wire_tool.h"
 
 #include "editor/record_delta.h"
@@ -91,7 +92,17 @@ void Editor::setSimulationMode(int mode) {
     updateRequestedToolKind();
     if (mode == 0) return;
     currentTool.reset();
-    buildCircuit(mode == 1);
+    try {
+        buildCircuit(mode == 1);
+    } catch (const std::exception& e) {
+        // The build put the previous circuit back; without a circuit of this drawing there is nothing
+        // to simulate.
+        simulationMode = 0;
+        updateRequestedToolKind();
+        const std::string text = std::string("cannot simulate: ") + e.what();
+        if (log != nullptr) log->error(text);
+        statusMessage.show(text, now());
+    }
 }
 
 void Editor::setEditTool(int tool) {
@@ -166,10 +177,7 @@ void Editor::chooseEditTool(int tool) {
 }
 
 void Editor::enterScriptedSimulation() {
-    simulationMode = 2;
-    requestedToolKind = static_cast<int>(ToolKind::LuaSim);
-    currentTool.reset();
-    buildCircuit(false);
+    setSimulationMode(2);
 }
 
 void Editor::exportBitmap() {

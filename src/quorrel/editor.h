@@ -67,7 +67,8 @@ public:
     void updateCurrentTool();
 
     // 0 edit, 1 simulation, 2 Lua simulation. Modes 1 and 2 delete the tool at once and rebuild the
-    // circuit (with the truth table for 1); buildCircuit's errors propagate.
+    // circuit (with the truth table for 1). A build that throws keeps the previous circuit and leaves
+    // the editor in edit mode, with the reason in the log and the status message.
     void setSimulationMode(int mode);
     // A different sub-tool becomes current, the old one previous; the mode is not touched.
     void setEditTool(int tool);
@@ -172,6 +173,9 @@ public:
     std::chrono::system_clock::time_point lastReportTime{};
     // The clock the frame reads (seconds); tests set their own.
     std::function<double()> clock = secondsSinceStart;
+    // How long one call into the simulation script (its chunk or a callback) may run before it is
+    // interrupted and the Lua simulation ends.
+    double simulationScriptSeconds = 10.0;
 
     // --- The canvas frame (editor_rendering.cpp) ----------------------------------------------------
     // The whole canvas, after updateCurrentTool; the main loop flushes the renderer after it. Leaves

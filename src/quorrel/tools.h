@@ -107,23 +107,6 @@ public:
     bool busy = false; // a drag of the tool's own is under way
 };
 
-class ToolSimulation : public ToolBase {
-public:
-    explicit ToolSimulation(Editor& editor) : ToolBase(editor) {}
-    ToolKind kind() const override { return ToolKind::Simulation; }
-    void update() override {}
-    void drawOverlay() override {}
-};
-
-class ToolLuaSim : public ToolSimulation {
-public:
-    explicit ToolLuaSim(Editor& editor) : ToolSimulation(editor) {}
-    ToolKind kind() const override { return ToolKind::LuaSim; }
-    bool isFinished() const override { return finished; }
-
-    bool finished = false; // the script has failed
-};
-
 // The edit operation that runs over several frames (a move of the selection). While `state` is not 0
 // the editor does not update the current tool.
 class EditOps {

@@ -19,6 +19,7 @@
 #include <lua.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -73,6 +74,14 @@ private:
 
 class EditorTest : public ::testing::Test {
 protected:
+    // Lua simulation runs a script that returns an empty object: the mode stays until it is left.
+    void SetUp() override {
+        const std::filesystem::path script =
+            std::filesystem::path(driver.base()) / "scripts/simulation/idle.lua";
+        std::filesystem::create_directories(script.parent_path());
+        std::ofstream(script) << "return {}\n";
+        ed().simScript = "idle.lua";
+    }
     Editor& ed() { return driver.ed(); }
     // Installs a probe of that kind as the current tool (the old tool is deleted).
     ProbeTool& install(ToolKind kind) {

@@ -3,6 +3,8 @@
 #include "quorrel_test/random_tool_run.h"
 
 #include "editor/app_settings.h"
+#include "lua/core_bindings.h"
+#include "lua/editor_bindings.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,19 @@ TEST_P(RandomToolRunTest, ComponentAndWireToolsWithUndoAndRedo) {
     run.addWireToolActions();
     run.addHistoryActions();
     EXPECT_TRUE(run.run(250));
+}
+
+TEST_P(RandomToolRunTest, DrawingAndSimulatingWithUndoAndRedo) {
+    quorrel_test::EditorDriver driver(unlimitedUndo());
+    lua::registerCoreBindings(driver.ed().lua.state());
+    lua::registerEditorBindings(driver.ed().lua.state());
+    quorrel_test::RandomToolRun run(driver, GetParam());
+    run.addComponentToolActions();
+    run.addWireToolActions();
+    run.addHistoryActions();
+    run.addSimulationActions();
+    EXPECT_TRUE(run.run(250));
+    EXPECT_TRUE(driver.log.errors.empty()) << driver.log.errors.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomToolRunTest, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));

@@ -6,6 +6,8 @@
 #include "platform/key_codes.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <utility>
 
@@ -199,6 +201,35 @@ void RandomToolRun::addWireToolActions() {
         r.frame();
         r.driver.tap(kKeys[r.uniform(0, static_cast<int>(std::size(kKeys)) - 1)]);
         r.frame();
+    });
+}
+
+void RandomToolRun::addSimulationActions() {
+    const std::filesystem::path script = std::filesystem::path(driver.base()) / "scripts/simulation/idle.lua";
+    std::filesystem::create_directories(script.parent_path());
+    std::ofstream(script) << "return { callback_update = function(editor, n) end }\n";
+    driver.ed().simScript = "idle.lua";
+    add("F1", 2, [](RandomToolRun& r) {
+        r.driver.tap(keys::F1);
+        r.frame();
+    });
+    add("Shift+F1", 1, [](RandomToolRun& r) {
+        r.driver.hold(keys::Shift);
+        r.driver.tap(keys::F1);
+        r.frame();
+        r.driver.release(keys::Shift);
+    });
+    add("step", 3, [](RandomToolRun& r) {
+        std::vector<int> held;
+        for (int d = 1; d <= 4; ++d)
+            if (r.uniform(0, 1) == 1) held.push_back(keys::Digit0 + d);
+        for (int k : held) r.driver.hold(k);
+        r.driver.tap(keys::Space);
+        // The state line of a step is not the test's output.
+        ::testing::internal::CaptureStdout();
+        r.frame();
+        ::testing::internal::GetCapturedStdout();
+        for (int k : held) r.driver.release(k);
     });
 }
 

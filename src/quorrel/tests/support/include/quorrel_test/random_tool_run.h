@@ -35,6 +35,9 @@ public:
     void addWireToolActions();
     // Ctrl+Z and Ctrl+Shift+Z.
     void addHistoryActions();
+    // F1, Shift+F1 with a script that does nothing each frame (written into the base folder and made
+    // current here; the Lua state needs the editor bindings), and Space steps with digits held.
+    void addSimulationActions();
 
     // `steps` drawn actions, then undo to the start and redo to the end. The failure text begins with
     // the seed.
