@@ -137,7 +137,7 @@ void SimPanel::buildTransport() {
     auto next = makeButton(">", [this] { nextStep(); });
     auto last = makeButton(">|", [this] { lastStep(); });
     stepLabel = fixedLabel("no steps");
-    speedSlider = std::make_shared<wy::ui::Slider>(wy::Orientation::Horizontal);
+    speedSlider = std::make_shared<wy::ui::Slider>(wy::ui::Orientation::Horizontal);
     speedSlider->setRange(1, 120);
     speedSlider->setValue(8);
     speedLabel = fixedLabel("4.0/s");
