@@ -45,21 +45,32 @@ TEST_F(SimPanelGl, ThreeDocksAfterARun) {
     p.showAllPanels();
     p.run();
     p.setCurrentStep(4);
-    frame(); // lays out
+    frame();                                // lays out
+    p.waveGrid->view->scrollTo(0, 1 << 20); // down to the output row
     const core::Image image = frame();
 
     ASSERT_TRUE(p.isPanelShown(SimPanel::Output));
     EXPECT_EQ(p.outputEdit->text.substr(0, 16), "0000 - 0\n1000 - ");
     const editor::WaveView& view = *p.waveGrid->view;
     ASSERT_GT(view.size.width, 200);
-    ASSERT_GT(view.size.height, 100);
     const editor::WaveMetrics m = view.metrics();
-    // Step 1's output is high: its level line runs 4 pixels below the row's top at 22-pixel rows.
-    ASSERT_EQ(m.rowHeight, 22);
-    const int x = view.pos.x + m.columnLeft(1) + m.cellWidth / 2;
-    const int y = view.pos.y + m.rowTop(4) + 4;
-    EXPECT_TRUE(pixelNear(image, x, y, gltest::rgba(96, 208, 255), 2)) << x << ", " << y;
-    EXPECT_TRUE(pixelNear(image, x, y + 2, gltest::rgba(20, 20, 22), 2)) << "the background below the line";
+    // The output row's wave at a step's centre column: high at odd steps, low at even ones.
+    const int outputTop = view.pos.y + m.rowTop(4);
+    ASSERT_GE(outputTop, view.pos.y + m.rulerHeight);
+    ASSERT_LE(outputTop + m.rowHeight, view.pos.y + view.size.height);
+    const auto levelRows = [&](int step, bool upperHalf) {
+        const int x = view.pos.x + m.columnLeft(step) + m.cellWidth / 2;
+        int found = 0;
+        for (int y = 0; y < m.rowHeight / 2; ++y) {
+            const int row = outputTop + (upperHalf ? y : m.rowHeight / 2 + y);
+            if (pixelNear(image, x, row, gltest::rgba(96, 208, 255), 2)) ++found;
+        }
+        return found;
+    };
+    EXPECT_GT(levelRows(1, true), 0) << "step 1 high";
+    EXPECT_EQ(levelRows(1, false), 0);
+    EXPECT_EQ(levelRows(2, true), 0);
+    EXPECT_GT(levelRows(2, false), 0) << "step 2 low";
 }
 
 } // namespace
