@@ -890,6 +890,19 @@ TEST_F(SimPanelRunTest, AHiddenOutputIsRebuiltWhenItComesIntoView) {
     EXPECT_EQ(p.outputEdit->text, "0 - 1\n1 - 0\n");
 }
 
+TEST_F(SimPanelTest, RunTextOfTwoInputsAndOneOutput) {
+    p.setCircuit(2, 1, {}, {});
+    p.setSignalsText("01\n");
+    click(p.toAnalyzerButton);
+    p.onRun = [this] {
+        p.table.setOutput(0, 0, 1);
+        return true;
+    };
+    click(p.runButton);
+    p.showPanel(SimPanel::Output);
+    EXPECT_EQ(p.outputEdit->text, "01 - 1\n");
+}
+
 TEST_F(SimPanelTest, RunTextWithoutOutputs) {
     p.setSignalsText("01\n1z\n");
     click(p.toAnalyzerButton);
