@@ -52,7 +52,7 @@ struct Scene {
     }
 };
 
-void growingRecording(benchmark::State& state, bool outputShown) {
+void growingRecording(benchmark::State& state, bool outputShown, bool layOutRows) {
     Scene scene(outputShown);
     scene.panel.refreshRecording(false);
     for (auto _ : state) {
@@ -61,21 +61,27 @@ void growingRecording(benchmark::State& state, bool outputShown) {
         state.ResumeTiming();
         scene.panel.refreshRecording(true);
         // What the next paint of the output would lay out: the appended rows.
-        if (outputShown) benchmark::DoNotOptimize(scene.panel.outputEdit->caretPosition());
+        // What the next paint of the output lays out: the appended rows (the text edit's own cost).
+        if (layOutRows) benchmark::DoNotOptimize(scene.panel.outputEdit->caretPosition());
     }
     state.counters["steps"] = scene.recording.steps;
     state.counters["text_MB"] = double(scene.panel.outputEdit->text.size()) / 1e6;
 }
 
 void BM_RecordingGrowsOutputHidden(benchmark::State& state) {
-    growingRecording(state, false);
+    growingRecording(state, false, false);
 }
 BENCHMARK(BM_RecordingGrowsOutputHidden)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 void BM_RecordingGrowsOutputShown(benchmark::State& state) {
-    growingRecording(state, true);
+    growingRecording(state, true, false);
 }
 BENCHMARK(BM_RecordingGrowsOutputShown)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+void BM_RecordingGrowsOutputShownWithRowLayout(benchmark::State& state) {
+    growingRecording(state, true, true);
+}
+BENCHMARK(BM_RecordingGrowsOutputShownWithRowLayout)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 // The output dock coming into view over a million-step recording: the whole run text is built once.
 void BM_RecordingFullRebuild(benchmark::State& state) {

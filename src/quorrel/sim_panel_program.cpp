@@ -484,6 +484,12 @@ void SimPanel::rebuildOutput() {
     const morl::SignalTable& t = *shownTable;
     std::string runText;
     appendRunLines(t, 0, t.steps, runText);
+    if (&t != &table) {
+        // A recording grows line by line: room for half as much again keeps the appends from copying
+        // the whole text every time the string's capacity runs out. Emptied first, so nothing is copied.
+        outputEdit->text.clear();
+        outputEdit->text.reserve(runText.size() + runText.size() / 2);
+    }
     outputEdit->setText(runText);
     outputStale_ = false;
     outputSource_ = &t;
