@@ -71,6 +71,11 @@ Editor::~Editor() {
 }
 
 void Editor::resetTool() {
+    // The drawing is about to be replaced: a move or placement in flight must not outlive it, since
+    // its indices would name elements of the next one and its open record would absorb every edit.
+    editOps.reset();
+    if (imageTransform.valueAxis != ImageTransform::None) imageTransform.endAxis(false);
+    imageTransform.cancel();
     currentTool.reset();
 }
 
@@ -90,6 +95,9 @@ void Editor::setSimulationMode(int mode) {
     simulationMode = mode;
     updateRequestedToolKind();
     if (mode == 0) return;
+    // Neither a move nor a value drag is updated while simulating: both end here, cancelled.
+    editOps.reset();
+    if (imageTransform.valueAxis != ImageTransform::None) imageTransform.endAxis(false);
     currentTool.reset();
     buildCircuit(mode == 1);
 }
@@ -168,6 +176,8 @@ void Editor::chooseEditTool(int tool) {
 void Editor::enterScriptedSimulation() {
     simulationMode = 2;
     requestedToolKind = static_cast<int>(ToolKind::LuaSim);
+    editOps.reset();
+    if (imageTransform.valueAxis != ImageTransform::None) imageTransform.endAxis(false);
     currentTool.reset();
     buildCircuit(false);
 }
