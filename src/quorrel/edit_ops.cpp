@@ -153,19 +153,26 @@ void EditOps::beginMove(int newConstraint, int newCommitMode) {
     anchor = editor.cursor_pos;
     movedVertices.clear();
     movedComponents.clear();
+    startVertices_.clear();
+    startComponents_.clear();
     for (std::uint32_t i = 0; i < ctx->vertices.size(); ++i) {
         Vertex& v = ctx->vertices[i];
         if (!v.valid() || !v.selected || !editor.isEditable(*ctx, v)) continue;
         v.pos_t = v.pos - anchor;
         movedVertices.push_back(i);
+        startVertices_.emplace_back(i, v.pos);
     }
     for (std::uint32_t i = 0; i < ctx->components.size(); ++i) {
         Component& c = ctx->components[i];
         if (!c.valid() || !c.selected || !editor.isEditable(c)) continue;
         c.pos_t = c.pos - anchor;
         movedComponents.push_back(i);
-        for (const std::uint32_t pin : c.connected)
-            if (pin < ctx->vertices.size()) ctx->vertices[pin].pos_t = ctx->vertices[pin].pos - anchor;
+        startComponents_.emplace_back(i, c.pos);
+        for (const std::uint32_t pin : c.connected) {
+            if (pin >= ctx->vertices.size()) continue;
+            ctx->vertices[pin].pos_t = ctx->vertices[pin].pos - anchor;
+            startVertices_.emplace_back(pin, ctx->vertices[pin].pos);
+        }
     }
     if (movedVertices.empty() && movedComponents.empty()) return;
     openMoveRecord();
@@ -191,11 +198,9 @@ void EditOps::openMoveRecord() {
     pendingRecord = std::move(holder);
 }
 
-void EditOps::placeMoved(core::Vec2 target, bool snap) {
+void EditOps::placeMoved(core::Vec2 target) {
     Context& ctx = *editor.current;
-    const auto at = [&](core::Vec2 offset) {
-        return snap ? editor.snapToGrid(target + offset) : target + offset;
-    };
+    const auto at = [&](core::Vec2 offset) { return editor.snapToGrid(target + offset); };
     // An index that names no live element (a script or an undo removed it) is skipped.
     for (const std::uint32_t v : movedVertices)
         if (liveVertex(ctx, v)) ctx.vertices[v].pos = at(ctx.vertices[v].pos_t);
@@ -219,7 +224,7 @@ void EditOps::updateMove() {
     core::Vec2 t = editor.cursor_pos;
     if (constraint == 1) t.y = anchor.y;
     if (constraint == 2) t.x = anchor.x;
-    placeMoved(t, true);
+    placeMoved(t);
     ctx->bumpRevision();
 
     const bool commit = commitMode == 1 ? in.mouseReleased(kLeft) : in.mousePressed(kLeft);
@@ -251,8 +256,13 @@ void EditOps::reset() {
     }
     if (editor.input->mouseDown(kLeft)) awaitLeftRelease = true;
     if (state == 1 && editor.current != nullptr) {
-        placeMoved(anchor, false);
-        editor.current->bumpRevision();
+        // An index that names no live element any more is skipped.
+        Context& ctx = *editor.current;
+        for (const auto& [v, at] : startVertices_)
+            if (liveVertex(ctx, v)) ctx.vertices[v].pos = at;
+        for (const auto& [n, at] : startComponents_)
+            if (liveComponent(ctx, n)) ctx.components[n].pos = at;
+        ctx.bumpRevision();
     }
     state = 0;
 }

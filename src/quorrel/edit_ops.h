@@ -11,9 +11,9 @@
 //   selectLinked ...        the linked selections
 //
 // A move keeps its per-element data in the elements (`pos_t` = position − anchor) and sets every
-// position afresh each frame, so a cancel puts everything back exactly. While a move is in flight its
-// "move" record is the history's open record: whoever steps the history (undo, redo, a jump) or
-// replaces the document calls `reset` first.
+// position afresh each frame; a cancel puts everything back exactly where it stood. While a move is in flight
+// its "move" record is the history's open record: whoever steps the history (undo, redo, a jump) or replaces
+// the document calls `reset` first.
 #pragma once
 
 #include "core/geometry.h"
@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace editor {
@@ -103,8 +104,13 @@ public:
     void selectLinkedWire();
 
 private:
-    // Puts every moved element at anchor + offset + (t − anchor) snapped, or back at its start.
-    void placeMoved(core::Vec2 target, bool snap);
+    // Puts every moved element at target + its offset, snapped by itself.
+    void placeMoved(core::Vec2 target);
+
+    // Where each moved element, pins included, stood when the move began: a cancel puts it back bit
+    // for bit, which anchor + pos_t does not always give in floating point.
+    std::vector<std::pair<std::uint32_t, core::Vec2>> startVertices_;
+    std::vector<std::pair<std::uint32_t, core::Vec2>> startComponents_;
 };
 
 } // namespace editor

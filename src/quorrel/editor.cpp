@@ -258,8 +258,11 @@ void Editor::updateCurrentTool() {
 
     bool toolTurn = true;
     if (simulationMode == 0) {
+        const bool wasMoving = editOps.state != 0;
         editOps.update();
-        toolTurn = editOps.state == 0;
+        // The press or release that ends a move belongs to it: the tool must not take it as a click
+        // of its own (a component placed, a wire begun, the tool switched by a right click).
+        toolTurn = editOps.state == 0 && !wasMoving;
     }
     if (toolTurn && currentTool) {
         runToolUpdate();

@@ -33,6 +33,21 @@ TEST_P(RandomToolRunTest, ComponentAndWireToolsWithUndoAndRedo) {
     EXPECT_TRUE(run.run(250));
 }
 
+TEST_P(RandomToolRunTest, EditOperationsWithTheToolsAndUndoAndRedo) {
+    quorrel_test::EditorDriver driver(unlimitedUndo());
+    editor::Editor& ed = driver.ed();
+    ed.addTraceLayer("", 0xff0080ffu);
+    ed.addTraceLayer("locked", 0xff808080u);
+    ed.trace_layers[1].locked = true;
+
+    quorrel_test::RandomToolRun run(driver, GetParam());
+    run.addComponentToolActions();
+    run.addWireToolActions();
+    run.addHistoryActions();
+    run.addEditOpsActions();
+    EXPECT_TRUE(run.run(250));
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomToolRunTest, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
 } // namespace

@@ -49,6 +49,8 @@ std::string RandomToolRun::text() const {
 
 void RandomToolRun::checkHistoryText(bool historyStep) {
     const editor::History& history = driver.ed().history;
+    // A move in flight holds its record open and changes the drawing every frame; its end is checked.
+    if (driver.ed().editOps.state != 0) return;
     if (history.open) {
         failure_ = "a history record was left open";
         return;
@@ -100,6 +102,12 @@ void RandomToolRun::frame(bool historyStep) {
         where_ = "step " + std::to_string(step) + " (" + chosen->name + ")";
         chosen->action(*this);
     }
+    // A move left running ends first: the history does not step under an open record.
+    if (failure_.empty() && driver.ed().editOps.state != 0) {
+        where_ = "ending the move in flight";
+        driver.tap(keys::Escape);
+        frame();
+    }
     // Back to the start and forward to the end, position by position.
     editor::History& history = driver.ed().history;
     const auto compare = [&](const char* direction) {
@@ -107,6 +115,9 @@ void RandomToolRun::frame(bool historyStep) {
         const ::testing::AssertionResult ok = consistent(driver.ed());
         if (!ok) {
             failure_ = ok.message();
+        } else if (history.position < texts_.size() && texts_[history.position].empty()) {
+            // Passed over while a move held the history open (a duplicate, then its grab): seen now.
+            texts_[history.position] = text();
         } else if (history.position >= texts_.size() || texts_[history.position] != text()) {
             failure_ = std::string(direction) + " to position " + std::to_string(history.position) +
                        " does not give back its saved text";
@@ -198,6 +209,83 @@ void RandomToolRun::addWireToolActions() {
         r.driver.moveTo(r.point());
         r.frame();
         r.driver.tap(kKeys[r.uniform(0, static_cast<int>(std::size(kKeys)) - 1)]);
+        r.frame();
+    });
+}
+
+} // namespace quorrel_test
+
+namespace quorrel_test {
+
+namespace {
+
+// The key held around one tapped key, then let go.
+void tapWith(RandomToolRun& r, int modifier, int key) {
+    if (modifier != 0) r.driver.hold(modifier);
+    r.driver.tap(key);
+    r.frame();
+    if (modifier != 0) r.driver.release(modifier);
+}
+
+} // namespace
+
+void RandomToolRun::addEditOpsActions() {
+    add("A", 3, [](RandomToolRun& r) {
+        static constexpr int kModifiers[] = {0, 0, keys::Alt, keys::Shift};
+        tapWith(r, kModifiers[r.uniform(0, 3)], 'A');
+    });
+    add("invert", 1, [](RandomToolRun& r) { tapWith(r, keys::Control, 'I'); });
+    add("L", 2, [](RandomToolRun& r) {
+        r.driver.moveTo(r.point());
+        r.frame();
+        tapWith(r, r.uniform(0, 1) == 1 ? keys::Control : 0, 'L');
+    });
+    add("turn", 2, [](RandomToolRun& r) {
+        r.driver.moveTo(r.point());
+        r.frame();
+        tapWith(r, keys::Shift, r.uniform(0, 1) == 1 ? keys::Left : keys::Right);
+    });
+    // G or Shift+D, a few cursor moves with X and Y, then a commit, a cancel, or nothing: the later
+    // actions (undo and redo among them) then meet the move in flight.
+    add("grab", 4, [](RandomToolRun& r) {
+        r.driver.moveTo(r.point());
+        r.frame();
+        if (r.uniform(0, 2) == 0)
+            tapWith(r, keys::Shift, 'D');
+        else
+            tapWith(r, 0, 'G');
+        const int moves = r.uniform(0, 3);
+        for (int i = 0; i < moves; ++i) {
+            if (r.uniform(0, 3) == 0) r.driver.tap(r.uniform(0, 1) == 1 ? 'X' : 'Y');
+            r.driver.moveTo(r.point());
+            r.frame();
+        }
+        switch (r.uniform(0, 4)) {
+        case 0:
+        case 1:
+            r.driver.click(kLeft, r.point());
+            r.frame();
+            break;
+        case 2:
+            r.driver.click(kRight, r.point());
+            r.frame();
+            break;
+        case 3:
+            r.driver.tap(keys::Escape);
+            r.frame();
+            break;
+        default:
+            break;
+        }
+    });
+    // What the move handles start: a drag that ends with the release.
+    add("drag move", 2, [](RandomToolRun& r) {
+        r.driver.holdButton(kLeft, r.point());
+        r.frame();
+        r.driver.ed().editOps.beginMove(r.uniform(0, 2), 1);
+        r.driver.moveTo(r.point());
+        r.frame();
+        r.driver.releaseButton(kLeft, r.point());
         r.frame();
     });
 }
