@@ -44,7 +44,11 @@ core::Vec2 RandomToolRun::point() {
 }
 
 std::string RandomToolRun::text() const {
-    return driver.ed().documentText("");
+    std::string t = driver.ed().documentText("");
+    // Image placements are saved but never recorded: the history cannot give them back.
+    const std::size_t images = t.rfind("\"image_layers\"");
+    if (images != std::string::npos) t.resize(images);
+    return t;
 }
 
 void RandomToolRun::checkHistoryText(bool historyStep) {
@@ -286,6 +290,53 @@ void RandomToolRun::addEditOpsActions() {
         r.driver.moveTo(r.point());
         r.frame();
         r.driver.releaseButton(kLeft, r.point());
+        r.frame();
+    });
+}
+
+void RandomToolRun::addImagePlacementActions() {
+    add("place image", 2, [](RandomToolRun& r) {
+        if (!r.driver.ed().imageLayers.empty()) r.driver.ed().imageTransform.select(0);
+        r.frame();
+    });
+    add("placement key", 3, [](RandomToolRun& r) {
+        static constexpr int kKeys[] = {'G',        'S',         keys::Enter, keys::Escape, keys::Tab,
+                                        keys::Left, keys::Right, keys::Up,    keys::Down};
+        r.driver.moveTo(r.point());
+        r.frame();
+        const int modifier = r.uniform(0, 2) == 0 ? keys::Shift : 0;
+        tapWith(r, modifier, kKeys[r.uniform(0, static_cast<int>(std::size(kKeys)) - 1)]);
+        r.driver.moveTo(r.point());
+        r.frame();
+    });
+    add("placement drag", 2, [](RandomToolRun& r) {
+        const int modifier = r.uniform(0, 2) == 0 ? keys::Control : 0;
+        if (modifier != 0) r.driver.hold(modifier);
+        r.driver.holdButton(kLeft, r.point());
+        r.frame();
+        r.driver.moveTo(r.point());
+        r.frame();
+        r.driver.releaseButton(r.uniform(0, 3) == 0 ? kRight : kLeft, r.point());
+        r.frame();
+        if (modifier != 0) r.driver.release(modifier);
+    });
+    // What the placement dialog starts: a value drag ended by a click, a right click or Escape.
+    add("value drag", 2, [](RandomToolRun& r) {
+        if (r.driver.ed().imageLayers.empty()) return;
+        r.driver.ed().imageTransform.beginAxis(0, r.uniform(1, 3));
+        r.driver.moveTo(r.point() * static_cast<float>(r.uniform(1, 40)));
+        r.frame();
+        switch (r.uniform(0, 2)) {
+        case 0:
+            r.driver.click(kLeft, r.point());
+            break;
+        case 1:
+            r.driver.click(kRight, r.point());
+            break;
+        default:
+            r.driver.tap(keys::Escape);
+            break;
+        }
         r.frame();
     });
 }

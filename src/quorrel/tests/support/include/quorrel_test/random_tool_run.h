@@ -39,6 +39,10 @@ public:
     // A, Alt+A, Ctrl+I, L, Ctrl+L, Shift+Left and Right, grabs by G with X, Y and the cursor ended by a
     // click, a right click or Escape (or left running), Shift+D, and drags by the left button.
     void addEditOpsActions();
+    // The placement of reference image 0 (when there is one): selecting it, its keys with and without
+    // Shift, mouse drags with and without Ctrl, and value drags. Placements are saved but not recorded,
+    // so the texts compared leave the image layers out.
+    void addImagePlacementActions();
 
     // `steps` drawn actions, then undo to the start and redo to the end. The failure text begins with
     // the seed.
