@@ -107,6 +107,21 @@ TEST_F(EditOpsTest, ARightPressPutsEverythingBackAndSwallowsItsRelease) {
     quorrel_test::expectConsistent(ed());
 }
 
+TEST_F(EditOpsTest, ACancelRestoresPositionsBitForBit) {
+    // Anchored at a fractional cursor, start + (pos - start) is not always pos in floating point.
+    at({0.3f, 0.7f});
+    const core::Vec2 anchor = ed().cursor_pos;
+    const std::vector<core::Vec2> starts{{304, -112}, {160, -128}, {224, -96}, {0.1f, 1e6f}};
+    bool naiveDiffers = false;
+    for (const core::Vec2 p : starts) naiveDiffers = naiveDiffers || (p - anchor) + anchor != p;
+    ASSERT_TRUE(naiveDiffers) << "the case must show the rounding";
+    for (const core::Vec2 p : starts) vertexAt(p, true);
+    press('G');
+    at({40, 40});
+    press(keys::Escape);
+    for (std::uint32_t i = 0; i < starts.size(); ++i) EXPECT_EQ(pos(i), starts[i]) << i;
+}
+
 TEST_F(EditOpsTest, EscapeCancelsAndAClickWithinOneFrameLeavesNothingAwaited) {
     const std::uint32_t a = vertexAt({0, 0}, true);
     at({0, 0});
