@@ -72,6 +72,11 @@ Editor::~Editor() {
 }
 
 void Editor::resetTool() {
+    // The drawing is about to be replaced: a move or placement in flight must not outlive it, since
+    // its indices would name elements of the next one and its open record would absorb every edit.
+    editOps.reset();
+    if (imageTransform.valueAxis != ImageTransform::None) imageTransform.endAxis(false);
+    imageTransform.cancel();
     currentTool.reset();
 }
 
@@ -91,6 +96,9 @@ void Editor::setSimulationMode(int mode) {
     simulationMode = mode;
     updateRequestedToolKind();
     if (mode == 0) return;
+    // Neither a move nor a value drag is updated while simulating: both end here, cancelled.
+    editOps.reset();
+    if (imageTransform.valueAxis != ImageTransform::None) imageTransform.endAxis(false);
     currentTool.reset();
     try {
         buildCircuit(mode == 1);
@@ -256,8 +264,11 @@ void Editor::updateCurrentTool() {
 
     bool toolTurn = true;
     if (simulationMode == 0) {
+        const bool wasMoving = editOps.state != 0;
         editOps.update();
-        toolTurn = editOps.state == 0;
+        // The press or release that ends a move belongs to it: the tool must not take it as a click
+        // of its own (a component placed, a wire begun, the tool switched by a right click).
+        toolTurn = editOps.state == 0 && !wasMoving;
     }
     if (toolTurn && currentTool) {
         runToolUpdate();

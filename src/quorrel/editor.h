@@ -14,6 +14,7 @@
 
 #include "canvas_frame.h"
 #include "canvas_painter.h"
+#include "edit_ops.h"
 #include "image_transform.h"
 #include "status_message.h"
 #include "texture_cache.h"
@@ -60,15 +61,17 @@ public:
            const AppSettings& settings, core::Log* log);
     ~Editor() override;
 
-    // Deletes the current tool; the next frame makes the requested one.
+    // Cancels a move, a value drag and a placement in flight, then deletes the current tool; the next
+    // frame makes the requested one.
     void resetTool() override;
 
     // The per-frame update, after the main loop stored the frame's view (storeFrameView).
     void updateCurrentTool();
 
-    // 0 edit, 1 simulation, 2 Lua simulation. Modes 1 and 2 delete the tool at once and rebuild the
-    // circuit (with the truth table for 1). A build that throws keeps the previous circuit and leaves
-    // the editor in edit mode, with the reason in the log and the status message.
+    // 0 edit, 1 simulation, 2 Lua simulation. Modes 1 and 2 cancel a move and a value drag in flight,
+    // delete the tool at once and rebuild the circuit (with the truth table for 1). A build that throws
+    // keeps the previous circuit and leaves the editor in edit mode, with the reason in the log and the
+    // status message.
     void setSimulationMode(int mode);
     // A different sub-tool becomes current, the old one previous; the mode is not touched.
     void setEditTool(int tool);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <locale>
 #include <sstream>
+#include <utility>
 
 namespace editor {
 
@@ -85,6 +86,18 @@ void square(core::Vec2 c, float half, std::uint32_t color) {
     render::drawRect(false, c.x - half, c.y - half, c.x + half, c.y + half);
 }
 
+// Calls a hook from a local copy: the hook may clear or replace its own slot (the placement dialog
+// releases itself), which must not destroy the function while it runs. A slot left empty gets the hook
+// back; one the hook refilled keeps the new one.
+template <class Hook, class... Args>
+void callHook(Hook& slot, Args... args) {
+    if (!slot) return;
+    Hook hook = std::move(slot);
+    slot = nullptr;
+    hook(args...);
+    if (!slot) slot = std::move(hook);
+}
+
 } // namespace
 
 bool ImageTransform::imageExists(std::uint32_t index) const {
@@ -136,6 +149,8 @@ void ImageTransform::commit() {
     if (!imageExists(index)) return;
     const ImageLayer& image = document->imageLayers[index];
     if (image.pos == startPos && image.scale == startScale) return;
+    // Placements are saved with the document, but the history does not see them.
+    document->markModified();
     if (document->log != nullptr)
         document->log->event("reference image placed: " + number(image.pos.x) + ", " + number(image.pos.y) +
                              " scale " + number(image.scale));
@@ -230,6 +245,7 @@ void ImageTransform::applyDrag() {
         s = roundToQuarter(s);
         if (!(s > kMinScale)) s = kSnappedMinScale;
     }
+    if (!std::isfinite(s)) return; // keeps the last scale the save can write
     const core::Vec2 f = pivotFractions(activeCorner);
     image.scale = s;
     image.pos = pivot - core::Vec2(static_cast<float>(image.image.width) * s * f.x,
@@ -300,7 +316,7 @@ void ImageTransform::update() {
         return;
     }
     if (in.keyPressed(keys::Tab) && onPropertiesRequested) {
-        onPropertiesRequested(selected);
+        callHook(onPropertiesRequested, selected);
         return;
     }
     if (dragMode != 0) {
@@ -359,7 +375,7 @@ void ImageTransform::updateValueDrag() {
     if (!imageExists(valueImage)) {
         valueAxis = None;
         valueImage = InvalidIndex;
-        if (onAxisDragEnd) onAxisDragEnd(false);
+        callHook(onAxisDragEnd, false);
         return;
     }
     input::Source& in = *document->input;
@@ -379,15 +395,17 @@ void ImageTransform::updateValueDrag() {
         v += valueStart;
         const float grid = static_cast<float>(document->grid);
         if (snap && grid > 0) v = roundToMultiple(v, grid);
-        (valueAxis == X ? image.pos.x : image.pos.y) = v;
+        // A value the save cannot write keeps the previous one.
+        if (std::isfinite(v)) (valueAxis == X ? image.pos.x : image.pos.y) = v;
     } else {
         const float k = precise ? kPreciseScaleRate : kScaleRate;
         float v = valueStart * std::exp(d.x * k);
         if (snap) v = roundToQuarter(v);
         if (!(v > kMinScale)) v = kMinScale;
-        image.scale = v;
+        // Far enough right the exponential overflows; the save cannot write an infinite scale.
+        if (std::isfinite(v)) image.scale = v;
     }
-    if (onChanged) onChanged();
+    callHook(onChanged);
     if (in.keyPressed(keys::Escape) || in.mousePressed(kRight)) {
         if (in.mousePressed(kRight)) awaitRelease(kRight); // Escape leaves no button to wait for
         endAxis(false);
@@ -402,15 +420,20 @@ void ImageTransform::endAxis(bool accepted) {
     const std::uint32_t index = valueImage;
     valueAxis = None;
     valueImage = InvalidIndex;
-    if (!accepted && imageExists(index)) {
+    if (imageExists(index)) {
         ImageLayer& image = document->imageLayers[index];
-        if (axis == X || axis == Y)
-            image.pos = valueStartPos;
-        else
-            image.scale = valueStartScale;
+        if (!accepted) {
+            if (axis == X || axis == Y)
+                image.pos = valueStartPos;
+            else
+                image.scale = valueStartScale;
+        } else if (image.pos != valueStartPos || image.scale != valueStartScale) {
+            // Saved with the document, unseen by the history.
+            document->markModified();
+        }
     }
-    if (onChanged) onChanged();
-    if (onAxisDragEnd) onAxisDragEnd(accepted);
+    callHook(onChanged);
+    callHook(onAxisDragEnd, accepted);
 }
 
 void ImageTransform::draw() {

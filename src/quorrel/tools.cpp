@@ -70,23 +70,6 @@ std::string layerDisplayName(const Document& document, std::uint32_t layer) {
     return "layer " + std::to_string(static_cast<std::uint64_t>(layer) + 1);
 }
 
-void EditOps::update() {}
-
-void EditOps::reset() {
-    state = 0;
-    constraint = 0;
-    commitMode = 0;
-    movedVertices.clear();
-    movedComponents.clear();
-}
-
-void EditOps::beginMove(int newConstraint, int newCommitMode) {
-    constraint = newConstraint;
-    commitMode = newCommitMode;
-}
-
-void EditOps::drawAxisGuide() {}
-
 int KeyRepeat::update(bool held, double now, double initialDelay, double rate) {
     if (!held) {
         active = false;

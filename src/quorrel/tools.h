@@ -107,34 +107,6 @@ public:
     bool busy = false; // a drag of the tool's own is under way
 };
 
-// The edit operation that runs over several frames (a move of the selection). While `state` is not 0
-// the editor does not update the current tool.
-class EditOps {
-public:
-    explicit EditOps(Editor& editor) : editor(editor) {}
-
-    int state = 0; // 0 idle, 1 moving
-    Editor& editor;
-    core::Vec2 anchor;  // cursor_pos when the move began
-    int constraint = 0; // 0 free, 1 x only, 2 y only
-    std::vector<std::uint32_t> movedVertices;
-    std::vector<std::uint32_t> movedComponents;
-    bool awaitRightRelease = false;
-    bool rightReleaseConsumed = false;
-    bool awaitLeftRelease = false; // the next left release belongs to a move and is swallowed
-    bool leftReleaseConsumed = false;
-    int commitMode = 0; // 1: the move ends on the left release; else on the next left press
-
-    // Once per frame in edit mode.
-    void update();
-    // Drops the operation in flight.
-    void reset();
-    // Starts moving the selection from the cursor.
-    void beginMove(int constraint, int commitMode);
-    // The axis line of a constrained move; called by the canvas after the tool's overlay.
-    void drawAxisGuide();
-};
-
 // Auto-repeat of one held key or key pair. Times are seconds.
 struct KeyRepeat {
     // Most actions one call reports: a long frame cannot produce an unbounded burst.

@@ -56,7 +56,8 @@ void RecordSelectAll::capture(Document& document) {
         if (v.invalid()) continue;
         if (v.selected) {
             selectedVertices.push_back(v._index);
-        } else if (!v.component()) {
+        } else if (!v.component() && ws.isEditable(ctx, v)) {
+            // Only what select all would take counts: an element on a locked or hidden layer stays.
             somethingToSelect = true;
         }
     }
@@ -64,7 +65,7 @@ void RecordSelectAll::capture(Document& document) {
         if (c.invalid()) continue;
         if (c.selected) {
             selectedComponents.push_back(c._index);
-        } else {
+        } else if (ws.isEditable(c)) {
             somethingToSelect = true;
         }
     }

@@ -96,10 +96,12 @@ TEST_F(SelectionRecordsTest, SelectAllAndSelectNoneRecordOnlyWhatWouldChange) {
 
     EXPECT_TRUE(push(std::make_unique<RecordSelectAll>(false)));
     EXPECT_EQ(last<RecordSelectAll>().name(), "select none");
-    // A locked component still counts as something to select: the record cannot know the command.
+    // A locked component is not something to select: select all leaves it, so the step would be empty.
     ctx.components[t1].layer = lockedLayer;
     ctx.selectComponent(ctx.components[t1], false);
-    EXPECT_TRUE(push(std::make_unique<RecordSelectAll>(true)));
+    EXPECT_FALSE(push(std::make_unique<RecordSelectAll>(true)));
+    ctx.components[t1].layer = 0;
+    EXPECT_TRUE(push(std::make_unique<RecordSelectAll>(true))) << "unlocked again";
 }
 
 TEST_F(SelectionRecordsTest, UndoOfSelectNoneRestoresTheSelectionAndItsPins) {

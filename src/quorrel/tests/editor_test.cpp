@@ -304,14 +304,21 @@ TEST_F(EditorTest, AnEditOperationInFlightSkipsTheToolButNotTheShortcuts) {
 }
 
 TEST_F(EditorTest, AKindChangeResetsTheEditOperationInFlight) {
-    ed().editOps.state = 1;
-    ed().editOps.movedVertices = {3};
+    editor::Context& ctx = *ed().current;
+    const std::uint32_t v = ctx.addVertex();
+    ctx.selectVertex(ctx.vertices[v], true);
+    ed().editOps.beginMove(0, 0);
+    ASSERT_EQ(ed().editOps.state, 1);
+    driver.moveTo({48, 32});
     driver.frame();
     EXPECT_EQ(ed().editOps.state, 1) << "same kind: the move goes on";
+    EXPECT_NE(ctx.vertices[v].pos, core::Vec2(0, 0));
     ed().setEditTool(3);
     driver.frame();
     EXPECT_EQ(ed().editOps.state, 0);
-    EXPECT_TRUE(ed().editOps.movedVertices.empty());
+    EXPECT_EQ(ctx.vertices[v].pos, core::Vec2(0, 0)) << "the move is cancelled";
+    EXPECT_FALSE(ed().history.open);
+    EXPECT_EQ(ed().history.entries.size(), 0u);
     EXPECT_EQ(toolKind(), static_cast<int>(ToolKind::Wire));
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -377,6 +378,129 @@ TEST_F(ImageTransformTest, AValueDragOnARemovedImageEndsRejected) {
     driver.frame();
     EXPECT_EQ(placer().valueAxis, 0);
     EXPECT_EQ(ended, std::vector<bool>{false});
+}
+
+TEST_F(ImageTransformTest, AValueDragFarRightKeepsAScaleTheSaveCanWrite) {
+    driver.moveTo({0, 100});
+    driver.frame();
+    placer().beginAxis(0, ImageTransform::Scale);
+    driver.moveTo({20000, 100}); // e^50: large but finite
+    driver.frame();
+    const float large = image().scale;
+    EXPECT_TRUE(std::isfinite(large));
+    driver.moveTo({40000, 100}); // e^100 overflows a float
+    driver.frame();
+    EXPECT_TRUE(std::isfinite(image().scale));
+    EXPECT_EQ(image().scale, large) << "the last finite value stays";
+    driver.click(kLeft, {40000, 100});
+    driver.frame();
+    EXPECT_EQ(placer().valueAxis, 0);
+    EXPECT_NE(ed().documentText("").find("\"scale\""), std::string::npos);
+}
+
+TEST_F(ImageTransformTest, LeavingEditModeEndsAValueDragCancelled) {
+    std::vector<bool> ended;
+    placer().onAxisDragEnd = [&](bool accepted) { ended.push_back(accepted); };
+    driver.moveTo({100, 100});
+    driver.frame();
+    placer().beginAxis(0, ImageTransform::X);
+    driver.moveTo({150, 100});
+    driver.frame();
+    ASSERT_EQ(image().pos.x, 50.0f);
+    ed().setSimulationMode(1);
+    EXPECT_EQ(placer().valueAxis, 0);
+    EXPECT_EQ(image().pos.x, 0.0f);
+    EXPECT_EQ(ended, std::vector<bool>{false});
+    ed().setSimulationMode(0);
+    driver.frame();
+    EXPECT_EQ(ended.size(), 1u) << "ended once";
+}
+
+TEST_F(ImageTransformTest, ChangedPlacementsMarkTheDocumentModified) {
+    ed().markSaved();
+    placer().select(0);
+    placer().commit();
+    EXPECT_FALSE(ed().isModified()) << "an unchanged placement";
+    placer().select(0);
+    driver.tap(keys::Right);
+    driver.frame();
+    placer().commit();
+    EXPECT_TRUE(ed().isModified());
+
+    ed().markSaved();
+    driver.moveTo({100, 100});
+    driver.frame();
+    placer().beginAxis(0, ImageTransform::Y);
+    driver.moveTo({100, 120});
+    driver.frame();
+    driver.tap(keys::Escape);
+    driver.frame();
+    EXPECT_FALSE(ed().isModified()) << "a cancelled value drag";
+    placer().beginAxis(0, ImageTransform::Y);
+    driver.moveTo({100, 130});
+    driver.frame();
+    driver.click(kLeft, {100, 130});
+    driver.frame();
+    EXPECT_EQ(image().pos.y, 10.0f);
+    EXPECT_TRUE(ed().isModified()) << "an accepted one";
+}
+
+TEST_F(ImageTransformTest, AHookThatReleasesItselfRunsToItsEnd) {
+    struct Dialog {
+        std::vector<int> seen;
+    };
+    auto dialog = std::make_unique<Dialog>();
+    int calls = 0;
+    placer().onAxisDragEnd = [&, d = dialog.get()](bool accepted) {
+        ++calls;
+        placer().onAxisDragEnd = nullptr; // destroys this closure's slot while it runs
+        d->seen.push_back(accepted ? 1 : 0);
+    };
+    placer().beginAxis(0, ImageTransform::X);
+    driver.tap(keys::Escape);
+    driver.frame();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(dialog->seen, std::vector<int>{0});
+
+    // A hook that installs a successor keeps it.
+    int successor = 0;
+    placer().onAxisDragEnd = [&](bool) { placer().onAxisDragEnd = [&](bool) { ++successor; }; };
+    placer().beginAxis(0, ImageTransform::X);
+    driver.tap(keys::Escape);
+    driver.frame();
+    placer().beginAxis(0, ImageTransform::X);
+    driver.tap(keys::Escape);
+    driver.frame();
+    EXPECT_EQ(successor, 1);
+}
+
+TEST_F(ImageTransformTest, AfterAnEnterEndedKeyDragTheNextClickOutsideCommits) {
+    placer().select(0);
+    driver.tap('G');
+    driver.frame();
+    driver.moveTo({310, 300});
+    driver.frame();
+    driver.tap(keys::Enter);
+    driver.frame();
+    EXPECT_FALSE(placer().awaitLeftRelease);
+    driver.click(kLeft, {500, 500});
+    driver.frame();
+    EXPECT_EQ(placer().selected, InvalidIndex);
+    EXPECT_EQ(placedLines().size(), 1u);
+}
+
+TEST_F(ImageTransformTest, WhilePlacingAPressInsideMovesTheImageAndNoToolActs) {
+    driver.tap('W');
+    driver.frame();
+    placer().select(0);
+    driver.holdButton(kLeft, {32, 24}); // the middle, away from the corners
+    driver.frame();
+    driver.moveTo({52, 24});
+    driver.frame();
+    driver.releaseButton(kLeft, {52, 24});
+    driver.frame();
+    EXPECT_EQ(image().pos, core::Vec2(20, 0));
+    EXPECT_EQ(ed().current->countVertices(), 0u) << "the wire tool drew nothing";
 }
 
 TEST_F(ImageTransformTest, StatusHintByState) {

@@ -39,7 +39,7 @@ public:
     explicit RecordSelectAll(bool select);
 
     // Remembers the selected vertices and components of the current context, and whether some valid
-    // wire vertex or component is not selected.
+    // editable wire vertex or component is not selected.
     void capture(Document& document) override;
     // Deselects everything, then selects exactly what was selected at capture (components with their
     // pins' `selected_component`); saved indices outside the vectors are skipped.

@@ -46,11 +46,17 @@ core::Vec2 RandomToolRun::point() {
 }
 
 std::string RandomToolRun::text() const {
-    return driver.ed().documentText("");
+    std::string t = driver.ed().documentText("");
+    // Image placements are saved but never recorded: the history cannot give them back.
+    const std::size_t images = t.rfind("\"image_layers\"");
+    if (images != std::string::npos) t.resize(images);
+    return t;
 }
 
 void RandomToolRun::checkHistoryText(bool historyStep) {
     const editor::History& history = driver.ed().history;
+    // A move in flight holds its record open and changes the drawing every frame; its end is checked.
+    if (driver.ed().editOps.state != 0) return;
     if (history.open) {
         failure_ = "a history record was left open";
         return;
@@ -102,6 +108,12 @@ void RandomToolRun::frame(bool historyStep) {
         where_ = "step " + std::to_string(step) + " (" + chosen->name + ")";
         chosen->action(*this);
     }
+    // A move left running ends first: the history does not step under an open record.
+    if (failure_.empty() && driver.ed().editOps.state != 0) {
+        where_ = "ending the move in flight";
+        driver.tap(keys::Escape);
+        frame();
+    }
     // Back to the start and forward to the end, position by position.
     editor::History& history = driver.ed().history;
     const auto compare = [&](const char* direction) {
@@ -109,6 +121,9 @@ void RandomToolRun::frame(bool historyStep) {
         const ::testing::AssertionResult ok = consistent(driver.ed());
         if (!ok) {
             failure_ = ok.message();
+        } else if (history.position < texts_.size() && texts_[history.position].empty()) {
+            // Passed over while a move held the history open (a duplicate, then its grab): seen now.
+            texts_[history.position] = text();
         } else if (history.position >= texts_.size() || texts_[history.position] != text()) {
             failure_ = std::string(direction) + " to position " + std::to_string(history.position) +
                        " does not give back its saved text";
@@ -230,6 +245,130 @@ void RandomToolRun::addSimulationActions() {
         r.frame();
         ::testing::internal::GetCapturedStdout();
         for (int k : held) r.driver.release(k);
+    });
+}
+
+} // namespace quorrel_test
+
+namespace quorrel_test {
+
+namespace {
+
+// The key held around one tapped key, then let go.
+void tapWith(RandomToolRun& r, int modifier, int key) {
+    if (modifier != 0) r.driver.hold(modifier);
+    r.driver.tap(key);
+    r.frame();
+    if (modifier != 0) r.driver.release(modifier);
+}
+
+} // namespace
+
+void RandomToolRun::addEditOpsActions() {
+    add("A", 3, [](RandomToolRun& r) {
+        static constexpr int kModifiers[] = {0, 0, keys::Alt, keys::Shift};
+        tapWith(r, kModifiers[r.uniform(0, 3)], 'A');
+    });
+    add("invert", 1, [](RandomToolRun& r) { tapWith(r, keys::Control, 'I'); });
+    add("L", 2, [](RandomToolRun& r) {
+        r.driver.moveTo(r.point());
+        r.frame();
+        tapWith(r, r.uniform(0, 1) == 1 ? keys::Control : 0, 'L');
+    });
+    add("turn", 2, [](RandomToolRun& r) {
+        r.driver.moveTo(r.point());
+        r.frame();
+        tapWith(r, keys::Shift, r.uniform(0, 1) == 1 ? keys::Left : keys::Right);
+    });
+    // G or Shift+D, a few cursor moves with X and Y, then a commit, a cancel, or nothing: the later
+    // actions (undo and redo among them) then meet the move in flight.
+    add("grab", 4, [](RandomToolRun& r) {
+        r.driver.moveTo(r.point());
+        r.frame();
+        if (r.uniform(0, 2) == 0)
+            tapWith(r, keys::Shift, 'D');
+        else
+            tapWith(r, 0, 'G');
+        const int moves = r.uniform(0, 3);
+        for (int i = 0; i < moves; ++i) {
+            if (r.uniform(0, 3) == 0) r.driver.tap(r.uniform(0, 1) == 1 ? 'X' : 'Y');
+            r.driver.moveTo(r.point());
+            r.frame();
+        }
+        switch (r.uniform(0, 4)) {
+        case 0:
+        case 1:
+            r.driver.click(kLeft, r.point());
+            r.frame();
+            break;
+        case 2:
+            r.driver.click(kRight, r.point());
+            r.frame();
+            break;
+        case 3:
+            r.driver.tap(keys::Escape);
+            r.frame();
+            break;
+        default:
+            break;
+        }
+    });
+    // What the move handles start: a drag that ends with the release.
+    add("drag move", 2, [](RandomToolRun& r) {
+        r.driver.holdButton(kLeft, r.point());
+        r.frame();
+        r.driver.ed().editOps.beginMove(r.uniform(0, 2), 1);
+        r.driver.moveTo(r.point());
+        r.frame();
+        r.driver.releaseButton(kLeft, r.point());
+        r.frame();
+    });
+}
+
+void RandomToolRun::addImagePlacementActions() {
+    add("place image", 2, [](RandomToolRun& r) {
+        if (!r.driver.ed().imageLayers.empty()) r.driver.ed().imageTransform.select(0);
+        r.frame();
+    });
+    add("placement key", 3, [](RandomToolRun& r) {
+        static constexpr int kKeys[] = {'G',        'S',         keys::Enter, keys::Escape, keys::Tab,
+                                        keys::Left, keys::Right, keys::Up,    keys::Down};
+        r.driver.moveTo(r.point());
+        r.frame();
+        const int modifier = r.uniform(0, 2) == 0 ? keys::Shift : 0;
+        tapWith(r, modifier, kKeys[r.uniform(0, static_cast<int>(std::size(kKeys)) - 1)]);
+        r.driver.moveTo(r.point());
+        r.frame();
+    });
+    add("placement drag", 2, [](RandomToolRun& r) {
+        const int modifier = r.uniform(0, 2) == 0 ? keys::Control : 0;
+        if (modifier != 0) r.driver.hold(modifier);
+        r.driver.holdButton(kLeft, r.point());
+        r.frame();
+        r.driver.moveTo(r.point());
+        r.frame();
+        r.driver.releaseButton(r.uniform(0, 3) == 0 ? kRight : kLeft, r.point());
+        r.frame();
+        if (modifier != 0) r.driver.release(modifier);
+    });
+    // What the placement dialog starts: a value drag ended by a click, a right click or Escape.
+    add("value drag", 2, [](RandomToolRun& r) {
+        if (r.driver.ed().imageLayers.empty()) return;
+        r.driver.ed().imageTransform.beginAxis(0, r.uniform(1, 3));
+        r.driver.moveTo(r.point() * static_cast<float>(r.uniform(1, 40)));
+        r.frame();
+        switch (r.uniform(0, 2)) {
+        case 0:
+            r.driver.click(kLeft, r.point());
+            break;
+        case 1:
+            r.driver.click(kRight, r.point());
+            break;
+        default:
+            r.driver.tap(keys::Escape);
+            break;
+        }
+        r.frame();
     });
 }
 

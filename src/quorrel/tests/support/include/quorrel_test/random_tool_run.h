@@ -1,5 +1,6 @@
 // Random use of the editor's tools through the EditorDriver, checked after every frame: the document
-// stays consistent, and every history position shows the saved text it showed when it was reached.
+// stays consistent, and every history position shows the saved text it showed when it was reached
+// (not while a move is in flight: its record is open and the drawing follows the cursor).
 // At the end the run undoes to the start and redoes to the end, comparing each position on the way.
 //
 // Each tool adds its actions (addComponentToolActions, addWireToolActions, ...); a failure names the
@@ -38,6 +39,13 @@ public:
     // F1, Shift+F1 with a script that does nothing each frame (written into the base folder and made
     // current here; the Lua state needs the editor bindings), and Space steps with digits held.
     void addSimulationActions();
+    // A, Alt+A, Ctrl+I, L, Ctrl+L, Shift+Left and Right, grabs by G with X, Y and the cursor ended by a
+    // click, a right click or Escape (or left running), Shift+D, and drags by the left button.
+    void addEditOpsActions();
+    // The placement of reference image 0 (when there is one): selecting it, its keys with and without
+    // Shift, mouse drags with and without Ctrl, and value drags. Placements are saved but not recorded,
+    // so the texts compared leave the image layers out.
+    void addImagePlacementActions();
 
     // `steps` drawn actions, then undo to the start and redo to the end. The failure text begins with
     // the seed.
