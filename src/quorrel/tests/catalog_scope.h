@@ -1,13 +1,12 @@
 // A test's own string catalog in the process-wide catalog: while the scope lives, the catalog of a
 // folder of the test's choosing is current; on leaving, an empty one is, so the texts are the keys again
-// as the other tests of the process expect, and the picker labels are read again from it.
+// as the other tests of the process expect, and the file dialogs get the toolkit's own labels back.
 #pragma once
-
-#include "file_picker.h"
 
 #include "core/files.h"
 #include "core/i18n.h"
 #include "test_support/temp_dir.h"
+#include "wyui/file_dialog.h"
 
 #include <string>
 
@@ -23,7 +22,7 @@ public:
         core::writeFile(empty.file("en.csv"), "key,text\n");
         core::I18n::instance().loadFolder(empty.path().string());
         core::I18n::instance().setLanguage("en");
-        editor::applyPickerLabels();
+        wy::ui::FileDialog::defaultLabels() = wy::ui::FileDialog::Labels{};
     }
 
     // Makes the language of that folder current.

@@ -4,6 +4,7 @@
 
 #include "catalog_scope.h"
 #include "editor.h"
+#include "file_picker.h"
 #include "message_dialog.h"
 
 #include "quorrel_test/panel_kit.h"

@@ -3,16 +3,19 @@
 #include "file_commands.h"
 #include "file_picker.h"
 
+#include "../catalog_scope.h"
 #include "quorrel_test/panel_screen_gl.h"
 
 #include "wyui/check_box.h"
 #include "wyui/group_box.h"
+#include "wyui/skin.h"
 #include "wyui/ui_root.h"
 
 #include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -21,6 +24,12 @@ namespace {
 using FilePickerGl = quorrel_test::PanelScreenGl;
 
 TEST_F(FilePickerGl, PickerWithOptionsOverTheEditor) {
+    // Dialogs without the picker's rule are painted otherwise, so the colour below is the rule's.
+    const wy::Color plain = runtime->skin().backgroundColor("Dialog", 0, "");
+    EXPECT_GT(std::abs(plain.r - 35) + std::abs(plain.g - 38) + std::abs(plain.b - 41), 6);
+
+    quorrel_test::CatalogScope scope;
+    ASSERT_TRUE(scope.use(std::string(QUORREL_SOURCE_DIR) + "/assets/lang", "en"));
     editor::FileCommands commands(*runtime, ed());
     test_support::TempDir dir;
     auto box = std::make_shared<wy::ui::GroupBox>("Import options");
