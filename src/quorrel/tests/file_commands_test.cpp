@@ -10,6 +10,7 @@
 #include "quorrel_test/panel_kit.h"
 
 #include "core/files.h"
+#include "core/i18n.h"
 #include "editor/netlist_export.h"
 #include "editor/netlist_import.h"
 #include "editor/verilog.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -169,6 +171,45 @@ TEST(FileNames, Rules) {
     EXPECT_EQ(editor::documentNameOf("D:\\work\\adder.json"), "adder.json");
     EXPECT_EQ(editor::documentNameOf("adder.json"), "adder.json");
     EXPECT_EQ(editor::documentNameOf(""), "untitled");
+}
+
+TEST(FileTexts, EveryKeyHasAnEnglishText) {
+    std::map<std::string, std::string> table;
+    std::string error;
+    ASSERT_TRUE(core::readCatalogCsv(kCatalog + "/en.csv", table, &error)) << error;
+    for (const char* key : {"common.cancel",
+                            "common.open_short",
+                            "common.replace",
+                            "dialog.add_reference_image",
+                            "dialog.discard_message",
+                            "dialog.discard_title",
+                            "dialog.export_netlist_as",
+                            "dialog.import_netlist_file",
+                            "dialog.open_circuit",
+                            "dialog.open_signals",
+                            "dialog.overwrite_message",
+                            "dialog.overwrite_title",
+                            "dialog.save_circuit_as",
+                            "dialog.save_copy_as",
+                            "dialog.save_failed",
+                            "dialog.save_signals_as",
+                            "file.could_not_read",
+                            "file.new_short",
+                            "file.quit_short",
+                            "picker.choose",
+                            "picker.file_name",
+                            "picker.files_of_type",
+                            "picker.filename_placeholder",
+                            "picker.open",
+                            "picker.save"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(table.count(key));
+        EXPECT_FALSE(table[key].empty());
+    }
+    for (const char* key : {"dialog.discard_message", "dialog.overwrite_message", "file.could_not_read"}) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(table[key].find("%1"), std::string::npos);
+    }
 }
 
 TEST_F(FileCommandsTest, RecentFiles) {
