@@ -59,9 +59,29 @@ void readRestAndClose(int fd, const std::string& path, std::string& out) {
 }
 
 // Runs the producer into the file; after the first failed write the rest of the text is dropped.
-bool writeProduced(int fd, const TextProducer& produce) {
+// `err` gets the failure's error number.
+bool writeProduced(int fd, const TextProducer& produce, int& err) {
     bool ok = true;
-    produce([&](std::string_view piece) { ok = ok && writeAll(fd, piece); });
+    produce([&](std::string_view piece) {
+        if (!ok) return;
+        ok = writeAll(fd, piece);
+        if (!ok) err = errno;
+    });
+    return ok;
+}
+
+// Flushes a regular file to disk (a pipe or a terminal refuses fsync and has nothing to flush) and
+// closes it; the first failure, of the write before or of these, keeps its error number in `err`.
+bool syncAndClose(int fd, bool ok, int& err) {
+    struct stat st;
+    if (ok && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
     return ok;
 }
 
@@ -92,16 +112,26 @@ bool resolveTarget(const std::string& path, std::string& target) {
 // files with several names, and folders where no temporary file can be made.
 void writeInPlace(const std::string& target, const std::string& path, const TextProducer& produce) {
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw std::runtime_error("cannot open file for writing: " + path);
-    bool ok = writeProduced(fd, produce);
-    struct stat st;
-    // A pipe or a terminal refuses fsync; only a regular file has anything to flush to disk.
-    if (ok && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ok = ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) throw std::runtime_error("error while writing file: " + path);
+    if (fd < 0) throw file_error("cannot open file for writing: " + path, errno);
+    int err = 0;
+    if (!syncAndClose(fd, writeProduced(fd, produce, err), err))
+        throw file_error("error while writing file: " + path, err);
 }
 
 } // namespace
+
+file_error::file_error(const std::string& text, int errorNumber)
+    : std::runtime_error(text), errorNumber_(errorNumber) {}
+
+file_error::~file_error() = default;
+
+std::string describeError(const std::exception& error) {
+    std::string text = error.what();
+    const auto* fileError = dynamic_cast<const file_error*>(&error);
+    if (fileError != nullptr && fileError->errorNumber() != 0)
+        text += std::string(" (") + std::strerror(fileError->errorNumber()) + ")";
+    return text;
+}
 
 std::string readFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -172,17 +202,19 @@ void FileText::release() {
 namespace detail {
 
 void writeFileWith(const std::string& path, const TextProducer& produce, const RenameFn& renameFn) {
-    const std::runtime_error openFailure("cannot open file for writing: " + path);
+    const auto openFailure = [&path](int err) {
+        return file_error("cannot open file for writing: " + path, err);
+    };
     // An empty path names no file; without this check the temporary file would land in the working folder.
-    if (path.empty()) throw openFailure;
+    if (path.empty()) throw openFailure(ENOENT);
     std::string target;
-    if (!resolveTarget(path, target)) throw openFailure;
+    if (!resolveTarget(path, target)) throw openFailure(ELOOP);
     struct stat old;
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) throw openFailure;
+    if (exists && S_ISDIR(old.st_mode)) throw openFailure(EISDIR);
     // Renaming would replace a file the user may not write (one made read-only to protect it); a plain
     // write refuses it, and so does this one.
-    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw openFailure;
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw openFailure(errno);
     // A device or a pipe (--out /dev/stdout) cannot be replaced by renaming, and a file with other hard
     // links would leave them holding the old text: both are written into.
     if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1)) return writeInPlace(target, path, produce);
@@ -192,7 +224,7 @@ void writeFileWith(const std::string& path, const TextProducer& produce, const R
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
         // With the disk or the quota full, an in-place write could truncate the old file and then fail.
-        if (errno == ENOSPC || errno == EDQUOT) throw openFailure;
+        if (errno == ENOSPC || errno == EDQUOT) throw openFailure(errno);
         // A folder the user may not write into (a shared folder, a file made writable for the user), or a
         // name too long for the temporary's prefix: the file itself may still be writable.
         return writeInPlace(target, path, produce);
@@ -211,19 +243,18 @@ void writeFileWith(const std::string& path, const TextProducer& produce, const R
         mode = 0666 & ~mask;
     }
     (void)::fchmod(fd, mode); // a failed chmod is no reason to lose the write
-    bool ok = writeProduced(fd, produce) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
+    int err = 0;
+    if (!syncAndClose(fd, writeProduced(fd, produce, err), err)) {
         ::unlink(tmp.c_str());
-        throw std::runtime_error("error while writing file: " + path);
+        throw file_error("error while writing file: " + path, err);
     }
     if (renameFn(tmp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
+        const int renameErr = errno;
         ::unlink(tmp.c_str());
         // A sticky folder (/tmp, many shared folders) lets only a file's owner replace it, even where others
         // may write it.
-        if (err == EPERM || err == EACCES) return writeInPlace(target, path, produce);
-        throw std::runtime_error("error while writing file: " + path);
+        if (renameErr == EPERM || renameErr == EACCES) return writeInPlace(target, path, produce);
+        throw file_error("error while writing file: " + path, renameErr);
     }
 }
 

@@ -155,6 +155,39 @@ TEST(Files, FailedWriteLeavesTheOldFileIntact) {
     EXPECT_EQ(core::listFiles(dir.path().string(), {}, false), std::vector<std::string>{"settings.json"});
 }
 
+// A failed write carries the system's reason, which describeError adds to the unchanged text; other
+// exceptions are described by their text alone.
+TEST(Files, WriteErrorsCarryTheSystemsReason) {
+    TempDir dir;
+    const auto described = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            return core::describeError(e);
+        }
+        return std::string("no error");
+    };
+    const std::string path = dir.file("chip.json");
+    put(path, "old");
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string tooLarge = described([&] { core::writeFile(path, std::string(100, 'x')); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(tooLarge, "error while writing file: " + path + " (File too large)");
+
+    const std::string inMissingFolder = dir.file("nope/out.txt");
+    EXPECT_EQ(described([&] { core::writeFile(inMissingFolder, "x"); }),
+              "cannot open file for writing: " + inMissingFolder + " (No such file or directory)");
+    EXPECT_EQ(described([&] { core::writeFile(dir.path().string(), "x"); }),
+              "cannot open file for writing: " + dir.path().string() + " (Is a directory)");
+    EXPECT_EQ(described([] { throw std::runtime_error("plain"); }), "plain");
+}
+
 TEST(Files, WriteKeepsPermissionsAndFollowsLinks) {
     TempDir dir;
     const std::string path = dir.file("private.json");

@@ -3,11 +3,28 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace core {
+
+// What writeFile throws: its text as documented below, and the system's error number of the failure
+// (0 when none applies), so a caller can say why in the user's words without parsing the text.
+class file_error : public std::runtime_error {
+public:
+    file_error(const std::string& text, int errorNumber);
+    ~file_error() override;
+    int errorNumber() const noexcept { return errorNumber_; }
+
+private:
+    int errorNumber_ = 0;
+};
+
+// The exception's text, followed by " (" + the system's message + ")" when it is a file_error with an
+// error number.
+std::string describeError(const std::exception& error);
 
 // The whole file, byte for byte. Throws std::runtime_error "cannot open file for reading: <path>" or
 // "error while reading file: <path>".
@@ -36,7 +53,7 @@ private:
 
 // Replaces the file with the text. Normally the text goes to a temporary file in the same folder,
 // which is then renamed over the target, so a failed or interrupted write leaves the old file untouched.
-// Throws std::runtime_error "cannot open file for writing: <path>" or "error while writing file: <path>".
+// Throws file_error "cannot open file for writing: <path>" or "error while writing file: <path>".
 // A file the user may not write is refused, as a plain write refuses it. A replaced file keeps its
 // permission bits, and its owner and group where the process may set them. A symbolic link is
 // followed, also to a target that does not exist yet (which is created), and the link stays. Where
