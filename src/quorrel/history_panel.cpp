@@ -2,8 +2,8 @@
 #include "history_panel.h"
 
 #include "dock_host.h"
+#include "edit_ops.h"
 #include "editor.h"
-#include "tools.h"
 
 #include "core/i18n.h"
 #include "uikit/wyui_runtime.h"

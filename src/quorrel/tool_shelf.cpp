@@ -1,6 +1,7 @@
 // The tool shelf, its buttons and its grip.
 #include "tool_shelf.h"
 
+#include "dialog_widgets.h"
 #include "dock_host.h"
 #include "editor.h"
 
@@ -37,16 +38,12 @@ struct ShelfEntry {
     const char* captionKey;
     const char* letter;
 };
+
 constexpr std::array<ShelfEntry, 5> kEntries{{{0, "select_box", "tool.select_box", "B"},
                                               {1, "move", "tool.move", ""},
                                               {2, "rotate", "tool.rotate", ""},
                                               {3, "wire", "tool.wire", "W"},
                                               {4, "add_cube", "tool.component", "C"}}};
-
-// n style units at scale s: (int)(n × s + 0.5), n itself when s is not positive.
-int toPixels(int units, float s) {
-    return s > 0.0f ? static_cast<int>(static_cast<float>(units) * s + 0.5f) : units;
-}
 
 } // namespace
 
@@ -67,15 +64,15 @@ wy::Size ShelfButton::sizeHint() {
     const float s = skin->uiScale;
     const wy::Size least = skin->toolButtonSizeHint();
     const int icon =
-        (!iconName.empty() && skin->iconLibrary().contains(iconName)) ? toPixels(iconSize, s) : 0;
+        (!iconName.empty() && skin->iconLibrary().contains(iconName)) ? stylePixels(iconSize, s) : 0;
     const int textW = text.empty() ? 0 : skin->textWidth(text);
-    int width = toPixels(kPad, s) + icon + textW;
-    if (icon > 0 && textW > 0) width += toPixels(kGap, s);
+    int width = stylePixels(kPad, s) + icon + textW;
+    if (icon > 0 && textW > 0) width += stylePixels(kGap, s);
     width = std::max(width, least.width);
-    const int height = std::max(toPixels(kGap, s) + icon, least.height);
+    const int height = std::max(stylePixels(kGap, s) + icon, least.height);
     if (showShortcut && !shortcut.empty()) {
         const int letterW = skin->textWidth(shortcut);
-        if (letterW > 0) width += letterW + toPixels(kLetterGap, s);
+        if (letterW > 0) width += letterW + stylePixels(kLetterGap, s);
     }
     return {width, height};
 }
@@ -97,9 +94,9 @@ void ShelfButton::paint(wy::IRenderer& renderer) {
     const wy::Color color = skin->textColor(kRole, widgetState, key);
 
     const float s = skin->uiScale;
-    const int p = toPixels(kPaintPad, s);
+    const int p = stylePixels(kPaintPad, s);
     const int icon =
-        (!iconName.empty() && skin->iconLibrary().contains(iconName)) ? toPixels(iconSize, s) : 0;
+        (!iconName.empty() && skin->iconLibrary().contains(iconName)) ? stylePixels(iconSize, s) : 0;
     const int y = pos.y + size.height / 2;
     const int iconLeft = text.empty() ? pos.x + (size.width - icon) / 2 : pos.x + p;
     if (icon > 0) skin->drawIcon(renderer, iconName, {iconLeft, y - icon / 2, icon, icon}, color);
@@ -123,7 +120,7 @@ ShelfGrip::~ShelfGrip() = default;
 
 wy::Size ShelfGrip::sizeHint() {
     if (!shown) return {};
-    const int width = skin != nullptr ? toPixels(kGripWidth, skin->uiScale) : kGripWidth;
+    const int width = skin != nullptr ? stylePixels(kGripWidth, skin->uiScale) : kGripWidth;
     return {width, naturalHeight ? naturalHeight() : 0};
 }
 
@@ -217,7 +214,7 @@ float ToolShelf::scale() const {
 }
 
 int ToolShelf::pixels(int units) const {
-    return toPixels(units, scale());
+    return stylePixels(units, scale());
 }
 
 void ToolShelf::relayout() {

@@ -1,17 +1,15 @@
 // The editor's tools as the editor's frame sees them: the tool kinds, the tool base with its virtual
-// operations and the queries it offers every tool, the recorded edit, the input aids, and the tools
-// whose own behaviour lives elsewhere or is still to come.
+// operations and the queries it offers every tool, the recorded edit, the input aids, and the edit-mode
+// tool, whose own behaviour is still to come.
 //
-// The component and wire tools are in component_tool.h and wire_tool.h. The edit-mode and simulation
-// tools, the moves of the edit operations and the interactive image placement only answer the frame
-// here: their update and draw operations do nothing yet.
+// The component and wire tools are in component_tool.h and wire_tool.h, the simulation tools in
+// simulation_tool.h, the edit operations in edit_ops.h.
 //
 // Contents
 //   ToolKind, ToolBase                               the contract between the frame and the tool
 //   RecordedEdit                                     one history record around one change of a tool
 //   layerDisplayName                                 the name of a trace layer in messages
-//   ToolEditMode, ToolSimulation, ToolLuaSim         the other tools, answering their kind
-//   EditOps                                          the edit operation in flight (0 none)
+//   ToolEditMode                                     the edit-mode tool, answering its kind
 //   KeyRepeat                                        auto-repeat of a held key
 //   DoubleClickDetector                              two clicks close in time and place
 #pragma once

@@ -1,7 +1,7 @@
 // The about dialog on the panel test kit: its texts, the credits and their versions, the credits area's
 // size and bar, and what a language change reaches.
-#include "catalog_fixture.h"
 #include "quorrel_test/panel_kit.h"
+#include "quorrel_test/scoped_catalog.h"
 
 #include "about_dialog.h"
 #include "form_dialog.h"

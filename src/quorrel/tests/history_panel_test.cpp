@@ -336,7 +336,7 @@ TEST_F(HistoryPanelTest, AGrabInFlightIsDroppedBeforeTheJump) {
     kit.driver.moveTo({10, 10});
     kit.driver.frame();
     ed().editOps.beginMove(0, 0);
-    if (ed().editOps.state != 1) GTEST_SKIP() << "the edit operations do not move yet";
+    ASSERT_EQ(ed().editOps.state, 1);
     kit.driver.moveTo({60, 90});
     kit.driver.frame();
     ASSERT_NE(root.vertices[s.looseWire].pos, start);

@@ -1,7 +1,7 @@
 // The shortcut reference: the table, its keys, the search, the grouped list and the keymap dialog on the
 // panel test kit, typed into through the input router.
-#include "catalog_fixture.h"
 #include "quorrel_test/panel_kit.h"
+#include "quorrel_test/scoped_catalog.h"
 
 #include "form_dialog.h"
 #include "keymap_dialog.h"

@@ -1,7 +1,7 @@
 // The settings dialog on the panel test kit: its rows, the scale and font notes, what OK hands back, and
 // the history size text.
-#include "catalog_fixture.h"
 #include "quorrel_test/panel_kit.h"
+#include "quorrel_test/scoped_catalog.h"
 
 #include "form_dialog.h"
 #include "settings_dialog.h"

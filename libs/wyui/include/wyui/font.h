@@ -31,7 +31,7 @@ inline constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
 std::uint32_t nextCodePoint(const std::string& text, std::size_t& pos);
 
 // ---- bitmap font ---------------------------------------------------------------------------------------
-class Font : public IRenderer::ResourceClient {
+class Font final : public IRenderer::ResourceClient {
 public:
     struct Glyph {
         float uMin = 0, vMin = 0, uMax = 0, vMax = 0; // the glyph's rectangle on the page, 0..1
@@ -86,7 +86,7 @@ private:
 };
 
 // ---- FreeType font -------------------------------------------------------------------------------------
-class FreetypeFont : public IRenderer::ResourceClient {
+class FreetypeFont final : public IRenderer::ResourceClient {
 public:
     struct Glyph {
         float uMin = 0, vMin = 0, uMax = 0, vMax = 0; // on the page

@@ -3,8 +3,8 @@
 #include "about_dialog.h"
 #include "form_dialog.h"
 #include "keymap_dialog.h"
+#include "quorrel_test/scoped_catalog.h"
 #include "settings_dialog.h"
-#include "tests/catalog_fixture.h"
 
 #include "quorrel_test/panel_screen_gl.h"
 
