@@ -61,24 +61,11 @@ bool canOpen(const std::string& path) {
     return true;
 }
 
-// Restores the Lua stack whatever the run left on it.
-class StackGuard {
-public:
-    explicit StackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
-    ~StackGuard() { lua_settop(L_, top_); }
-    StackGuard(const StackGuard&) = delete;
-    StackGuard& operator=(const StackGuard&) = delete;
-
-private:
-    lua_State* L_;
-    int top_;
-};
-
 // Loads and calls the script; failures become Error lines.
 void runScript(ChatBox& transcript, editor::Editor& editor, const std::string& path,
                const std::vector<std::string>& arguments, double scriptSeconds) {
     lua_State* L = editor.lua.state();
-    StackGuard guard(L);
+    lua::StackGuard guard(L);
     if (auto failure = lua::loadScriptFile(L, path)) {
         transcript.error(*failure);
         return;

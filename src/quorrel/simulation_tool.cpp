@@ -30,19 +30,6 @@ constexpr std::uint32_t kSupplyNode = 1;
 // that must stay released, so the step writes them one by one.
 constexpr std::uint32_t kWordInputs = 64;
 
-// Restores a Lua stack to the height it had when the guard was made.
-class StackGuard {
-public:
-    explicit StackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
-    ~StackGuard() { lua_settop(L_, top_); }
-    StackGuard(const StackGuard&) = delete;
-    StackGuard& operator=(const StackGuard&) = delete;
-
-private:
-    lua_State* L_;
-    int top_;
-};
-
 // A function, or a table or userdata whose metatable has __call.
 bool callable(lua_State* L, int index) {
     const int type = lua_type(L, index);
@@ -244,7 +231,7 @@ void ToolLuaSim::start() {
     {
         // Edits the script makes while it starts cannot be undone: the history is cleared behind it.
         HistorySuspend suspend(editor->history, *editor);
-        StackGuard stack(L);
+        lua::StackGuard stack(L);
         const int top = lua_gettop(L);
         if (std::optional<std::string> loadError = lua::loadScriptFile(L, path)) {
             error = "cannot load simulation script: " + *loadError;
@@ -278,7 +265,7 @@ void ToolLuaSim::update() {
 
 std::optional<std::string> ToolLuaSim::callCallback(const char* name, bool withStep) {
     lua_State* L = script.state;
-    StackGuard stack(L);
+    lua::StackGuard stack(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, script.ref);
     const int type = lua_type(L, -1);
     if (type != LUA_TTABLE && type != LUA_TUSERDATA) return std::nullopt;

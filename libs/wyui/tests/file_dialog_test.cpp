@@ -25,6 +25,7 @@
 #include "wyui_test/recording_hosts.h"
 #include "wyui_test/test_skin.h"
 #include "wyui_test/unprivileged.h"
+#include "wyui_test/widget_tree.h"
 
 namespace {
 
@@ -54,28 +55,9 @@ struct Tree {
     std::string operator/(const std::string& name) const { return t + "/" + name; }
 };
 
-// Every widget below `w` in the dialog's containers, depth first.
-void collect(Widget& w, std::vector<Widget*>& out) {
-    out.push_back(&w);
-    if (auto* box = dynamic_cast<wy::ui::BoxLayout*>(&w)) {
-        for (const auto& c : box->children)
-            if (c) collect(*c, out);
-    } else if (auto* form = dynamic_cast<wy::ui::FormLayout*>(&w)) {
-        for (const auto& row : form->rows) {
-            if (row.label) collect(*row.label, out);
-            if (row.field) collect(*row.field, out);
-        }
-    } else if (auto* bar = dynamic_cast<wy::ui::ToolBar*>(&w)) {
-        for (const auto& item : bar->items)
-            if (item.widget) collect(*item.widget, out);
-    } else if (auto* window = dynamic_cast<wy::ui::Window*>(&w)) {
-        if (window->content) collect(*window->content, out);
-    }
-}
-
 wy::ui::PushButton* cancelButton(FileDialog& d) {
     std::vector<Widget*> all;
-    collect(d, all);
+    wy::test::collectWidgets(d, all);
     for (Widget* w : all)
         if (w->objectName == "cancel") return dynamic_cast<wy::ui::PushButton*>(w);
     return nullptr;
@@ -84,7 +66,7 @@ wy::ui::PushButton* cancelButton(FileDialog& d) {
 std::vector<std::string> labelTexts(FileDialog& d) {
     std::vector<std::string> out;
     std::vector<Widget*> all;
-    collect(d, all);
+    wy::test::collectWidgets(d, all);
     for (Widget* w : all)
         if (auto* label = dynamic_cast<wy::ui::Label*>(w)) out.push_back(label->text);
     return out;

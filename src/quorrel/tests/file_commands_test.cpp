@@ -2,10 +2,10 @@
 // own signals, files checked byte for byte, the console lines and the recent files.
 #include "file_commands.h"
 
-#include "catalog_scope.h"
 #include "editor.h"
 #include "file_picker.h"
 #include "message_dialog.h"
+#include "quorrel_test/scoped_catalog.h"
 
 #include "quorrel_test/panel_kit.h"
 
@@ -70,7 +70,7 @@ private:
 class FileCommandsTest : public ::testing::Test {
 protected:
     FileCommandsTest() {
-        EXPECT_TRUE(quorrel_test::CatalogScope::use(kCatalog, "en"));
+        EXPECT_TRUE(quorrel_test::ScopedCatalog::use(kCatalog, "en"));
         commands = std::make_unique<FileCommands>(kit.ui(), kit.ed());
         commands->recentFilesChanged = [this] { ++notifications; };
         kit.driver.frame();
@@ -122,7 +122,7 @@ protected:
     std::size_t componentCount() { return ed().current->components.size(); }
     bool reported() { return ed().lastReportTime != std::chrono::system_clock::time_point{}; }
 
-    quorrel_test::CatalogScope scope;
+    quorrel_test::ScopedCatalog scope;
     quorrel_test::PanelKit kit;
     test_support::TempDir dir;
     std::unique_ptr<FileCommands> commands;

@@ -2,10 +2,10 @@
 // lists, the translated labels and the options panel.
 #include "file_picker.h"
 
-#include "catalog_scope.h"
 #include "circuit_file_dialog.h"
 #include "core/files.h"
 #include "core/i18n.h"
+#include "quorrel_test/scoped_catalog.h"
 #include "test_support/temp_dir.h"
 #include "wyui/box_layout.h"
 #include "wyui/check_box.h"
@@ -16,6 +16,7 @@
 #include "wyui/line_edit.h"
 #include "wyui/push_button.h"
 #include "wyui/ui_root.h"
+#include "wyui_test/widget_tree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -43,37 +44,10 @@ private:
     std::string home_;
 };
 
-// Every widget below `w`, depth first.
-void collect(wy::ui::Widget& w, std::vector<wy::ui::Widget*>& out) {
-    out.push_back(&w);
-    if (auto* box = dynamic_cast<wy::ui::BoxLayout*>(&w)) {
-        for (const auto& c : box->children)
-            if (c) collect(*c, out);
-    } else if (auto* form = dynamic_cast<wy::ui::FormLayout*>(&w)) {
-        for (const auto& row : form->rows) {
-            if (row.label) collect(*row.label, out);
-            if (row.field) collect(*row.field, out);
-        }
-    } else if (auto* group = dynamic_cast<wy::ui::GroupBox*>(&w)) {
-        if (group->content) collect(*group->content, out);
-    } else if (auto* window = dynamic_cast<wy::ui::Window*>(&w)) {
-        if (window->content) collect(*window->content, out);
-    }
-}
-
-template <class T>
-T* findWidget(wy::ui::Widget& root, const std::string& objectName) {
-    std::vector<wy::ui::Widget*> all;
-    collect(root, all);
-    for (wy::ui::Widget* w : all)
-        if (w->objectName == objectName) return dynamic_cast<T*>(w);
-    return nullptr;
-}
-
 std::vector<std::string> texts(wy::ui::FileDialog& picker) {
     std::vector<std::string> out;
     std::vector<wy::ui::Widget*> all;
-    collect(picker, all);
+    wy::test::collectWidgets(picker, all);
     for (wy::ui::Widget* w : all) {
         if (auto* label = dynamic_cast<wy::ui::Label*>(w)) out.push_back(label->text);
         if (auto* button = dynamic_cast<wy::ui::PushButton*>(w)) out.push_back(button->text);
@@ -134,7 +108,7 @@ TEST_F(FilePicker, ReportsOncePerPicker) {
     // The cancel button.
     reports.clear();
     picker = run(Mode::Save, dir.path().string());
-    auto* cancel = findWidget<wy::ui::PushButton>(*picker, "cancel");
+    auto* cancel = wy::test::findWidget<wy::ui::PushButton>(*picker, "cancel");
     ASSERT_NE(cancel, nullptr);
     cancel->clicked.emit();
     EXPECT_THAT(reports, ElementsAre(""));
@@ -223,7 +197,7 @@ TEST_F(FilePicker, FilterLists) {
 }
 
 TEST_F(FilePicker, LabelsFollowTheLanguageForNewPickersOnly) {
-    quorrel_test::CatalogScope scope;
+    quorrel_test::ScopedCatalog scope;
     test_support::TempDir folder;
     const auto write = [&](const std::string& code, const std::string& body) {
         core::writeFile(folder.file(code + ".csv"), "key,text\n" + body);
@@ -290,7 +264,7 @@ TEST_F(FilePicker, OptionsPanelInsideThePicker) {
     auto picker = run(Mode::Open, dir.path().string(), {}, editor::netlistFilters, box);
     EXPECT_EQ(picker->extraWidget, box);
     std::vector<wy::ui::Widget*> all;
-    collect(*picker, all);
+    wy::test::collectWidgets(*picker, all);
     EXPECT_NE(std::find(all.begin(), all.end(), split.get()), all.end());
     // The user's ticks stay until the picker reports.
     pack->setChecked(true);

@@ -1,5 +1,6 @@
 // Running scripts: loading a file or a buffer as a chunk (source text only), calling it protected with a
-// traceback in the failure text, and a deadline that interrupts a script running too long.
+// traceback in the failure text, a deadline that interrupts a script running too long, and a guard that
+// puts the stack back.
 #pragma once
 
 #include <lua.hpp>
@@ -48,6 +49,19 @@ private:
     lua_Hook previousHook_;
     int previousMask_;
     int previousCount_;
+};
+
+// Restores the stack to the height it had when the guard was made, whatever a run left on it.
+class StackGuard {
+public:
+    explicit StackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
+    ~StackGuard() { lua_settop(L_, top_); }
+    StackGuard(const StackGuard&) = delete;
+    StackGuard& operator=(const StackGuard&) = delete;
+
+private:
+    lua_State* L_;
+    int top_;
 };
 
 } // namespace lua

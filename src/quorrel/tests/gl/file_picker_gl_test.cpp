@@ -3,8 +3,8 @@
 #include "file_commands.h"
 #include "file_picker.h"
 
-#include "../catalog_scope.h"
 #include "quorrel_test/panel_screen_gl.h"
+#include "quorrel_test/scoped_catalog.h"
 
 #include "wyui/check_box.h"
 #include "wyui/group_box.h"
@@ -28,7 +28,7 @@ TEST_F(FilePickerGl, PickerWithOptionsOverTheEditor) {
     const wy::Color plain = runtime->skin().backgroundColor("Dialog", 0, "");
     EXPECT_GT(std::abs(plain.r - 35) + std::abs(plain.g - 38) + std::abs(plain.b - 41), 6);
 
-    quorrel_test::CatalogScope scope;
+    quorrel_test::ScopedCatalog scope;
     ASSERT_TRUE(scope.use(std::string(QUORREL_SOURCE_DIR) + "/assets/lang", "en"));
     editor::FileCommands commands(*runtime, ed());
     test_support::TempDir dir;
