@@ -8,6 +8,7 @@
 
 #include "platform/key_codes.h"
 #include "platform/render.h"
+#include "wyui/geometry.h"
 
 #include <exception>
 #include <string>
@@ -27,11 +28,8 @@ constexpr float kPickRadius = 8.0f;
 constexpr float kGuideReach = 100000.0f;
 constexpr float kGuideWidth = 1.5f;
 
-constexpr std::uint32_t rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
-    return r | (g << 8) | (b << 16) | (a << 24);
-}
-constexpr std::uint32_t kHorizontalGuide = rgba(226, 90, 74, 200);
-constexpr std::uint32_t kVerticalGuide = rgba(111, 191, 74, 200);
+constexpr std::uint32_t kHorizontalGuide = wy::packColor({226, 90, 74, 200});
+constexpr std::uint32_t kVerticalGuide = wy::packColor({111, 191, 74, 200});
 
 bool isRail(ComponentType type) {
     return type == ComponentType::Gnd || type == ComponentType::Vcc || type == ComponentType::GndR ||

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "platform/key_codes.h"
 #include "platform/render.h"
+#include "wyui/geometry.h"
 
 #include <array>
 #include <cmath>
@@ -42,13 +43,10 @@ constexpr std::uint32_t kLastMaskedImage = 14;
 constexpr float kHandleShadow = 6.0f;
 constexpr float kHandle = 5.0f;
 
-constexpr std::uint32_t rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
-    return r | (g << 8) | (b << 16) | (a << 24);
-}
-constexpr std::uint32_t kShadow = rgba(0, 0, 0, 160);
-constexpr std::uint32_t kAmberFrame = rgba(255, 200, 60, 230);
-constexpr std::uint32_t kAmberHandle = rgba(255, 200, 60, 255);
-constexpr std::uint32_t kWhite = rgba(255, 255, 255, 230);
+constexpr std::uint32_t kShadow = wy::packColor({0, 0, 0, 160});
+constexpr std::uint32_t kAmberFrame = wy::packColor({255, 200, 60, 230});
+constexpr std::uint32_t kAmberHandle = wy::packColor({255, 200, 60, 255});
+constexpr std::uint32_t kWhite = wy::packColor({255, 255, 255, 230});
 
 // The corners as fractions of the image size: top-left, top-right, bottom-right, bottom-left.
 constexpr std::array<core::Vec2, 4> kCornerFractions{core::Vec2{0, 0}, core::Vec2{1, 0}, core::Vec2{1, 1},
