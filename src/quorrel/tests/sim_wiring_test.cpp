@@ -11,6 +11,7 @@
 #include "quorrel_test/scoped_catalog.h"
 
 #include "core/files.h"
+#include "core/i18n.h"
 #include "editor/netlist_import.h"
 #include "morl/classify.h"
 #include "morl/netlist/reader.h"
@@ -406,6 +407,26 @@ TEST_F(SimWiringTest, TheRecordButtonSwitchesTheRecorder) {
     panel.toggleRecording();
     EXPECT_TRUE(recorder().enabled);
     EXPECT_EQ(recorded([&] { proxy().stabilize(); }), 1u);
+}
+
+TEST(SimWiringCatalogTest, TheShippedCatalogHoldsTheStateTextsWithTheirPlaceholders) {
+    quorrel_test::ScopedCatalog shipped(std::string(QUORREL_SOURCE_DIR) + "/assets/lang", "en");
+    const struct {
+        const char* key;
+        int placeholders;
+    } keys[] = {
+        {"sim.state_combinational", 0}, {"sim.state_combinational_detail", 0},
+        {"sim.state_sequential", 0},    {"sim.state_sequential_detail", 2},
+        {"sim.state_possibly", 0},      {"sim.state_possibly_detail", 1},
+        {"sim.state_unknown", 0},       {"sim.state_unknown_detail", 1},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        const std::string& text = core::I18n::instance().lookup(k.key);
+        EXPECT_NE(text, k.key);
+        for (int i = 1; i <= 2; ++i)
+            EXPECT_EQ(text.find("%" + std::to_string(i)) != std::string::npos, i <= k.placeholders) << text;
+    }
 }
 
 } // namespace
