@@ -104,11 +104,13 @@ void SignalRecorder::begin(std::uint32_t inputs, std::uint32_t outputs) {
     table.reset(inputs, outputs);
     active = inputs + outputs != 0; // the 32-bit sum, as the owner passes it
     ++revision;
+    ++clears;
 }
 
 void SignalRecorder::clear() {
     table.resize(0);
     ++revision;
+    ++clears;
 }
 
 void SignalRecorder::record(SimulatorProxy& proxy) {

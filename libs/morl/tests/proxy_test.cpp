@@ -204,6 +204,7 @@ TEST(RecorderTest, BeginClearRecord) {
     EXPECT_TRUE(r.enabled);
     EXPECT_FALSE(r.active);
     EXPECT_EQ(r.revision, 0u);
+    EXPECT_EQ(r.clears, 0u);
 
     r.record(*b.proxy); // not active
     EXPECT_EQ(r.table.steps, 0u);
@@ -212,8 +213,10 @@ TEST(RecorderTest, BeginClearRecord) {
     r.begin(3, 2);
     EXPECT_TRUE(r.active);
     EXPECT_EQ(r.revision, 1u);
+    EXPECT_EQ(r.clears, 1u);
     b.proxy->simulateInputs(0b001);
     r.record(*b.proxy);
+    EXPECT_EQ(r.clears, 1u); // a recorded step only grows the table
     ASSERT_EQ(r.table.steps, 1u);
     EXPECT_EQ(r.table.inputCells, (Cells{1, 0, 0}));
     EXPECT_EQ(r.table.outputCells, (Cells{0, 0}));
@@ -229,9 +232,13 @@ TEST(RecorderTest, BeginClearRecord) {
     EXPECT_EQ(r.table.steps, 0u);
     EXPECT_EQ(r.table.inputs, 3u);
     EXPECT_EQ(r.revision, 3u);
+    EXPECT_EQ(r.clears, 2u);
+    r.clear(); // already empty: still a clear a view must not take for growth
+    EXPECT_EQ(r.clears, 3u);
 
     r.begin(0, 0);
     EXPECT_FALSE(r.active);
+    EXPECT_EQ(r.clears, 4u);
     r.begin(0xFFFFFFFFu, 1); // the sum wraps to 0
     EXPECT_FALSE(r.active);
 }

@@ -91,6 +91,9 @@ struct SignalRecorder {
     bool enabled = true;        // recording is allowed at all (the owner's switch)
     bool active = false;        // the recording has at least one signal (set by begin)
     std::uint32_t revision = 0; // +1 on every change of `table` (wraps), for views to poll
+    // +1 on every begin and clear (wraps): a view that saw the same number last time knows the
+    // recording only grew since.
+    std::uint32_t clears = 0;
 
     // Starts an empty recording of that many inputs and outputs.
     void begin(std::uint32_t inputs, std::uint32_t outputs);
