@@ -183,6 +183,8 @@ TEST_F(MenuCommandsTest, ImportRefusedByThePreCheck) {
         messageShown(),
         "This netlist contains transistor networks that are not series-parallel.\nNothing was imported.");
     EXPECT_EQ(menu->reportDialog->title, "Import netlist");
+    EXPECT_EQ(menu->reportDialog->acceptLabel, "OK");
+    EXPECT_TRUE(menu->reportDialog->cancelLabel.empty());
     EXPECT_THAT(log().errors,
                 ElementsAre("netlist import: " + problems[0], "netlist import: " + problems[1]));
     EXPECT_THAT(log().events, IsEmpty());
@@ -324,6 +326,28 @@ TEST_F(MenuCommandsTest, VerilogThatCannotBeWritten) {
     }
     EXPECT_EQ(core::readFile(file("old.v")), "module old;\nendmodule\n");
     EXPECT_EQ(log().errors.back(), "could not write " + file("old.v"));
+}
+
+TEST_F(MenuCommandsTest, ExportsOfABrokenDrawing) {
+    // A transistor with fewer than three pins: neither the circuit build nor the Verilog writer can
+    // read it.
+    const std::uint32_t t = ed().addComponent(editor::ComponentType::Nmos, {16, 16}, 0);
+    ed().current->components[t].connected.resize(1);
+
+    menu->exportNetlistCommand(ed(), *files);
+    ASSERT_EQ(log().errors.size(), 1u);
+    EXPECT_THAT(log().errors[0], StartsWith("netlist export failed: "));
+    EXPECT_TRUE(reported());
+    EXPECT_EQ(files->picker, nullptr);
+
+    menu->exportVerilogCommand(ed(), *files);
+    answer(file("m"));
+    ASSERT_EQ(log().errors.size(), 2u);
+    ASSERT_THAT(log().errors[1], StartsWith("verilog export failed: "));
+    const std::string reason = log().errors[1].substr(std::string("verilog export failed: ").size());
+    EXPECT_EQ(messageShown(), editor::verilogFailedText(reason));
+    EXPECT_FALSE(core::fileExists(file("m.v")));
+    EXPECT_THAT(log().events, IsEmpty());
 }
 
 TEST_F(MenuCommandsTest, CancelledPickersChangeNothing) {
@@ -476,6 +500,9 @@ TEST_F(MenuCommandsTest, PasteIsOneStepAndStartsAGrab) {
     for (auto& c : ed().current->components) c.selected = c.valid();
     ed().copyToClipboard({0, 0});
     ASSERT_FALSE(clipboard.text.empty());
+    deselectAll();
+    const std::string unselected = document();
+    for (auto& c : ed().current->components) c.selected = c.valid();
     ed().history.clear();
     const std::size_t components = ed().current->components.size();
     ed().cursor_pos = {203.0f, 97.0f};
@@ -493,7 +520,7 @@ TEST_F(MenuCommandsTest, PasteIsOneStepAndStartsAGrab) {
     ed().editOps.reset();
     ed().history.undo();
     EXPECT_EQ(selectedCount(), 0u);
-    EXPECT_EQ(ed().current->components.size(), components);
+    EXPECT_EQ(document(), unselected);
 }
 
 TEST_F(MenuCommandsTest, PasteOfTextThatIsNotJson) {
