@@ -12,6 +12,9 @@
 #include "editor/verilog.h"
 #include "platform/key_codes.h"
 #include "uikit/wyui_runtime.h"
+#include "wyui/box_layout.h"
+#include "wyui/check_box.h"
+#include "wyui/group_box.h"
 #include "wyui/skin.h"
 #include "wyui/ui_root.h"
 
@@ -87,6 +90,10 @@ std::string defaultSignalsName(const std::string& name) {
     return defaultName(name, "signals", ".txt");
 }
 
+std::string defaultVerilogName(const std::string& name) {
+    return defaultName(name, "circuit", ".v");
+}
+
 std::string withExtension(const std::string& path, const std::string& extension) {
     return core::fileNamePart(path).find('.') == std::string::npos ? path + extension : path;
 }
@@ -112,9 +119,10 @@ FileCommands::~FileCommands() = default;
 std::shared_ptr<wy::ui::FileDialog>
 FileCommands::openFilePicker(Mode mode, const char* titleKey, DialogDirKind kind,
                              const std::vector<std::string>& filters, const std::string& suggested,
-                             std::function<void(const std::string&)> onChosen) {
+                             std::function<void(const std::string&)> onChosen,
+                             const std::shared_ptr<wy::ui::Widget>& extra) {
     picker = detail::runDialog(runtime->uiRoot(), mode, text(titleKey), fileSystemModel, startFolder(kind),
-                               filters, suggested, std::move(onChosen), nullptr);
+                               filters, suggested, std::move(onChosen), extra);
     return picker;
 }
 
@@ -318,6 +326,107 @@ bool FileCommands::readChosenFile(const std::string& path, std::string& content)
         reportNow();
         return false;
     }
+}
+
+// ---- the pickers with options
+
+namespace {
+
+// The options panel: a group box titled by the panel key whose check boxes the caller adds.
+struct OptionsPanel {
+    explicit OptionsPanel(const char* titleKey)
+        : box(std::make_shared<wy::ui::GroupBox>(text(titleKey))), layout(makeOptionsLayout(box)) {}
+
+    // Adds the next check box; the boxes are kept in the order added.
+    void add(const char* key, bool checked) { boxes.push_back(addOptionCheckBox(layout, key, checked)); }
+    // The stretch below the last box.
+    void finish() { layout->addStretch(1); }
+
+    std::shared_ptr<wy::ui::GroupBox> box;
+    std::shared_ptr<wy::ui::VBoxLayout> layout;
+    std::vector<std::shared_ptr<wy::ui::CheckBox>> boxes;
+};
+
+} // namespace
+
+void FileCommands::openNetlistWithOptions(
+    const NetlistImportUiOptions& options,
+    std::function<void(const std::string&, const NetlistImportUiOptions&)> callback) {
+    OptionsPanel panel("netlist.import_options");
+    panel.add("netlist.split_power_lines", options.split_power_lines);
+    panel.add("netlist.pack_in_group", options.pack_in_group);
+    panel.add("netlist.flatten_subcircuits", options.flatten_subcircuits);
+    panel.add("netlist.route_gates", options.route_gates);
+    panel.add("netlist.place_io", options.place_io);
+    panel.add("netlist.keep_names", options.keep_names);
+    panel.add("netlist.select_placed", options.select_placed);
+    panel.finish();
+    auto read = [boxes = panel.boxes] {
+        NetlistImportUiOptions chosen;
+        chosen.split_power_lines = boxes[0]->checked;
+        chosen.pack_in_group = boxes[1]->checked;
+        chosen.flatten_subcircuits = boxes[2]->checked;
+        chosen.route_gates = boxes[3]->checked;
+        chosen.place_io = boxes[4]->checked;
+        chosen.keep_names = boxes[5]->checked;
+        chosen.select_placed = boxes[6]->checked;
+        return chosen;
+    };
+    openFilePicker(
+        Mode::Open, "dialog.import_netlist_file", DirNetlist, netlistFilters,
+        defaultNetlistName(documentName()),
+        [this, read, callback = std::move(callback)](const std::string& path) {
+            netlistImportChosen(path, read, callback);
+        },
+        panel.box);
+}
+
+void FileCommands::saveNetlistWithOptions(
+    const NetlistExportUiOptions& options,
+    std::function<void(const std::string&, const NetlistExportUiOptions&)> callback) {
+    OptionsPanel panel("netlist.export_options");
+    panel.add("netlist.expand_groups", options.expandGroups);
+    panel.add("netlist.selection_only", options.selectionOnly);
+    panel.add("netlist.with_layout", options.withLayout);
+    panel.finish();
+    auto read = [boxes = panel.boxes] {
+        NetlistExportUiOptions chosen;
+        chosen.expandGroups = boxes[0]->checked;
+        chosen.selectionOnly = boxes[1]->checked;
+        chosen.withLayout = boxes[2]->checked;
+        return chosen;
+    };
+    openFilePicker(
+        Mode::Save, "dialog.export_netlist_as", DirNetlist, netlistFilters,
+        defaultNetlistName(documentName()),
+        [this, read, callback = std::move(callback)](const std::string& path) {
+            netlistExportChosen(path, read, callback);
+        },
+        panel.box);
+}
+
+void FileCommands::saveVerilogWithOptions(
+    const VerilogExportUiOptions& options,
+    std::function<void(const std::string&, const VerilogExportUiOptions&)> callback) {
+    OptionsPanel panel("verilog.export_options");
+    panel.add("verilog.submodules", options.submodules);
+    panel.add("verilog.delays", options.delays);
+    panel.add("verilog.to_clipboard", options.toClipboard);
+    panel.finish();
+    auto read = [boxes = panel.boxes] {
+        VerilogExportUiOptions chosen;
+        chosen.submodules = boxes[0]->checked;
+        chosen.delays = boxes[1]->checked;
+        chosen.toClipboard = boxes[2]->checked;
+        return chosen;
+    };
+    openFilePicker(
+        Mode::Save, "dialog.export_verilog_as", DirVerilog, verilogFilters,
+        defaultVerilogName(documentName()),
+        [this, read, callback = std::move(callback)](const std::string& path) {
+            verilogExportChosen(path, read, callback);
+        },
+        panel.box);
 }
 
 // ---- the option pickers' outcomes

@@ -34,6 +34,8 @@ std::string documentNameOf(const std::string& path);
 std::string defaultNetlistName(const std::string& name);
 // The same with "signals" and ".txt".
 std::string defaultSignalsName(const std::string& name);
+// The same with "circuit" and ".v".
+std::string defaultVerilogName(const std::string& name);
 // The path with the extension appended when its file-name part holds no '.' at all; else as it is.
 std::string withExtension(const std::string& path, const std::string& extension);
 std::string withJsonExtension(const std::string& path);
@@ -89,6 +91,19 @@ public:
     void openNetlist(std::function<void(const std::string&)> receiver);
     void saveNetlist(const std::string& text, std::function<void(bool)> done);
 
+    // ---- the pickers with options of the import and export commands: a group box with one check box
+    // per option, in field order, ticked as passed; the boxes are read when a file is chosen and the
+    // callback runs as the steps below say. Nothing remembers the options between pickers.
+    void
+    openNetlistWithOptions(const NetlistImportUiOptions& options,
+                           std::function<void(const std::string&, const NetlistImportUiOptions&)> callback);
+    void
+    saveNetlistWithOptions(const NetlistExportUiOptions& options,
+                           std::function<void(const std::string&, const NetlistExportUiOptions&)> callback);
+    void
+    saveVerilogWithOptions(const VerilogExportUiOptions& options,
+                           std::function<void(const std::string&, const VerilogExportUiOptions&)> callback);
+
     // ---- what runs once a picker with options (built by the import and export commands) reported.
     // `readOptions` reads the panel's check boxes at that moment. An empty path ends each at once.
     // The import reads the whole file and hands over its text.
@@ -133,11 +148,11 @@ public:
     void retranslate();
 
 private:
-    std::shared_ptr<wy::ui::FileDialog> openFilePicker(wy::ui::FileDialog::Mode mode, const char* titleKey,
-                                                       DialogDirKind kind,
-                                                       const std::vector<std::string>& filters,
-                                                       const std::string& defaultName,
-                                                       std::function<void(const std::string&)> onChosen);
+    std::shared_ptr<wy::ui::FileDialog>
+    openFilePicker(wy::ui::FileDialog::Mode mode, const char* titleKey, DialogDirKind kind,
+                   const std::vector<std::string>& filters, const std::string& defaultName,
+                   std::function<void(const std::string&)> onChosen,
+                   const std::shared_ptr<wy::ui::Widget>& extra = nullptr);
     // The save pickers of the document: saveAs and saveCopy.
     void pickDocumentPath(const char* titleKey, bool copy, std::function<void(bool)> done);
     // The whole file, or the "file.could_not_read" error line and false.

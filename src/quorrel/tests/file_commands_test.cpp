@@ -7,7 +7,9 @@
 #include "message_dialog.h"
 #include "quorrel_test/scoped_catalog.h"
 
+#include "quorrel_test/file_size_limit.h"
 #include "quorrel_test/panel_kit.h"
+#include "quorrel_test/picker_options.h"
 
 #include "core/files.h"
 #include "core/i18n.h"
@@ -16,6 +18,7 @@
 #include "editor/verilog.h"
 #include "platform/key_codes.h"
 #include "test_support/temp_dir.h"
+#include "wyui/check_box.h"
 #include "wyui/line_edit.h"
 #include "wyui/ui_root.h"
 
@@ -23,15 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -44,28 +44,11 @@ namespace fs = std::filesystem;
 
 const std::string kCatalog = std::string(QUORREL_SOURCE_DIR) + "/assets/lang";
 
-// The process's file-size limit lowered, with the signal that would end the process ignored, so a
-// write past the limit fails with EFBIG (also for root).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
+using quorrel_test::FileSizeLimit;
+using quorrel_test::optionBox;
+using quorrel_test::OptionRow;
+using quorrel_test::optionRows;
+using quorrel_test::optionsTitle;
 
 class FileCommandsTest : public ::testing::Test {
 protected:
@@ -685,6 +668,88 @@ TEST_F(FileCommandsTest, ImagesHandBackThePath) {
     commands->openImage([&](const std::string& path) { received.push_back(path); });
     answer("");
     EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(FileCommandsTest, PickersWithOptions) {
+    draw();
+    commands->savePath(file("chip.v1.json"), nullptr);
+
+    // Import: seven boxes in field order, ticked as passed; the boxes are read when the file is chosen.
+    const std::string netlist = file("adder.netlist");
+    core::writeFile(netlist, "nmos t1 a y gnd\n");
+    editor::NetlistImportUiOptions import;
+    import.split_power_lines = false;
+    import.pack_in_group = true;
+    std::vector<std::string> texts;
+    editor::NetlistImportUiOptions received;
+    commands->openNetlistWithOptions(import,
+                                     [&](const std::string& text, const editor::NetlistImportUiOptions& o) {
+                                         texts.push_back(text);
+                                         received = o;
+                                     });
+    wy::ui::FileDialog& importPicker = *commands->picker;
+    EXPECT_EQ(importPicker.title, "Import netlist file");
+    EXPECT_EQ(importPicker.mode, Mode::Open);
+    EXPECT_EQ(importPicker.filters, editor::netlistFilters);
+    EXPECT_EQ(importPicker.fileNameEdit->text, "chip.v1.netlist");
+    EXPECT_EQ(optionsTitle(importPicker), "Import options");
+    EXPECT_THAT(optionRows(importPicker),
+                ElementsAre(OptionRow{"Split power lines", false}, OptionRow{"Pack into a group", true},
+                            OptionRow{"Flatten subcircuits", false}, OptionRow{"Route gate nets", true},
+                            OptionRow{"Place inputs and outputs", true}, OptionRow{"Keep names", true},
+                            OptionRow{"Select what was placed", true}));
+    optionBox(importPicker, "Place inputs and outputs")->setChecked(false);
+    answer(netlist);
+    EXPECT_THAT(texts, ElementsAre("nmos t1 a y gnd\n"));
+    EXPECT_FALSE(received.split_power_lines);
+    EXPECT_TRUE(received.pack_in_group);
+    EXPECT_FALSE(received.place_io);
+    EXPECT_TRUE(received.select_placed);
+
+    // Netlist export: ".netlist" added.
+    editor::NetlistExportUiOptions exportChoices;
+    exportChoices.selectionOnly = true;
+    std::vector<std::string> paths;
+    editor::NetlistExportUiOptions exportReceived;
+    commands->saveNetlistWithOptions(exportChoices,
+                                     [&](const std::string& path, const editor::NetlistExportUiOptions& o) {
+                                         paths.push_back(path);
+                                         exportReceived = o;
+                                     });
+    wy::ui::FileDialog& exportPicker = *commands->picker;
+    EXPECT_EQ(exportPicker.title, "Export netlist as");
+    EXPECT_EQ(exportPicker.mode, Mode::Save);
+    EXPECT_EQ(exportPicker.fileNameEdit->text, "chip.v1.netlist");
+    EXPECT_EQ(optionsTitle(exportPicker), "Export options");
+    EXPECT_THAT(optionRows(exportPicker),
+                ElementsAre(OptionRow{"Expand groups into one flat netlist", false},
+                            OptionRow{"Selection only", true}, OptionRow{"Write the layout", false}));
+    optionBox(exportPicker, "Write the layout")->setChecked(true);
+    answer(file("out"));
+    EXPECT_THAT(paths, ElementsAre(file("out.netlist")));
+    EXPECT_TRUE(exportReceived.selectionOnly);
+    EXPECT_TRUE(exportReceived.withLayout);
+    EXPECT_FALSE(exportReceived.expandGroups);
+
+    // Verilog: the document name cut before its last '.', then ".v".
+    std::vector<std::string> verilogPaths;
+    commands->saveVerilogWithOptions(editor::VerilogExportUiOptions{},
+                                     [&](const std::string& path, const editor::VerilogExportUiOptions& o) {
+                                         verilogPaths.push_back(path);
+                                         EXPECT_TRUE(o.toClipboard);
+                                     });
+    wy::ui::FileDialog& verilogPicker = *commands->picker;
+    EXPECT_EQ(verilogPicker.title, "Export Verilog as");
+    EXPECT_EQ(verilogPicker.mode, Mode::Save);
+    EXPECT_EQ(verilogPicker.filters, editor::verilogFilters);
+    EXPECT_EQ(verilogPicker.fileNameEdit->text, "chip.v1.v");
+    EXPECT_EQ(optionsTitle(verilogPicker), "Verilog options");
+    EXPECT_THAT(optionRows(verilogPicker),
+                ElementsAre(OptionRow{"One module per group", true}, OptionRow{"Unit delays", false},
+                            OptionRow{"Copy to the clipboard", false}));
+    optionBox(verilogPicker, "Copy to the clipboard")->setChecked(true);
+    answer(file("sub.d/m"));
+    EXPECT_THAT(verilogPaths, ElementsAre(file("sub.d/m.v")));
 }
 
 TEST_F(FileCommandsTest, OptionPickersOutcomes) {
