@@ -51,16 +51,24 @@ void BM_EditModeHoverFrame(benchmark::State& state) {
     // The cursor sweeps the wires and the transistors diagonally, a few units per frame.
     const float height = below + float(kTransistors / kTransistorColumns) * kTransistorPitch;
     float t = 0.0f;
+    const auto* tool = dynamic_cast<const editor::ToolEditMode*>(ed.currentTool.get());
+    double hovered = 0;
+    double frames = 0;
     for (auto _ : state) {
         t += 7.0f;
         if (t > height) t = 0.0f;
         driver.moveTo({t * 0.9f, t});
         driver.frame();
         state.PauseTiming();
+        frames += 1;
+        if (tool != nullptr && (tool->hoverVertex != InvalidIndex || tool->hoverComponent != InvalidIndex))
+            hovered += 1;
         driver.log.infos.clear();
         driver.log.lines.clear();
         state.ResumeTiming();
     }
+    // The share of frames with something under the cursor: the sweep does find elements.
+    state.counters["hovered"] = frames > 0 ? hovered / frames : 0.0;
     state.counters["vertices"] = double(kRowLength * kVertexRows);
     state.counters["segments"] = double(segments);
     state.counters["components"] = double(kTransistors);

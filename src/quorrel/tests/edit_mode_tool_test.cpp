@@ -379,6 +379,39 @@ TEST(EditModeBusy, AnImGuiWindowUnderTheMouseTakesThePointer) {
     EXPECT_FALSE(ed.current->vertices[v].selected);
 }
 
+TEST(EditModeBusy, AReleaseWhosePressWentToTheInterfaceSelectsNothing) {
+    quorrel_test::EditorDriver driver;
+    editor::Editor& ed = driver.ed();
+    editor::Context& ctx = *ed.current;
+    const std::uint32_t under = ctx.addVertex();
+    ctx.vertices[under].pos = {50, 50};
+    const std::uint32_t kept = ctx.addVertex();
+    ctx.vertices[kept].pos = {300, 300};
+    ctx.selectVertex(ctx.vertices[kept], true);
+    {
+        lua::HeadlessImGui imgui;
+        for (int i = 0; i < 3; ++i) {
+            imgui.io().MousePos = ImVec2(50, 50);
+            imgui.beginFrame();
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(200, 200));
+            ImGui::Begin("panel");
+            ImGui::End();
+            if (i == 2) {
+                driver.holdButton(0, {50, 50});
+                driver.frame();
+            }
+            imgui.endFrame();
+        }
+    }
+    // The window is gone: the release lands on the canvas, with no press of the canvas before it.
+    driver.releaseButton(0, {50, 50});
+    driver.frame();
+    EXPECT_TRUE(ctx.vertices[kept].selected);
+    EXPECT_FALSE(ctx.vertices[under].selected);
+    EXPECT_TRUE(ed.history.entries.empty());
+}
+
 // --- Descriptions --------------------------------------------------------------------------------------
 
 TEST_F(EditModeTest, DescriptionsOfVerticesAndComponents) {

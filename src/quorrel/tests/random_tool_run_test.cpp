@@ -75,10 +75,15 @@ void releaseAll(quorrel_test::RandomToolRun& r, int modifiers) {
 
 // Clicks, double clicks and boxes with their modifiers, the keys of the edit-mode tool, and the menu's
 // operations called directly. A click or box that leaves a selection step is undone and redone at
-// once: each must give back exactly the selection flags it started from and ended with. The first
-// mismatch goes to `failure`.
-void addEditModeActions(quorrel_test::RandomToolRun& run, std::string& failure) {
-    auto checked = [&failure](quorrel_test::RandomToolRun& r, const std::function<void()>& gesture) {
+// once: each must give back exactly the selection flags it started from and ended with.
+struct SelectionCheck {
+    std::string failure; // the first mismatch
+    int steps = 0;       // selection steps undone and redone
+};
+
+void addEditModeActions(quorrel_test::RandomToolRun& run, SelectionCheck& check) {
+    auto checked = [&check](quorrel_test::RandomToolRun& r, const std::function<void()>& gesture) {
+        std::string& failure = check.failure;
         editor::Editor& ed = r.driver.ed();
         if (editMode(r) == nullptr) return;
         const editor::Context* context = ed.current;
@@ -89,6 +94,7 @@ void addEditModeActions(quorrel_test::RandomToolRun& run, std::string& failure) 
         if (ed.history.entries.size() <= entries || ed.history.position != ed.history.entries.size()) return;
         if (!isSelectionStep(ed.history.entryName(ed.history.position - 1))) return;
         const editor::SelectionSnapshot after = editor::snapshotSelection(*ed.current);
+        ++check.steps;
         r.driver.hold(keys::Control);
         r.driver.tap('Z');
         r.frame(true);
@@ -297,15 +303,16 @@ TEST_P(RandomToolRunTest, EditModeToolWithTheOtherToolsAndUndoAndRedo) {
     ed.addTraceLayer("metal", 0xffffff00u);
     ed.trace_layers[1].locked = true;
 
-    std::string failure;
+    SelectionCheck check;
     quorrel_test::RandomToolRun run(driver, GetParam());
     run.addComponentToolActions();
     run.addWireToolActions();
     run.addHistoryActions();
     run.addEditOpsActions();
-    addEditModeActions(run, failure);
+    addEditModeActions(run, check);
     EXPECT_TRUE(run.run(250));
-    EXPECT_EQ(failure, "") << "seed " << GetParam();
+    EXPECT_EQ(check.failure, "") << "seed " << GetParam();
+    EXPECT_GT(check.steps, 5) << "selection steps undone and redone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomToolRunTest, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
