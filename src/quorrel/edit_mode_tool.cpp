@@ -372,7 +372,8 @@ void ToolEditMode::handleKeys() {
         ed.copyToClipboard(ed.snapToGrid(ed.cursor_pos));
     } else if (ctrl && in.keyPressed('V')) {
         paste();
-    } else if (in.keyPressed('N')) {
+    } else if (!ctrl && in.keyPressed('N')) {
+        // Ctrl+N is the file command's new document: grouping first would leave it a change to ask about.
         groupSelection();
     }
     if (in.keyPressed(keys::Delete)) deleteSelection();

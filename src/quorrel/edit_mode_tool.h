@@ -80,7 +80,8 @@ public:
     void describeComponent(std::uint32_t c);
 
     // --- Keyboard stage ---------------------------------------------------------------------------
-    // Ctrl+C, Ctrl+V, N, Delete, then, without Shift and Ctrl, the digits of the trace layers.
+    // Ctrl+C, Ctrl+V, N (not with Ctrl: that is the new document), Delete, then, without Shift and
+    // Ctrl, the digits of the trace layers.
     void handleKeys();
     // Ctrl+V: "paste" (scope 1) at the snapped cursor with the old selection dropped, then a grab.
     void paste();

@@ -554,6 +554,8 @@ TEST_F(EditModeKeys, AWireMovesOnlyWithBothEndsInTheSelection) {
 }
 
 TEST_F(EditModeKeys, DeleteAndNActWithShiftHeld) {
+    key(keys::Control, 'N');
+    EXPECT_EQ(entries(), 0u) << "Ctrl+N belongs to the file commands";
     key(keys::Shift, 'N');
     EXPECT_EQ(lastEntryName(), "group selection");
     EXPECT_EQ(ctx().components[nmos].type, ComponentType::Group) << "moved into the group, whose slot it was";
