@@ -1,15 +1,14 @@
 // The editor's tools as the editor's frame sees them: the tool kinds, the tool base with its virtual
-// operations and the queries it offers every tool, the recorded edit, the input aids, and the edit-mode
-// tool, whose own behaviour is still to come.
+// operations and the queries it offers every tool, the recorded edit and the input aids.
 //
-// The component and wire tools are in component_tool.h and wire_tool.h, the simulation tools in
-// simulation_tool.h, the edit operations in edit_ops.h.
+// The edit-mode tool is in edit_mode_tool.h (included at the end, so that the editor sees every tool
+// kind it makes from here), the component and wire tools in component_tool.h and wire_tool.h, the
+// simulation tools in simulation_tool.h, the edit operations in edit_ops.h.
 //
 // Contents
 //   ToolKind, ToolBase                               the contract between the frame and the tool
 //   RecordedEdit                                     one history record around one change of a tool
 //   layerDisplayName                                 the name of a trace layer in messages
-//   ToolEditMode                                     the edit-mode tool, answering its kind
 //   KeyRepeat                                        auto-repeat of a held key
 //   DoubleClickDetector                              two clicks close in time and place
 #pragma once
@@ -94,17 +93,6 @@ private:
 // The trace layer's name in messages: its own, else "layer " and its position counted from 1.
 std::string layerDisplayName(const Document& document, std::uint32_t layer);
 
-class ToolEditMode : public ToolBase {
-public:
-    explicit ToolEditMode(Editor& editor) : ToolBase(editor) {}
-    ToolKind kind() const override { return ToolKind::EditMode; }
-    bool isBusy() const override { return busy; }
-    void update() override {}
-    void drawOverlay() override {}
-
-    bool busy = false; // a drag of the tool's own is under way
-};
-
 // Auto-repeat of one held key or key pair. Times are seconds.
 struct KeyRepeat {
     // Most actions one call reports: a long frame cannot produce an unbounded burst.
@@ -134,3 +122,6 @@ struct DoubleClickDetector {
 };
 
 } // namespace editor
+
+// Needs everything above.
+#include "edit_mode_tool.h" // IWYU pragma: export

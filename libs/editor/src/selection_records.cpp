@@ -7,6 +7,7 @@
 #include "memory_estimate.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace editor {
@@ -224,6 +225,13 @@ std::uint64_t RecordSelection::memorySize() const {
            memory::vectorBytes(prevPinFlags) + memory::vectorBytes(before.vertexSelected) +
            memory::vectorBytes(before.vertexComponentSelected) +
            memory::vectorBytes(before.componentSelected) + memory::vectorBytes(contextPath);
+}
+
+void History::recordSelect(const std::vector<std::uint32_t>& vertices,
+                           const std::vector<std::uint32_t>& components) {
+    // Nothing to build when no step could be taken.
+    if (disabled || open) return;
+    pushSelection(std::make_unique<RecordSelection>(vertices, components, RecordSelection::Select));
 }
 
 } // namespace editor

@@ -1,16 +1,29 @@
-// Random use of the component and wire tools, the edit operations and the image placement with undo
-// and redo: the document stays consistent and every history position gives back its saved text.
+// Random use of the component and wire tools, the edit operations, the edit-mode tool and the image
+// placement with undo and redo: the document stays consistent and every history position gives back its
+// saved text.
 #include "quorrel_test/random_tool_run.h"
+
+#include "edit_mode_tool.h"
 
 #include "editor/app_settings.h"
 #include "lua/core_bindings.h"
 #include "lua/editor_bindings.h"
 
+#include "editor/selection_records.h"
+#include "platform/key_codes.h"
+
 #include "core/image.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <string>
+
 namespace {
+
+namespace keys = input::keys;
+constexpr int kLeft = 0;
 
 AppSettings unlimitedUndo() {
     AppSettings settings;
@@ -20,6 +33,224 @@ AppSettings unlimitedUndo() {
 }
 
 class RandomToolRunTest : public ::testing::TestWithParam<std::uint32_t> {};
+
+class MemoryClipboard : public Clipboard {
+public:
+    void setText(const std::string& value) override { text = value; }
+    std::string getText() override { return text; }
+    std::string text;
+};
+
+bool sameFlags(const editor::SelectionSnapshot& a, const editor::SelectionSnapshot& b) {
+    return a.vertexSelected == b.vertexSelected && a.vertexComponentSelected == b.vertexComponentSelected &&
+           a.componentSelected == b.componentSelected;
+}
+
+bool isSelectionStep(const std::string& name) {
+    return name == "select" || name == "deselect" || name == "toggle selection" || name == "select all" ||
+           name == "select none";
+}
+
+// The edit-mode tool made current (B) when another tool is, after a grab in flight is cancelled; null
+// when no edit-mode tool could be made.
+editor::ToolEditMode* editMode(quorrel_test::RandomToolRun& r) {
+    editor::Editor& ed = r.driver.ed();
+    if (ed.editOps.state != 0) {
+        // A grab left running: Escape puts it back, as the user would before using the canvas.
+        r.driver.tap(keys::Escape);
+        r.frame();
+        if (ed.editOps.state != 0) return nullptr;
+    }
+    if (dynamic_cast<editor::ToolEditMode*>(ed.currentTool.get()) == nullptr) {
+        r.driver.tap('B');
+        r.frame();
+    }
+    return dynamic_cast<editor::ToolEditMode*>(ed.currentTool.get());
+}
+
+void holdAll(quorrel_test::RandomToolRun& r, int modifiers) {
+    if ((modifiers & 1) != 0) r.driver.hold(keys::Shift);
+    if ((modifiers & 2) != 0) r.driver.hold(keys::Control);
+}
+
+void releaseAll(quorrel_test::RandomToolRun& r, int modifiers) {
+    if ((modifiers & 1) != 0) r.driver.release(keys::Shift);
+    if ((modifiers & 2) != 0) r.driver.release(keys::Control);
+}
+
+// Clicks, double clicks and boxes with their modifiers, the keys of the edit-mode tool, and the menu's
+// operations called directly. A click or box that leaves a selection step is undone and redone at
+// once: each must give back exactly the selection flags it started from and ended with.
+struct SelectionCheck {
+    std::string failure; // the first mismatch
+    int steps = 0;       // selection steps undone and redone
+};
+
+void addEditModeActions(quorrel_test::RandomToolRun& run, SelectionCheck& check) {
+    auto checked = [&check](quorrel_test::RandomToolRun& r, const std::function<void()>& gesture) {
+        std::string& failure = check.failure;
+        editor::Editor& ed = r.driver.ed();
+        if (editMode(r) == nullptr) return;
+        const editor::Context* context = ed.current;
+        const std::size_t entries = ed.history.entries.size();
+        const editor::SelectionSnapshot before = editor::snapshotSelection(*ed.current);
+        gesture();
+        if (ed.current != context || ed.editOps.state != 0 || ed.history.open) return;
+        if (ed.history.entries.size() <= entries || ed.history.position != ed.history.entries.size()) return;
+        if (!isSelectionStep(ed.history.entryName(ed.history.position - 1))) return;
+        const editor::SelectionSnapshot after = editor::snapshotSelection(*ed.current);
+        ++check.steps;
+        r.driver.hold(keys::Control);
+        r.driver.tap('Z');
+        r.frame(true);
+        if (failure.empty() && !sameFlags(editor::snapshotSelection(*ed.current), before))
+            failure = "undo of a selection step did not give back the flags before it";
+        r.driver.hold(keys::Shift);
+        r.driver.tap('Z');
+        r.frame(true);
+        r.driver.release(keys::Shift);
+        r.driver.release(keys::Control);
+        if (failure.empty() && !sameFlags(editor::snapshotSelection(*ed.current), after))
+            failure = "redo of a selection step did not give back the flags after it";
+    };
+    run.add("edit click", 4, [checked](quorrel_test::RandomToolRun& r) {
+        const int modifiers = r.uniform(0, 3);
+        const core::Vec2 p = r.point();
+        checked(r, [&r, modifiers, p] {
+            holdAll(r, modifiers);
+            r.driver.click(kLeft, p);
+            r.frame();
+            releaseAll(r, modifiers);
+        });
+    });
+    run.add("edit double click", 2, [checked](quorrel_test::RandomToolRun& r) {
+        const int modifiers = r.uniform(0, 1);
+        const core::Vec2 p = r.point();
+        checked(r, [&r, modifiers, p] {
+            holdAll(r, modifiers);
+            r.driver.click(kLeft, p);
+            r.frame();
+            r.driver.time += 0.1;
+            r.driver.click(kLeft, p);
+            r.frame();
+            r.driver.time += 1.0;
+            releaseAll(r, modifiers);
+        });
+    });
+    run.add("edit box", 4, [checked](quorrel_test::RandomToolRun& r) {
+        const int modifiers = r.uniform(0, 3);
+        const core::Vec2 from = r.point();
+        const core::Vec2 to = r.point();
+        const bool space = r.uniform(0, 5) == 0;
+        checked(r, [&r, modifiers, from, to, space] {
+            holdAll(r, modifiers);
+            r.driver.holdButton(kLeft, from);
+            r.frame();
+            r.driver.moveTo(to);
+            if (space) r.driver.hold(keys::Space);
+            r.frame();
+            if (space) r.driver.release(keys::Space);
+            r.driver.releaseButton(kLeft, to);
+            r.frame();
+            releaseAll(r, modifiers);
+        });
+    });
+    run.add("edit keys", 4, [](quorrel_test::RandomToolRun& r) {
+        if (editMode(r) == nullptr) return;
+        static constexpr int kKeys[] = {keys::Backspace, keys::Delete, 'N', '1', '2', '3', '4'};
+        r.driver.moveTo(r.point());
+        const int modifiers = r.uniform(0, 3) == 0 ? 1 : 0;
+        holdAll(r, modifiers);
+        r.driver.tap(kKeys[r.uniform(0, static_cast<int>(std::size(kKeys)) - 1)]);
+        r.frame();
+        releaseAll(r, modifiers);
+    });
+    run.add("copy or paste", 2, [](quorrel_test::RandomToolRun& r) {
+        if (editMode(r) == nullptr) return;
+        r.driver.moveTo(r.point());
+        r.driver.hold(keys::Control);
+        r.driver.tap(r.uniform(0, 1) == 0 ? 'C' : 'V');
+        r.frame();
+        r.driver.release(keys::Control);
+        r.driver.moveTo(r.point());
+        r.frame();
+        if (r.uniform(0, 2) != 0) {
+            r.driver.click(kLeft, r.point());
+            r.frame();
+        }
+    });
+    run.add("menu operation", 5, [](quorrel_test::RandomToolRun& r) {
+        editor::ToolEditMode* tool = editMode(r);
+        if (tool == nullptr) return;
+        editor::Editor& ed = r.driver.ed();
+        const auto components = static_cast<int>(ed.current->components.size());
+        // A live component, InvalidIndex when there is none.
+        std::uint32_t live = InvalidIndex;
+        if (components > 0) {
+            const auto c = static_cast<std::uint32_t>(r.uniform(0, components - 1));
+            if (ed.current->components[c].valid()) live = c;
+        }
+        tool->menuAnchor = r.point();
+        const auto layer = static_cast<std::uint32_t>(r.uniform(0, 3));
+        switch (r.uniform(0, 17)) {
+        case 0:
+            tool->selectAll();
+            break;
+        case 1:
+            tool->selectNone();
+            break;
+        case 2:
+            tool->invertSelection();
+            break;
+        case 3:
+            tool->mergeVertices();
+            break;
+        case 4:
+            tool->dissolveVertices();
+            break;
+        case 5:
+            tool->deleteSelection();
+            break;
+        case 6:
+            tool->moveSelectionToLayer(layer);
+            break;
+        case 7:
+            tool->setComponentLayer(live, layer);
+            break;
+        case 8:
+            tool->flipHorizontal();
+            break;
+        case 9:
+            tool->flipVertical();
+            break;
+        case 10:
+            tool->rotateCcw();
+            break;
+        case 11:
+            tool->rotateCw();
+            break;
+        case 12:
+            if (live != InvalidIndex) tool->selectConnected(live);
+            break;
+        case 13:
+            tool->selectUnnamedGroups();
+            break;
+        case 14:
+            tool->selectSameNamedGroups(live);
+            break;
+        case 15:
+            tool->selectIdenticalGroups(live);
+            break;
+        case 16:
+            tool->groupSelection();
+            break;
+        default:
+            tool->enterGroup(live);
+            break;
+        }
+        r.frame();
+    });
+}
 
 TEST_P(RandomToolRunTest, ComponentAndWireToolsWithUndoAndRedo) {
     quorrel_test::EditorDriver driver(unlimitedUndo());
@@ -65,6 +296,28 @@ TEST_P(RandomToolRunTest, EditOperationsWithTheToolsAndUndoAndRedo) {
     run.addEditOpsActions();
     run.addImagePlacementActions();
     EXPECT_TRUE(run.run(250));
+}
+
+TEST_P(RandomToolRunTest, EditModeToolWithTheOtherToolsAndUndoAndRedo) {
+    quorrel_test::EditorDriver driver(unlimitedUndo());
+    editor::Editor& ed = driver.ed();
+    MemoryClipboard clipboard;
+    ed.clipboard = &clipboard;
+    ed.addTraceLayer("", 0xff0080ffu);
+    ed.addTraceLayer("locked", 0xff808080u);
+    ed.addTraceLayer("metal", 0xffffff00u);
+    ed.trace_layers[1].locked = true;
+
+    SelectionCheck check;
+    quorrel_test::RandomToolRun run(driver, GetParam());
+    run.addComponentToolActions();
+    run.addWireToolActions();
+    run.addHistoryActions();
+    run.addEditOpsActions();
+    addEditModeActions(run, check);
+    EXPECT_TRUE(run.run(250));
+    EXPECT_EQ(check.failure, "") << "seed " << GetParam();
+    RecordProperty("selectionStepsChecked", check.steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomToolRunTest, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));

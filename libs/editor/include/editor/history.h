@@ -110,6 +110,10 @@ public:
     // Pushes a complete selection record (captured here, never opened); an empty one is deleted. Nothing
     // while disabled or while a record is open.
     void pushSelection(std::unique_ptr<RecordBase> record);
+    // pushSelection of a "select" record of the listed vertices and components, captured from the
+    // document as it is now (selection_records.cpp).
+    void recordSelect(const std::vector<std::uint32_t>& vertices,
+                      const std::vector<std::uint32_t>& components);
 
     // Sum over the entries of entryOverhead plus the record's memorySize().
     std::uint64_t memoryUsage() const;

@@ -1,0 +1,815 @@
+// The edit-mode tool driven through the editor's frame: clicks and boxes with their modifiers and
+// history steps, double clicks into groups, Backspace and Space, the pointer over the interface, the
+// status-line descriptions, the keys, the selection, layer and geometry operations, and one session of
+// drawing and arranging by input events alone.
+#include "tool_fixture.h"
+
+#include "edit_mode_tool.h"
+
+#include "editor/selection_records.h"
+#include "lua/imgui_headless.h"
+#include "quorrel_test/panel_kit.h"
+#include "wyui/dialog.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tool_test;
+using editor::ComponentType;
+using editor::ToolEditMode;
+using Indices = std::vector<std::uint32_t>;
+
+class MemoryClipboard : public Clipboard {
+public:
+    void setText(const std::string& value) override { text = value; }
+    std::string getText() override { return text; }
+    std::string text;
+};
+
+class EditModeTest : public ToolTest {
+protected:
+    ToolEditMode& em() {
+        ToolEditMode* t = tool<ToolEditMode>();
+        EXPECT_NE(t, nullptr);
+        return *t;
+    }
+    std::uint32_t vertexAt(core::Vec2 p) {
+        const std::uint32_t v = ctx().addVertex();
+        ctx().vertices[v].pos = p;
+        return v;
+    }
+    std::uint32_t wire(core::Vec2 a, core::Vec2 b) { return ctx().connectVertices(vertexAt(a), vertexAt(b)); }
+    std::uint32_t component(ComponentType type, core::Vec2 p) { return ed().addComponent(type, p, 0); }
+    // A placement of a new group made of one component of that type at p; the selection is left empty.
+    std::uint32_t groupOf(ComponentType type, core::Vec2 p) {
+        const std::uint32_t c = component(type, p);
+        ctx().selectComponent(ctx().components[c], true);
+        const std::uint32_t g = ed().groupFromSelection();
+        ctx().verticesSelectAll(false);
+        ctx().componentsSelectAll(false);
+        return g;
+    }
+    bool vSel(std::uint32_t v) { return ctx().vertices[v].selected; }
+    bool cSel(std::uint32_t c) { return ctx().components[c].selected; }
+    std::vector<std::string> entryNames() {
+        std::vector<std::string> names;
+        for (std::uint32_t i = 0; i < entries(); ++i) names.push_back(ed().history.entryName(i));
+        return names;
+    }
+    void at(core::Vec2 p) {
+        driver.moveTo(p);
+        driver.frame();
+    }
+    void clickWith(int modifier, core::Vec2 p) {
+        if (modifier != 0) driver.hold(modifier);
+        driver.click(kLeft, p);
+        driver.frame();
+        if (modifier != 0) driver.release(modifier);
+    }
+    // Press, one frame held at `held`, release there; the modifiers are held throughout.
+    void dragWith(std::vector<int> modifiers, core::Vec2 from, core::Vec2 held) {
+        for (int m : modifiers) driver.hold(m);
+        driver.holdButton(kLeft, from);
+        driver.frame();
+        at(held);
+        driver.releaseButton(kLeft, held);
+        driver.frame();
+        for (int m : modifiers) driver.release(m);
+    }
+    void redo() {
+        driver.hold(keys::Shift);
+        tapWith(keys::Control, 'Z');
+        driver.release(keys::Shift);
+    }
+    void twoUnnamedLayers() {
+        ed().addTraceLayer("", 0xff0080ffu);
+        ed().addTraceLayer("", 0xffffff00u);
+    }
+    void expectPinsMarked() {
+        for (const editor::Component& c : ctx().components) {
+            if (c.invalid() || !c.selected) continue;
+            for (std::uint32_t pin : c.connected)
+                EXPECT_TRUE(ctx().vertices[pin].selected_component) << "pin " << pin;
+        }
+    }
+};
+
+// --- Click or box --------------------------------------------------------------------------------------
+
+TEST_F(EditModeTest, ClickOrBoxIsDecidedByTheDistanceHeldInTheFrameBefore) {
+    struct Case {
+        const char* what;
+        core::Vec2 held; // the cursor in the one frame between press and release
+        bool click;
+    };
+    const Case cases[] = {
+        {"7 units: a click", {7, 0}, true},
+        {"8 units exactly: a click", {8, 0}, true},
+        {"9 units: a box", {9, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ed().clear();
+        driver.frame();
+        // Near the release point but outside the flat box from (0, 0): a click takes it, a box does not.
+        const std::uint32_t near = vertexAt({3, 4});
+        dragWith({}, {0, 0}, c.held);
+        EXPECT_FALSE(em().boxActive);
+        EXPECT_EQ(vSel(near), c.click);
+    }
+
+    ed().clear();
+    driver.frame();
+    const std::uint32_t v = vertexAt({3, 4});
+    driver.click(kLeft, {3, 0});
+    driver.frame();
+    EXPECT_TRUE(vSel(v)) << "a press and release in one frame is a click, not a box of no size";
+}
+
+TEST_F(EditModeTest, AClickOnEmptyCanvasClearsTheSelectionUnlessShiftIsHeld) {
+    const std::uint32_t v = vertexAt({100, 100});
+    ctx().selectVertex(ctx().vertices[v], true);
+    clickWith(keys::Shift, {0, 0});
+    EXPECT_TRUE(vSel(v));
+    EXPECT_EQ(entries(), 0u);
+    clickWith(0, {0, 0});
+    EXPECT_FALSE(vSel(v));
+    EXPECT_EQ(entryNames(), std::vector<std::string>{"select none"});
+}
+
+TEST_F(EditModeTest, ShiftClickTogglesAndAComponentWinsOverAVertex) {
+    const std::uint32_t n = component(ComponentType::Nmos, {64, 64});
+    const std::uint32_t inside = vertexAt({66, 64}); // under the cursor together with the nmos
+    const std::uint32_t lone = vertexAt({200, 0});
+    ctx().selectComponent(ctx().components[n], true);
+
+    clickWith(keys::Shift, {64, 64});
+    EXPECT_FALSE(cSel(n)) << "a selected component is toggled off";
+    EXPECT_FALSE(vSel(inside)) << "the component under the cursor wins";
+    clickWith(keys::Shift, {200, 0});
+    EXPECT_TRUE(vSel(lone));
+    clickWith(keys::Shift, {64, 64});
+    EXPECT_TRUE(cSel(n));
+    EXPECT_TRUE(vSel(lone)) << "Shift adds";
+    expectPinsMarked();
+    EXPECT_EQ(entryNames(),
+              (std::vector<std::string>{"toggle selection", "toggle selection", "toggle selection"}));
+
+    clickWith(0, {64, 64});
+    EXPECT_TRUE(cSel(n));
+    EXPECT_FALSE(vSel(lone)) << "a plain click selects only what it hits";
+    EXPECT_FALSE(vSel(inside));
+}
+
+TEST_F(EditModeTest, BoxesReplaceAddAndRemoveByModifier) {
+    const std::uint32_t a = vertexAt({0, 0});
+    const std::uint32_t b = vertexAt({32, 0});
+    const std::uint32_t n = component(ComponentType::Nmos, {96, 96});
+    const std::uint32_t far = vertexAt({300, 300});
+
+    dragWith({}, {-8, -8}, {40, 8});
+    EXPECT_TRUE(vSel(a));
+    EXPECT_TRUE(vSel(b));
+    EXPECT_FALSE(cSel(n));
+    dragWith({keys::Shift}, {80, 80}, {110, 110});
+    EXPECT_TRUE(cSel(n));
+    EXPECT_TRUE(vSel(a)) << "Shift adds";
+    expectPinsMarked();
+    dragWith({keys::Control}, {-8, -8}, {8, 8});
+    EXPECT_FALSE(vSel(a)) << "Ctrl removes";
+    EXPECT_TRUE(vSel(b));
+    EXPECT_TRUE(cSel(n));
+    dragWith({keys::Shift, keys::Control}, {-8, -8}, {8, 8});
+    EXPECT_TRUE(vSel(a)) << "Shift wins over Ctrl";
+    EXPECT_EQ(ed().history.entryName(entries() - 2), "deselect");
+    EXPECT_EQ(lastEntryName(), "select");
+
+    dragWith({}, {290, 290}, {310, 310});
+    EXPECT_TRUE(vSel(far));
+    EXPECT_FALSE(vSel(a)) << "a plain box replaces the selection";
+    EXPECT_FALSE(cSel(n));
+    expectPinsMarked();
+}
+
+// --- Steps ---------------------------------------------------------------------------------------------
+
+TEST_F(EditModeTest, ASecondClickJoinsItsSelectNoneAndSelectIntoOneStep) {
+    const std::uint32_t a = vertexAt({0, 0});
+    const std::uint32_t b = vertexAt({64, 0});
+    clickWith(0, {0, 0});
+    EXPECT_EQ(entryNames(), std::vector<std::string>{"select"}) << "nothing to deselect: no select none";
+    clickWith(0, {64, 0});
+    EXPECT_EQ(entryNames(), (std::vector<std::string>{"select", "select none", "select"}));
+    EXPECT_TRUE(ed().history.isJoined(2));
+    EXPECT_FALSE(vSel(a));
+    EXPECT_TRUE(vSel(b));
+    undo();
+    EXPECT_TRUE(vSel(a));
+    EXPECT_FALSE(vSel(b));
+    EXPECT_EQ(ed().history.position, 1u);
+}
+
+TEST_F(EditModeTest, ToggleOnALockedLayerAndARedundantShiftBox) {
+    ed().addTraceLayer("", 0xff0080ffu);
+    ed().addTraceLayer("locked", 0xff808080u);
+    const std::uint32_t s = wire({0, 0}, {32, 0});
+    ctx().segments[s].layer = 1;
+    ed().trace_layers[1].locked = true;
+    const std::uint32_t v = ctx().segments[s].a;
+    em().toggleVertex(v);
+    EXPECT_FALSE(vSel(v));
+    EXPECT_EQ(entryNames(), std::vector<std::string>{"toggle selection"});
+
+    const std::uint32_t free1 = vertexAt({100, 0});
+    const std::uint32_t free2 = vertexAt({116, 0});
+    ctx().selectVertices({free1, free2}, true);
+    dragWith({keys::Shift}, {90, -8}, {130, 8});
+    EXPECT_EQ(entries(), 1u) << "adding what is already selected leaves no step";
+}
+
+// --- Double click --------------------------------------------------------------------------------------
+
+TEST_F(EditModeTest, ADoubleClickEntersAGroupOnlyWithoutShift) {
+    const std::uint32_t g = groupOf(ComponentType::Nmos, {64, 64});
+    const core::Vec2 p = ctx().components[g].pos;
+    ASSERT_EQ(ed().componentAt(p), g);
+    editor::Context* root = ed().current;
+
+    driver.hold(keys::Shift);
+    driver.click(kLeft, p);
+    driver.frame();
+    driver.time += 0.3;
+    driver.click(kLeft, p + core::Vec2(5, 0));
+    driver.frame();
+    driver.release(keys::Shift);
+    EXPECT_EQ(ed().current, root) << "with Shift a double click only toggles";
+    EXPECT_FALSE(cSel(g));
+
+    driver.time += 1.0;
+    clickWith(0, p);
+    driver.time += 0.3;
+    driver.click(kLeft, p + core::Vec2(5, 0));
+    driver.frame();
+    EXPECT_NE(ed().current, root);
+    EXPECT_EQ(em().hoverComponent, InvalidIndex);
+    EXPECT_EQ(em().hoverVertex, InvalidIndex);
+    EXPECT_TRUE(root->components[g].selected) << "the first click selected the placement";
+}
+
+TEST_F(EditModeTest, ADoubleClickOnATransistorOnlySelects) {
+    const std::uint32_t n = component(ComponentType::Nmos, {64, 64});
+    editor::Context* root = ed().current;
+    clickWith(0, {64, 64});
+    driver.time += 0.3;
+    clickWith(0, {66, 64});
+    EXPECT_EQ(ed().current, root);
+    EXPECT_TRUE(cSel(n));
+}
+
+// --- Backspace, Space, grabs ---------------------------------------------------------------------------
+
+TEST_F(EditModeTest, BackspaceLeavesAGroupButNotTheRootNorDuringABox) {
+    const std::uint32_t v = vertexAt({200, 200});
+    ctx().selectVertex(ctx().vertices[v], true);
+    at({0, 0});
+    driver.tap(keys::Backspace);
+    driver.tap(keys::Delete);
+    driver.frame();
+    EXPECT_TRUE(ctx().vertices[v].invalid()) << "at the root the frame goes on to the keys";
+
+    const std::uint32_t g = groupOf(ComponentType::Nmos, {64, 64});
+    editor::Context* root = ed().current;
+    ASSERT_TRUE(em().enterGroup(g));
+    driver.frame(); // the right button is waited for
+    driver.holdButton(kLeft, {0, 0});
+    driver.frame();
+    at({100, 100});
+    driver.tap(keys::Backspace);
+    driver.frame();
+    EXPECT_NE(ed().current, root) << "ignored while a box is dragged";
+    driver.releaseButton(kLeft, {100, 100});
+    driver.frame();
+    driver.tap(keys::Backspace);
+    driver.frame();
+    EXPECT_EQ(ed().current, root);
+}
+
+TEST_F(EditModeTest, SpaceDropsABoxAndTheGrabClickKeepsTheSelection) {
+    const std::uint32_t a = vertexAt({0, 0});
+    const std::uint32_t b = vertexAt({64, 0});
+    ctx().selectVertex(ctx().vertices[a], true);
+    driver.holdButton(kLeft, {-8, -8});
+    driver.frame();
+    at({100, 8});
+    EXPECT_TRUE(em().boxActive);
+    // Space with the left button held pans the view; the tool sees Space when the button goes up.
+    driver.hold(keys::Space);
+    driver.frame();
+    driver.releaseButton(kLeft, {100, 8});
+    driver.frame();
+    EXPECT_FALSE(em().boxActive);
+    driver.release(keys::Space);
+    driver.frame();
+    ed().pos = {0, 0};
+    EXPECT_TRUE(vSel(a));
+    EXPECT_FALSE(vSel(b));
+    EXPECT_EQ(entries(), 0u);
+
+    at({0, 0});
+    driver.tap('G');
+    driver.frame();
+    at({32, 0});
+    driver.click(kLeft, {32, 0});
+    driver.frame();
+    driver.frame();
+    EXPECT_EQ(entryNames(), std::vector<std::string>{"move"});
+    EXPECT_TRUE(vSel(a)) << "the committing click selects nothing";
+    EXPECT_FALSE(vSel(b));
+    EXPECT_EQ(ctx().vertices[a].pos, core::Vec2(32, 0));
+}
+
+// --- The pointer over the interface --------------------------------------------------------------------
+
+TEST(EditModeBusy, AModalDialogTakesThePointer) {
+    quorrel_test::PanelKit kit;
+    editor::Editor& ed = kit.ed();
+    const std::uint32_t v = ed.current->addVertex();
+    ed.current->vertices[v].pos = {0, 0};
+    kit.ui().uiRoot().addWindow(std::make_shared<wy::ui::Dialog>("Modal"), true);
+    kit.driver.click(0, {0, 0});
+    kit.driver.frame();
+    auto* tool = dynamic_cast<ToolEditMode*>(ed.currentTool.get());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(tool->isBusy());
+    EXPECT_EQ(tool->hoverVertex, InvalidIndex);
+    EXPECT_FALSE(ed.current->vertices[v].selected);
+}
+
+TEST(EditModeBusy, AnImGuiWindowUnderTheMouseTakesThePointer) {
+    quorrel_test::EditorDriver driver;
+    editor::Editor& ed = driver.ed();
+    const std::uint32_t v = ed.current->addVertex();
+    ed.current->vertices[v].pos = {50, 50};
+    lua::HeadlessImGui imgui;
+    // Two frames: ImGui finds the hovered window from the windows of the frame before.
+    for (int i = 0; i < 2; ++i) {
+        imgui.io().MousePos = ImVec2(50, 50);
+        imgui.beginFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(200, 200));
+        ImGui::Begin("panel");
+        ImGui::End();
+        imgui.endFrame();
+    }
+    imgui.io().MousePos = ImVec2(50, 50);
+    imgui.beginFrame();
+    driver.click(0, {50, 50});
+    driver.frame();
+    imgui.endFrame();
+    auto* tool = dynamic_cast<ToolEditMode*>(ed.currentTool.get());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(tool->isBusy());
+    EXPECT_EQ(tool->hoverVertex, InvalidIndex);
+    EXPECT_FALSE(ed.current->vertices[v].selected);
+}
+
+TEST(EditModeBusy, AReleaseWhosePressWentToTheInterfaceSelectsNothing) {
+    quorrel_test::EditorDriver driver;
+    editor::Editor& ed = driver.ed();
+    editor::Context& ctx = *ed.current;
+    const std::uint32_t under = ctx.addVertex();
+    ctx.vertices[under].pos = {50, 50};
+    const std::uint32_t kept = ctx.addVertex();
+    ctx.vertices[kept].pos = {300, 300};
+    ctx.selectVertex(ctx.vertices[kept], true);
+    {
+        lua::HeadlessImGui imgui;
+        for (int i = 0; i < 3; ++i) {
+            imgui.io().MousePos = ImVec2(50, 50);
+            imgui.beginFrame();
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(200, 200));
+            ImGui::Begin("panel");
+            ImGui::End();
+            if (i == 2) {
+                driver.holdButton(0, {50, 50});
+                driver.frame();
+            }
+            imgui.endFrame();
+        }
+    }
+    // The window is gone: the release lands on the canvas, with no press of the canvas before it.
+    driver.releaseButton(0, {50, 50});
+    driver.frame();
+    EXPECT_TRUE(ctx.vertices[kept].selected);
+    EXPECT_FALSE(ctx.vertices[under].selected);
+    EXPECT_TRUE(ed.history.entries.empty());
+}
+
+// --- Descriptions --------------------------------------------------------------------------------------
+
+TEST_F(EditModeTest, DescriptionsOfVerticesAndComponents) {
+    // Vertex 3 at (16, 32) with wires to vertices 4 and 2, in that order.
+    for (int i = 0; i < 5; ++i) vertexAt({0, 0});
+    ctx().vertices[3].pos = {16, 32};
+    ctx().connectVertices(3, 4);
+    ctx().connectVertices(2, 3);
+    em().describeVertex(3);
+    EXPECT_EQ(driver.log.infos.back(), "vertex: 3 {4, 2} at (16,32)");
+    ctx().vertices[3].pos = {0.5f, -16};
+    em().describeVertex(3);
+    EXPECT_EQ(driver.log.infos.back(), "vertex: 3 {4, 2} at (0.5,-16)");
+
+    // Components written directly: only their descriptions read them.
+    auto& comps = ctx().components;
+    comps.resize(6);
+    auto place = [&](std::uint32_t i, ComponentType type, Indices pins) {
+        comps[i]._index = i;
+        comps[i].type = type;
+        comps[i].connected = std::move(pins);
+    };
+    place(0, ComponentType::Nmos, {1, 2, 3});
+    place(2, ComponentType::Input, {9});
+    comps[2].name = "a";
+    const std::uint32_t def = ed().addGroupDef();
+    ed().group_defs[def].index = def;
+    ed().group_defs[def].name = "inv";
+    place(5, ComponentType::Group, {7, 8});
+    comps[5].group_index = def;
+    struct Case {
+        std::uint32_t component;
+        const char* text;
+    };
+    const Case cases[] = {{0, "nmos: 0 {1, 2, 3}"}, {2, "input: a 2 {9}"}, {5, "group: inv 5 {7, 8}"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        em().describeComponent(c.component);
+        EXPECT_EQ(driver.log.infos.back(), c.text);
+    }
+    const std::size_t count = driver.log.infos.size();
+    em().describeComponent(1); // a free slot
+    em().describeComponent(99);
+    em().describeVertex(InvalidIndex);
+    EXPECT_EQ(driver.log.infos.size(), count);
+}
+
+TEST_F(EditModeTest, HoverDescriptionsWaitThreeSecondsAfterAStatusMessage) {
+    vertexAt({0, 0});
+    driver.time = 10.0;
+    ed().notify("saved");
+    const std::size_t before = driver.log.infos.size();
+    driver.time = 12.9;
+    at({1, 0});
+    EXPECT_EQ(driver.log.infos.size(), before);
+    driver.time = 13.0;
+    at({1, 0});
+    ASSERT_EQ(driver.log.infos.size(), before + 1);
+    EXPECT_EQ(driver.log.infos.back(), "vertex: 0 {} at (0,0)");
+    at({1, 0});
+    EXPECT_EQ(driver.log.infos.size(), before + 2) << "written every frame, changed or not";
+}
+
+TEST_F(EditModeTest, KeptHoverIndicesOutsideTheContextAreNone) {
+    const std::uint32_t v = vertexAt({0, 0});
+    const std::uint32_t n = component(ComponentType::Nmos, {64, 64});
+    at({64, 64});
+    EXPECT_EQ(em().hoverComponent, n);
+    em().hoverVertex = 1000;
+    em().hoverComponent = 1000;
+    ctx().removeVertex(v);
+    em().drawOverlay(); // no GL context: the renderer only batches
+    EXPECT_TRUE(driver.log.errors.empty());
+}
+
+// --- Keys ----------------------------------------------------------------------------------------------
+
+class EditModeKeys : public EditModeTest {
+protected:
+    void SetUp() override {
+        twoUnnamedLayers();
+        segment = wire({0, 0}, {32, 0});
+        ctx().selectVertex(ctx().vertices[ctx().segments[segment].a], true);
+        ctx().selectVertex(ctx().vertices[ctx().segments[segment].b], true);
+        nmos = component(ComponentType::Nmos, {96, 64});
+        ctx().selectComponent(ctx().components[nmos], true);
+        at({200, 200});
+    }
+    void key(int modifier, int code) {
+        if (modifier != 0) driver.hold(modifier);
+        driver.tap(code);
+        driver.frame();
+        if (modifier != 0) driver.release(modifier);
+    }
+    std::uint32_t segment = 0;
+    std::uint32_t nmos = 0;
+};
+
+TEST_F(EditModeKeys, DigitsMoveTheSelectionToALayer) {
+    key(0, '1');
+    EXPECT_EQ(lastEvent(), "nothing moved to layer 1 (selection is empty or already there)");
+    EXPECT_EQ(ed().currentLayer, 0u);
+    EXPECT_EQ(entries(), 0u);
+
+    const std::size_t events = driver.log.events.size();
+    key(keys::Shift, '2');
+    key(keys::Control, '2');
+    EXPECT_EQ(driver.log.events.size(), events) << "digits with Shift or Ctrl are not this tool's";
+    EXPECT_EQ(ed().currentLayer, 0u);
+
+    key(0, '2');
+    EXPECT_EQ(lastEvent(), "moved to layer 2: 1 wire, 1 component");
+    EXPECT_EQ(entryNames(), std::vector<std::string>{"set layer"});
+    EXPECT_EQ(ed().currentLayer, 1u);
+    EXPECT_EQ(ctx().segments[segment].layer, 1u);
+    EXPECT_EQ(ctx().components[nmos].layer, 1u);
+
+    key(0, '3');
+    EXPECT_EQ(ed().currentLayer, 1u) << "only as many digits as layers";
+    EXPECT_EQ(entries(), 1u);
+    undo();
+    EXPECT_EQ(ctx().segments[segment].layer, 0u);
+}
+
+TEST_F(EditModeKeys, AWireMovesOnlyWithBothEndsInTheSelection) {
+    // From the selected nmos's first pin to a free vertex: one end is a pin of a selected component.
+    const std::uint32_t pin = ctx().components[nmos].connected[0];
+    const std::uint32_t loose = vertexAt({200, 64});
+    const std::uint32_t pinned = ctx().connectVertices(pin, loose);
+    const std::uint32_t free = wire({0, 100}, {32, 100});
+    ctx().selectVertex(ctx().vertices[ctx().segments[free].a], true);
+    em().moveSelectionToLayer(1);
+    EXPECT_EQ(lastEvent(), "moved to layer 2: 1 wire, 1 component");
+    EXPECT_EQ(ctx().segments[pinned].layer, 0u);
+    EXPECT_EQ(ctx().segments[free].layer, 0u);
+    ctx().selectVertex(ctx().vertices[loose], true);
+    em().moveSelectionToLayer(1);
+    EXPECT_EQ(lastEvent(), "moved to layer 2: 1 wire, 0 components");
+    EXPECT_EQ(ctx().segments[pinned].layer, 1u);
+}
+
+TEST_F(EditModeKeys, DeleteAndNActWithShiftHeld) {
+    key(keys::Control, 'N');
+    EXPECT_EQ(entries(), 0u) << "Ctrl+N belongs to the file commands";
+    key(keys::Shift, 'N');
+    EXPECT_EQ(lastEntryName(), "group selection");
+    EXPECT_EQ(ctx().components[nmos].type, ComponentType::Group) << "moved into the group, whose slot it was";
+    ctx().componentsSelectAll(true);
+    key(keys::Shift, keys::Delete);
+    EXPECT_EQ(lastEntryName(), "delete selection");
+    EXPECT_EQ(std::count_if(ctx().components.begin(), ctx().components.end(),
+                            [](const editor::Component& c) { return c.valid(); }),
+              0);
+}
+
+TEST_F(EditModeKeys, CopyThenPasteAndAClickLeavePasteAndMove) {
+    MemoryClipboard clipboard;
+    ed().clipboard = &clipboard;
+    at({17, 1});
+    key(keys::Control, 'C');
+    EXPECT_FALSE(clipboard.text.empty());
+    EXPECT_EQ(entries(), 0u);
+
+    at({49, 33});
+    key(keys::Control, 'V');
+    EXPECT_EQ(ed().editOps.state, 1) << "the pasted elements follow the cursor";
+    // The copy's origin was (16, 0): the wire's end from (0, 0) lands at (48 - 16, 32).
+    std::vector<core::Vec2> selected;
+    for (const editor::Vertex& v : ctx().vertices)
+        if (v.valid() && v.selected) selected.push_back(v.pos);
+    EXPECT_EQ(selected.size(), 2u) << "only the pasted wire's ends";
+    EXPECT_NE(std::find(selected.begin(), selected.end(), core::Vec2(32, 32)), selected.end());
+    at({81, 33});
+    driver.click(kLeft, {81, 33});
+    driver.frame();
+    driver.frame();
+    EXPECT_EQ(entryNames(), (std::vector<std::string>{"paste", "move"}));
+    EXPECT_NE(std::find_if(ctx().vertices.begin(), ctx().vertices.end(),
+                           [](const editor::Vertex& v) { return v.valid() && v.pos == core::Vec2(96, 32); }),
+              ctx().vertices.end());
+}
+
+// --- Operations ----------------------------------------------------------------------------------------
+
+TEST_F(EditModeTest, SetComponentLayerNamesTheComponentAndTheLayer) {
+    for (int i = 0; i < 5; ++i) ed().addTraceLayer("", 0xff0080ffu);
+    ed().trace_layers[1].locked = true; // the move skips the editability test
+    for (int i = 0; i < 8; ++i) component(ComponentType::Nmos, {64.0f * static_cast<float>(i), 0});
+    em().setComponentLayer(7, 1);
+    EXPECT_EQ(lastEvent(), "nmos #7 moved to layer 2");
+    EXPECT_EQ(entryNames(), std::vector<std::string>{"set component layer"});
+    EXPECT_EQ(ctx().components[7].layer, 1u);
+    em().setComponentLayer(7, 1);
+    EXPECT_EQ(lastEvent(), "already on layer 2");
+    EXPECT_EQ(entries(), 1u);
+    em().setComponentLayer(6, 4);
+    EXPECT_EQ(lastEvent(), "nmos #6 moved to layer 5");
+
+    const std::size_t events = driver.log.events.size();
+    em().setComponentLayer(6, 5);  // no such layer
+    em().setComponentLayer(99, 0); // no such component
+    ctx().components[5].type = static_cast<ComponentType>(11);
+    em().setComponentLayer(5, 2); // a type without a name
+    EXPECT_EQ(driver.log.events.size(), events);
+    EXPECT_EQ(entries(), 2u);
+    EXPECT_EQ(ctx().components[5].layer, 0u);
+    ctx().components[5].type = ComponentType::Nmos;
+}
+
+TEST_F(EditModeTest, DeleteAndGroupingUndoAcrossDefinitions) {
+    const std::uint32_t g = groupOf(ComponentType::Nmos, {64, 64});
+    component(ComponentType::Pmos, {200, 64});
+    ctx().selectComponent(ctx().components[g], true);
+    const std::string before = ed().documentText("");
+    em().deleteSelection();
+    EXPECT_EQ(lastEntryName(), "delete selection");
+    EXPECT_TRUE(ctx().components[g].invalid());
+    undo();
+    EXPECT_EQ(ed().documentText(""), before);
+
+    ctx().componentsSelectAll(true);
+    const std::string beforeGroup = ed().documentText("");
+    at({300, 300});
+    driver.tap('N');
+    driver.frame();
+    EXPECT_EQ(lastEntryName(), "group selection");
+    EXPECT_NE(ed().documentText(""), beforeGroup);
+    undo();
+    EXPECT_EQ(ed().documentText(""), beforeGroup);
+}
+
+TEST_F(EditModeTest, SelectingRelatedPlacements) {
+    const std::uint32_t p1 = groupOf(ComponentType::Nmos, {0, 0});
+    const std::uint32_t p2 = ctx().duplicateIndependent(p1, ctx());
+    const std::uint32_t p3 = ctx().duplicateIndependent(p1, ctx());
+    const std::uint32_t other = groupOf(ComponentType::Pmos, {300, 0});
+    ASSERT_NE(p2, InvalidIndex);
+    ASSERT_NE(p3, InvalidIndex);
+
+    em().selectIdenticalGroups(p2);
+    EXPECT_TRUE(cSel(p1) && cSel(p2) && cSel(p3));
+    EXPECT_FALSE(cSel(other));
+    EXPECT_EQ(entryNames(), std::vector<std::string>{"select"});
+    undo();
+    EXPECT_FALSE(cSel(p1) || cSel(p2) || cSel(p3));
+
+    em().selectSameNamedGroups(other);
+    EXPECT_TRUE(cSel(p1) && cSel(p2) && cSel(p3) && cSel(other)) << "unnamed definitions all match";
+    ctx().componentsSelectAll(false);
+    em().selectUnnamedGroups();
+    EXPECT_TRUE(cSel(p1) && cSel(other));
+    ctx().componentsSelectAll(false);
+
+    // A placement whose group holds a group matches nothing, not even itself.
+    const std::uint32_t beside = component(ComponentType::Nmos, {360, 0});
+    ctx().selectComponent(ctx().components[other], true);
+    ctx().selectComponent(ctx().components[beside], true);
+    const std::uint32_t outer = ed().groupFromSelection();
+    ASSERT_LT(outer, ctx().components.size());
+    ctx().componentsSelectAll(false);
+    const std::uint32_t steps = entries();
+    em().selectIdenticalGroups(outer);
+    EXPECT_EQ(entries(), steps);
+    EXPECT_FALSE(cSel(outer));
+
+    const std::uint32_t n = component(ComponentType::Nmos, {600, 0});
+    em().selectSameNamedGroups(n); // not a placement
+    em().selectIdenticalGroups(999);
+    EXPECT_EQ(entries(), steps);
+}
+
+TEST_F(EditModeTest, GeometryOperationsLeaveOneNamedStepEach) {
+    struct Case {
+        const char* name;
+        void (ToolEditMode::*op)();
+    };
+    const Case cases[] = {
+        {"flip horizontal", &ToolEditMode::flipHorizontal},
+        {"flip vertical", &ToolEditMode::flipVertical},
+        {"rotate ccw", &ToolEditMode::rotateCcw},
+        {"rotate cw", &ToolEditMode::rotateCw},
+        {"merge vertices", &ToolEditMode::mergeVertices},
+        {"dissolve vertices", &ToolEditMode::dissolveVertices},
+        {"invert selection", &ToolEditMode::invertSelection},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ed().clear();
+        driver.frame();
+        // A bent wire of three vertices, all selected; the menu anchor off the grid.
+        const std::uint32_t s1 = wire({0, 0}, {32, 0});
+        const std::uint32_t mid = ctx().segments[s1].b;
+        const std::uint32_t end = vertexAt({32, 32});
+        ctx().connectVertices(mid, end);
+        ctx().verticesSelectAll(true);
+        em().menuAnchor = {40, 8};
+        (em().*c.op)();
+        EXPECT_EQ(entryNames(), std::vector<std::string>{c.name});
+        quorrel_test::expectConsistent(ed());
+    }
+}
+
+TEST_F(EditModeTest, TurnsAndFlipsAreAboutTheMenuAnchor) {
+    const std::uint32_t v = vertexAt({32, 0});
+    ctx().selectVertex(ctx().vertices[v], true);
+    driver.holdButton(kRight, {16, 0});
+    driver.frame();
+    EXPECT_EQ(em().menuAnchor, core::Vec2(16, 0));
+    driver.releaseButton(kRight, {16, 0});
+    driver.frame();
+    em().rotateCw();
+    EXPECT_EQ(ctx().vertices[v].pos, core::Vec2(16, 16));
+    em().flipVertical();
+    EXPECT_EQ(ctx().vertices[v].pos, core::Vec2(16, -16));
+    em().flipHorizontal();
+    EXPECT_EQ(ctx().vertices[v].pos, core::Vec2(16, -16));
+}
+
+TEST_F(EditModeTest, SelectConnectedRecordsFromTheSnapshot) {
+    const std::uint32_t n = component(ComponentType::Nmos, {64, 64});
+    const std::uint32_t pin = ctx().components[n].connected[1];
+    const std::uint32_t far = vertexAt({200, 64});
+    ctx().connectVertices(pin, far);
+    em().selectConnected(n);
+    EXPECT_TRUE(cSel(n));
+    EXPECT_EQ(entryNames(), std::vector<std::string>{"select"});
+    undo();
+    EXPECT_FALSE(cSel(n));
+    EXPECT_FALSE(vSel(far));
+}
+
+TEST_F(EditModeTest, WithRecordingOffOperationsActWithoutSteps) {
+    const std::uint32_t a = vertexAt({0, 0});
+    const std::uint32_t b = vertexAt({64, 0});
+    ed().history.disabled = true;
+    em().selectOnlyVertex(a);
+    em().replaceSelection({b}, {});
+    em().toggleVertex(a);
+    EXPECT_TRUE(vSel(a));
+    EXPECT_TRUE(vSel(b));
+    em().deleteSelection();
+    EXPECT_TRUE(ctx().vertices[a].invalid());
+    EXPECT_EQ(entries(), 0u);
+}
+
+// --- End to end ----------------------------------------------------------------------------------------
+
+TEST_F(EditModeTest, DrawingAndArrangingByInputEventsAlone) {
+    std::vector<std::string> texts{ed().documentText("")};
+    driver.tap('C');
+    driver.frame();
+    driver.hold(keys::Shift);
+    driver.wheel(1, {64, 64});
+    driver.frame();
+    driver.release(keys::Shift);
+    driver.click(kLeft, {64, 64});
+    driver.frame();
+    driver.tap('W');
+    driver.frame();
+    driver.drag(kLeft, {0, 0}, {16, 0});
+    driver.drag(kLeft, {16, 0}, {16, 64});
+    driver.drag(kLeft, {16, 64}, {32, 64});
+    driver.tap('B');
+    driver.frame();
+    driver.drag(kLeft, {-8, -8}, {112, 112});
+    at({64, 64});
+    driver.tap('G');
+    driver.frame();
+    at({96, 64});
+    driver.click(kLeft, {96, 64});
+    driver.frame();
+    driver.frame();
+    driver.hold(keys::Shift);
+    driver.tap('D');
+    driver.frame();
+    driver.release(keys::Shift);
+    at({96, 160});
+    driver.click(kLeft, {96, 160});
+    driver.frame();
+    driver.frame();
+    const std::string end = ed().documentText("");
+
+    std::vector<core::Vec2> nmos;
+    for (const editor::Component& c : ctx().components)
+        if (c.valid() && c.type == ComponentType::Nmos) nmos.push_back(c.pos);
+    EXPECT_EQ(nmos, (std::vector<core::Vec2>{{96, 64}, {96, 160}}));
+    EXPECT_EQ(std::count_if(ctx().vertices.begin(), ctx().vertices.end(),
+                            [](const editor::Vertex& v) { return v.valid() && !v.component(); }),
+              6);
+    EXPECT_EQ(std::count_if(ctx().segments.begin(), ctx().segments.end(),
+                            [](const editor::Segment& s) { return s.valid(); }),
+              6);
+    quorrel_test::expectConsistent(ed());
+
+    for (int guard = 0; ed().history.position > 0 && guard < 100; ++guard) undo();
+    EXPECT_EQ(ed().documentText(""), texts.front());
+    for (int guard = 0; ed().history.position < entries() && guard < 100; ++guard) redo();
+    EXPECT_EQ(ed().documentText(""), end);
+}
+
+} // namespace
