@@ -6,6 +6,7 @@
 
 #include <glad/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -129,6 +130,13 @@ void main() {
 
 constexpr std::uint64_t kCornersPerSegment = 4;
 constexpr std::uint64_t kIndicesPerSegment = 6;
+
+// Writes each of the n segments to its four corners.
+void spreadCorners(const Segment* segments, std::uint64_t n, Segment* corners) {
+    for (std::uint64_t k = 0; k < n; ++k)
+        for (std::uint64_t c = 0; c < kCornersPerSegment; ++c)
+            corners[k * kCornersPerSegment + c] = segments[k];
+}
 
 // The attributes of a batch's vertex array: the segment record and the colour of each corner.
 void pointSegmentAttributes(GLuint segmentBuffer, GLuint colourBuffer) {
@@ -441,6 +449,7 @@ SegmentBatch& SegmentBatch::operator=(SegmentBatch&& other) noexcept {
         segmentBuffer_ = std::exchange(other.segmentBuffer_, 0);
         colourBuffer_ = std::exchange(other.colourBuffer_, 0);
         indexBuffer_ = std::exchange(other.indexBuffer_, 0);
+        indexCapacity_ = std::exchange(other.indexCapacity_, 0);
         count_ = std::exchange(other.count_, 0);
         staging_ = std::move(other.staging_);
     }
@@ -464,42 +473,53 @@ void SegmentBatch::upload(const Segment* segments, std::uint64_t count) {
         glBindVertexArray(0);
     }
     count_ = count;
-    // Every corner carries its segment's record.
-    std::vector<Segment> corners(count * kCornersPerSegment);
-    for (std::uint64_t k = 0; k < count; ++k)
-        for (std::uint64_t c = 0; c < kCornersPerSegment; ++c)
-            corners[k * kCornersPerSegment + c] = segments[k];
-    std::vector<std::uint32_t> indices(count * kIndicesPerSegment);
-    for (std::uint64_t k = 0; k < count; ++k) {
-        const auto v = static_cast<std::uint32_t>(k * kCornersPerSegment);
-        std::uint32_t* out = &indices[k * kIndicesPerSegment];
-        out[0] = v;
-        out[1] = v + 1;
-        out[2] = v + 2;
-        out[3] = v;
-        out[4] = v + 2;
-        out[5] = v + 3;
-    }
+    // Every corner carries its segment's record, written straight into the new storage.
+    const std::uint64_t cornerBytes = count * kCornersPerSegment * sizeof(Segment);
     glBindBuffer(GL_ARRAY_BUFFER, segmentBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(Segment)), corners.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cornerBytes), nullptr, GL_STATIC_DRAW);
+    if (count != 0) {
+        void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(cornerBytes),
+                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        if (mapped != nullptr) {
+            spreadCorners(segments, count, static_cast<Segment*>(mapped));
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            std::vector<Segment> corners(count * kCornersPerSegment);
+            spreadCorners(segments, count, corners.data());
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(cornerBytes), corners.data());
+        }
+    }
     glBindBuffer(GL_ARRAY_BUFFER, colourBuffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * kCornersPerSegment * sizeof(std::uint32_t)),
                  nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    // The element binding belongs to the vertex array.
-    glBindVertexArray(vertexArray_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                 indices.data(), GL_STATIC_DRAW);
-    glBindVertexArray(0);
+    // The indices depend on the count only: a batch that grows past them gets twice as many.
+    if (count > indexCapacity_) {
+        const std::uint64_t capacity = std::min(kMaxCount, std::max(count, 2 * indexCapacity_));
+        std::vector<std::uint32_t> indices(capacity * kIndicesPerSegment);
+        for (std::uint64_t k = 0; k < capacity; ++k) {
+            const auto v = static_cast<std::uint32_t>(k * kCornersPerSegment);
+            std::uint32_t* out = &indices[k * kIndicesPerSegment];
+            out[0] = v;
+            out[1] = v + 1;
+            out[2] = v + 2;
+            out[3] = v;
+            out[4] = v + 2;
+            out[5] = v + 3;
+        }
+        // The element binding belongs to the vertex array.
+        glBindVertexArray(vertexArray_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        glBindVertexArray(0);
+        indexCapacity_ = capacity;
+    }
 }
 
 void SegmentBatch::updateSegments(const Segment* segments, std::uint64_t first, std::uint64_t n) {
     if (segmentBuffer_ == 0 || segments == nullptr || !inRange(first, n, count_)) return;
     std::vector<Segment> corners(n * kCornersPerSegment);
-    for (std::uint64_t k = 0; k < n; ++k)
-        for (std::uint64_t c = 0; c < kCornersPerSegment; ++c)
-            corners[k * kCornersPerSegment + c] = segments[k];
+    spreadCorners(segments, n, corners.data());
     glBindBuffer(GL_ARRAY_BUFFER, segmentBuffer_);
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * kCornersPerSegment * sizeof(Segment)),
                     static_cast<GLsizeiptr>(corners.size() * sizeof(Segment)), corners.data());
@@ -552,7 +572,7 @@ void SegmentBatch::release() {
     if (colourBuffer_ != 0) glDeleteBuffers(1, &colourBuffer_);
     if (indexBuffer_ != 0) glDeleteBuffers(1, &indexBuffer_);
     vertexArray_ = segmentBuffer_ = colourBuffer_ = indexBuffer_ = 0;
-    count_ = 0;
+    count_ = indexCapacity_ = 0;
 }
 
 } // namespace render

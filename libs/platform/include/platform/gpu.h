@@ -142,6 +142,7 @@ private:
     std::uint32_t colourBuffer_ = 0;
     std::uint32_t indexBuffer_ = 0;
     std::uint64_t count_ = 0;
+    std::uint64_t indexCapacity_ = 0;    // segments the index buffer numbers
     std::vector<std::uint32_t> staging_; // the corner colours of the last updateColors
 };
 
