@@ -319,7 +319,9 @@ TEST_F(WireBatchTest, AnEditPatchesInPlaceOnlyWhenTheResultIsWhatARebuildMakes) 
         patched.sync(context);
         EXPECT_EQ(patched.rebuilds, 2u);
         EXPECT_EQ(patched.patches, c.patched ? 1u : 0u);
-        if (c.patched) EXPECT_EQ(patched.uploaded, c.uploaded);
+        if (c.patched) {
+            EXPECT_EQ(patched.uploaded, c.uploaded);
+        }
         WireBatch rebuilt;
         rebuilt.rebuild(context);
         expectSameBatch(patched, rebuilt);
