@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,7 +149,41 @@ void BM_FrameZoomedIn(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameZoomedIn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The first frame after one edit: the wire batch is rebuilt and uploaded.
+// One painter pass of the whole-drawing frame alone, waited for: where the frame's time goes.
+// Argument: 0 the wires, 1 the component fills and outlines, 2 the vias and vertex dots.
+void BM_WholeDrawingPass(benchmark::State& state) {
+    Drawing& d = drawing();
+    d.showAll();
+    d.ed().cursor_pos = {-1e6f, -1e6f};
+    frame(d);
+    editor::Editor& ed = d.ed();
+    editor::Context& ctx = *ed.current;
+    d.target.begin();
+    render::setPointSize(2.0f);
+    render::setLineWidth(2.0f);
+    render::resetStats();
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0:
+            ed.painter.drawWiresPlain(ctx);
+            break;
+        case 1:
+            ed.painter.drawComponents(ctx, 2);
+            ed.painter.drawComponents(ctx, 1);
+            break;
+        default:
+            ed.painter.drawVertices(ctx);
+            break;
+        }
+        render::flush();
+        glFinish();
+    }
+    reportStats(state, render::stats());
+    d.target.end();
+}
+BENCHMARK(BM_WholeDrawingPass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first frame after one edit: the wire batch is brought up to the new revision.
 void BM_FrameAfterEdit(benchmark::State& state) {
     Drawing& d = drawing();
     d.showAll();
@@ -156,6 +191,7 @@ void BM_FrameAfterEdit(benchmark::State& state) {
     frame(d);
     float shift = 1.0f;
     const std::uint64_t rebuilds = d.ed().wireBatch.rebuilds;
+    const std::uint64_t patches = d.ed().wireBatch.patches;
     for (auto _ : state) {
         // An edit of the drawing: one vertex moves, and the revision rises as a command's would.
         d.ed().current->vertices[d.hoverVertex].pos.y += shift;
@@ -165,8 +201,28 @@ void BM_FrameAfterEdit(benchmark::State& state) {
     }
     state.counters["rebuilds/frame"] =
         benchmark::Counter(double(d.ed().wireBatch.rebuilds - rebuilds) / double(state.iterations()));
+    state.counters["patches/frame"] =
+        benchmark::Counter(double(d.ed().wireBatch.patches - patches) / double(state.iterations()));
+    // After an odd count the vertex is still moved: put it back for the benchmarks that follow.
+    if (shift < 0.0f) {
+        d.ed().current->vertices[d.hoverVertex].pos.y += shift;
+        d.ed().current->bumpRevision();
+    }
 }
 BENCHMARK(BM_FrameAfterEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the first hover after an edit pays before its picks: the cursor picks bring the context's
+// spatial index up to the new revision, a whole rebuild of its grids.
+void BM_SpatialIndexAfterEdit(benchmark::State& state) {
+    Drawing& d = drawing();
+    editor::Context& ctx = *d.ed().current;
+    for (auto _ : state) {
+        ctx.bumpRevision();
+        ctx.spatial.update(ctx, ctx.revision);
+        benchmark::DoNotOptimize(ctx.spatial.anyGrid);
+    }
+}
+BENCHMARK(BM_SpatialIndexAfterEdit)->Unit(benchmark::kMillisecond);
 
 // The hover with the cursor moving along the rail net: every frame hits the cache.
 void BM_HoverCacheHit(benchmark::State& state) {
@@ -253,5 +309,87 @@ void BM_FrameTestDrawing(benchmark::State& state) {
     reportStats(state, render::stats());
 }
 BENCHMARK(BM_FrameTestDrawing)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// With QUORREL_CANVAS_DUMP set to a folder, writes the raw RGBA frames of a set of views and states
+// there (one file each), so that two builds can be compared byte for byte; otherwise does nothing.
+void BM_DumpFrames(benchmark::State& state) {
+    const char* dir = std::getenv("QUORREL_CANVAS_DUMP");
+    Drawing& d = drawing();
+    editor::Editor& ed = d.ed();
+    editor::Context& ctx = *ed.current;
+    auto dump = [&](const char* name) {
+        if (dir == nullptr) return;
+        frame(d);
+        const core::Image image = d.target.readPixels();
+        const std::string path = std::string(dir) + "/" + name + ".rgba";
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(image.pixels.data(), sizeof(std::uint32_t), image.pixels.size(), f);
+            std::fclose(f);
+        }
+    };
+    auto zoomTo = [&](float z) {
+        const core::Vec2 c{kSegmentsPerRow * kPitch * 0.5f, kRows * kRowPitch * 0.5f};
+        ed.zoom = z;
+        ed.pos = {kWidth * 0.5f / z - c.x, kHeight * 0.5f / z - c.y};
+    };
+    for (auto _ : state) {
+        ed.cursor_pos = {-1e6f, -1e6f};
+        d.showAll();
+        dump("whole");
+        d.showMiddle();
+        dump("middle");
+        for (const float z : {0.06f, 0.12f, 0.25f, 0.5f, 2.0f, 6.0f}) {
+            zoomTo(z);
+            dump(("zoom" + std::to_string(int(z * 100))).c_str());
+        }
+        ed.smooth = true;
+        d.showAll();
+        dump("whole-smooth");
+        zoomTo(0.25f);
+        dump("zoom25-smooth");
+        ed.smooth = false;
+        // The rail net hovered: its halo covers every row.
+        ed.cursor_pos = ctx.vertices[d.hoverVertex].pos;
+        zoomTo(0.25f);
+        dump("zoom25-hover");
+        d.showAll();
+        dump("whole-hover");
+        ed.cursor_pos = {-1e6f, -1e6f};
+        // A selection: one row's vertices and every tenth component, tinted.
+        std::vector<std::uint32_t> vertices, components;
+        for (std::uint32_t v = 0; v < ctx.vertices.size(); v += 7) vertices.push_back(v);
+        for (std::uint32_t c = 0; c < ctx.components.size(); c += 10) components.push_back(c);
+        ctx.selectVertices(vertices, true);
+        ctx.selectComponents(components, true);
+        zoomTo(0.25f);
+        dump("zoom25-selected");
+        d.showAll();
+        dump("whole-selected");
+        ctx.selectVertices(vertices, false);
+        ctx.selectComponents(components, false);
+        // A hidden layer: the layer filter's boundary marks and blending.
+        ed.trace_layers[1].visible = false;
+        zoomTo(0.25f);
+        dump("zoom25-hidden");
+        ed.trace_layers[1].visible = true;
+        ed.hide_other_colors = true;
+        d.showMiddle();
+        dump("middle-others");
+        ed.hide_other_colors = false;
+        // An edit, then its undo.
+        ctx.vertices[d.hoverVertex].pos.y += 5.0f;
+        ctx.bumpRevision();
+        d.showMiddle();
+        dump("middle-edited");
+        d.showAll();
+        dump("whole-edited");
+        ctx.vertices[d.hoverVertex].pos.y -= 5.0f;
+        ctx.bumpRevision();
+        dump("whole-undone");
+        d.showMiddle();
+        dump("middle-undone");
+    }
+}
+BENCHMARK(BM_DumpFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -85,6 +85,31 @@ void BM_WireBatchTiling(benchmark::State& state) {
 }
 BENCHMARK(BM_WireBatchTiling)->Unit(benchmark::kMillisecond);
 
+// What an edit that moves one vertex costs the batch now: the walk that finds the moved wires and the
+// upload of their instances, in place of a rebuild.
+void BM_WireBatchPatchAfterAMove(benchmark::State& state) {
+    Scene& s = scene();
+    editor::WireBatch& wires = s.ed().wireBatch;
+    editor::Context& c = s.ctx();
+    wires.sync(c);
+    const std::uint64_t patches = wires.patches, rebuilds = wires.rebuilds;
+    float shift = 1.0f;
+    for (auto _ : state) {
+        c.vertices[1].pos.y += shift; // the first wire's far end, inside its tile
+        shift = -shift;
+        c.bumpRevision();
+        wires.sync(c);
+        glFinish();
+    }
+    if (shift < 0.0f) {
+        c.vertices[1].pos.y += shift;
+        c.bumpRevision();
+    }
+    state.counters["patches"] = benchmark::Counter(double(wires.patches - patches));
+    state.counters["rebuilds"] = benchmark::Counter(double(wires.rebuilds - rebuilds));
+}
+BENCHMARK(BM_WireBatchPatchAfterAMove)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One wire pass of the edit tool. Argument: the zoom in 1/1000; 64 shows the whole drawing, 256 about a
 // sixteenth, 4000 a few tiles.
 void wireFrames(benchmark::State& state, bool finish) {

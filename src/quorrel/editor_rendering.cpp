@@ -200,13 +200,13 @@ void Editor::drawBackground() {
         // The simulation tools draw the circuit on black; the grid would read as wires.
         render::setBlendMode(render::kBlendAlpha);
         render::setColor(kBlack);
-        render::drawRect(false, 0.0f, 0.0f, vw, vh);
+        if (!render::fillViewportRect(0.0f, 0.0f, vw, vh)) render::drawRect(false, 0.0f, 0.0f, vw, vh);
         return;
     }
     if (!settings.background_grid || !(zoom > 0.0f)) return;
     render::setBlendMode(render::kBlendAlpha);
     render::setColor(packGrey(kBackgroundGrey));
-    render::drawRect(false, 0.0f, 0.0f, vw, vh);
+    if (!render::fillViewportRect(0.0f, 0.0f, vw, vh)) render::drawRect(false, 0.0f, 0.0f, vw, vh);
     render::setLineWidth(1.0f);
     render::setSmooth(false);
 

@@ -28,7 +28,7 @@ double clampedFloor(double q, double lo, double hi) {
 
 void WireBatch::sync(const Context& context) {
     if (context.revision == revision && context.serial == serial) return;
-    rebuild(context);
+    if (context.serial != serial || !patch(context)) rebuild(context);
     revision = context.revision;
     serial = context.serial;
 }
@@ -58,6 +58,8 @@ void WireBatch::rebuild(const Context& context) {
     }
     segments.clear();
     colours.clear();
+    records.clear();
+    instanceOf.assign(context.segments.size(), InvalidIndex);
     if (listed.empty()) {
         batch.upload(nullptr, 0);
         uploaded = 0;
@@ -66,6 +68,8 @@ void WireBatch::rebuild(const Context& context) {
 
     originX = minX;
     originY = minY;
+    extentX = maxX;
+    extentY = maxY;
     const double width = double(maxX) - minX, height = double(maxY) - minY;
     const double budget = double(std::max<std::uint64_t>(kMinTileBudget, kTilesPerSegment * listed.size()));
     double cols = std::floor(width / tileSide) + 1.0, rws = std::floor(height / tileSide) + 1.0;
@@ -97,13 +101,14 @@ void WireBatch::rebuild(const Context& context) {
         tile.count = 0;
     }
     segments.resize(listed.size());
-    std::vector<render::Segment> records(listed.size());
+    records.resize(listed.size());
     for (std::size_t n = 0; n < listed.size(); ++n) {
         const Segment& s = context.segments[listed[n]];
         const core::Vec2 a = vertices[s.a].pos, b = vertices[s.b].pos;
         WireTile& tile = tiles[tileOf[n]];
         const std::uint32_t slot = tile.first + tile.count++;
         segments[slot] = listed[n];
+        instanceOf[listed[n]] = slot;
         records[slot] = render::Segment{a.x, a.y, b.x, b.y};
         tile.x0 = std::min({tile.x0, a.x, b.x});
         tile.y0 = std::min({tile.y0, a.y, b.y});
@@ -112,6 +117,82 @@ void WireBatch::rebuild(const Context& context) {
     }
     batch.upload(records.data(), records.size());
     uploaded = records.size();
+}
+
+bool WireBatch::patch(const Context& context) {
+    if (segments.empty() || instanceOf.size() != context.segments.size()) return false;
+    const std::vector<Vertex>& vertices = context.vertices;
+    float minX = std::numeric_limits<float>::max(), minY = minX;
+    float maxX = -std::numeric_limits<float>::max(), maxY = maxX;
+    std::uint32_t newSpanX = 0, newSpanY = 0;
+    std::vector<std::uint32_t> moved; // instances, ascending within each tile
+    for (std::uint32_t i = 0; i < context.segments.size(); ++i) {
+        const Segment& s = context.segments[i];
+        const std::uint32_t slot = instanceOf[i];
+        bool usable = !s.invalid() && s.a < vertices.size() && s.b < vertices.size();
+        core::Vec2 a, b;
+        if (usable) {
+            a = vertices[s.a].pos;
+            b = vertices[s.b].pos;
+            usable = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
+        }
+        if (usable != (slot != InvalidIndex)) return false;
+        if (!usable) continue;
+        minX = std::min({minX, a.x, b.x});
+        minY = std::min({minY, a.y, b.y});
+        maxX = std::max({maxX, a.x, b.x});
+        maxY = std::max({maxY, a.y, b.y});
+        newSpanX = std::max(newSpanX, static_cast<std::uint32_t>(std::abs(double(b.x) - a.x) / tileSide) + 1);
+        newSpanY = std::max(newSpanY, static_cast<std::uint32_t>(std::abs(double(b.y) - a.y) / tileSide) + 1);
+        const render::Segment& old = records[slot];
+        if (old.x0 == a.x && old.y0 == a.y && old.x1 == b.x && old.y1 == b.y) continue;
+        // Equal extents give the rebuild's grid; the tile is that of the minimum corner.
+        const std::uint32_t lastColumn = columns - 1, lastRow = rows - 1;
+        const std::uint32_t before =
+            tileIndex(std::min(old.y0, old.y1), originY, tileSide, lastRow) * columns +
+            tileIndex(std::min(old.x0, old.x1), originX, tileSide, lastColumn);
+        const std::uint32_t after = tileIndex(std::min(a.y, b.y), originY, tileSide, lastRow) * columns +
+                                    tileIndex(std::min(a.x, b.x), originX, tileSide, lastColumn);
+        if (before != after) return false;
+        moved.push_back(slot);
+    }
+    if (minX != originX || minY != originY || maxX != extentX || maxY != extentY) return false;
+
+    ++rebuilds;
+    ++patches;
+    spanX = newSpanX;
+    spanY = newSpanY;
+    std::vector<std::uint32_t> touched; // tiles whose bounds are computed again
+    for (const std::uint32_t slot : moved) {
+        const Segment& s = context.segments[segments[slot]];
+        const core::Vec2 a = vertices[s.a].pos, b = vertices[s.b].pos;
+        records[slot] = render::Segment{a.x, a.y, b.x, b.y};
+        const std::uint32_t tile = tileIndex(std::min(a.y, b.y), originY, tileSide, rows - 1) * columns +
+                                   tileIndex(std::min(a.x, b.x), originX, tileSide, columns - 1);
+        if (std::find(touched.begin(), touched.end(), tile) == touched.end()) touched.push_back(tile);
+    }
+    for (const std::uint32_t t : touched) {
+        WireTile& tile = tiles[t];
+        tile.x0 = tile.y0 = std::numeric_limits<float>::max();
+        tile.x1 = tile.y1 = -std::numeric_limits<float>::max();
+        for (std::uint32_t k = tile.first; k < tile.first + tile.count; ++k) {
+            const render::Segment& r = records[k];
+            tile.x0 = std::min({tile.x0, r.x0, r.x1});
+            tile.y0 = std::min({tile.y0, r.y0, r.y1});
+            tile.x1 = std::max({tile.x1, r.x0, r.x1});
+            tile.y1 = std::max({tile.y1, r.y0, r.y1});
+        }
+    }
+    // Neighbouring instances go up in one call.
+    std::sort(moved.begin(), moved.end());
+    for (std::size_t k = 0; k < moved.size();) {
+        std::size_t end = k + 1;
+        while (end < moved.size() && moved[end] == moved[end - 1] + 1) ++end;
+        batch.updateSegments(&records[moved[k]], moved[k], end - k);
+        k = end;
+    }
+    uploaded = moved.size();
+    return true;
 }
 
 WireBatch::TileRange WireBatch::tileRange(const WorldViewRect& view) const {

@@ -1,6 +1,6 @@
 // The canvas's wires in GPU buffers: every segment of the current context is uploaded once per
 // context revision, bucketed into square tiles, and each frame only the colours of the tiles in view
-// are rewritten and drawn, one instanced call per run of neighbouring tiles in a row.
+// are rewritten and drawn, one call per run of neighbouring tiles in a row.
 //
 // Building the tiles and walking the runs touch no GL; only upload (in rebuild), updateColors and draw
 // (in drawRange) do, and without GL they do nothing, so tests read tiles and colours without a window.
@@ -74,14 +74,27 @@ public:
     std::vector<std::uint32_t> segments;        // segment index per instance, grouped by tile
     std::vector<render::SegmentColors> colours; // staging for one run, indexed from its first
     double tileSide = kTileSide;                // 1024 unless the drawing sprawls
-    std::uint64_t rebuilds = 0;                 // for tests
-    std::uint64_t uploaded = 0;                 // instances of the last upload
+    // Updates for a new key, patched or built anew, and the patched ones among them; for tests.
+    std::uint64_t rebuilds = 0;
+    std::uint64_t patches = 0;
+    std::uint64_t uploaded = 0; // instances of the last upload or patch
+    // What the last build listed, for patching: the instance of each segment index (InvalidIndex when
+    // left out), each instance's end points as uploaded, and the maximum corner of all of them.
+    std::vector<std::uint32_t> instanceOf;
+    std::vector<render::Segment> records;
+    float extentX = 0.0f;
+    float extentY = 0.0f;
 
-    // Rebuilds when the context's revision or serial differs from the key, then takes them as key.
+    // Brings the batch up to the context when its revision or serial differs from the key (patch, or
+    // rebuild when that cannot), then takes them as key.
     void sync(const Context& context);
     // Lists every used segment whose two vertices exist and have finite positions, tiles them and
     // uploads their end points.
     void rebuild(const Context& context);
+    // Rewrites in place the instances whose end points moved, when the same segments are listed, each
+    // stays in its tile and the grid keeps its extent: the batch is then what rebuild would make, for
+    // a walk over the segments and an upload of the moved ones. False (nothing changed) otherwise.
+    bool patch(const Context& context);
     // Writes the staged colours of instances first .. end - 1 and draws them; nothing unless
     // first < end.
     void drawRange(std::uint64_t first, std::uint64_t end);

@@ -1,4 +1,4 @@
-// Textures, render targets and the segment batch with its instanced program.
+// Textures, render targets and the segment batch with its indexed program.
 #include "platform/gpu.h"
 
 #include "platform/render.h"
@@ -6,10 +6,12 @@
 
 #include <glad/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace render {
 
@@ -64,12 +66,13 @@ SegmentProgram& seg() {
     return program;
 }
 
-// Each segment is one instance of six vertices: two triangles (0, 1, 2) and (3, 4, 5) around the
-// segment, each end pushed out by half the width (square caps); a zero-length segment is a round dot.
+// Each segment is four vertices (corner gl_VertexID & 3: end a, end b, end b, end a; the last two on
+// the other side) drawn as two indexed triangles (0, 1, 2) and (0, 2, 3) around the segment, each end
+// pushed out by half the width (square caps); a zero-length segment is a round dot. Indexed rather than
+// instanced: a software rasteriser runs an instanced draw as one small draw per instance.
 const char* const kSegmentVertexSource = R"(#version 330 core
 layout(location = 0) in vec4 i_seg;
-layout(location = 1) in vec4 i_color_a;
-layout(location = 2) in vec4 i_color_b;
+layout(location = 1) in vec4 i_color;
 uniform mat4 u_projection;
 uniform vec2 u_view_pos;
 uniform float u_zoom;
@@ -78,7 +81,7 @@ out vec4 v_color;
 out vec2 v_local;
 flat out float v_round;
 void main() {
-    int id = gl_VertexID;
+    int corner = gl_VertexID & 3;
     vec2 a = (i_seg.xy + u_view_pos) * u_zoom;
     vec2 b = (i_seg.zw + u_view_pos) * u_zoom;
     vec2 wd = i_seg.zw - i_seg.xy;
@@ -94,10 +97,10 @@ void main() {
     float half_w = max(u_width, 1.0) * 0.5;
     vec2 perp = vec2(-dir.y, dir.x) * half_w;
     vec2 ext = dir * half_w;
-    bool atB = (id == 1 || id == 2 || id == 4);
-    float side = (id == 2 || id == 4 || id == 5) ? 1.0 : -1.0;
+    bool atB = (corner == 1 || corner == 2);
+    float side = corner >= 2 ? 1.0 : -1.0;
     vec2 pos = (atB ? b : a) - side * perp + (atB ? ext : -ext);
-    v_color = atB ? i_color_b : i_color_a;
+    v_color = i_color;
     v_local = vec2(atB ? 1.0 : -1.0, side);
     v_round = rnd;
     gl_Position = u_projection * vec4(pos, 0.0, 1.0);
@@ -125,16 +128,22 @@ void main() {
 }
 )";
 
-void pointSegmentAttributes(std::uint64_t first, GLuint segmentBuffer, GLuint colourBuffer) {
+constexpr std::uint64_t kCornersPerSegment = 4;
+constexpr std::uint64_t kIndicesPerSegment = 6;
+
+// Writes each of the n segments to its four corners.
+void spreadCorners(const Segment* segments, std::uint64_t n, Segment* corners) {
+    for (std::uint64_t k = 0; k < n; ++k)
+        for (std::uint64_t c = 0; c < kCornersPerSegment; ++c)
+            corners[k * kCornersPerSegment + c] = segments[k];
+}
+
+// The attributes of a batch's vertex array: the segment record and the colour of each corner.
+void pointSegmentAttributes(GLuint segmentBuffer, GLuint colourBuffer) {
     glBindBuffer(GL_ARRAY_BUFFER, segmentBuffer);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Segment),
-                          reinterpret_cast<void*>(static_cast<std::uintptr_t>(first * sizeof(Segment))));
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Segment), nullptr);
     glBindBuffer(GL_ARRAY_BUFFER, colourBuffer);
-    const std::uintptr_t colours = static_cast<std::uintptr_t>(first * sizeof(SegmentColors));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SegmentColors),
-                          reinterpret_cast<void*>(colours));
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SegmentColors),
-                          reinterpret_cast<void*>(colours + sizeof(std::uint32_t)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(std::uint32_t), nullptr);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -439,51 +448,106 @@ SegmentBatch& SegmentBatch::operator=(SegmentBatch&& other) noexcept {
         vertexArray_ = std::exchange(other.vertexArray_, 0);
         segmentBuffer_ = std::exchange(other.segmentBuffer_, 0);
         colourBuffer_ = std::exchange(other.colourBuffer_, 0);
+        indexBuffer_ = std::exchange(other.indexBuffer_, 0);
+        indexCapacity_ = std::exchange(other.indexCapacity_, 0);
         count_ = std::exchange(other.count_, 0);
+        staging_ = std::move(other.staging_);
     }
     return *this;
 }
 
 void SegmentBatch::upload(const Segment* segments, std::uint64_t count) {
     if (!glReady() || !seg().ready) return;
-    // GL sizes are signed: a count whose bytes do not fit is refused whole.
-    constexpr std::uint64_t kMaxCount =
-        std::uint64_t(std::numeric_limits<GLsizeiptr>::max()) / sizeof(Segment);
+    // GL sizes are signed and the corners are numbered in 32 bits: a larger count is refused whole.
+    constexpr std::uint64_t kMaxCount = std::numeric_limits<std::uint32_t>::max() / kIndicesPerSegment;
     if (count > kMaxCount || (segments == nullptr && count != 0)) return;
     if (vertexArray_ == 0) {
         glGenVertexArrays(1, &vertexArray_);
         glGenBuffers(1, &segmentBuffer_);
         glGenBuffers(1, &colourBuffer_);
+        glGenBuffers(1, &indexBuffer_);
         glBindVertexArray(vertexArray_);
-        for (GLuint i = 0; i < 3; ++i) {
-            glEnableVertexAttribArray(i);
-            glVertexAttribDivisor(i, 1);
-        }
-        pointSegmentAttributes(0, segmentBuffer_, colourBuffer_);
+        for (GLuint i = 0; i < 2; ++i) glEnableVertexAttribArray(i);
+        pointSegmentAttributes(segmentBuffer_, colourBuffer_);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
         glBindVertexArray(0);
     }
     count_ = count;
+    // Every corner carries its segment's record, written straight into the new storage.
+    const std::uint64_t cornerBytes = count * kCornersPerSegment * sizeof(Segment);
     glBindBuffer(GL_ARRAY_BUFFER, segmentBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Segment)), segments, GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cornerBytes), nullptr, GL_STATIC_DRAW);
+    if (count != 0) {
+        void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(cornerBytes),
+                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        if (mapped != nullptr) {
+            spreadCorners(segments, count, static_cast<Segment*>(mapped));
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            std::vector<Segment> corners(count * kCornersPerSegment);
+            spreadCorners(segments, count, corners.data());
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(cornerBytes), corners.data());
+        }
+    }
     glBindBuffer(GL_ARRAY_BUFFER, colourBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(SegmentColors)), nullptr,
-                 GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * kCornersPerSegment * sizeof(std::uint32_t)),
+                 nullptr, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // The indices depend on the count only: a batch that grows past them gets twice as many.
+    if (count > indexCapacity_) {
+        const std::uint64_t capacity = std::min(kMaxCount, std::max(count, 2 * indexCapacity_));
+        std::vector<std::uint32_t> indices(capacity * kIndicesPerSegment);
+        for (std::uint64_t k = 0; k < capacity; ++k) {
+            const auto v = static_cast<std::uint32_t>(k * kCornersPerSegment);
+            std::uint32_t* out = &indices[k * kIndicesPerSegment];
+            out[0] = v;
+            out[1] = v + 1;
+            out[2] = v + 2;
+            out[3] = v;
+            out[4] = v + 2;
+            out[5] = v + 3;
+        }
+        // The element binding belongs to the vertex array.
+        glBindVertexArray(vertexArray_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        glBindVertexArray(0);
+        indexCapacity_ = capacity;
+    }
+}
+
+void SegmentBatch::updateSegments(const Segment* segments, std::uint64_t first, std::uint64_t n) {
+    if (segmentBuffer_ == 0 || segments == nullptr || !inRange(first, n, count_)) return;
+    std::vector<Segment> corners(n * kCornersPerSegment);
+    spreadCorners(segments, n, corners.data());
+    glBindBuffer(GL_ARRAY_BUFFER, segmentBuffer_);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * kCornersPerSegment * sizeof(Segment)),
+                    static_cast<GLsizeiptr>(corners.size() * sizeof(Segment)), corners.data());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void SegmentBatch::updateColors(const SegmentColors* colors, std::uint64_t first, std::uint64_t n) {
     if (colourBuffer_ == 0 || colors == nullptr || !inRange(first, n, count_)) return;
+    staging_.resize(n * kCornersPerSegment);
+    for (std::uint64_t k = 0; k < n; ++k) {
+        std::uint32_t* out = &staging_[k * kCornersPerSegment];
+        out[0] = colors[k].a;
+        out[1] = colors[k].b;
+        out[2] = colors[k].b;
+        out[3] = colors[k].a;
+    }
     glBindBuffer(GL_ARRAY_BUFFER, colourBuffer_);
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SegmentColors)),
-                    static_cast<GLsizeiptr>(n * sizeof(SegmentColors)), colors);
+    glBufferSubData(GL_ARRAY_BUFFER,
+                    static_cast<GLintptr>(first * kCornersPerSegment * sizeof(std::uint32_t)),
+                    static_cast<GLsizeiptr>(staging_.size() * sizeof(std::uint32_t)), staging_.data());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void SegmentBatch::draw(std::uint64_t first, std::uint64_t n) {
     const SegmentProgram& p = seg();
     if (!p.ready || vertexArray_ == 0 || !inRange(first, n, count_)) return;
-    // One call draws at most GLsizei instances.
-    if (n > std::uint64_t(std::numeric_limits<GLsizei>::max() / 6)) return;
+    // One call draws at most GLsizei indices.
+    if (n > std::uint64_t(std::numeric_limits<GLsizei>::max() / kIndicesPerSegment)) return;
     flush();
     glUseProgram(p.program);
     glUniformMatrix4fv(p.uProjection, 1, GL_FALSE, detail::projection().data());
@@ -493,12 +557,11 @@ void SegmentBatch::draw(std::uint64_t first, std::uint64_t n) {
     glUniform1i(p.uSmooth, smooth() ? 1 : 0);
     detail::applyBlend(blendMode());
     glBindVertexArray(vertexArray_);
-    // GL 3.3 has no base instance: the attributes start at `first` instead.
-    pointSegmentAttributes(first, segmentBuffer_, colourBuffer_);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(n));
-    detail::countDraw(static_cast<std::uint32_t>(6 * n));
+    const auto offset = static_cast<std::uintptr_t>(first * kIndicesPerSegment * sizeof(std::uint32_t));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * kIndicesPerSegment), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(offset));
+    detail::countDraw(static_cast<std::uint32_t>(kIndicesPerSegment * n));
     glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
 }
 
@@ -507,8 +570,9 @@ void SegmentBatch::release() {
     if (vertexArray_ != 0) glDeleteVertexArrays(1, &vertexArray_);
     if (segmentBuffer_ != 0) glDeleteBuffers(1, &segmentBuffer_);
     if (colourBuffer_ != 0) glDeleteBuffers(1, &colourBuffer_);
-    vertexArray_ = segmentBuffer_ = colourBuffer_ = 0;
-    count_ = 0;
+    if (indexBuffer_ != 0) glDeleteBuffers(1, &indexBuffer_);
+    vertexArray_ = segmentBuffer_ = colourBuffer_ = indexBuffer_ = 0;
+    count_ = indexCapacity_ = 0;
 }
 
 } // namespace render

@@ -682,6 +682,40 @@ void drawRect(bool outline, float x0, float y0, float x1, float y1) {
     end();
 }
 
+bool fillViewportRect(float x0, float y0, float x1, float y1) {
+    State& s = st();
+    const bool opaque = (s.color >> 24) == 0xffu;
+    if (!s.ready || !opaque || s.texture != nullptr || !s.clipStack.empty() ||
+        (s.blendMode != kBlendNone && s.blendMode != kBlendAlpha))
+        return false;
+    const Matrix& m = s.projection;
+    // Only an axis-aligned plane map keeps a rectangle a rectangle.
+    if (m[1] != 0 || m[4] != 0 || m[3] != 0 || m[7] != 0 || m[15] != 1) return false;
+    const int* vp = s.viewport;
+    if (vp[2] <= 0 || vp[3] <= 0) return false;
+    auto windowX = [&](float x) { return float(vp[0]) + (m[0] * x + m[12] + 1) * 0.5f * float(vp[2]); };
+    auto windowY = [&](float y) { return float(vp[1]) + (m[5] * y + m[13] + 1) * 0.5f * float(vp[3]); };
+    const float wx0 = std::min(windowX(x0), windowX(x1)), wx1 = std::max(windowX(x0), windowX(x1));
+    const float wy0 = std::min(windowY(y0), windowY(y1)), wy1 = std::max(windowY(y0), windowY(y1));
+    // Not negated: NaN fails.
+    if (!(wx0 <= float(vp[0]) && wy0 <= float(vp[1]) && wx1 >= float(std::int64_t{vp[0]} + vp[2]) &&
+          wy1 >= float(std::int64_t{vp[1]} + vp[3])))
+        return false;
+    flush();
+    // The quad would reach every pixel of the viewport and no other; the scissor keeps the clear there.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vp[0], vp[1], vp[2], vp[3]);
+    GLfloat saved[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, saved);
+    const std::uint32_t c = s.color;
+    glClearColor(static_cast<float>(c & 0xff) / 255.0f, static_cast<float>((c >> 8) & 0xff) / 255.0f,
+                 static_cast<float>((c >> 16) & 0xff) / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(saved[0], saved[1], saved[2], saved[3]);
+    applyClip();
+    return true;
+}
+
 void drawTexturedRect(float x0, float y0, float x1, float y1) {
     begin(kQuads);
     vertex(x0, y0, 0, 0);

@@ -230,4 +230,102 @@ TEST_F(WireBatchTest, RunsJoinNeighbouringTilesOfARowAndBreakAtGapsAndRowEnds) {
     EXPECT_GE(batch.colours.size(), 3u) << "the staging area keeps its size";
 }
 
+// The state a view reads: what a patch must leave exactly as a rebuild would.
+void expectSameBatch(const WireBatch& got, const WireBatch& want) {
+    EXPECT_EQ(got.segments, want.segments);
+    EXPECT_EQ(got.columns, want.columns);
+    EXPECT_EQ(got.rows, want.rows);
+    EXPECT_EQ(got.originX, want.originX);
+    EXPECT_EQ(got.originY, want.originY);
+    EXPECT_EQ(got.tileSide, want.tileSide);
+    EXPECT_EQ(got.spanX, want.spanX);
+    EXPECT_EQ(got.spanY, want.spanY);
+    ASSERT_EQ(got.tiles.size(), want.tiles.size());
+    for (std::size_t t = 0; t < got.tiles.size(); ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(got.tiles[t].first, want.tiles[t].first);
+        EXPECT_EQ(got.tiles[t].count, want.tiles[t].count);
+        EXPECT_EQ(got.tiles[t].x0, want.tiles[t].x0);
+        EXPECT_EQ(got.tiles[t].y0, want.tiles[t].y0);
+        EXPECT_EQ(got.tiles[t].x1, want.tiles[t].x1);
+        EXPECT_EQ(got.tiles[t].y1, want.tiles[t].y1);
+    }
+    ASSERT_EQ(got.records.size(), want.records.size());
+    for (std::size_t k = 0; k < got.records.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(got.records[k].x0, want.records[k].x0);
+        EXPECT_EQ(got.records[k].y0, want.records[k].y0);
+        EXPECT_EQ(got.records[k].x1, want.records[k].x1);
+        EXPECT_EQ(got.records[k].y1, want.records[k].y1);
+    }
+}
+
+TEST_F(WireBatchTest, AnEditPatchesInPlaceOnlyWhenTheResultIsWhatARebuildMakes) {
+    const struct {
+        const char* edit;
+        void (*apply)(Context&);
+        bool patched;
+        std::uint64_t uploaded; // instances written by the patch
+    } cases[] = {
+        {"nothing moved", [](Context&) {}, true, 0},
+        {"a move inside the tile",
+         [](Context& c) {
+             c.vertices[2].pos = {40, 30};
+         },
+         true, 1},
+        // Vertex 4 ends wires 2 and 3: both instances move.
+        {"a shared vertex",
+         [](Context& c) {
+             c.vertices[4].pos = {1150, 600};
+         },
+         true, 2},
+        {"a longer reach",
+         [](Context& c) {
+             c.vertices[3].pos = {2500, 20};
+         },
+         true, 1},
+        {"into another tile",
+         [](Context& c) {
+             c.vertices[2].pos = {1030, 20};
+             c.vertices[3].pos = {1040, 20};
+         },
+         false, 0},
+        {"past the grid's extent",
+         [](Context& c) {
+             c.vertices[8].pos = {3200, 2100};
+         },
+         false, 0},
+        {"a new wire",
+         [](Context& c) {
+             wire(c, {50, 50}, {60, 50});
+         },
+         false, 0},
+        {"a freed wire", [](Context& c) { c.segments[1]._index = InvalidIndex; }, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        EditorDriver fresh;
+        Context& context = *fresh.ed().current;
+        wire(context, {0, 0}, {5, 0});                                // 0: the near corner, vertices 0, 1
+        wire(context, {20, 20}, {30, 20});                            // 1: vertices 2, 3
+        const std::uint32_t shared = point(context, {1100, 500});     // vertex 4
+        context.connectVertices(shared, point(context, {1110, 500})); // 2
+        context.connectVertices(shared, point(context, {1100, 520})); // 3
+        wire(context, {3000, 2000}, {3100, 2000});                    // 4: the far corner, vertices 7, 8
+        WireBatch patched;
+        patched.sync(context);
+        c.apply(context);
+        context.bumpRevision();
+        patched.sync(context);
+        EXPECT_EQ(patched.rebuilds, 2u);
+        EXPECT_EQ(patched.patches, c.patched ? 1u : 0u);
+        if (c.patched) {
+            EXPECT_EQ(patched.uploaded, c.uploaded);
+        }
+        WireBatch rebuilt;
+        rebuilt.rebuild(context);
+        expectSameBatch(patched, rebuilt);
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/image.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace render {
 
@@ -123,9 +124,11 @@ public:
 
     // Replaces the segments; their colours are undefined until updateColors writes them.
     void upload(const Segment* segments, std::uint64_t count);
+    // Rewrites segments first .. first + n - 1 in place; ignored when that runs past count().
+    void updateSegments(const Segment* segments, std::uint64_t first, std::uint64_t n);
     // Rewrites the colours of segments first .. first + n - 1; ignored when that runs past count().
     void updateColors(const SegmentColors* colors, std::uint64_t first, std::uint64_t n);
-    // One instanced call for segments first .. first + n - 1 with the renderer's projection, line
+    // One call for segments first .. first + n - 1 with the renderer's projection, line
     // width (at least 1, not zoomed), smoothing and blend mode; nothing past count().
     void draw(std::uint64_t first, std::uint64_t n);
     // Deletes the GL objects (only while GL is loaded) and empties the batch.
@@ -137,7 +140,10 @@ private:
     std::uint32_t vertexArray_ = 0;
     std::uint32_t segmentBuffer_ = 0;
     std::uint32_t colourBuffer_ = 0;
+    std::uint32_t indexBuffer_ = 0;
     std::uint64_t count_ = 0;
+    std::uint64_t indexCapacity_ = 0;    // segments the index buffer numbers
+    std::vector<std::uint32_t> staging_; // the corner colours of the last updateColors
 };
 
 } // namespace render

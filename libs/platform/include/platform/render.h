@@ -120,6 +120,13 @@ void dashedLine(float x0, float y0, float x1, float y1);
 // The rectangle's edges through pixel centres (each coordinate floored plus 0.5), dashed.
 void drawDashedRect(float x0, float y0, float x1, float y1);
 
+// Fills the rectangle with the colour by a clear of the viewport, when that writes exactly what
+// drawRect(false, ...) would: the colour is opaque, blending is off or alpha, no texture or clip is
+// set, and the rectangle covers the whole viewport under the current projection. A clear spares a
+// software rasteriser shading and blending every pixel. The open batch is flushed before the clear;
+// false, with nothing flushed or drawn, when a condition does not hold.
+bool fillViewportRect(float x0, float y0, float x1, float y1);
+
 // ---- batch and frame -------------------------------------------------------------------------------
 // Draws the open batch; before initRenderer it discards it.
 void flush();

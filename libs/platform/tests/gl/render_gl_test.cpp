@@ -405,6 +405,95 @@ TEST_F(RenderGl, SegmentRunsDrawFromTheirFirstInstance) {
     EXPECT_EQ(batch.count(), 0u);
 }
 
+TEST_F(RenderGl, SegmentsRewrittenInPlaceDrawWhereTheyWent) {
+    render::setBlendMode(render::kBlendNone);
+    render::setLineWidth(2);
+    render::SegmentBatch batch;
+    const render::Segment segments[] = {{4, 10, 60, 10}, {4, 30, 60, 30}};
+    batch.upload(segments, 2);
+    const render::SegmentColors colours[] = {both(kRed), both(kWhite)};
+    batch.updateColors(colours, 0, 2);
+    const render::Segment moved{4, 50, 60, 50};
+    batch.updateSegments(&moved, 1, 1);
+    batch.updateSegments(&moved, 2, 1); // past the end: ignored
+    batch.draw(0, 2);
+    const core::Image frame = finish();
+    EXPECT_TRUE(pixelNear(frame, 30, 10, kRed)) << "the first stays";
+    EXPECT_TRUE(pixelNear(frame, 30, 30, kClear));
+    EXPECT_TRUE(pixelNear(frame, 30, 50, kWhite)) << "keeping its colours";
+}
+
+// ---- filling the viewport by a clear ----
+
+// Draws a red square and a translucent white one, then the case's fill into `target`: the clear when
+// `byClear`, else the quad; returns what fillViewportRect answered (false for the quad).
+struct FillCase {
+    const char* name;
+    render::BlendMode blend;
+    std::uint32_t colour;
+    float x0, y0, x1, y1;
+    bool insetViewport; // the viewport is the target's middle 32 × 32
+    bool clip;
+    bool cleared; // fillViewportRect takes it
+};
+
+bool drawFill(render::RenderTarget& target, const FillCase& c, bool byClear) {
+    target.begin();
+    render::clearWithColor(kClear);
+    if (c.insetViewport) {
+        render::setViewport(16, 16, 32, 32);
+        render::setOrtho(0, 32, 32, 0);
+    }
+    render::setBlendMode(render::kBlendAlpha);
+    render::setColor(kRed);
+    render::drawRect(false, 2, 2, 20, 20);
+    render::setColor(rgba(255, 255, 255, 100));
+    render::drawRect(false, 10, 10, 30, 30);
+    if (c.clip) render::pushClip(0, 0, 64, 64);
+    render::setBlendMode(c.blend);
+    render::setColor(c.colour);
+    bool taken = false;
+    if (byClear)
+        taken = render::fillViewportRect(c.x0, c.y0, c.x1, c.y1);
+    else if (c.cleared)
+        render::drawRect(false, c.x0, c.y0, c.x1, c.y1);
+    if (c.clip) render::popClip();
+    render::flush();
+    target.end();
+    render::setBlendMode(render::kBlendAlpha);
+    return taken;
+}
+
+TEST_F(RenderGl, AViewportFillByClearWritesWhatTheQuadWouldOrNothing) {
+    const std::uint32_t grey = rgba(63, 63, 63);
+    const FillCase cases[] = {
+        {"alpha blending, opaque, the viewport exactly", render::kBlendAlpha, grey, 0, 0, 64, 64, false,
+         false, true},
+        {"no blending, beyond every edge", render::kBlendNone, rgba(10, 200, 30), -5, -5, 80, 70, false,
+         false, true},
+        {"corners given the other way round", render::kBlendAlpha, grey, 64, 64, 0, 0, false, false, true},
+        {"a viewport inside the target", render::kBlendAlpha, grey, 0, 0, 32, 32, true, false, true},
+        {"translucent", render::kBlendAlpha, rgba(63, 63, 63, 254), 0, 0, 64, 64, false, false, false},
+        {"additive", render::kBlendAdditive, grey, 0, 0, 64, 64, false, false, false},
+        {"short of the right edge", render::kBlendAlpha, grey, 0, 0, 63.5f, 64, false, false, false},
+        {"under a clip", render::kBlendAlpha, grey, 0, 0, 64, 64, false, true, false},
+    };
+    render::RenderTarget filled(64, 64), reference(64, 64);
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(drawFill(filled, c, true), c.cleared);
+        drawFill(reference, c, false);
+        const core::Image got = filled.readPixels(), want = reference.readPixels();
+        EXPECT_EQ(got.pixels, want.pixels) << "the same pixels as the quad (or as no fill when refused)";
+        if (c.insetViewport) {
+            EXPECT_TRUE(pixelNear(got, 20, 20, grey));
+            EXPECT_TRUE(pixelNear(got, 8, 8, kClear)) << "outside the viewport";
+        }
+    }
+    target.end();
+    gltest::saveScreen(filled.readPixels());
+}
+
 // ---- textures ----
 
 TEST_F(RenderGl, TextureUpdatesInsideOnlyAndEmptyImages) {
