@@ -95,7 +95,7 @@ wy::Size ElidedLabel::minimumSizeHint() {
 void ElidedLabel::resize(const wy::Size& offered) {
     preferredSize = sizeHint();
     // Past Label::resize, which would put its own hint in place of this one.
-    wy::ui::Widget::resize(offered); // NOLINT(bugprone-parent-virtual-call)
+    wy::ui::Widget::resize(offered);
     if (skin == nullptr) return;
     const int width = size.width;
     std::string shown;

@@ -33,7 +33,7 @@ public:
     bool active = false;
 
     // Repaints only on a change: the panel calls it for every row on every frame.
-    void setActive(bool value);
+    void setActive(bool value) override;
     // The box's own drawing, then the highlight, which the children paint over.
     void draw(const wy::ui::PaintContext& context) override;
     void mousePress(const wy::ui::MouseEvent& event) override;

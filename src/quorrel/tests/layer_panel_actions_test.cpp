@@ -268,6 +268,15 @@ TEST_F(ReferenceImages, OnScreenMeansOverlappingTheCanvas) {
         EXPECT_EQ(panel->isImageOnScreen(0), c.shown);
     }
     EXPECT_FALSE(panel->isImageOnScreen(1));
+
+    // A canvas that does not start at the window's corner: docks on the left and above.
+    ed().canvasRect = {100, 50, 400, 300};
+    ed().imageLayers[0].pos = {35, 30}; // pixels 70 to 90 across: left of the canvas
+    EXPECT_FALSE(panel->isImageOnScreen(0));
+    ed().imageLayers[0].pos = {45, 30};
+    EXPECT_TRUE(panel->isImageOnScreen(0));
+    ed().imageLayers[0].pos = {260, 30}; // from pixel 520, right of the canvas
+    EXPECT_FALSE(panel->isImageOnScreen(0));
 }
 
 TEST_F(ReferenceImages, MovingTheSelectedImageToTheTop) {

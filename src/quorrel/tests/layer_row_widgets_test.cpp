@@ -182,6 +182,25 @@ TEST(LayerNameEdit, OnFocusedRunsAfterTheFieldTookTheFocus) {
     EXPECT_TRUE(edit->editing);
 }
 
+TEST(LayerNameEdit, EscapeEndsTheEditWithoutFinishingIt) {
+    auto edit = std::make_shared<LayerNameEdit>();
+    std::vector<std::string> finished;
+    edit->editingFinished.connect([&](const std::string& text) { finished.push_back(text); });
+    edit->focusState = 1;
+    edit->focusIn();
+    edit->setText("abc");
+    wy::ui::KeyEvent escape;
+    escape.key = wy::ui::Key::Escape;
+    edit->keyPress(escape);
+    EXPECT_TRUE(finished.empty());
+    EXPECT_FALSE(edit->hasFocus);
+
+    edit->focusIn();
+    edit->setText("abcd");
+    edit->focusOut(); // the focus moved elsewhere
+    EXPECT_EQ(finished, std::vector<std::string>{"abcd"});
+}
+
 class RowHighlight : public ::testing::Test {
 protected:
     void SetUp() override {
