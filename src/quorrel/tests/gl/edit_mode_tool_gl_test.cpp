@@ -1,6 +1,6 @@
 // The edit-mode tool's overlay in the canvas frame on a real GL context: the hovered vertex and
 // component and the selection box, checked by reading pixels back. Zoom 1 without the background grid.
-#include "quorrel_test/editor_driver.h"
+#include "quorrel_test/canvas_gl.h"
 
 #include "edit_mode_tool.h"
 
@@ -25,34 +25,13 @@ constexpr std::uint32_t kYellow = rgba(255, 224, 64);
 constexpr int kBoxAlpha = 179;
 constexpr int kLeft = 0;
 
-class EditModeToolGl : public gltest::GlTest {
+class EditModeToolGl : public quorrel_test::CanvasGlTest<kWidth, kHeight> {
 protected:
     void SetUp() override {
-        GlTest::SetUp();
-        ASSERT_FALSE(target.empty());
-        driver.viewport = {float(kWidth), float(kHeight)};
-        driver.ed().settings.background_grid = false;
+        CanvasGlTest::SetUp();
+        ed().settings.background_grid = false;
     }
-    void TearDown() override {
-        if (target.active()) target.end();
-        GlTest::TearDown();
-    }
-    editor::Editor& ed() { return driver.ed(); }
     editor::ToolEditMode& tool() { return dynamic_cast<editor::ToolEditMode&>(*ed().currentTool); }
-    core::Image draw() {
-        driver.renderFrame(target);
-        return gltest::finishFrame(target);
-    }
-    static int count(const core::Image& frame, int x0, int y0, int x1, int y1, std::uint32_t color) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (pixelNear(frame, x, y, color, 2)) ++n;
-        return n;
-    }
-
-    quorrel_test::EditorDriver driver;
-    render::RenderTarget target{kWidth, kHeight};
 };
 
 TEST_F(EditModeToolGl, AHoveredVertexIsAYellowSquareWithARedRim) {

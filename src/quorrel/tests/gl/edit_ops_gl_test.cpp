@@ -1,6 +1,6 @@
 // The guide line of a constrained move and the marks of the reference-image placement in the canvas
 // frame on a real GL context, checked by reading pixels back.
-#include "quorrel_test/editor_driver.h"
+#include "quorrel_test/canvas_gl.h"
 
 #include "core/image.h"
 #include "gl_test/harness.h"
@@ -20,26 +20,12 @@ constexpr int kWidth = 200;
 constexpr int kHeight = 150;
 constexpr int kLeft = 0;
 
-class CanvasGl : public gltest::GlTest {
+class CanvasGl : public quorrel_test::CanvasGlTest<kWidth, kHeight> {
 protected:
     void SetUp() override {
-        GlTest::SetUp();
-        ASSERT_FALSE(target.empty());
-        driver.viewport = {float(kWidth), float(kHeight)};
-        driver.ed().settings.background_grid = false;
+        CanvasGlTest::SetUp();
+        ed().settings.background_grid = false;
     }
-    void TearDown() override {
-        if (target.active()) target.end();
-        GlTest::TearDown();
-    }
-    editor::Editor& ed() { return driver.ed(); }
-    core::Image draw() {
-        driver.renderFrame(target);
-        return gltest::finishFrame(target);
-    }
-
-    quorrel_test::EditorDriver driver;
-    render::RenderTarget target{kWidth, kHeight};
 };
 
 class EditOpsGl : public CanvasGl {};

@@ -1,6 +1,6 @@
 // The simulation tools' overlay in the canvas frame on a real GL context: a traced inverter at zoom 2
 // after a step with its input high, keyboard-driven and script-driven, checked by reading pixels back.
-#include "quorrel_test/editor_driver.h"
+#include "quorrel_test/canvas_gl.h"
 #include "quorrel_test/inverter_drawing.h"
 
 #include "simulation_tool.h"
@@ -31,27 +31,16 @@ constexpr std::uint32_t kOrange = rgba(255, 128, 0);
 constexpr std::uint32_t kGrey = rgba(80, 80, 80);
 constexpr std::uint32_t kYellow = rgba(255, 224, 64);
 
-class SimulationToolGl : public gltest::GlTest {
+class SimulationToolGl : public quorrel_test::CanvasGlTest<kWidth, kHeight> {
 protected:
     void SetUp() override {
-        GlTest::SetUp();
-        ASSERT_FALSE(target.empty());
-        driver.viewport = {float(kWidth), float(kHeight)};
+        CanvasGlTest::SetUp();
         ed().zoom = kZoom;
         ed().layerMask |= 1;
         inverter = quorrel_test::drawInverter(*ed().current);
     }
-    void TearDown() override {
-        if (target.active()) target.end();
-        GlTest::TearDown();
-    }
-    editor::Editor& ed() { return driver.ed(); }
     // The view point of a drawing point (the camera sits at the origin).
     static core::Vec2 view(core::Vec2 p) { return p * kZoom; }
-    core::Image draw() {
-        driver.renderFrame(target);
-        return gltest::finishFrame(target);
-    }
     // The input wire orange, the output wire grey, the input's wire vertex yellow.
     void expectInputHigh(const core::Image& frame) {
         const core::Vec2 inWire = view({70, 120});
@@ -63,8 +52,6 @@ protected:
         EXPECT_TRUE(pixelNear(frame, int(inWire.x), int(inWire.y) + 30, rgba(0, 0, 0), 2)) << "black ground";
     }
 
-    quorrel_test::EditorDriver driver;
-    render::RenderTarget target{kWidth, kHeight};
     quorrel_test::InverterDrawing inverter;
 };
 

@@ -1,6 +1,6 @@
 // The component tool's ghost and the wire tool's marks in the canvas frame on a real GL context,
 // checked by reading pixels back. The camera shows the drawing at zoom 2, without the background grid.
-#include "quorrel_test/editor_driver.h"
+#include "quorrel_test/canvas_gl.h"
 
 #include "component_tool.h"
 #include "wire_tool.h"
@@ -26,37 +26,15 @@ constexpr std::uint32_t kYellow = rgba(255, 224, 64);
 constexpr std::uint32_t kOrange = rgba(255, 128, 0);
 constexpr int kLeft = 0;
 
-class ToolOverlayGl : public gltest::GlTest {
+class ToolOverlayGl : public quorrel_test::CanvasGlTest<kWidth, kHeight> {
 protected:
     void SetUp() override {
-        GlTest::SetUp();
-        ASSERT_FALSE(target.empty());
-        driver.viewport = {float(kWidth), float(kHeight)};
-        driver.ed().zoom = kZoom;
-        driver.ed().settings.background_grid = false;
+        CanvasGlTest::SetUp();
+        ed().zoom = kZoom;
+        ed().settings.background_grid = false;
     }
-    void TearDown() override {
-        if (target.active()) target.end();
-        GlTest::TearDown();
-    }
-    editor::Editor& ed() { return driver.ed(); }
     // A view point of the drawing point.
     static core::Vec2 view(core::Vec2 p) { return p * kZoom; }
-    core::Image draw() {
-        driver.renderFrame(target);
-        return gltest::finishFrame(target);
-    }
-    // Pixels of the colour within the rectangle.
-    static int count(const core::Image& frame, int x0, int y0, int x1, int y1, std::uint32_t color) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (pixelNear(frame, x, y, color, 2)) ++n;
-        return n;
-    }
-
-    quorrel_test::EditorDriver driver;
-    render::RenderTarget target{kWidth, kHeight};
 };
 
 class ComponentToolGl : public ToolOverlayGl {
