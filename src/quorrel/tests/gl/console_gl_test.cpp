@@ -22,9 +22,6 @@ class ConsoleGl : public quorrel_test::PanelScreenGl {
 protected:
     void SetUp() override {
         PanelScreenGl::SetUp();
-        // The dock's tab shows the catalog's title (the working folder is the source tree here).
-        ASSERT_TRUE(core::I18n::instance().loadFolder("assets/lang"));
-        ASSERT_TRUE(core::I18n::instance().setLanguage("en"));
         quorrel_test::makeTracedSample(ed());
         host = std::make_unique<editor::DockHost>(*runtime);
         console = std::make_unique<ChatWindow>(&transcript, &ed(), *runtime, *host, driver.router);

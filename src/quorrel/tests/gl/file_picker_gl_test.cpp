@@ -28,8 +28,6 @@ TEST_F(FilePickerGl, PickerWithOptionsOverTheEditor) {
     const wy::Color plain = runtime->skin().backgroundColor("Dialog", 0, "");
     EXPECT_GT(std::abs(plain.r - 35) + std::abs(plain.g - 38) + std::abs(plain.b - 41), 6);
 
-    quorrel_test::ScopedCatalog scope;
-    ASSERT_TRUE(scope.use(std::string(QUORREL_SOURCE_DIR) + "/assets/lang", "en"));
     editor::FileCommands commands(*runtime, ed());
     test_support::TempDir dir;
     auto box = std::make_shared<wy::ui::GroupBox>("Import options");

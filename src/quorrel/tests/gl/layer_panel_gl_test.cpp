@@ -24,9 +24,6 @@ class LayerPanelGl : public quorrel_test::PanelScreenGl {
 protected:
     void SetUp() override {
         PanelScreenGl::SetUp();
-        // The shipped texts, so that the screen shot reads as the program shows it.
-        const std::string shipped = core::readFile(std::string(QUORREL_SOURCE_DIR) + "/assets/lang/en.csv");
-        catalog.emplace(shipped.substr(shipped.find('\n') + 1));
         sample = quorrel_test::makeTracedSample(ed());
         host = std::make_unique<editor::DockHost>(*runtime);
         host->attachToRoot();
@@ -34,11 +31,9 @@ protected:
     void TearDown() override {
         panel.reset();
         host.reset();
-        catalog.reset();
         PanelScreenGl::TearDown();
     }
 
-    std::optional<quorrel_test::ScopedCatalog> catalog;
     quorrel_test::TracedSample sample;
     std::unique_ptr<editor::DockHost> host;
     std::unique_ptr<LayerPanel> panel;

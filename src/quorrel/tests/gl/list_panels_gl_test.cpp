@@ -41,9 +41,6 @@ class ListPanelGl : public quorrel_test::PanelScreenGl {
 protected:
     void SetUp() override {
         PanelScreenGl::SetUp();
-        // The shipped texts, so that the screen shots read as the program shows them.
-        const std::string shipped = core::readFile(std::string(QUORREL_SOURCE_DIR) + "/assets/lang/en.csv");
-        catalog.emplace(shipped.substr(shipped.find('\n') + 1));
         sample = quorrel_test::makeTracedSample(ed());
         host = std::make_unique<DockHost>(*runtime);
         host->attachToRoot();
@@ -52,11 +49,9 @@ protected:
         nets.reset();
         history.reset();
         host.reset();
-        catalog.reset();
         PanelScreenGl::TearDown();
     }
 
-    std::optional<quorrel_test::ScopedCatalog> catalog;
     quorrel_test::TracedSample sample;
     std::unique_ptr<DockHost> host;
     std::unique_ptr<editor::NetListPanel> nets;

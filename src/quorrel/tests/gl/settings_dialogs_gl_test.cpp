@@ -24,16 +24,6 @@ namespace {
 
 class SettingsDialogsGl : public quorrel_test::PanelScreenGl {
 protected:
-    void SetUp() override {
-        PanelScreenGl::SetUp();
-        catalog = std::make_unique<quorrel_test::ScopedCatalog>(
-            std::string(QUORREL_SOURCE_DIR) + "/assets/lang", "en");
-    }
-    void TearDown() override {
-        catalog.reset();
-        PanelScreenGl::TearDown();
-    }
-
     // Whether a pixel of the widget's rectangle is within `tolerance` of the colour on every channel.
     static ::testing::AssertionResult hasColour(const core::Image& image, const wy::ui::Widget& w, int r,
                                                 int g, int b, int tolerance) {
@@ -47,8 +37,6 @@ protected:
                << "no pixel near " << r << "," << g << "," << b << " in " << w.pos.x << "," << w.pos.y << " "
                << w.size.width << "x" << w.size.height;
     }
-
-    std::unique_ptr<quorrel_test::ScopedCatalog> catalog;
 };
 
 TEST_F(SettingsDialogsGl, Keymap) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "quorrel_test/editor_driver.h"
+#include "quorrel_test/scoped_catalog.h"
 #include "test_support/current_dir.h"
 
 #include "gl_test/harness.h"
@@ -37,6 +38,8 @@ protected:
         GlTest::SetUp();
         // The runtime reads its assets relative to the installation directory.
         inSource_.emplace(QUORREL_SOURCE_DIR);
+        // The shipped English texts, so that the screen shots read as the program shows them.
+        catalog_.emplace(std::string(QUORREL_SOURCE_DIR) + "/assets/lang", "en");
         runtime = std::make_unique<uikit::WyuiRuntime>(driver.router, kWidth, kHeight, kInterfaceFont,
                                                        kFontPixelSize, 1.0f);
         for (const char* file : {"assets/ui_skin/Icons/tools.shape", "assets/ui_skin/Icons/components.shape"})
@@ -46,6 +49,7 @@ protected:
     void TearDown() override {
         driver.ed().uiRuntime = nullptr;
         runtime.reset();
+        catalog_.reset();
         inSource_.reset();
         GlTest::TearDown();
     }
@@ -78,6 +82,7 @@ protected:
 
 private:
     std::optional<test_support::CurrentDirectory> inSource_;
+    std::optional<ScopedCatalog> catalog_;
 };
 
 } // namespace quorrel_test
