@@ -2,13 +2,13 @@
 #include "core/files.h"
 
 #include "files_internal.h"
+#include "test_support/file_size_limit.h"
 #include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +16,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,15 +140,12 @@ TEST(Files, FailedWriteLeavesTheOldFileIntact) {
     const std::string path = dir.file("settings.json");
     put(path, "old settings");
     // A file-size limit makes the write itself fail half-way (EFBIG instead of the signal).
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = errorOf([&] { core::writeFile(path, std::string(100, 'x')); });
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    std::string error;
+    {
+        test_support::FileSizeLimit limit(4);
+        ASSERT_TRUE(limit.ok());
+        error = errorOf([&] { core::writeFile(path, std::string(100, 'x')); });
+    }
     EXPECT_EQ(error, "error while writing file: " + path);
     EXPECT_EQ(core::readFile(path), "old settings");
     EXPECT_EQ(core::listFiles(dir.path().string(), {}, false), std::vector<std::string>{"settings.json"});
@@ -169,15 +165,12 @@ TEST(Files, WriteErrorsCarryTheSystemsReason) {
     };
     const std::string path = dir.file("chip.json");
     put(path, "old");
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string tooLarge = described([&] { core::writeFile(path, std::string(100, 'x')); });
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    std::string tooLarge;
+    {
+        test_support::FileSizeLimit limit(4);
+        ASSERT_TRUE(limit.ok());
+        tooLarge = described([&] { core::writeFile(path, std::string(100, 'x')); });
+    }
     EXPECT_EQ(tooLarge, "error while writing file: " + path + " (File too large)");
 
     const std::string inMissingFolder = dir.file("nope/out.txt");
@@ -375,15 +368,12 @@ TEST(Files, WriteProducedText) {
     EXPECT_EQ(core::readFile(path), expected);
 
     put(path, "old");
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 2500;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = errorOf([&] { core::writeFile(path, produce); });
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    std::string error;
+    {
+        test_support::FileSizeLimit limit(2500);
+        ASSERT_TRUE(limit.ok());
+        error = errorOf([&] { core::writeFile(path, produce); });
+    }
     EXPECT_EQ(error, "error while writing file: " + path);
     EXPECT_EQ(core::readFile(path), "old");
 

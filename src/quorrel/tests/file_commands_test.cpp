@@ -7,9 +7,9 @@
 #include "message_dialog.h"
 #include "quorrel_test/scoped_catalog.h"
 
-#include "quorrel_test/file_size_limit.h"
 #include "quorrel_test/panel_kit.h"
 #include "quorrel_test/picker_options.h"
+#include "test_support/file_size_limit.h"
 
 #include "core/files.h"
 #include "core/i18n.h"
@@ -44,11 +44,11 @@ namespace fs = std::filesystem;
 
 const std::string kCatalog = std::string(QUORREL_SOURCE_DIR) + "/assets/lang";
 
-using quorrel_test::FileSizeLimit;
 using quorrel_test::optionBox;
 using quorrel_test::OptionRow;
 using quorrel_test::optionRows;
 using quorrel_test::optionsTitle;
+using test_support::FileSizeLimit;
 
 class FileCommandsTest : public ::testing::Test {
 protected:

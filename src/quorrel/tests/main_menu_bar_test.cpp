@@ -7,10 +7,10 @@
 #include "editor.h"
 #include "file_commands.h"
 #include "message_dialog.h"
-#include "quorrel_test/file_size_limit.h"
 #include "quorrel_test/panel_kit.h"
 #include "quorrel_test/picker_options.h"
 #include "quorrel_test/scoped_catalog.h"
+#include "test_support/file_size_limit.h"
 
 #include "core/files.h"
 #include "core/i18n.h"
@@ -270,7 +270,7 @@ TEST_F(MenuCommandsTest, ExportThatCannotWrite) {
     answer(file("old"));
     files->update();
     {
-        quorrel_test::FileSizeLimit limit(8);
+        test_support::FileSizeLimit limit(8);
         files->confirmation->done(1);
     }
     EXPECT_EQ(core::readFile(file("old.netlist")), "old\n");
@@ -321,7 +321,7 @@ TEST_F(MenuCommandsTest, VerilogThatCannotBeWritten) {
     answer(file("old.v"));
     files->update();
     {
-        quorrel_test::FileSizeLimit limit(8);
+        test_support::FileSizeLimit limit(8);
         files->confirmation->done(1);
     }
     EXPECT_EQ(core::readFile(file("old.v")), "module old;\nendmodule\n");

@@ -6,27 +6,31 @@
 
 #include <sys/resource.h>
 
-namespace quorrel_test {
+namespace test_support {
 
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
         oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
+        if (::getrlimit(RLIMIT_FSIZE, &old_) != 0) return;
         rlimit small = old_;
         small.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &small);
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
     }
     ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
+        if (ok_) ::setrlimit(RLIMIT_FSIZE, &old_);
         std::signal(SIGXFSZ, oldHandler_);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
+    // Whether the limit is in force.
+    bool ok() const { return ok_; }
+
 private:
     rlimit old_{};
     void (*oldHandler_)(int) = nullptr;
+    bool ok_ = false;
 };
 
-} // namespace quorrel_test
+} // namespace test_support
