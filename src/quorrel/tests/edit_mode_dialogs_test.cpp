@@ -227,6 +227,18 @@ TEST_F(EditDialogs, NetNameDialogTellsTheNetsSizeAndNamesTheWholeNet) {
     d->done(0);
 }
 
+// The editor may replace its tool while a dialog is open: the handlers hold the editor alone.
+TEST_F(EditDialogs, AcceptingAfterTheToolWentStillWorks) {
+    auto gone = std::make_unique<ToolEditMode>(ed);
+    gone->hoverComponent = s.output;
+    auto d = opened([&] { gone->askRename(); });
+    ASSERT_NE(d, nullptr);
+    gone.reset();
+    submit(*d, "q");
+    EXPECT_EQ(top().components[s.output].name, "q");
+    EXPECT_EQ(lastEntry(), "rename component");
+}
+
 // --- Colour ------------------------------------------------------------------------------------------
 
 TEST_F(EditDialogs, ColourSwatchesInThePalettesOrderWithoutAnAcceptButton) {
