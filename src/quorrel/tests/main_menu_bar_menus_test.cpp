@@ -654,6 +654,32 @@ TEST_F(MenuBarTest, PreferencesWriteTheSettingsCopyAndApplyTheHistoryLimits) {
     EXPECT_EQ(ed().history.entries.size(), 2u) << "the limits applied";
 }
 
+TEST_F(MenuBarTest, EntriesThatOpenAWindow) {
+    make();
+    struct Case {
+        const char* name;
+        std::function<MenuPtr()> menu;
+        const char* entry;
+    };
+    const std::vector<Case> cases = {
+        {"keyboard shortcuts", [&] { return menu->helpMenu; }, "Keyboard shortcuts"},
+        {"about", [&] { return menu->helpMenu; }, "About Quorrel"},
+        {"find by index", [&] { return toolsMenu(); }, "Find component by index..."},
+        {"find by name", [&] { return toolsMenu(); }, "Find component by name..."},
+        {"open", [&] { return fileMenu(); }, "Open..."},
+        {"import", [&] { return fileMenu()->items.at(8).submenu; }, "Netlist..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = kit.ui().uiRoot().items.size();
+        choose(c.menu(), c.entry);
+        EXPECT_EQ(kit.ui().uiRoot().items.size(), before + 1);
+        const auto window = topWindow<wy::ui::Widget>();
+        ASSERT_NE(window, nullptr);
+        kit.ui().uiRoot().removeWindow(window.get());
+    }
+}
+
 // ---- icons and lifetime
 
 TEST_F(MenuBarTest, EveryIconNameIsInTheShippedShapes) {
