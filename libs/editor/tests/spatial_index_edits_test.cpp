@@ -157,8 +157,9 @@ TEST_F(EditedIndex, RandomEditsAnswerAsAWholeRebuild) {
             ctx().vertices[validVertex()].pos = latticePoint(1000);
             ctx().bumpRevision();
             break;
-        case 2: // moved beyond the bounds: a new layout
-            ctx().vertices[validVertex()].pos = latticePoint(1000) + core::Vec2(1200.0f, -300.0f);
+        case 2: // moved beyond the bounds (a new layout), or to a place that is not finite
+            ctx().vertices[validVertex()].pos =
+                step % 3 ? latticePoint(1000) + core::Vec2(1200.0f, -300.0f) : core::Vec2(nan, 16.0f);
             ctx().bumpRevision();
             break;
         case 3: // a new wire to a new vertex

@@ -90,6 +90,9 @@ struct SpatialIndex {
     bool anyGrid = false;            // at least one grid is built
     std::uint64_t builtRevision = 0; // the context revision of the last build
     bool computed = false;           // a build has happened (and is not invalidated)
+    // Reused by every update, so that a large level does not allocate its box lists anew each edit.
+    std::vector<Grid::Box> scratchBoxes;
+    std::vector<core::Vec2> scratchPositions;
 
     // Brings the three grids up to the context unless that was done for this revision.
     void update(const Context& context, std::uint64_t revision);

@@ -113,22 +113,31 @@ void fill(Grid& grid, const std::vector<Grid::Box>& boxes, const GridShape& shap
     grid.cellSize = shape.cellSize;
     grid.originX = shape.originX;
     grid.originY = shape.originY;
+    // Locals: the cell counters written below could otherwise alias the grid's own fields.
+    const std::int32_t columns = shape.columns;
+    const std::int32_t rows = shape.rows;
+    const float cellSize = shape.cellSize;
+    const float originX = shape.originX;
+    const float originY = shape.originY;
 
     // Counting pass, then offsets, then a fill with one cursor per cell: items ascend within a cell
     // because the boxes come in element order.
-    const std::size_t cells = static_cast<std::size_t>(grid.columns) * static_cast<std::size_t>(grid.rows);
+    const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
     std::vector<std::uint32_t>& cellStart = grid.cellStart;
     cellStart.assign(cells + 1, 0);
     std::size_t total = 0;
     for (const Grid::Box& box : boxes) {
         if (!finite(box.min) || !finite(box.max)) continue;
-        CellSpan s;
-        if (!span(box, shape, s)) continue;
-        for (std::int32_t r = s.r0; r <= s.r1; ++r) {
-            const std::size_t rowBase = static_cast<std::size_t>(r) * static_cast<std::size_t>(grid.columns);
-            for (std::int32_t col = s.c0; col <= s.c1; ++col) ++cellStart[rowBase + col + 1];
+        std::int32_t c0, c1, r0, r1;
+        if (!cellRange(box.min.x, box.max.x, originX, cellSize, columns, c0, c1) ||
+            !cellRange(box.min.y, box.max.y, originY, cellSize, rows, r0, r1)) {
+            continue;
         }
-        total += static_cast<std::size_t>(s.c1 - s.c0 + 1) * static_cast<std::size_t>(s.r1 - s.r0 + 1);
+        for (std::int32_t r = r0; r <= r1; ++r) {
+            const std::size_t rowBase = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
+            for (std::int32_t col = c0; col <= c1; ++col) ++cellStart[rowBase + col + 1];
+        }
+        total += static_cast<std::size_t>(c1 - c0 + 1) * static_cast<std::size_t>(r1 - r0 + 1);
         if (total > maxItems) {
             cellStart.clear();
             grid.columns = 0;
@@ -142,11 +151,14 @@ void fill(Grid& grid, const std::vector<Grid::Box>& boxes, const GridShape& shap
     std::vector<std::uint32_t> cursor(cellStart.begin(), cellStart.end() - 1);
     for (const Grid::Box& box : boxes) {
         if (!finite(box.min) || !finite(box.max)) continue;
-        CellSpan s;
-        if (!span(box, shape, s)) continue;
-        for (std::int32_t r = s.r0; r <= s.r1; ++r) {
-            const std::size_t rowBase = static_cast<std::size_t>(r) * static_cast<std::size_t>(grid.columns);
-            for (std::int32_t col = s.c0; col <= s.c1; ++col) grid.items[cursor[rowBase + col]++] = box.index;
+        std::int32_t c0, c1, r0, r1;
+        if (!cellRange(box.min.x, box.max.x, originX, cellSize, columns, c0, c1) ||
+            !cellRange(box.min.y, box.max.y, originY, cellSize, rows, r0, r1)) {
+            continue;
+        }
+        for (std::int32_t r = r0; r <= r1; ++r) {
+            const std::size_t rowBase = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
+            for (std::int32_t col = c0; col <= c1; ++col) grid.items[cursor[rowBase + col]++] = box.index;
         }
     }
     grid.built = true;
@@ -216,41 +228,47 @@ void TrackedGrid::rebuildFrom(std::vector<Box>& boxes, const GridShape* layout) 
 }
 
 void TrackedGrid::refresh(std::vector<Box>& boxes, bool rebuild) {
-    Extent extent;
-    for (Box& box : boxes) {
-        if (!finite(box.min) || !finite(box.max)) {
-            box.min = box.max = noPoint;
-            continue;
-        }
-        ++extent.n;
-        extent.minX = std::min(extent.minX, box.min.x);
-        extent.minY = std::min(extent.minY, box.min.y);
-        extent.maxX = std::max(extent.maxX, box.max.x);
-        extent.maxY = std::max(extent.maxY, box.max.y);
-    }
-    GridShape fresh;
-    const bool buildable = shapeFor(extent, fresh);
-    if (rebuild || !built || !buildable) {
-        rebuildFrom(boxes, buildable ? &fresh : nullptr);
-        return;
-    }
-
     for (const Box& c : changed) {
         if (c.index < isChanged.size()) isChanged[c.index] = 0;
     }
     changed.clear();
+
+    // One pass measures the boxes and compares them with the listed ones, as long as few differ.
     const std::size_t limit = changeLimit(boxes.size());
-    const std::size_t count = std::max(listed.size(), boxes.size());
-    const Box none{noPoint, noPoint, 0};
-    for (std::size_t i = 0; i < count; ++i) {
-        const Box& was = i < listed.size() ? listed[i] : none;
-        const Box& now = i < boxes.size() ? boxes[i] : none;
-        if (sameBox(was, now)) continue;
+    const bool compare = !rebuild && built;
+    bool tooMany = false;
+    const auto note = [&](const Box& now, std::size_t i) {
         if (changed.size() == limit) {
-            rebuildFrom(boxes, &fresh);
+            tooMany = true;
             return;
         }
         changed.push_back({now.min, now.max, static_cast<std::uint32_t>(i)});
+    };
+    const std::size_t common = compare ? std::min(listed.size(), boxes.size()) : 0;
+    Extent extent;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        Box& box = boxes[i];
+        if (!finite(box.min) || !finite(box.max)) {
+            box.min = box.max = noPoint;
+        } else {
+            ++extent.n;
+            extent.minX = std::min(extent.minX, box.min.x);
+            extent.minY = std::min(extent.minY, box.min.y);
+            extent.maxX = std::max(extent.maxX, box.max.x);
+            extent.maxY = std::max(extent.maxY, box.max.y);
+        }
+        if (i < common ? !sameBox(listed[i], box) : compare && finite(box.min)) note(box, i);
+    }
+    const Box none{noPoint, noPoint, 0};
+    for (std::size_t i = common; compare && i < listed.size(); ++i) {
+        if (finite(listed[i].min)) note(none, i);
+    }
+
+    GridShape fresh;
+    const bool buildable = shapeFor(extent, fresh);
+    if (!compare || tooMany || !buildable) {
+        rebuildFrom(boxes, buildable ? &fresh : nullptr);
+        return;
     }
 
     // A fresh build gives up past maxItems entries; the cells stand in for it only while it surely would
@@ -278,11 +296,18 @@ void TrackedGrid::refresh(std::vector<Box>& boxes, bool rebuild) {
 
 namespace {
 
-// The edge of a run of cells pushed half a cell outwards and rounded outwards to a float: a box that
-// reaches into the run in the cells' double arithmetic meets the widened edges in float compares.
+// The edges of a run of cells, pushed outwards by a margin above the rounding of the cells' double
+// arithmetic and rounded outwards to floats: a box that reaches into the run in that arithmetic meets
+// the widened edges in float compares. The margin: 1/1024 of a cell covers the rounding relative to the
+// origin (a grid spans at most 2^22 cells), 1e-9 of the edge the rounding relative to the coordinate.
+double edgeMargin(double edge, float cellSize) {
+    return cellSize / 1024.0 + 1e-9 * std::abs(edge);
+}
+
 float lowEdge(const GridShape& shape, float origin, std::int32_t first) {
     if (first == 0) return -INFINITY;
-    const double e = origin + (first - 0.5) * static_cast<double>(shape.cellSize);
+    double e = origin + first * static_cast<double>(shape.cellSize);
+    e -= edgeMargin(e, shape.cellSize);
     if (!(e > -std::numeric_limits<float>::max())) return -INFINITY;
     float f = static_cast<float>(std::min(e, static_cast<double>(std::numeric_limits<float>::max())));
     if (f > e) f = std::nextafter(f, -INFINITY);
@@ -291,7 +316,8 @@ float lowEdge(const GridShape& shape, float origin, std::int32_t first) {
 
 float highEdge(const GridShape& shape, float origin, std::int32_t last, std::int32_t count) {
     if (last == count - 1) return INFINITY;
-    const double e = origin + (last + 1.5) * static_cast<double>(shape.cellSize);
+    double e = origin + (last + 1.0) * static_cast<double>(shape.cellSize);
+    e += edgeMargin(e, shape.cellSize);
     if (!(e < std::numeric_limits<float>::max())) return INFINITY;
     float f = static_cast<float>(std::max(e, -static_cast<double>(std::numeric_limits<float>::max())));
     if (f < e) f = std::nextafter(f, INFINITY);
@@ -315,7 +341,11 @@ void TrackedGrid::candidates(std::vector<std::uint32_t>& out, core::Vec2 min, co
 
     // An element is first met in the first of the visited cells it covers, and within a cell in index
     // order: the key (that cell, index) sorts the candidates as a fresh build would list them.
-    std::vector<std::uint64_t> keys;
+    // Scratch lists kept between queries: a pick must not allocate.
+    thread_local std::vector<std::uint64_t> keys;
+    thread_local std::vector<std::uint32_t> unchanged;
+    keys.clear();
+    unchanged.clear();
     const auto consider = [&](const Box& box, std::uint32_t index) {
         CellSpan s;
         if (!span(box, shape, s)) return;
@@ -325,7 +355,6 @@ void TrackedGrid::candidates(std::vector<std::uint32_t>& out, core::Vec2 min, co
             static_cast<std::uint64_t>(std::max(s.c0, q.c0));
         keys.push_back(cell << 32 | index);
     };
-    std::vector<std::uint32_t> unchanged;
     query(unchanged, regionMin, regionMax);
     for (const std::uint32_t i : unchanged) {
         if (!isChanged[i]) consider(listed[i], i);
@@ -342,42 +371,55 @@ void SpatialIndex::update(const Context& context, std::uint64_t revision) {
     if (computed && revision == builtRevision) return;
     const bool rebuild = !computed;
 
-    // Every element gets a box at its own index; those left out get a box that is not finite.
-    std::vector<Grid::Box> boxes(context.vertices.size());
-    for (std::uint32_t i = 0; i < context.vertices.size(); ++i) {
+    // Every element gets a box at its own index; those left out get a box that is not finite. The
+    // vertex positions are copied once into a compact list: the segment pass reads them at random.
+    std::vector<Grid::Box>& boxes = scratchBoxes;
+    std::vector<core::Vec2>& positions = scratchPositions;
+    const auto vertexCount = context.vertices.size();
+    boxes.resize(vertexCount);
+    positions.resize(vertexCount);
+    for (std::uint32_t i = 0; i < vertexCount; ++i) {
         const Vertex& v = context.vertices[i];
+        positions[i] = v.pos;
         boxes[i] = v.valid() ? Grid::Box{v.pos, v.pos, i} : Grid::Box{noPoint, noPoint, i};
     }
     vertexGrid.refresh(boxes, rebuild);
 
-    boxes.assign(context.segments.size(), Grid::Box{noPoint, noPoint, 0});
-    const auto vertexCount = context.vertices.size();
+    boxes.resize(context.segments.size());
     for (std::uint32_t i = 0; i < context.segments.size(); ++i) {
         const Segment& s = context.segments[i];
-        boxes[i].index = i;
-        if (s.invalid() || s.a >= vertexCount || s.b >= vertexCount) continue;
-        const core::Vec2 a = context.vertices[s.a].pos;
-        const core::Vec2 b = context.vertices[s.b].pos;
-        boxes[i].min = {std::min(a.x, b.x), std::min(a.y, b.y)};
-        boxes[i].max = {std::max(a.x, b.x), std::max(a.y, b.y)};
+        Grid::Box& box = boxes[i];
+        box.index = i;
+        if (s.invalid() || s.a >= vertexCount || s.b >= vertexCount) {
+            box.min = box.max = noPoint;
+            continue;
+        }
+        const core::Vec2 a = positions[s.a];
+        const core::Vec2 b = positions[s.b];
+        box.min = {std::min(a.x, b.x), std::min(a.y, b.y)};
+        box.max = {std::max(a.x, b.x), std::max(a.y, b.y)};
     }
     segmentGrid.refresh(boxes, rebuild);
 
-    boxes.assign(context.components.size(), Grid::Box{noPoint, noPoint, 0});
+    boxes.resize(context.components.size());
     const Workspace& workspace = *context.workspace;
     const float s = workspace.unit;
     for (std::uint32_t i = 0; i < context.components.size(); ++i) {
         const Component& c = context.components[i];
-        boxes[i].index = i;
-        if (c.invalid()) continue;
+        Grid::Box& box = boxes[i];
+        box.index = i;
+        if (c.invalid()) {
+            box.min = box.max = noPoint;
+            continue;
+        }
         core::Vec2 half{2.0f * s, 2.0f * s};
         if (c.type == ComponentType::Group && c.group_index < workspace.group_defs.size()) {
             const GroupDef& def = workspace.group_defs[c.group_index];
             half.x = std::max(half.x, std::max(def.x1, def.x2) * s);
             half.y = std::max(half.y, std::max(def.y1, def.y2) * s);
         }
-        boxes[i].min = c.pos - half;
-        boxes[i].max = c.pos + half;
+        box.min = c.pos - half;
+        box.max = c.pos + half;
     }
     componentGrid.refresh(boxes, rebuild);
 
