@@ -212,7 +212,7 @@ void BM_FrameAfterEdit(benchmark::State& state) {
 BENCHMARK(BM_FrameAfterEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the first hover after an edit pays before its picks: the cursor picks bring the context's
-// spatial index up to the new revision, a whole rebuild of its grids.
+// spatial index up to the new revision (here nothing moved: the comparison of every box).
 void BM_SpatialIndexAfterEdit(benchmark::State& state) {
     Drawing& d = drawing();
     editor::Context& ctx = *d.ed().current;
@@ -223,6 +223,56 @@ void BM_SpatialIndexAfterEdit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SpatialIndexAfterEdit)->Unit(benchmark::kMillisecond);
+
+std::uint64_t indexBuilds(const editor::SpatialIndex& index) {
+    return index.vertexGrid.builds + index.segmentGrid.builds + index.componentGrid.builds;
+}
+
+// The spatial index after one vertex moved (with its two wires), as the frame after an edit needs it.
+void BM_SpatialIndexAfterMove(benchmark::State& state) {
+    Drawing& d = drawing();
+    editor::Context& ctx = *d.ed().current;
+    ctx.spatial.update(ctx, ctx.revision);
+    const std::uint64_t builds = indexBuilds(ctx.spatial);
+    float shift = 1.0f;
+    for (auto _ : state) {
+        ctx.vertices[d.hoverVertex].pos.y += shift;
+        shift = -shift;
+        ctx.bumpRevision();
+        ctx.spatial.update(ctx, ctx.revision);
+        benchmark::DoNotOptimize(ctx.spatial.anyGrid);
+    }
+    if (shift < 0.0f) {
+        ctx.vertices[d.hoverVertex].pos.y += shift;
+        ctx.bumpRevision();
+    }
+    state.counters["builds/update"] =
+        benchmark::Counter(double(indexBuilds(ctx.spatial) - builds) / double(state.iterations()));
+}
+BENCHMARK(BM_SpatialIndexAfterMove)->Unit(benchmark::kMillisecond);
+
+// A wire to a new vertex added and undone (the vectors shortened again): two updates per iteration.
+void BM_SpatialIndexAddAndUndoWire(benchmark::State& state) {
+    Drawing& d = drawing();
+    editor::Context& ctx = *d.ed().current;
+    ctx.spatial.update(ctx, ctx.revision);
+    const std::uint64_t builds = indexBuilds(ctx.spatial);
+    const core::Vec2 at = ctx.vertices[d.hoverVertex].pos + core::Vec2(5.0f, 7.0f);
+    for (auto _ : state) {
+        const std::uint32_t v = Drawing::point(ctx, at.x, at.y);
+        const std::uint32_t s = ctx.connectVertices(d.hoverVertex, v);
+        ctx.spatial.update(ctx, ctx.revision);
+        ctx.vertices[d.hoverVertex].removeWireReference(s);
+        ctx.segments.pop_back();
+        ctx.vertices.pop_back();
+        ctx.bumpRevision();
+        ctx.spatial.update(ctx, ctx.revision);
+        benchmark::DoNotOptimize(ctx.spatial.anyGrid);
+    }
+    state.counters["builds/update"] =
+        benchmark::Counter(double(indexBuilds(ctx.spatial) - builds) / double(2 * state.iterations()));
+}
+BENCHMARK(BM_SpatialIndexAddAndUndoWire)->Unit(benchmark::kMillisecond);
 
 // The hover with the cursor moving along the rail net: every frame hits the cache.
 void BM_HoverCacheHit(benchmark::State& state) {

@@ -1,5 +1,6 @@
-// The spatial index on a large drawing level: a full rebuild over 1M vertices and 1M wires, and 100k
-// hit-test sized queries (64 × 64 units) against the vertex and the wire grid.
+// The spatial index on a large drawing level: a full rebuild over 1M vertices and 1M wires, the update
+// after one vertex moved, and 100k hit-test sized queries (64 × 64 units) against the vertex and the
+// wire grid, also while a moved vertex is pending.
 //
 // The level is a 1000 × 1000 lattice of vertices 32 units apart (about one per 32 × 32 units, so a
 // query meets a handful of cells), joined by horizontal wires and one vertical column.
@@ -51,10 +52,42 @@ void BM_Update(benchmark::State& state) {
 }
 BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond);
 
-// 100k queries per iteration at random places inside the drawing.
-template <bool segments>
+// The update after one vertex of the lattice moved: its two wires change too.
+void BM_UpdateAfterMove(benchmark::State& state) {
+    editor::Context& ctx = *drawing().current;
+    ctx.spatial.update(ctx, ctx.revision);
+    const std::uint32_t v = (side / 2) * side + side / 2;
+    float shift = 3.0f;
+    const std::uint64_t builds = ctx.spatial.vertexGrid.builds + ctx.spatial.segmentGrid.builds;
+    for (auto _ : state) {
+        ctx.vertices[v].pos.x += shift;
+        shift = -shift;
+        ctx.bumpRevision();
+        ctx.spatial.update(ctx, ctx.revision);
+        benchmark::DoNotOptimize(ctx.spatial.segmentGrid.items.data());
+    }
+    if (shift < 0.0f) {
+        ctx.vertices[v].pos.x += shift;
+        ctx.bumpRevision();
+    }
+    state.counters["builds/update"] =
+        static_cast<double>(ctx.spatial.vertexGrid.builds + ctx.spatial.segmentGrid.builds - builds) /
+        static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_UpdateAfterMove)->Unit(benchmark::kMillisecond);
+
+// 100k queries per iteration at random places inside the drawing; with `moved`, one vertex moved
+// since the last build, so that every query merges the pending change.
+template <bool segments, bool moved>
 void BM_Query(benchmark::State& state) {
     editor::Context& ctx = *drawing().current;
+    const std::uint32_t v = (side / 3) * side + side / 3;
+    const core::Vec2 was = ctx.vertices[v].pos;
+    if (moved) {
+        ctx.spatial.update(ctx, ctx.revision);
+        ctx.vertices[v].pos.y += 5.0f;
+        ctx.bumpRevision();
+    }
     ctx.spatial.update(ctx, ctx.revision);
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> coord(0.0f, static_cast<float>(side) * spacing - querySize);
@@ -76,8 +109,15 @@ void BM_Query(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
     }
     state.counters["candidates_per_query"] = static_cast<double>(found) / queryCount;
+    state.counters["pending"] = ctx.spatial.vertexGrid.pending;
+    if (moved) {
+        ctx.vertices[v].pos = was;
+        ctx.bumpRevision();
+    }
 }
-BENCHMARK(BM_Query<false>)->Name("BM_QueryVertices100k")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Query<true>)->Name("BM_QuerySegments100k")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Query<false, false>)->Name("BM_QueryVertices100k")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Query<true, false>)->Name("BM_QuerySegments100k")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Query<false, true>)->Name("BM_QueryVertices100kPending")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Query<true, true>)->Name("BM_QuerySegments100kPending")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -249,8 +249,12 @@ TEST_F(SpatialTest, ComponentHalfExtents) {
     ctx.components[group].group_index = def;
     ++ctx.revision;
     update();
-    EXPECT_EQ(ctx.spatial.componentGrid.originX, -1000.0f - 160.0f);
-    EXPECT_EQ(ctx.spatial.componentGrid.originY, -1000.0f - 64.0f);
+    // One changed box: the cells keep their layout, the index knows the one a build would choose.
+    EXPECT_EQ(ctx.spatial.componentGrid.shape.originX, -1000.0f - 160.0f);
+    EXPECT_EQ(ctx.spatial.componentGrid.shape.originY, -1000.0f - 64.0f);
+    std::vector<std::uint32_t> out;
+    ctx.spatial.queryComponents(out, {-1155, -1000}, {-1155, -1000});
+    EXPECT_EQ(out, std::vector<std::uint32_t>{group});
 
     ws.group_defs[def].x1 = 0.5f; // smaller than 2s: the default extent holds
     ws.group_defs[def].x2 = 1.0f;
