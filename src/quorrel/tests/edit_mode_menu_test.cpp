@@ -6,6 +6,7 @@
 
 #include "edit_mode_tool.h"
 
+#include "core/i18n.h"
 #include "editor/record_delta.h"
 #include "quorrel_test/memory_clipboard.h"
 #include "quorrel_test/panel_kit.h"
@@ -665,6 +666,52 @@ TEST_F(MenuTest, EditOpensTheGroupEditor) {
     rightClick({96, 96});
     choose("ctx.edit");
     EXPECT_TRUE(ed().modalDialogOpen());
+}
+
+// --- The shipped texts -----------------------------------------------------------------------------------
+
+// Every item of every submenu, depth first.
+void allTexts(const wy::ui::Menu& menu, Texts& out) {
+    for (const wy::ui::Menu::Item& item : menu.items) {
+        if (item.separator) continue;
+        out.push_back(item.text);
+        if (item.submenu) allTexts(*item.submenu, out);
+    }
+}
+
+TEST(MenuTexts, TheShippedCatalogNamesEveryEntry) {
+    quorrel_test::ScopedCatalog catalog(std::string(QUORREL_SOURCE_DIR) + "/assets/lang", "en");
+    EXPECT_NE(core::I18n::instance().lookup("ctx.rename_net").find("%1"), std::string::npos);
+    EXPECT_NE(core::I18n::instance().lookup("status.layer_n").find("%1"), std::string::npos);
+    quorrel_test::PanelKit kit;
+    kit.layout();
+    editor::Editor& ed = kit.ed();
+    ed.addTraceLayer("", 0xff0080ffu);
+    editor::Context& ctx = *ed.current;
+    const std::uint32_t in = ed.addComponent(ComponentType::Input, {320, 320}, 0);
+    ctx.selectComponent(ctx.components[in], true);
+    const std::uint32_t g = ed.groupFromSelection();
+    ASSERT_NE(g, InvalidIndex);
+    ctx.moveComponent(g, {320, 320});
+    ed.addComponent(ComponentType::Nmos, {96, 96}, 0);
+    ASSERT_TRUE(ed.enterGroup(ctx.components[g]) && ed.leaveGroup());
+    Texts shown;
+    for (const core::Vec2 at : {core::Vec2(700, 500), core::Vec2(320, 320), core::Vec2(96, 96)}) {
+        kit.driver.moveTo(at);
+        kit.driver.frame();
+        kit.driver.click(kRight, at);
+        kit.driver.frame();
+        auto* tool = dynamic_cast<ToolEditMode*>(ed.currentTool.get());
+        ASSERT_NE(tool, nullptr);
+        ASSERT_TRUE(tool->contextMenu);
+        allTexts(*tool->contextMenu, shown);
+        tool->contextMenu->closePopup();
+    }
+    EXPECT_GT(shown.size(), 40u);
+    for (const std::string& text : shown) {
+        EXPECT_NE(text.rfind("ctx.", 0), 0u) << text << " has no text";
+        EXPECT_EQ(text.find("%1"), std::string::npos) << text;
+    }
 }
 
 } // namespace
