@@ -22,6 +22,8 @@ namespace editor {
 namespace {
 
 constexpr std::uint32_t kLabelledLayers = 9; // layers 1 to 9 show their digit key
+// The placement file the instantiate dialog offers first, in the base folder.
+constexpr const char* kPlacementFile = "cells.json";
 // Linked copies land this many group units to the right of the placement they copy.
 constexpr float kLinkedOffsetUnits = 3.0f;
 
@@ -97,7 +99,9 @@ void ToolEditMode::openContextMenu() {
                        }));
         menu.addAction(text("ctx.duplicate_linked"), act([g](ToolEditMode& t) { t.duplicateLinked(g); }));
         addLayerMenu(menu, g);
-        menu.addMenu(text("ctx.selected"));
+        const std::shared_ptr<wy::ui::Menu> selected = menu.addMenu(text("ctx.selected"));
+        selected->addAction(text("ctx.set_group_name"), act([](ToolEditMode& t) { t.askSetGroupName(); }));
+        selected->addAction(text("ctx.set_color"), act([](ToolEditMode& t) { t.askSetGroupColor(true); }));
         const std::shared_ptr<wy::ui::Menu> select = menu.addMenu(text("ctx.select"));
         select->addAction(text("ctx.select_duplicates"), act([g, componentCount](ToolEditMode& t) {
                               if (g < componentCount(t)) t.selectIdenticalGroups(g);
@@ -107,11 +111,22 @@ void ToolEditMode::openContextMenu() {
                           }));
         select->addAction(text("ctx.select_empty_names"),
                           act([](ToolEditMode& t) { t.selectUnnamedGroups(); }));
-        menu.addMenu(text("ctx.instantiate"));
+        // The name the definition has now: the dialog starts from it even when it changes meanwhile.
+        std::string cellName;
+        if (g < ctx.components.size() && ctx.components[g].valid() &&
+            ctx.components[g].type == ComponentType::Group &&
+            ctx.components[g].group_index < ed.group_defs.size() &&
+            ed.group_defs[ctx.components[g].group_index].index != InvalidIndex)
+            cellName = ed.group_defs[ctx.components[g].group_index].name;
+        const std::shared_ptr<wy::ui::Menu> instantiate = menu.addMenu(text("ctx.instantiate"));
+        instantiate->addAction(text("ctx.instantiate_from_file"), act([cellName](ToolEditMode& t) {
+                                   t.askInstantiateGroup(kPlacementFile, cellName);
+                               }));
         menu.addSeparator();
         menu.addAction(text("ctx.edit"), act([g](ToolEditMode& t) { showGroupEditorDialog(*t.editor, g); }));
     } else if (component != InvalidIndex) {
         const std::uint32_t k = component;
+        menu.addAction(text("ctx.rename"), act([](ToolEditMode& t) { t.askRename(); }));
         menu.addAction(text("ctx.select_ccc"), act([k](ToolEditMode& t) { t.selectConnected(k); }));
         addLayerMenu(menu, k);
         if (k < ctx.components.size() && isTransistor(ctx.components[k].type)) {
@@ -124,11 +139,17 @@ void ToolEditMode::openContextMenu() {
                            act([k](ToolEditMode& t) { t.setTransistorSource(k, 2); }));
         }
     } else {
+        const std::uint32_t v = vertex;
+        if (v < ctx.vertices.size() && ctx.vertices[v].valid()) {
+            const std::string net = ctx.netName(v);
+            menu.addAction(net.empty() ? text("ctx.name_net") : core::tr("ctx.rename_net", net),
+                           act([v](ToolEditMode& t) { t.askSetNetName(v); }));
+            menu.addSeparator();
+        }
         const std::shared_ptr<wy::ui::Menu> select = menu.addMenu(text("ctx.select"));
         select->addAction(text("ctx.all"), act([](ToolEditMode& t) { t.selectAll(); }), "A");
         select->addAction(text("ctx.none"), act([](ToolEditMode& t) { t.selectNone(); }), "Alt A");
         select->addAction(text("ctx.invert"), act([](ToolEditMode& t) { t.invertSelection(); }), "Ctrl I");
-        const std::uint32_t v = vertex;
         select->addAction(text("ctx.select_linked"),
                           act([v](ToolEditMode& t) { t.editor->editOps.selectLinked(v, InvalidIndex); }),
                           "L");

@@ -11,9 +11,11 @@
 #include "quorrel_test/memory_clipboard.h"
 #include "quorrel_test/panel_kit.h"
 #include "quorrel_test/scoped_catalog.h"
+#include "wyui/line_edit.h"
 #include "wyui/menu.h"
 #include "wyui/menu_popup.h"
 #include "wyui/ui_root.h"
+#include "wyui_test/widget_tree.h"
 
 #include <algorithm>
 #include <memory>
@@ -219,13 +221,29 @@ TEST_F(MenuTest, WhatLiesUnderTheCursorChoosesTheCase) {
     ASSERT_NE(submenu(groupMenu, "ctx.select"), nullptr);
     EXPECT_EQ(texts(*submenu(groupMenu, "ctx.select")),
               (Texts{"ctx.select_duplicates", "ctx.select_same_names", "ctx.select_empty_names"}));
+    ASSERT_NE(submenu(groupMenu, "ctx.selected"), nullptr);
+    EXPECT_EQ(texts(*submenu(groupMenu, "ctx.selected")), (Texts{"ctx.set_group_name", "ctx.set_color"}));
+    ASSERT_NE(submenu(groupMenu, "ctx.instantiate"), nullptr);
+    EXPECT_EQ(texts(*submenu(groupMenu, "ctx.instantiate")), Texts{"ctx.instantiate_from_file"});
 
-    const Texts transistor{"ctx.select_ccc",   "ctx.set_layer",    "-",
+    const Texts transistor{"ctx.rename",       "ctx.select_ccc",   "ctx.set_layer",   "-",
                            "ctx.reset_source", "ctx.set_source_l", "ctx.set_source_r"};
     EXPECT_EQ(texts(rightClick({98, 96})), transistor) << "the component wins over the vertex";
     EXPECT_NE(em().hoverVertex, InvalidIndex) << "both were under the cursor";
-    EXPECT_EQ(texts(rightClick({400, 96})), (Texts{"ctx.select_ccc", "ctx.set_layer"}))
+    EXPECT_EQ(texts(rightClick({400, 96})), (Texts{"ctx.rename", "ctx.select_ccc", "ctx.set_layer"}))
         << "no source entries";
+
+    // A vertex alone: its net's entry and a separator come first.
+    const std::uint32_t a = vertexAt({200, 400});
+    const std::uint32_t b = vertexAt({264, 400});
+    ctx().connectVertices(a, b);
+    wy::ui::Menu& unnamed = rightClick({200, 400});
+    ASSERT_GE(unnamed.items.size(), 3u);
+    EXPECT_EQ(unnamed.items[0].text, "ctx.name_net");
+    EXPECT_TRUE(unnamed.items[1].separator);
+    EXPECT_EQ(unnamed.items[2].text, "ctx.select");
+    ctx().setNetName(b, "vdd");
+    EXPECT_EQ(rightClick({200, 400}).items[0].text, "Rename vdd");
 
     // Inside a group every case starts with the way out.
     ASSERT_TRUE(em().enterGroup(g));
@@ -666,6 +684,51 @@ TEST_F(MenuTest, EditOpensTheGroupEditor) {
     rightClick({96, 96});
     choose("ctx.edit");
     EXPECT_TRUE(ed().modalDialogOpen());
+}
+
+TEST_F(MenuTest, DialogEntriesOpenTheirDialogs) {
+    const std::uint32_t g = groupAt({320, 320});
+    component(ComponentType::Nmos, {96, 96});
+    ctx().connectVertices(vertexAt({200, 400}), vertexAt({264, 400}));
+    struct Case {
+        core::Vec2 at;
+        const char* entry;
+    };
+    const Case cases[] = {{{320, 320}, "ctx.set_group_name"},
+                          {{320, 320}, "ctx.set_color"},
+                          {{320, 320}, "ctx.instantiate_from_file"},
+                          {{96, 96}, "ctx.rename"},
+                          {{200, 400}, "ctx.name_net"}};
+    wy::ui::UiRoot& root = kit.ui().uiRoot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        rightClick(c.at);
+        choose(c.entry);
+        ASSERT_TRUE(ed().modalDialogOpen());
+        root.removeWindow(root.items.back().widget.get());
+        ASSERT_FALSE(ed().modalDialogOpen());
+    }
+    EXPECT_EQ(entries(), 0u) << "nothing changes before a dialog is accepted";
+    EXPECT_EQ(ctx().components[g].type, ComponentType::Group);
+}
+
+TEST_F(MenuTest, InstantiateOffersThePlacementFileAndTheNameTakenWithTheMenu) {
+    const std::uint32_t g = groupAt({320, 320});
+    editor::GroupDef& def = ed().group_defs.at(ctx().components[g].group_index);
+    def.name = "nand2";
+    rightClick({320, 320});
+    def.name = "renamed meanwhile";
+    choose("ctx.instantiate_from_file");
+    ASSERT_TRUE(ed().modalDialogOpen());
+    wy::ui::UiRoot& root = kit.ui().uiRoot();
+    std::vector<wy::ui::Widget*> widgets;
+    wy::test::collectWidgets(*root.items.back().widget, widgets);
+    Texts fields;
+    for (wy::ui::Widget* w : widgets)
+        if (auto* edit = dynamic_cast<wy::ui::LineEdit*>(w)) fields.push_back(edit->text);
+    ASSERT_GE(fields.size(), 2u);
+    EXPECT_EQ(fields[0], "cells.json");
+    EXPECT_EQ(fields[1], "nand2");
 }
 
 // --- The shipped texts -----------------------------------------------------------------------------------
