@@ -367,6 +367,21 @@ TEST_F(MenuTest, AnEntryThatThrowsBecomesAnErrorLine) {
     EXPECT_EQ(driver().log.errors.back().rfind("context menu: ", 0), 0u) << driver().log.errors.back();
 }
 
+TEST_F(MenuTest, ARecordedEntryThatThrowsKeepsItsPartialChangeAsOneClosedStep) {
+    const std::uint32_t first = component(ComponentType::Nmos, {96, 96}, true);
+    const std::uint32_t broken = component(ComponentType::Nmos, {300, 96}, true);
+    ctx().components[broken].connected.push_back(1000000); // a pin past the vertices: the inversion throws
+    rightClick(kEmpty);
+    choose("ctx.invert_transistor_logic");
+    ASSERT_FALSE(driver().log.errors.empty());
+    EXPECT_EQ(driver().log.errors.back().rfind("context menu: ", 0), 0u) << driver().log.errors.back();
+    EXPECT_FALSE(ed().history.open);
+    EXPECT_EQ(entryNames(), Texts{"invert transistor logic"});
+    EXPECT_EQ(ctx().components[first].type, ComponentType::Pmos);
+    undo();
+    EXPECT_EQ(ctx().components[first].type, ComponentType::Nmos);
+}
+
 TEST_F(MenuTest, EntriesDoNothingOnceTheirToolIsGone) {
     const std::uint32_t v = vertexAt({40, 40}, true);
     rightClick({200, 200});
@@ -396,11 +411,13 @@ TEST_F(MenuTest, LinkedDuplicateLandsThreeGroupUnitsRightAndCountsEveryPlacement
     EXPECT_EQ(entryNames().back(), "linked duplicate");
     EXPECT_EQ(scopeOf(entries() - 1), 0u);
 
-    // A placement in another context counts too.
+    // A placement of another cell that is also placed in another context: that one counts too.
+    const std::uint32_t other = groupAt({64, 320});
     const std::uint32_t elsewhere = ed().addContext(InvalidIndex);
-    ASSERT_NE(ctx().duplicateLinked(g, *ed().contexts[elsewhere]), InvalidIndex);
-    em().duplicateLinked(g);
-    EXPECT_EQ(driver().log.events.back(), "Linked duplicate: 4 placements now share this cell");
+    ASSERT_NE(ctx().duplicateLinked(other, *ed().contexts[elsewhere]), InvalidIndex);
+    rightClick({64, 320});
+    choose("ctx.duplicate_linked");
+    EXPECT_EQ(driver().log.events.back(), "Linked duplicate: 3 placements now share this cell");
 }
 
 TEST_F(MenuTest, OneUndoTakesBackJustTheLinkedDuplicate) {
