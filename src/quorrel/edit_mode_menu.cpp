@@ -81,36 +81,37 @@ void ToolEditMode::openContextMenu() {
     const std::uint32_t group = hoverGroup;
     auto root = std::make_shared<wy::ui::Menu>("");
     wy::ui::Menu& menu = *root;
-    const auto act = [this](std::function<void(ToolEditMode&)> action) {
-        return menuAction(std::move(action));
-    };
     // Components are re-checked by index when chosen: the drawing may have changed since.
     const auto componentCount = [](ToolEditMode& tool) { return tool.editor->current->components.size(); };
 
     if (!ed.contextPath.empty()) {
-        menu.addAction(text("ctx.move_out"), act([](ToolEditMode& t) { t.leaveGroup(); }), "Backspace");
+        menu.addAction(text("ctx.move_out"), menuAction([](ToolEditMode& t) { t.leaveGroup(); }),
+                       "Backspace");
         menu.addSeparator();
     }
 
     if (group != InvalidIndex) {
         const std::uint32_t g = group;
-        menu.addAction(text("ctx.move_in"), act([g, componentCount](ToolEditMode& t) {
+        menu.addAction(text("ctx.move_in"), menuAction([g, componentCount](ToolEditMode& t) {
                            if (g < componentCount(t)) t.enterGroup(g);
                        }));
-        menu.addAction(text("ctx.duplicate_linked"), act([g](ToolEditMode& t) { t.duplicateLinked(g); }));
+        menu.addAction(text("ctx.duplicate_linked"),
+                       menuAction([g](ToolEditMode& t) { t.duplicateLinked(g); }));
         addLayerMenu(menu, g);
         const std::shared_ptr<wy::ui::Menu> selected = menu.addMenu(text("ctx.selected"));
-        selected->addAction(text("ctx.set_group_name"), act([](ToolEditMode& t) { t.askSetGroupName(); }));
-        selected->addAction(text("ctx.set_color"), act([](ToolEditMode& t) { t.askSetGroupColor(true); }));
+        selected->addAction(text("ctx.set_group_name"),
+                            menuAction([](ToolEditMode& t) { t.askSetGroupName(); }));
+        selected->addAction(text("ctx.set_color"),
+                            menuAction([](ToolEditMode& t) { t.askSetGroupColor(true); }));
         const std::shared_ptr<wy::ui::Menu> select = menu.addMenu(text("ctx.select"));
-        select->addAction(text("ctx.select_duplicates"), act([g, componentCount](ToolEditMode& t) {
+        select->addAction(text("ctx.select_duplicates"), menuAction([g, componentCount](ToolEditMode& t) {
                               if (g < componentCount(t)) t.selectIdenticalGroups(g);
                           }));
-        select->addAction(text("ctx.select_same_names"), act([g, componentCount](ToolEditMode& t) {
+        select->addAction(text("ctx.select_same_names"), menuAction([g, componentCount](ToolEditMode& t) {
                               if (g < componentCount(t)) t.selectSameNamedGroups(g);
                           }));
         select->addAction(text("ctx.select_empty_names"),
-                          act([](ToolEditMode& t) { t.selectUnnamedGroups(); }));
+                          menuAction([](ToolEditMode& t) { t.selectUnnamedGroups(); }));
         // The name the definition has now: the dialog starts from it even when it changes meanwhile.
         std::string cellName;
         if (g < ctx.components.size() && ctx.components[g].valid() &&
@@ -119,72 +120,80 @@ void ToolEditMode::openContextMenu() {
             ed.group_defs[ctx.components[g].group_index].index != InvalidIndex)
             cellName = ed.group_defs[ctx.components[g].group_index].name;
         const std::shared_ptr<wy::ui::Menu> instantiate = menu.addMenu(text("ctx.instantiate"));
-        instantiate->addAction(text("ctx.instantiate_from_file"), act([cellName](ToolEditMode& t) {
+        instantiate->addAction(text("ctx.instantiate_from_file"), menuAction([cellName](ToolEditMode& t) {
                                    t.askInstantiateGroup(kPlacementFile, cellName);
                                }));
         menu.addSeparator();
-        menu.addAction(text("ctx.edit"), act([g](ToolEditMode& t) { showGroupEditorDialog(*t.editor, g); }));
+        menu.addAction(text("ctx.edit"),
+                       menuAction([g](ToolEditMode& t) { showGroupEditorDialog(*t.editor, g); }));
     } else if (component != InvalidIndex) {
         const std::uint32_t k = component;
-        menu.addAction(text("ctx.rename"), act([](ToolEditMode& t) { t.askRename(); }));
-        menu.addAction(text("ctx.select_ccc"), act([k](ToolEditMode& t) { t.selectConnected(k); }));
+        menu.addAction(text("ctx.rename"), menuAction([](ToolEditMode& t) { t.askRename(); }));
+        menu.addAction(text("ctx.select_ccc"), menuAction([k](ToolEditMode& t) { t.selectConnected(k); }));
         addLayerMenu(menu, k);
         if (k < ctx.components.size() && isTransistor(ctx.components[k].type)) {
             menu.addSeparator();
             menu.addAction(text("ctx.reset_source"),
-                           act([k](ToolEditMode& t) { t.setTransistorSource(k, 0); }));
+                           menuAction([k](ToolEditMode& t) { t.setTransistorSource(k, 0); }));
             menu.addAction(text("ctx.set_source_l"),
-                           act([k](ToolEditMode& t) { t.setTransistorSource(k, 1); }));
+                           menuAction([k](ToolEditMode& t) { t.setTransistorSource(k, 1); }));
             menu.addAction(text("ctx.set_source_r"),
-                           act([k](ToolEditMode& t) { t.setTransistorSource(k, 2); }));
+                           menuAction([k](ToolEditMode& t) { t.setTransistorSource(k, 2); }));
         }
     } else {
         const std::uint32_t v = vertex;
         if (v < ctx.vertices.size() && ctx.vertices[v].valid()) {
             const std::string net = ctx.netName(v);
             menu.addAction(net.empty() ? text("ctx.name_net") : core::tr("ctx.rename_net", net),
-                           act([v](ToolEditMode& t) { t.askSetNetName(v); }));
+                           menuAction([v](ToolEditMode& t) { t.askSetNetName(v); }));
             menu.addSeparator();
         }
         const std::shared_ptr<wy::ui::Menu> select = menu.addMenu(text("ctx.select"));
-        select->addAction(text("ctx.all"), act([](ToolEditMode& t) { t.selectAll(); }), "A");
-        select->addAction(text("ctx.none"), act([](ToolEditMode& t) { t.selectNone(); }), "Alt A");
-        select->addAction(text("ctx.invert"), act([](ToolEditMode& t) { t.invertSelection(); }), "Ctrl I");
-        select->addAction(text("ctx.select_linked"),
-                          act([v](ToolEditMode& t) { t.editor->editOps.selectLinked(v, InvalidIndex); }),
-                          "L");
+        select->addAction(text("ctx.all"), menuAction([](ToolEditMode& t) { t.selectAll(); }), "A");
+        select->addAction(text("ctx.none"), menuAction([](ToolEditMode& t) { t.selectNone(); }), "Alt A");
+        select->addAction(text("ctx.invert"), menuAction([](ToolEditMode& t) { t.invertSelection(); }),
+                          "Ctrl I");
+        select->addAction(
+            text("ctx.select_linked"),
+            menuAction([v](ToolEditMode& t) { t.editor->editOps.selectLinked(v, InvalidIndex); }), "L");
         select->addAction(text("ctx.select_linked_wire"),
-                          act([](ToolEditMode& t) { t.editor->editOps.selectLinkedWire(); }), "Ctrl L");
+                          menuAction([](ToolEditMode& t) { t.editor->editOps.selectLinkedWire(); }),
+                          "Ctrl L");
 
         const std::shared_ptr<wy::ui::Menu> transform = menu.addMenu(text("ctx.transform"));
-        transform->addAction(text("ctx.move"), act([](ToolEditMode& t) { t.beginMoveSelection(); }), "G");
-        transform->addAction(text("ctx.rotate_ccw"), act([](ToolEditMode& t) { t.rotateCcw(); }),
+        transform->addAction(text("ctx.move"), menuAction([](ToolEditMode& t) { t.beginMoveSelection(); }),
+                             "G");
+        transform->addAction(text("ctx.rotate_ccw"), menuAction([](ToolEditMode& t) { t.rotateCcw(); }),
                              "Shift Left");
-        transform->addAction(text("ctx.rotate_cw"), act([](ToolEditMode& t) { t.rotateCw(); }),
+        transform->addAction(text("ctx.rotate_cw"), menuAction([](ToolEditMode& t) { t.rotateCw(); }),
                              "Shift Right");
-        transform->addAction(text("ctx.flip_horizontal"), act([](ToolEditMode& t) { t.flipHorizontal(); }));
-        transform->addAction(text("ctx.flip_vertical"), act([](ToolEditMode& t) { t.flipVertical(); }));
+        transform->addAction(text("ctx.flip_horizontal"),
+                             menuAction([](ToolEditMode& t) { t.flipHorizontal(); }));
+        transform->addAction(text("ctx.flip_vertical"),
+                             menuAction([](ToolEditMode& t) { t.flipVertical(); }));
 
         addLayerMenu(menu, InvalidIndex);
 
         const std::shared_ptr<wy::ui::Menu> refactor = menu.addMenu(text("ctx.refactor"));
         for (const RefactorEntry& entry : kRefactorEntries) {
-            refactor->addAction(text(entry.key), act([entry](ToolEditMode& t) {
+            refactor->addAction(text(entry.key), menuAction([entry](ToolEditMode& t) {
                                     RecordedEdit edit(*t.editor, entry.record);
                                     entry.operation(*t.editor->current);
                                 }));
         }
 
         menu.addSeparator();
-        menu.addAction(text("ctx.copy"), act([](ToolEditMode& t) { t.copyAtCursor(); }), "Ctrl C");
-        menu.addAction(text("ctx.paste"), act([](ToolEditMode& t) { t.pasteAtCursor(); }), "Ctrl V");
-        menu.addAction(text("ctx.group_selection"), act([](ToolEditMode& t) { t.groupSelection(); }), "N");
+        menu.addAction(text("ctx.copy"), menuAction([](ToolEditMode& t) { t.copyAtCursor(); }), "Ctrl C");
+        menu.addAction(text("ctx.paste"), menuAction([](ToolEditMode& t) { t.pasteAtCursor(); }), "Ctrl V");
+        menu.addAction(text("ctx.group_selection"), menuAction([](ToolEditMode& t) { t.groupSelection(); }),
+                       "N");
         menu.addSeparator();
-        menu.addAction(text("ctx.duplicate"), act([](ToolEditMode& t) { t.editor->editOps.duplicate(); }),
-                       "Shift D");
-        menu.addAction(text("ctx.delete"), act([](ToolEditMode& t) { t.deleteSelection(); }), "Delete");
-        menu.addAction(text("ctx.dissolve"), act([](ToolEditMode& t) { t.dissolveVertices(); }));
-        menu.addAction(text("ctx.merge_vertices"), act([](ToolEditMode& t) { t.mergeVertices(); }));
+        menu.addAction(text("ctx.duplicate"),
+                       menuAction([](ToolEditMode& t) { t.editor->editOps.duplicate(); }), "Shift D");
+        menu.addAction(text("ctx.delete"), menuAction([](ToolEditMode& t) { t.deleteSelection(); }),
+                       "Delete");
+        menu.addAction(text("ctx.dissolve"), menuAction([](ToolEditMode& t) { t.dissolveVertices(); }));
+        menu.addAction(text("ctx.merge_vertices"), menuAction([](ToolEditMode& t) { t.mergeVertices(); }));
     }
 
     // Kept before the popup opens, so that the tool sees it open from the next frame on.

@@ -314,6 +314,12 @@ TEST_F(MenuTest, OpensAtTheTruncatedCursorAndClosesWithItsPopup) {
 
     em().contextMenu->closePopup();
     EXPECT_FALSE(em().isContextMenuOpen());
+
+    // The toolkit counts window pixels: with the view scaled the menu still opens under the cursor.
+    ed().settings.view_scale = 2.0f;
+    em().openContextMenu();
+    ASSERT_TRUE(em().contextMenu->shownPopup.lock());
+    EXPECT_EQ(em().contextMenu->shownPopup.lock()->pos, (wy::Pos{201, 100}));
 }
 
 TEST_F(MenuTest, AClickOutsideClosesTheMenu) {
