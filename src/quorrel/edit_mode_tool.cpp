@@ -121,7 +121,7 @@ void ToolEditMode::update() {
         swallowLeftClick = in.mouseDown(kLeft);
         return;
     }
-    if (gizmoPress()) return;
+    if (updateGizmo()) return;
     handleCanvasInput();
 }
 
@@ -306,14 +306,6 @@ bool ToolEditMode::leaveGroup() {
 bool ToolEditMode::isContextMenuOpen() const {
     return contextMenu && !contextMenu->shownPopup.expired();
 }
-
-bool ToolEditMode::gizmoPress() {
-    return false;
-}
-
-void ToolEditMode::drawGizmo() {}
-
-void ToolEditMode::openContextMenu() {}
 
 // --- Descriptions ------------------------------------------------------------------------------------
 

@@ -7,6 +7,8 @@
 // Contents
 //   ToolEditMode               fields, the frame (update), the overlay
 //   clearHover ... leaveGroup  the hover and the level changes the menu shares
+//   selectionCentre ...        the transform gizmo and its quarter turns (edit_mode_gizmo.cpp)
+//   openContextMenu ...        the right-click menu and its actions (edit_mode_menu.cpp)
 //   describeVertex/Component   the console's status line
 //   handleKeys                 Ctrl+C, Ctrl+V, N, Delete, the digits
 //   toggleVertex ...           the selection operations, each with its history step
@@ -22,6 +24,7 @@
 #include "core/invalid_index.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,12 +38,14 @@ class Context;
 
 class ToolEditMode : public ToolBase {
 public:
+    // The parts of the transform gizmo a press can take.
+    enum class GizmoHandle : int { None = 0, Move = 1, AxisX = 2, AxisY = 3, RotateCcw = 4, RotateCw = 5 };
     // What the transform gizmo of the move and rotate sub-tools keeps between frames.
     struct GizmoState {
-        core::Vec2 centre;       // of the selection
-        int part = 0;            // the handle under the cursor, 0 for none
-        core::Vec2 pivot;        // cached snapped pivot
-        bool pivotValid = false; // `pivot` holds a value
+        core::Vec2 centre;                      // of the selection, world units
+        GizmoHandle handle = GizmoHandle::None; // under the cursor in this frame
+        core::Vec2 pivot;                       // cached snapped pivot of the gizmo's quarter turns
+        bool pivotValid = false;                // `pivot` holds a value; never cleared
     };
 
     // The wait flags start as the buttons were when the tool was made: a click that made the tool is
@@ -68,12 +73,43 @@ public:
     bool leaveGroup();
     // The menu made by the last openContextMenu is still shown.
     bool isContextMenuOpen() const;
-    // The gizmo's press test: true when it took the left press. False until the gizmo exists.
-    bool gizmoPress();
-    // The move and rotate handles; nothing until the gizmo exists.
+
+    // --- Transform gizmo of the move (1) and rotate (2) sub-tools (edit_mode_gizmo.cpp) ----------
+    // The centre of the box around the selected vertices and components of the current context (a pin
+    // counts only when itself selected); false when nothing is selected.
+    bool selectionCentre(core::Vec2& centre) const;
+    // In edit mode with sub-tool 1 or 2: selectionCentre into gizmo.centre. False otherwise.
+    bool gizmoCentre();
+    // A world point in canvas pixels under the camera.
+    core::Vec2 toScreen(core::Vec2 world) const;
+    // The handles at the selection's centre, the hovered one highlighted; nothing without a gizmo.
     void drawGizmo();
-    // The right-click menu; nothing until the menu exists.
+    // Finds the handle under the cursor and acts on a left press over one: a move through the edit
+    // operations held by the press, or a quarter turn. True when it took the press.
+    bool updateGizmo();
+    // A quarter turn of the selection about rotationPivot, recorded as "rotate cw" or "rotate ccw".
+    void rotateSelection(bool clockwise);
+    // The cached pivot while the selection's centre stays within one grid step of it on both axes,
+    // else the snapped centre, which becomes the cached one.
+    core::Vec2 rotationPivot();
+
+    // --- Context menu and its actions (edit_mode_menu.cpp) --------------------------------------
+    // Builds the menu for this frame's hover and pops it up at the cursor; nothing without a runtime.
     void openContextMenu();
+    // The trace layer submenu of `menu`: for component `target`, or for the selection (InvalidIndex).
+    void addLayerMenu(wy::ui::Menu& menu, std::uint32_t target);
+    // A grab of the selection that follows the cursor until a click.
+    void beginMoveSelection();
+    // The menu's copy: the selection onto the clipboard relative to the snapped cursor; no record.
+    void copyAtCursor();
+    // The menu's paste: "select none" as its own step, "paste" (scope 1) at the snapped cursor, then a
+    // grab of whatever is selected, whatever the paste did.
+    void pasteAtCursor();
+    // A linked placement of group g three group units to the right, recorded as "linked duplicate",
+    // and the number of placements of the cell as an event line.
+    void duplicateLinked(std::uint32_t g);
+    // "set transistor source": component k's source marking becomes side (0 none, 1, 2).
+    void setTransistorSource(std::uint32_t k, std::uint8_t side);
 
     // ---- dialogs (edit_mode_dialogs.cpp) ------------------------------------------------------------
     // Modal forms on the editor's runtime; none opens without one. Each copies its target index when it
@@ -185,6 +221,13 @@ private:
     bool statusHoldsLine() const;
     // Merges the last two selection steps when the history could have recorded them.
     void mergeSteps();
+
+    // --- Context menu (edit_mode_menu.cpp) ------------------------------------------------------
+    // An entry's callback: runs the action on this tool while the tool lives (a shown menu can outlive
+    // it) and turns what it throws into an error line of the log.
+    std::function<void()> menuAction(std::function<void(ToolEditMode&)> action);
+    // Expires with the tool; the menu's callbacks hold it weakly.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 } // namespace editor

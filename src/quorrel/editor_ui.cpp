@@ -13,16 +13,11 @@
 
 namespace editor {
 
-namespace {
-
-// Truncated toward zero; far-off and non-finite values are kept within int.
 int windowCoordinate(float v) {
     if (std::isnan(v)) return 0;
     constexpr float limit = 1e9f;
     return static_cast<int>(std::fmax(-limit, std::fmin(limit, v)));
 }
-
-} // namespace
 
 bool anyModalItem(const wy::ui::UiRoot& root) {
     for (const wy::ui::OverlayItem& item : root.items)

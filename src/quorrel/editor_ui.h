@@ -12,6 +12,9 @@ class WyuiInputLayer;
 
 namespace editor {
 
+// A toolkit window coordinate from a scaled view coordinate: truncated toward zero; far-off values are
+// kept within int and NaN gives 0.
+int windowCoordinate(float v);
 // An item of the root's overlay list is modal.
 bool anyModalItem(const wy::ui::UiRoot& root);
 // The root reports a popup, menu or dialog that takes the input.
