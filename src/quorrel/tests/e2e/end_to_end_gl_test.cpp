@@ -22,6 +22,9 @@
 #include "platform/window.h"
 #include "uikit/wyui_runtime.h"
 #include "wyui/file_dialog.h"
+#include "wyui/label.h"
+#include "wyui/line_edit.h"
+#include "wyui/push_button.h"
 
 #include "gl_test/harness.h"
 #include "quorrel_test/editor_driver.h"
@@ -101,7 +104,7 @@ std::string shotPath(const std::string& run, int step) {
 
 // The back buffer of the frame being drawn, top row first.
 core::Image readBackBuffer(int width, int height) {
-    core::Image image({width, height});
+    core::Image image(core::SizeT<int>{width, height});
     std::vector<std::uint32_t> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     GLint framebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
@@ -141,7 +144,7 @@ core::Image readXwd(const std::string& path, int left, int top, int width, int h
         const std::uint32_t bits = mask >> shift;
         return static_cast<int>(((value >> shift) & bits) * 255 / bits);
     };
-    core::Image image({width, height});
+    core::Image image(core::SizeT<int>{width, height});
     const int bytes = static_cast<int>(bitsPerPixel / 8);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -251,7 +254,7 @@ std::pair<wy::Pos, wy::Pos> emptyGround(InteractiveApp& app, float height) {
     const editor::Editor& ed = *app.editor;
     const auto farFromDrawing = [&](int x, int y) {
         for (const auto& v : ed.current->vertices) {
-            if (v._index == core::InvalidIndex) continue;
+            if (v._index == InvalidIndex) continue;
             const float sx = (v.pos.x + ed.pos.x) * ed.zoom, sy = (v.pos.y + ed.pos.y) * ed.zoom;
             if (std::abs(sx - static_cast<float>(x)) < 40.0f && std::abs(sy - static_cast<float>(y)) < 40.0f)
                 return false;
@@ -302,14 +305,21 @@ void addWire(InProcessScript& script, float height) {
                              }});
 }
 
+// A key pressed while Control is held: the program polls the held keys once a frame, so Control goes
+// down and up in frames of its own.
+void addControlKey(InProcessScript& script, const std::string& key) {
+    Recorder& rec = script.recorder;
+    for (const std::string& args : {std::string("keydown ctrl"), "key " + key, std::string("keyup ctrl")})
+        script.stages.push_back({[](InteractiveApp&) { return true; },
+                                 [&rec, args](InteractiveApp&) {
+                                     rec.run(args);
+                                     rec.note("pause 400");
+                                 }});
+}
+
 // File -> Open up to the picker.
 void addOpenPicker(InProcessScript& script) {
-    Recorder& rec = script.recorder;
-    script.stages.push_back({[](InteractiveApp&) { return true; },
-                             [&rec](InteractiveApp&) {
-                                 rec.run("key ctrl+o");
-                                 rec.note("pause 1500");
-                             }});
+    addControlKey(script, "o");
 }
 
 // The mode selector's mode.
@@ -324,12 +334,7 @@ void addModeChoice(InProcessScript& script, int mode) {
 
 // File -> Quit, up to the question.
 void addQuit(InProcessScript& script) {
-    Recorder& rec = script.recorder;
-    script.stages.push_back({[](InteractiveApp&) { return true; },
-                             [&rec](InteractiveApp&) {
-                                 rec.run("key ctrl+q");
-                                 rec.note("pause 1500");
-                             }});
+    addControlKey(script, "q");
 }
 
 // ---- the fixture --------------------------------------------------------------------------------------
@@ -359,11 +364,14 @@ protected:
 // among the recent files, its folder remembered, the language.
 void checkFinalSettings(const std::string& home) {
     const std::string text = core::readFile(home + "/.morl_tracing/config.json");
-    EXPECT_NE(text.find("\"dock_layout_version\": 1"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"ui_scale\": 2"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"recent_files\": [\n    \"" + kExample + "\""), std::string::npos) << text;
-    EXPECT_NE(text.find("\"dir_circuit\": \"" + kWorkDir + "/work\""), std::string::npos) << text;
-    EXPECT_NE(text.find("\"language\": \"en\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"dock_layout_version\":1,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"ui_scale\":2,"), std::string::npos) << text;
+    const std::size_t recent = text.find("\"recent_files\":[");
+    ASSERT_NE(recent, std::string::npos) << text;
+    const std::size_t first = text.find_first_not_of(" \n", recent + 16);
+    EXPECT_EQ(text.compare(first, kExample.size() + 2, "\"" + kExample + "\""), 0) << text;
+    EXPECT_NE(text.find("\"dir_circuit\":\"" + kWorkDir + "/work\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"language\":\"en\""), std::string::npos) << text;
 }
 
 // The saved example opens in a fresh document with one segment more than the shipped one.
@@ -474,9 +482,10 @@ TEST_F(EndToEndGl, InProcess) {
                                                      std::to_string(waves.pos.y) + " " +
                                                      std::to_string(waves.size.width) + " " +
                                                      std::to_string(waves.size.height);
-                                 rec.run("key ctrl+s");
-                                 rec.note("title inverter.json - Quorrel");
                              }});
+    addControlKey(script, "s");
+    script.stages.push_back({[](InteractiveApp&) { return true; },
+                             [&](InteractiveApp&) { rec.note("title inverter.json - Quorrel"); }});
     // 5. Saved.
     script.stages.push_back({title("inverter.json - Quorrel"), [&](InteractiveApp& app) {
                                  shot(5, app);
@@ -506,9 +515,8 @@ TEST_F(EndToEndGl, InProcess) {
                                  EXPECT_TRUE(app.editor->isModified());
                                  EXPECT_EQ(core::readFile(kExample), savedText);
                                  shot(6, app);
-                                 rec.run("key ctrl+q");
-                                 rec.note("pause 1500");
                              }});
+    addControlKey(script, "q");
     script.stages.push_back({discardAsked, [&](InteractiveApp& app) {
                                  rec.run("mousemove --window {W} " +
                                          centreOf(*app.fileCommands->confirmation->acceptButton));
@@ -602,6 +610,16 @@ std::string waitForTitle(const std::string& title) {
     return id;
 }
 
+// Ctrl+Q with Control held over a few frames.
+void pressControlQ(const std::string& window) {
+    for (const std::string& args :
+         {"windowfocus " + window, "mousemove --window " + window + " 600 400", std::string("keydown ctrl"),
+          std::string("key q"), std::string("keyup ctrl")}) {
+        capture("xdotool " + args);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+}
+
 // Plays the recorded script against the running program; failures are reported as they come.
 void replay(const std::string& home) {
     std::ifstream in(kScript);
@@ -646,8 +664,9 @@ void replay(const std::string& home) {
             EXPECT_TRUE(image.savePng(shotPath("Binary", step)));
             EXPECT_TRUE(gltest::pixelNear(image, 1, 1, kMenuRowColour, 2)) << "step " << step;
             int wx = 0, wy = 0, ww = 0, wh = 0;
-            if (fields >> wx >> wy >> ww >> wh)
+            if (fields >> wx >> wy >> ww >> wh) {
                 EXPECT_TRUE(regionHolds(image, wx, wy, ww, wh, kInputWaveColour, 2)) << "step " << step;
+            }
         } else if (verb == "end") {
             break;
         } else {
@@ -680,7 +699,7 @@ TEST_F(EndToEndGl, Binary) {
     Child again = startProgram(home, {"--dpi", "1"});
     const std::string id = waitForTitle("untitled - Quorrel");
     ASSERT_FALSE(id.empty());
-    capture("xdotool windowfocus " + id + " mousemove --window " + id + " 600 400 key ctrl+q");
+    pressControlQ(id);
     EXPECT_EQ(waitForExit(again, 60), 0);
     struct stat is {};
     ASSERT_EQ(::stat(config.c_str(), &is), 0);
@@ -698,7 +717,7 @@ TEST_F(EndToEndGl, BinaryWithMalformedSettings) {
     Child child = startProgram(home, {"--dpi", "1"});
     const std::string id = waitForTitle("untitled - Quorrel");
     ASSERT_FALSE(id.empty()) << "the editor opens";
-    capture("xdotool windowfocus " + id + " mousemove --window " + id + " 600 400 key ctrl+q");
+    pressControlQ(id);
     EXPECT_EQ(waitForExit(child, 60), 0);
     const std::string err = core::readFile(child.err);
     EXPECT_EQ(err.rfind("editor: ", 0), 0u) << err;
