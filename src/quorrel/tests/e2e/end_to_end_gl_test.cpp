@@ -5,6 +5,7 @@
 #include "keep_mesa.h"
 
 #include "chat_box.h"
+#include "chrome_row.h"
 #include "dock_host.h"
 #include "editor.h"
 #include "file_commands.h"
@@ -12,6 +13,7 @@
 #include "message_dialog.h"
 #include "settings_file.h"
 #include "sim_panel.h"
+#include "status_row.h"
 #include "tools.h"
 #include "wave_grid.h"
 
@@ -130,7 +132,7 @@ core::Image readXwd(const std::string& path, int left, int top, int width, int h
     if (data.size() < 100) return error = "short xwd header", core::Image();
     const std::uint32_t headerSize = card(0), format = card(2), imageWidth = card(4), imageHeight = card(5),
                         byteOrder = card(7), bitsPerPixel = card(11), bytesPerLine = card(12),
-                        redMask = card(15), greenMask = card(16), blueMask = card(17), colours = card(19);
+                        redMask = card(14), greenMask = card(15), blueMask = card(16), colours = card(19);
     if (format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32))
         return error = "unexpected xwd format " + std::to_string(format) + "/" + std::to_string(bitsPerPixel),
                core::Image();
@@ -757,6 +759,77 @@ TEST_F(EndToEndGl, FrameAndSaveFailures) {
                                "/.morl_tracing/config.json: ";
     EXPECT_EQ(err.str().substr(0, prefix.size()), prefix) << err.str();
     EXPECT_EQ(out.str(), home + "/.morl_tracing/\nUI scale: 2 (from config.json)\n");
+}
+
+// The function keys and the callbacks between the objects: F12 enters simulation and the canvas-only
+// focus mode, which hides the rows; F12 again shows them; F10 in edit mode simulates and shows the
+// panels only; dropped files become reference images in their order.
+TEST_F(EndToEndGl, FocusModesAndDroppedFiles) {
+    e2e::keepMesaLoaded();
+    const std::string home = freshHome("home-wiring");
+    ASSERT_EQ(::setenv("HOME", home.c_str(), 1), 0);
+    std::vector<std::string> images;
+    for (const char* name : {"c.png", "a.png", "b.png"}) {
+        images.push_back(home + "/" + name);
+        ASSERT_TRUE(core::Image(core::SizeT<int>{8, 4}, 0xff00ff00u).savePng(images.back()));
+    }
+
+    InProcessScript script;
+    Recorder& rec = script.recorder;
+    const auto key = [&rec](const std::string& name) {
+        return [&rec, name](InteractiveApp&) { rec.run("key " + name); };
+    };
+    const auto statusShown = [](InteractiveApp& app) { return app.statusRow->row()->shown; };
+    script.stages.push_back({[](InteractiveApp& app) { return !app.lastTitle.empty(); },
+                             [&](InteractiveApp&) {
+                                 rec.window =
+                                     capture("xdotool search --sync --name " +
+                                             shellQuote(regexQuote("untitled - Quorrel")) + " | head -1");
+                                 while (!rec.window.empty() && rec.window.back() == '\n')
+                                     rec.window.pop_back();
+                                 rec.run("windowfocus {W}");
+                                 rec.run("mousemove --window {W} 400 300");
+                             }});
+    script.stages.push_back({[](InteractiveApp&) { return true; }, key("F12")});
+    script.stages.push_back({[](InteractiveApp& app) { return app.dockHost->appliedFocusMode() == 2; },
+                             [&](InteractiveApp& app) {
+                                 EXPECT_EQ(app.editor->simulationMode, 1);
+                                 EXPECT_FALSE(statusShown(app));
+                                 rec.run("key F12");
+                             }});
+    script.stages.push_back({[](InteractiveApp& app) { return app.dockHost->appliedFocusMode() == 0; },
+                             [&](InteractiveApp& app) {
+                                 EXPECT_TRUE(statusShown(app));
+                                 app.editor->setSimulationMode(0);
+                             }});
+    script.stages.push_back(
+        {[](InteractiveApp& app) { return app.editor->simulationMode == 0; }, key("F10")});
+    script.stages.push_back({[](InteractiveApp& app) { return app.dockHost->appliedFocusMode() == 1; },
+                             [&](InteractiveApp& app) {
+                                 EXPECT_EQ(app.editor->simulationMode, 1);
+                                 EXPECT_TRUE(statusShown(app)) << "panels only keeps the rows";
+                                 rec.run("key F10");
+                             }});
+    script.stages.push_back({[](InteractiveApp& app) { return app.dockHost->appliedFocusMode() == 0; },
+                             [&](InteractiveApp& app) {
+                                 addDroppedImages(app, images);
+                                 ASSERT_EQ(app.editor->imageLayers.size(), 3u);
+                                 // Each new layer enters at the front: the last dropped is first.
+                                 for (std::size_t i = 0; i < images.size(); ++i)
+                                     EXPECT_EQ(fs::path(app.editor->imageLayers[2 - i].fname).filename(),
+                                               fs::path(images[i]).filename());
+                                 // Reference images are unsaved changes: the question is accepted here.
+                                 app.quitConfirmed = true;
+                                 app.window->requestClose();
+                             }});
+    InteractiveHooks hooks;
+    std::ostringstream out, err;
+    hooks.out = &out;
+    hooks.err = &err;
+    hooks.frameHooks.push_back([&](InteractiveApp& app) { script.hook(app); });
+    EXPECT_EQ(runInteractive(CommandLineOptions{}, "quorrel", hooks), 0);
+    EXPECT_EQ(script.next, script.stages.size());
+    EXPECT_EQ(err.str(), "");
 }
 
 } // namespace
