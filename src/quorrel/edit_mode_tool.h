@@ -75,6 +75,34 @@ public:
     // The right-click menu; nothing until the menu exists.
     void openContextMenu();
 
+    // ---- dialogs (edit_mode_dialogs.cpp) ------------------------------------------------------------
+    // Modal forms on the editor's runtime; none opens without one. Each copies its target index when it
+    // opens and applies the change on accept inside one record, after testing that the index still
+    // names a live element. The handlers hold the editor, never the tool, which may go first.
+    // "rename group" (scope 1): the definition of the hovered group placement and those of the
+    // selected placements take the text. No dialog without a hovered placement of a live definition.
+    void askSetGroupName();
+    // "rename component": the hovered component of any type. No dialog without one.
+    void askRename();
+    // "rename net": the whole net of `vertex`, with a row telling its wires and components. No dialog
+    // for a vertex out of range or free.
+    void askSetNetName(std::uint32_t vertex);
+    // Nine swatches of the trace-layer palette and a cancel button; a click is one "set group colour"
+    // that writes `color_index` of every selected placement (allSelected) or of the hovered one.
+    void askSetGroupColor(bool allSelected);
+    // File, group name, scale and copy kind for instantiateGroupFromFile on the hovered component. No
+    // dialog without one.
+    void askInstantiateGroup(const std::string& fileName, const std::string& groupName);
+    // One copy of component `target` of the current context per position the placement file lists for
+    // `groupName` (every entry when it is empty), moved to the position times `scale`, all in one
+    // "instantiate group" (scope 1). An unreadable file, a position whose scaled coordinates are not
+    // finite floats and a failed copy (which ends the loop) are reported on standard error and as
+    // error lines of the log; nothing throws.
+    static void instantiateGroupFromFile(ToolEditMode& tool, std::uint32_t target,
+                                         const std::string& fileName, const std::string& groupName,
+                                         bool linked, float scale);
+    // ---- end of dialogs ------------------------------------------------------------------------------
+
     // --- Status line: an info line replacing the trailing status line; nothing for none ----------
     void describeVertex(std::uint32_t v);
     void describeComponent(std::uint32_t c);
