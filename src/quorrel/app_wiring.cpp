@@ -62,7 +62,18 @@ void buildPanels(InteractiveApp& app) {
     app.simPanel->onSaveScript = [&files](const std::string& text) { files.saveScript(text, nullptr); };
     app.console = std::make_unique<ChatWindow>(app.transcript.get(), &ed, runtime, host, *app.input);
 
-    app.menuBar = std::make_unique<editor::MainMenuBar>(runtime, ed, files);
+    editor::NetListPanel& nets = *app.nets;
+    editor::LayerPanel& layers = *app.layers;
+    editor::HistoryPanel& history = *app.history;
+    ChatWindow& console = *app.console;
+    editor::SimPanel& sim = *app.simPanel;
+    app.menuBar = std::make_unique<editor::MainMenuBar>(
+        runtime, ed, files, [&app] { quitApplication(app); }, [&app] { toggleFullScreen(app); },
+        [&nets] { nets.toggle(); }, [&layers] { layers.toggle(); }, [&history] { history.toggle(); },
+        [&console] { console.toggle(); }, [&sim] { sim.togglePanel(0); }, [&sim] { sim.togglePanel(1); },
+        [&sim] { sim.togglePanel(2); }, [&app] { toggleFocusMode(app, 1); },
+        [&app] { toggleFocusMode(app, 2); });
+    app.menuBar->uiScaleInEffect = app.scaleInEffect;
 
     host.attachToRoot();
     app.toolShelf = std::make_unique<editor::ToolShelf>(runtime, ed, host);
@@ -84,6 +95,7 @@ void unhookPanels(InteractiveApp& app) {
 
 void retranslateAll(InteractiveApp& app) {
     // The status row re-reads its texts every frame.
+    app.menuBar->retranslate();
     app.fileCommands->retranslate();
     app.toolShelf->retranslate();
     app.layers->retranslate();
@@ -94,6 +106,7 @@ void retranslateAll(InteractiveApp& app) {
 }
 
 void onFocusModeChanged(InteractiveApp& app, bool canvasOnly) {
+    app.menuBar->setVisible(!canvasOnly);
     app.statusRow->setVisible(!canvasOnly);
 }
 

@@ -174,15 +174,13 @@ bool handleCloseRequest(InteractiveApp& app) {
 
 void handleGlobalKeys(InteractiveApp& app, double cursorX, double cursorY) {
     input::Router& in = *app.input;
-    editor::Editor& ed = *app.editor;
-    (void)cursorX;
-    (void)cursorY;
+    if (app.editor->simulationMode == 0 && in.keyDown(input::keys::Shift) && in.keyPressed('A'))
+        app.menuBar->popupAddMenu({static_cast<int>(cursorX), static_cast<int>(cursorY)});
     if (in.keyPressed(input::keys::F11)) toggleFullScreen(app);
     if (in.keyPressed(input::keys::F10)) toggleFocusMode(app, 1);
     if (in.keyPressed(input::keys::F12)) toggleFocusMode(app, 2);
     // Ctrl+Q is promised by the shortcut reference and the File menu: it asks as the close button does.
     if (in.keyDown(input::keys::Control) && in.keyPressed('Q')) quitApplication(app);
-    (void)ed;
 }
 
 int cursorShape(InteractiveApp& app, double x, double y) {
@@ -226,6 +224,7 @@ void runFrame(InteractiveApp& app, const InteractiveHooks& hooks, bool& imguiFra
 
     app.fileCommands->update();
     app.dockHost->setLayoutMode(ed.simulationMode);
+    app.menuBar->updateModeSelector();
     app.toolShelf->update();
     app.statusRow->update();
     app.layers->update();

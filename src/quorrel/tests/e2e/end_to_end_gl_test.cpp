@@ -10,12 +10,17 @@
 #include "editor.h"
 #include "file_commands.h"
 #include "interactive.h"
+#include "main_menu_bar.h"
 #include "message_dialog.h"
 #include "settings_file.h"
 #include "sim_panel.h"
 #include "status_row.h"
 #include "tools.h"
 #include "wave_grid.h"
+#include "wyui/combo_box.h"
+#include "wyui/menu.h"
+#include "wyui/menu_bar.h"
+#include "wyui/menu_popup.h"
 
 #include "core/files.h"
 #include "core/i18n.h"
@@ -319,24 +324,76 @@ void addControlKey(InProcessScript& script, const std::string& key) {
                                  }});
 }
 
-// File -> Open up to the picker.
-void addOpenPicker(InProcessScript& script) {
-    addControlKey(script, "o");
+// The File menu's entry with the catalog text of `key`: the title clicked, then the entry in the open
+// menu.
+void addFileMenuEntry(InProcessScript& script, const std::string& key) {
+    Recorder& rec = script.recorder;
+    script.stages.push_back({[](InteractiveApp&) { return true; },
+                             [&rec](InteractiveApp& app) {
+                                 const wy::ui::MenuBar& bar = *app.menuBar->leftBar;
+                                 ASSERT_FALSE(bar.titleRects.empty());
+                                 const wy::Rect& title = bar.titleRects[0]; // File
+                                 rec.run("mousemove --window {W} " +
+                                         point(title.x + title.width / 2, title.y + title.height / 2));
+                                 rec.run("click 1");
+                                 rec.note("pause 1000");
+                             }});
+    script.stages.push_back({[](InteractiveApp& app) {
+                                 const auto popup = app.menuBar->leftBar->menus.at(0)->shownPopup.lock();
+                                 return popup && overlayShown(app, popup.get()) && popup->size.height > 0;
+                             },
+                             [&rec, key](InteractiveApp& app) {
+                                 const auto popup = app.menuBar->leftBar->menus.at(0)->shownPopup.lock();
+                                 const std::string text = core::I18n::instance().lookup(key);
+                                 int index = -1;
+                                 for (int i = 0; i < popup->itemCount(); ++i)
+                                     if (popup->item(i)->text == text) index = i;
+                                 ASSERT_GE(index, 0) << "no entry " << text;
+                                 const int y =
+                                     static_cast<int>(popup->itemTop(index)) + popup->itemHeight / 2;
+                                 const int x = popup->pos.x + popup->size.width / 2;
+                                 ASSERT_EQ(popup->itemAt({x, y}), index);
+                                 rec.run("mousemove --window {W} " + point(x, y));
+                                 rec.note("pause 300");
+                                 rec.run("click 1");
+                                 rec.note("pause 1500");
+                             }});
 }
 
-// The mode selector's mode.
+// File -> Open up to the picker.
+void addOpenPicker(InProcessScript& script) {
+    addFileMenuEntry(script, "file.open");
+}
+
+// The mode selector's mode: the selector clicked, then the mode's row of its list.
 void addModeChoice(InProcessScript& script, int mode) {
     Recorder& rec = script.recorder;
     script.stages.push_back({[](InteractiveApp&) { return true; },
+                             [&rec](InteractiveApp& app) {
+                                 rec.run("mousemove --window {W} " + centreOf(*app.menuBar->modeSelector));
+                                 rec.run("click 1");
+                                 rec.note("pause 1000");
+                             }});
+    script.stages.push_back({[](InteractiveApp& app) {
+                                 const auto list = app.menuBar->modeSelector->popup();
+                                 return list && list->size.height > 0;
+                             },
                              [&rec, mode](InteractiveApp& app) {
-                                 if (app.editor->simulationMode != mode) rec.run("key F1");
+                                 const auto list = app.menuBar->modeSelector->popup();
+                                 const int x = list->pos.x + list->size.width / 2;
+                                 const int y =
+                                     list->pos.y + 2 + mode * list->itemHeight + list->itemHeight / 2;
+                                 ASSERT_EQ(list->rowAt({x, y}), mode);
+                                 rec.run("mousemove --window {W} " + point(x, y));
+                                 rec.note("pause 300");
+                                 rec.run("click 1");
                                  rec.note("pause 1500");
                              }});
 }
 
 // File -> Quit, up to the question.
 void addQuit(InProcessScript& script) {
-    addControlKey(script, "q");
+    addFileMenuEntry(script, "file.quit");
 }
 
 // ---- the fixture --------------------------------------------------------------------------------------
@@ -790,16 +847,31 @@ TEST_F(EndToEndGl, FocusModesAndDroppedFiles) {
                                  rec.run("windowfocus {W}");
                                  rec.run("mousemove --window {W} 400 300");
                              }});
-    script.stages.push_back({[](InteractiveApp&) { return true; }, key("F12")});
+    // Shift+A opens the Add menu at the cursor in edit mode.
+    script.stages.push_back(
+        {[](InteractiveApp&) { return true; }, [&rec](InteractiveApp&) { rec.run("keydown shift"); }});
+    script.stages.push_back({[](InteractiveApp&) { return true; }, key("a")});
+    script.stages.push_back(
+        {[](InteractiveApp&) { return true; }, [&rec](InteractiveApp&) { rec.run("keyup shift"); }});
+    script.stages.push_back({[](InteractiveApp& app) { return !app.menuBar->addMenu->shownPopup.expired(); },
+                             [&](InteractiveApp& app) {
+                                 const auto popup = app.menuBar->addMenu->shownPopup.lock();
+                                 EXPECT_NEAR(popup->pos.x, 400, 2);
+                                 rec.run("key Escape");
+                             }});
+    script.stages.push_back(
+        {[](InteractiveApp& app) { return app.menuBar->addMenu->shownPopup.expired(); }, key("F12")});
     script.stages.push_back({[](InteractiveApp& app) { return app.dockHost->appliedFocusMode() == 2; },
                              [&](InteractiveApp& app) {
                                  EXPECT_EQ(app.editor->simulationMode, 1);
                                  EXPECT_FALSE(statusShown(app));
+                                 EXPECT_FALSE(app.menuBar->isVisible());
                                  rec.run("key F12");
                              }});
     script.stages.push_back({[](InteractiveApp& app) { return app.dockHost->appliedFocusMode() == 0; },
                              [&](InteractiveApp& app) {
                                  EXPECT_TRUE(statusShown(app));
+                                 EXPECT_TRUE(app.menuBar->isVisible());
                                  app.editor->setSimulationMode(0);
                              }});
     script.stages.push_back(
