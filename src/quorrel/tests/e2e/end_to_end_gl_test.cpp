@@ -890,6 +890,21 @@ TEST_F(EndToEndGl, FocusModesAndDroppedFiles) {
                                  for (std::size_t i = 0; i < images.size(); ++i)
                                      EXPECT_EQ(fs::path(app.editor->imageLayers[2 - i].fname).filename(),
                                                fs::path(images[i]).filename());
+                                 // A language change re-reads the texts of the panels and menus at once.
+                                 const std::string lang = home + "/lang/";
+                                 fs::create_directories(lang);
+                                 fs::copy_file(kSourceDir + "/assets/lang/en.csv", lang + "en.csv");
+                                 std::ofstream(lang + "de.csv")
+                                     << "key,text\nmenu.file,Datei\nsim.run,Starten\nhistory.clear,Leeren\n"
+                                        "panel.layers,Ebenen\npanel.nets,Netze\npanel.console,Konsole\n";
+                                 core::I18n& i18n = core::I18n::instance();
+                                 ASSERT_TRUE(i18n.loadFolder(lang));
+                                 ASSERT_TRUE(i18n.setLanguage("de"));
+                                 EXPECT_EQ(app.menuBar->leftBar->menus.at(0)->title, "Datei");
+                                 EXPECT_EQ(app.simPanel->runButton->text, "Starten");
+                                 EXPECT_EQ(app.dockHost->findPanel("layers")->title, "Ebenen");
+                                 EXPECT_EQ(app.dockHost->findPanel("nets")->title, "Netze");
+                                 EXPECT_EQ(app.dockHost->findPanel("console")->title, "Konsole");
                                  // Reference images are unsaved changes: the question is accepted here.
                                  app.quitConfirmed = true;
                                  app.window->requestClose();
@@ -902,6 +917,8 @@ TEST_F(EndToEndGl, FocusModesAndDroppedFiles) {
     EXPECT_EQ(runInteractive(CommandLineOptions{}, "quorrel", hooks), 0);
     EXPECT_EQ(script.next, script.stages.size());
     EXPECT_EQ(err.str(), "");
+    const std::string config = core::readFile(home + "/.morl_tracing/config.json");
+    EXPECT_NE(config.find("\"language\":\"de\""), std::string::npos) << "the language in effect is kept";
 }
 
 } // namespace
