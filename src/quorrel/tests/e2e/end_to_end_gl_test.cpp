@@ -921,4 +921,30 @@ TEST_F(EndToEndGl, FocusModesAndDroppedFiles) {
     EXPECT_NE(config.find("\"language\":\"de\""), std::string::npos) << "the language in effect is kept";
 }
 
+// Stored sizes and scales that are not positive run with their defaults; the file keeps the scale.
+TEST_F(EndToEndGl, NonPositiveStoredValuesRunWithDefaults) {
+    e2e::keepMesaLoaded();
+    const std::string home = freshHome("home-nonpositive");
+    ASSERT_EQ(::setenv("HOME", home.c_str(), 1), 0);
+    fs::create_directories(home + "/.morl_tracing");
+    const std::string config = home + "/.morl_tracing/config.json";
+    std::ofstream(config) << "{\"view_scale\": 0, \"ui_scale\": -1, \"win_wid\": 0, \"win_hei\": -5}\n";
+    InteractiveHooks hooks;
+    std::ostringstream out, err;
+    hooks.out = &out;
+    hooks.err = &err;
+    hooks.frameHooks.push_back([](InteractiveApp& app) {
+        EXPECT_EQ(app.window->width(), 1280);
+        EXPECT_EQ(app.window->height(), 738);
+        EXPECT_FLOAT_EQ(app.logicalSize.x, 1280.0f);
+        EXPECT_EQ(app.menuBar->uiScaleInEffect, 2.0f);
+        app.window->requestClose();
+    });
+    EXPECT_EQ(runInteractive(CommandLineOptions{}, "quorrel", hooks), 0);
+    EXPECT_EQ(out.str(), home + "/.morl_tracing/\nUI scale: 2 (from config.json)\n");
+    const std::string text = core::readFile(config);
+    EXPECT_NE(text.find("\"ui_scale\":-1,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"view_scale\":0,"), std::string::npos) << text;
+}
+
 } // namespace
