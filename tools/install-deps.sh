@@ -17,6 +17,7 @@ REQUIRED=(
   libgl-dev libgl1-mesa-dri libglx-mesa0           # GL headers, Mesa llvmpipe
   libgtest-dev libgmock-dev libbenchmark-dev       # GoogleTest, Google Benchmark
   xvfb xauth x11-utils                             # virtual X server for window tests, xdpyinfo
+  xdotool x11-apps                                 # the end-to-end test: real X input events, xwd
   fonts-dejavu-core                                # DejaVuSans.ttf
   clang libclang-rt-14-dev                         # fuzz targets (libFuzzer runtime)
   clang-format                                     # tools/format.sh, which tools/test.sh runs
@@ -24,7 +25,7 @@ REQUIRED=(
   mold                                             # fast linker
   iverilog yosys                                   # Icarus Verilog 11, Yosys 0.23: check exported Verilog
 )
-OPTIONAL=(ccache xdotool)
+OPTIONAL=(ccache)
 
 # A locale whose decimal separator is a comma: the tests check that numbers are read and written
 # the same under it.

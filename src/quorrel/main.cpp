@@ -1,6 +1,7 @@
-// The quorrel program: parses the command line and runs a headless mode.
+// The quorrel program: parses the command line and runs a headless mode or the editor.
 #include "command_line.h"
 #include "headless.h"
+#include "interactive.h"
 
 #include <csignal>
 #include <cstdio>
@@ -23,9 +24,6 @@ int main(int argc, char** argv) {
         if (options.simulate) return runSimulate(options, programName);
         if (options.genSignals) return runGenSignals(options, programName);
         if (options.toVerilog) return runToVerilog(options, programName);
-        reportLine(programName,
-                   "the interactive editor is not available yet in this build; see --help for the "
-                   "headless modes");
-        return exitError;
+        return runInteractive(options, programName);
     });
 }

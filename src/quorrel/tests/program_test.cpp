@@ -27,7 +27,8 @@ const std::string examples = QUORREL_SOURCE_DIR "/examples/";
 // test's own when empty), standard output going to `stdoutPath` (a temporary file when empty), and
 // collects what it wrote.
 Result runQuorrel(const std::vector<std::string>& args, const std::string& stdoutPath = "",
-                  const std::string& cwd = "", const std::string& exe = QUORREL_EXE) {
+                  const std::string& cwd = "", const std::string& exe = QUORREL_EXE,
+                  char* const* env = environ) {
     test_support::TempDir dir;
     const std::string outFile = stdoutPath.empty() ? dir.file("stdout") : stdoutPath;
     const std::string errFile = dir.file("stderr");
@@ -44,7 +45,7 @@ Result runQuorrel(const std::vector<std::string>& args, const std::string& stdou
     argv.push_back(nullptr);
     pid_t pid = 0;
     Result r;
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) return r;
+    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), env) != 0) return r;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -99,9 +100,32 @@ TEST(Program, CommandLineErrors) {
     }
 }
 
+// The environment without a display and with `home` as the home folder: the editor then stops at its
+// window, so these runs end on their own.
+struct DisplaylessEnv {
+    explicit DisplaylessEnv(const std::string& home) {
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+                entry.rfind("HOME=", 0) == 0)
+                continue;
+            entries.push_back(entry);
+        }
+        entries.push_back("HOME=" + home);
+        for (std::string& entry : entries) pointers.push_back(entry.data());
+        pointers.push_back(nullptr);
+    }
+    std::vector<std::string> entries;
+    std::vector<char*> pointers;
+};
+
 TEST(Program, ScaleFormsAreEquivalent) {
-    const Result spaced = runQuorrel({"--dpi", "2"});
-    const Result joined = runQuorrel({"--dpi=2"});
+    test_support::TempDir home;
+    DisplaylessEnv env(home.path().string());
+    const Result spaced = runQuorrel({"--dpi", "2"}, "", "", QUORREL_EXE, env.pointers.data());
+    const Result joined = runQuorrel({"--dpi=2"}, "", "", QUORREL_EXE, env.pointers.data());
+    EXPECT_EQ(spaced.out,
+              home.path().string() + "/.morl_tracing/\nUI scale: 2 (this run only; config.json keeps 2)\n");
     EXPECT_EQ(spaced.status, joined.status);
     EXPECT_EQ(spaced.out, joined.out);
     EXPECT_EQ(spaced.err, joined.err);
@@ -280,11 +304,17 @@ TEST(Program, GenSignalsRefusalsNameTheirReason) {
     }
 }
 
-TEST(Program, TheEditorIsNotYetAvailable) {
-    const Result r = runQuorrel({});
+TEST(Program, WithoutADisplayTheEditorStopsWithAReason) {
+    test_support::TempDir home;
+    DisplaylessEnv env(home.path().string());
+    const Result r = runQuorrel({}, "", "", QUORREL_EXE, env.pointers.data());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("quorrel: ", 0), 0u);
-    EXPECT_NE(r.err.find("--help"), std::string::npos);
+    EXPECT_EQ(r.out, home.path().string() + "/.morl_tracing/\nUI scale: 2 (from config.json)\n");
+    const std::string last = "quorrel: cannot initialize GLFW\n";
+    ASSERT_GE(r.err.size(), last.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(home.path().string() + "/.morl_tracing/config.json"))
+        << "the defaults are written before the window opens";
 }
 
 // ---- --to-verilog ---------------------------------------------------------------------------------------

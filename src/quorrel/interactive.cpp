@@ -1,0 +1,331 @@
+// The interactive run: start-up in a fixed order, one loop iteration per frame, an orderly shutdown.
+#include "interactive.h"
+
+#include "chat_box.h"
+#include "chat_window.h"
+#include "dock_host.h"
+#include "editor.h"
+#include "file_commands.h"
+#include "history_panel.h"
+#include "layer_panel.h"
+#include "main_menu_bar.h"
+#include "net_list_panel.h"
+#include "sim_panel.h"
+#include "sim_wiring.h"
+#include "status_row.h"
+#include "tool_shelf.h"
+
+#include "core/i18n.h"
+#include "lua/core_bindings.h"
+#include "lua/editor_bindings.h"
+#include "lua/imgui_bindings.h"
+#include "platform/glfw_clipboard.h"
+#include "platform/glfw_input.h"
+#include "platform/imgui_backend.h"
+#include "platform/key_codes.h"
+#include "platform/render.h"
+#include "platform/window.h"
+#include "uikit/wyui_runtime.h"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include <exception>
+#include <iostream>
+
+InteractiveApp::InteractiveApp() = default;
+InteractiveApp::~InteractiveApp() = default;
+
+namespace {
+
+constexpr const char* kLanguageFolder = "assets/lang/";
+constexpr const char* kWindowTitle = "Quorrel 0.3";
+constexpr const char* kProductName = "Quorrel";
+constexpr const char* kToolIcons = "assets/ui_skin/Icons/tools.shape";
+constexpr const char* kComponentIcons = "assets/ui_skin/Icons/components.shape";
+constexpr const char* kBuiltInFace = "assets/ui_skin/Fonts/DejaVuSans.ttf";
+constexpr const char* kSceneBitmapFont = "assets/ui_skin/Fonts/standard.font";
+constexpr const char* kSceneBitmapImage = "assets/ui_skin/Fonts/standard.png";
+constexpr int kIconSide = 24;
+constexpr int kSceneFontPixels = 16;
+
+std::ostream& outOf(const InteractiveApp& app) {
+    return app.out ? *app.out : std::cout;
+}
+std::ostream& errOf(const InteractiveApp& app) {
+    return app.err ? *app.err : std::cerr;
+}
+
+// Steps 1 to 4: the settings, the folder and scale lines, and the values this run uses.
+void loadSettings(InteractiveApp& app, const CommandLineOptions& options) {
+    const AppSettings defaults;
+    app.settingsFile = loadSettingsFile(app.settings, errOf(app));
+    if (!app.settingsFile.path.empty()) outOf(app) << app.settings.configDir << "\n";
+
+    app.savedUiScale = app.settings.ui_scale;
+    const float storedScale = app.settings.ui_scale > 0.0f ? app.settings.ui_scale : defaults.ui_scale;
+    app.scaleInEffect = options.scaleGiven ? options.scale : storedScale;
+    outOf(app) << "UI scale: " << app.scaleInEffect;
+    if (options.scaleGiven)
+        outOf(app) << " (this run only; config.json keeps " << app.savedUiScale << ")\n";
+    else
+        outOf(app) << " (from config.json)\n";
+    outOf(app).flush();
+
+    app.viewScale = app.settings.view_scale > 0.0f ? app.settings.view_scale : defaults.view_scale;
+    app.windowWidth = app.settings.win_wid > 0 ? app.settings.win_wid : defaults.win_wid;
+    app.windowHeight = app.settings.win_hei > 0 ? app.settings.win_hei : defaults.win_hei;
+}
+
+void loadCatalogs(InteractiveApp& app) {
+    core::I18n& i18n = core::I18n::instance();
+    if (!i18n.loadFolder(kLanguageFolder)) {
+        errOf(app) << "i18n: no translation catalogs in " << kLanguageFolder
+                   << "; the interface will show bare keys\n";
+        return;
+    }
+    const std::string wanted = app.settings.language.empty() ? "en" : app.settings.language;
+    if (!i18n.setLanguage(wanted) && !i18n.setLanguage("en"))
+        errOf(app) << "i18n: could not load '" << wanted << "' or the reference catalog\n";
+}
+
+// Step 11: what is missing is reported and the run goes on with less.
+void reportMissingAssets(InteractiveApp& app) {
+    uikit::WyuiRuntime& runtime = *app.runtime;
+    std::ostream& err = errOf(app);
+    if (!runtime.skinFontLoaded())
+        err << "wyui: could not load the skin font from assets/ui_skin/Fonts; widget text will not render\n";
+    const wy::Size iconSize{kIconSide, kIconSide};
+    if (!runtime.skin().icons.loadFile(kToolIcons, iconSize))
+        err << "wyui: could not load " << kToolIcons << "; tool shelf buttons will have no icons\n";
+    if (!runtime.skin().icons.loadFile(kComponentIcons, iconSize))
+        err << "wyui: could not load " << kComponentIcons << "; the Add menu will have no icons\n";
+    if (!runtime.freetypeLoaded())
+        err << "wyui: '" << app.settings.ui_font
+            << "' did not load; falling back to the bitmap font, which does not scale with ui_scale ("
+            << app.scaleInEffect << "). The built-in face is '" << kBuiltInFace
+            << "'; delete the ui_font key from "
+            << (app.settingsFile.path.empty() ? std::string("config.json") : app.settingsFile.path)
+            << " to go back to it.\n";
+}
+
+void loadSceneFont(InteractiveApp& app, float initialLogicalHeight) {
+    const float logicalHeight = initialLogicalHeight > 0.0f ? initialLogicalHeight : 1.0f;
+    const float ratio = static_cast<float>(app.window->framebufferHeight()) / logicalHeight;
+    uikit::SceneText& text = app.editor->sceneText;
+    if (text.loadFreetype(app.settings.ui_font, kSceneFontPixels, ratio)) return;
+    if (text.loadBitmapFont(kSceneBitmapFont, kSceneBitmapImage)) return;
+    errOf(app) << "editor: no usable font for in-scene text; component labels will not render\n";
+}
+
+void startUp(InteractiveApp& app, const CommandLineOptions& options) {
+    loadSettings(app, options);
+    const float initialLogicalHeight = static_cast<float>(app.windowHeight) / app.viewScale;
+
+    app.glfw = std::make_unique<platform::GlfwLibrary>();
+    loadCatalogs(app);
+    app.window = std::make_unique<platform::Window>(app.windowWidth, app.windowHeight, kWindowTitle);
+    app.window->setVSync(true);
+    app.clipboard = std::make_unique<platform::GlfwClipboard>(*app.window);
+    app.input = std::make_unique<platform::GlfwInput>(*app.window);
+    app.imguiInput = std::make_unique<platform::ImGuiInputLayer>(*app.input);
+    app.imgui = std::make_unique<platform::ImGuiBackend>(*app.window, app.scaleInEffect);
+    app.runtime = std::make_unique<uikit::WyuiRuntime>(*app.input, app.window->framebufferWidth(),
+                                                       app.window->framebufferHeight(), app.settings.ui_font,
+                                                       app.settings.ui_font_size, app.scaleInEffect);
+    app.runtime->setClipboard(*app.clipboard);
+    // From here on the settings hold only what config.json says: the scale in effect was handed to the
+    // renderers and goes to the menu bar, never to the editor's copy.
+    reportMissingAssets(app);
+
+    app.transcript = std::make_unique<ChatBox>();
+    app.editor = std::make_unique<editor::Editor>(*app.input, app.clipboard.get(), "./", app.settings,
+                                                  app.transcript.get());
+    lua_State* L = app.editor->lua.state();
+    lua::registerCoreBindings(L);
+    lua::registerEditorBindings(L);
+    app.editor->uiRuntime = app.runtime.get();
+    app.editor->sceneText.setRenderer(&app.runtime->renderer());
+    loadSceneFont(app, initialLogicalHeight);
+
+    buildPanels(app);
+    app.transcript->info(core::I18n::instance().lookup("console.ready"));
+    app.input->onFilesDropped = [&app](const std::vector<std::string>& paths) {
+        addDroppedImages(app, paths);
+    };
+}
+
+void updateTitle(InteractiveApp& app) {
+    std::string title = app.editor->isModified() ? "*" : "";
+    title += app.fileCommands->documentName() + " - " + kProductName;
+    if (title == app.lastTitle) return;
+    app.lastTitle = title;
+    app.window->setTitle(title);
+}
+
+// False when the loop is to end.
+bool handleCloseRequest(InteractiveApp& app) {
+    if (!app.window->shouldClose()) return true;
+    if (app.quitConfirmed || !app.editor->isModified()) return false;
+    app.window->cancelClose();
+    app.fileCommands->confirmDiscard(core::I18n::instance().lookup("file.quit_short"), confirmQuit(app));
+    return true;
+}
+
+void handleGlobalKeys(InteractiveApp& app, double cursorX, double cursorY) {
+    input::Router& in = *app.input;
+    if (app.editor->simulationMode == 0 && in.keyDown(input::keys::Shift) && in.keyPressed('A'))
+        app.menuBar->popupAddMenu({static_cast<int>(cursorX), static_cast<int>(cursorY)});
+    if (in.keyPressed(input::keys::F11)) toggleFullScreen(app);
+    if (in.keyPressed(input::keys::F10)) toggleFocusMode(app, 1);
+    if (in.keyPressed(input::keys::F12)) toggleFocusMode(app, 2);
+    // Ctrl+Q is promised by the shortcut reference and the File menu: it asks as the close button does.
+    if (in.keyDown(input::keys::Control) && in.keyPressed('Q')) quitApplication(app);
+}
+
+int cursorShape(InteractiveApp& app, double x, double y) {
+    const int wanted = app.runtime->cursorShapeAt(static_cast<int>(x), static_cast<int>(y));
+    if (wanted >= 1 && wanted <= 8) return wanted;
+    return platform::cursorShapeFromImGui(ImGui::GetMouseCursor());
+}
+
+// One iteration after the close request; false when the window is minimised and nothing was drawn.
+void runFrame(InteractiveApp& app, const InteractiveHooks& hooks, bool& imguiFrameOpen) {
+    platform::Window& window = *app.window;
+    editor::Editor& ed = *app.editor;
+    const int width = window.width();
+    const int height = window.height();
+    const int fbWidth = window.framebufferWidth();
+    const int fbHeight = window.framebufferHeight();
+    if (width <= 0 || height <= 0 || fbWidth <= 0 || fbHeight <= 0) {
+        glfwWaitEvents();
+        return;
+    }
+    app.logicalSize = {static_cast<float>(width) / app.viewScale, static_cast<float>(height) / app.viewScale};
+
+    app.runtime->resize(fbWidth, fbHeight);
+    render::clearWithColor(0);
+    platform::beginFrame2D({app.logicalSize.x, app.logicalSize.y}, fbWidth, fbHeight);
+    render::resetStats();
+    app.imgui->newFrame();
+    imguiFrameOpen = true;
+
+    double cursorX = 0.0;
+    double cursorY = 0.0;
+    app.input->cursorPos(cursorX, cursorY);
+    const wy::Rect canvas = app.dockHost->canvasRect();
+    editor::storeFrameView(ed, app.logicalSize,
+                           {static_cast<float>(canvas.x), static_cast<float>(canvas.y),
+                            static_cast<float>(canvas.width), static_cast<float>(canvas.height)},
+                           platform::toLogical(cursorX, cursorY, app.viewScale));
+
+    app.console->update();
+    handleGlobalKeys(app, cursorX, cursorY);
+
+    app.fileCommands->update();
+    app.dockHost->setLayoutMode(ed.simulationMode);
+    app.menuBar->updateModeSelector();
+    app.toolShelf->update();
+    app.statusRow->update();
+    app.layers->update();
+    app.nets->update();
+    app.history->update();
+    app.simWiring->update();
+    app.simPanel->updatePlayback();
+
+    lua::setLuaDrawOrigin(static_cast<float>(canvas.x), static_cast<float>(canvas.y));
+    ed.updateCurrentTool();
+    ed.render();
+    render::flush();
+    app.imgui->render();
+    imguiFrameOpen = false;
+
+    window.setCursor(cursorShape(app, cursorX, cursorY));
+    app.runtime->render();
+    for (const auto& hook : hooks.frameHooks)
+        if (hook) hook(app);
+    window.swapBuffers();
+}
+
+// A failure of one frame's work is reported once per text and the run goes on, so the open drawing
+// can still be saved.
+void reportFrameFailure(InteractiveApp& app, const std::string& text) {
+    if (!app.reportedFailures.insert(text).second) return;
+    const std::string line = "internal error: " + text;
+    if (app.transcript) app.transcript->error(line);
+    errOf(app) << line << "\n";
+    errOf(app).flush();
+}
+
+void frameLoop(InteractiveApp& app, const InteractiveHooks& hooks) {
+    for (;;) {
+        bool imguiFrameOpen = false;
+        try {
+            updateTitle(app);
+            if (!handleCloseRequest(app)) return;
+            app.input->beginFrame();
+            glfwPollEvents();
+            runFrame(app, hooks, imguiFrameOpen);
+        } catch (const std::exception& e) {
+            // The next frame starts a new one.
+            if (imguiFrameOpen) ImGui::EndFrame();
+            reportFrameFailure(app, e.what());
+        }
+    }
+}
+
+void saveSettings(InteractiveApp& app) {
+    if (app.settingsFile.path.empty()) return;
+    try {
+        AppSettings& s = app.settings;
+        const int windowedWidth = app.window->windowedWidth();
+        const int windowedHeight = app.window->windowedHeight();
+        if (windowedWidth > 0 && windowedHeight > 0) {
+            s.win_wid = windowedWidth;
+            s.win_hei = windowedHeight;
+        }
+        const AppSettings& copy = app.editor->settings;
+        s.background_grid = copy.background_grid;
+        s.recent_files = copy.recent_files;
+        s.dialog_dirs = copy.dialog_dirs;
+        s.ui_font_size = copy.ui_font_size;
+        s.ui_scale = copy.ui_scale;
+        s.undo_enabled = copy.undo_enabled;
+        s.undo_history_limit = copy.undo_history_limit;
+        s.undo_memory_limit_mb = copy.undo_memory_limit_mb;
+        s.beautify_json = copy.beautify_json;
+        const std::string& language = core::I18n::instance().language();
+        if (!language.empty()) s.language = language;
+        s.dock_layout_edit = app.dockHost->layoutForMode(0);
+        s.dock_layout_simulate = app.dockHost->layoutForMode(1);
+        s.dock_layout_lua = app.dockHost->layoutForMode(2);
+        s.dock_layout_version = editor::DockHost::layoutVersion();
+        std::string reason;
+        if (!saveSettingsFile(app.settingsFile, s, reason))
+            errOf(app) << "could not save settings to " << app.settingsFile.path << ": " << reason << "\n";
+    } catch (const std::exception& e) {
+        errOf(app) << "could not save settings to " << app.settingsFile.path << ": " << e.what() << "\n";
+    }
+    errOf(app).flush();
+}
+
+} // namespace
+
+int runInteractive(const CommandLineOptions& options, const std::string& programName,
+                   const InteractiveHooks& hooks) {
+    (void)programName;
+    InteractiveApp app;
+    app.out = hooks.out;
+    app.err = hooks.err;
+    try {
+        startUp(app, options);
+        frameLoop(app, hooks);
+    } catch (...) {
+        // The catalog outlives the run: its listener must not point into a run that is gone.
+        unhookPanels(app);
+        throw;
+    }
+    unhookPanels(app);
+    saveSettings(app);
+    return 0;
+}
