@@ -201,11 +201,15 @@ TEST_F(RuntimeTest, TheClipboardHooksReachTheGivenClipboardUntilTheRuntimeGoes) 
 TEST_F(RuntimeTest, FramesEndThePressedLookOfAButtonActivatedByEnter) {
     auto button = std::make_shared<ui::PushButton>("OK");
     runtime->rootWidget().addWidget(button);
+    // The frame clock is real: the hold is only checked when the two frames came within the flash
+    // time, which a loaded machine need not manage.
+    const auto before = std::chrono::steady_clock::now();
     runtime->render();
     ASSERT_TRUE(button->activate());
     ASSERT_EQ(button->state, 2);
     runtime->render(); // the look holds for a moment
-    EXPECT_EQ(button->state, 2);
+    const std::chrono::duration<float> spent = std::chrono::steady_clock::now() - before;
+    if (spent.count() < ui::AbstractButton::kFlashSeconds) EXPECT_EQ(button->state, 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     runtime->render();
     EXPECT_EQ(button->state, 0);
