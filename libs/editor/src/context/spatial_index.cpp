@@ -219,7 +219,8 @@ std::size_t changeLimit(std::size_t elements) {
 void TrackedGrid::rebuildFrom(std::vector<Box>& boxes, const GridShape* layout) {
     reset(*this);
     if (layout) fill(*this, boxes, *layout);
-    listed.swap(boxes);
+    // A copy, not a swap: the caller's list keeps its capacity for the next kind and update.
+    listed.assign(boxes.begin(), boxes.end());
     isChanged.assign(listed.size(), 0);
     changed.clear();
     shape = shapeOf(*this);
