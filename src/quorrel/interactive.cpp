@@ -189,7 +189,8 @@ int cursorShape(InteractiveApp& app, double x, double y) {
     return platform::cursorShapeFromImGui(ImGui::GetMouseCursor());
 }
 
-// One iteration after the close request; false when the window is minimised and nothing was drawn.
+// One iteration after the close request and the event poll; a minimised window waits for an event and
+// draws nothing.
 void runFrame(InteractiveApp& app, const InteractiveHooks& hooks, bool& imguiFrameOpen) {
     platform::Window& window = *app.window;
     editor::Editor& ed = *app.editor;
