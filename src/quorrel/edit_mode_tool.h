@@ -9,6 +9,7 @@
 //   clearHover ... leaveGroup  the hover and the level changes the menu shares
 //   selectionCentre ...        the transform gizmo and its quarter turns (edit_mode_gizmo.cpp)
 //   openContextMenu ...        the right-click menu and its actions (edit_mode_menu.cpp)
+//   askSetGroupName ...        the name, colour and placement-file dialogs (edit_mode_dialogs.cpp)
 //   describeVertex/Component   the console's status line
 //   handleKeys                 Ctrl+C, Ctrl+V, N, Delete, the digits
 //   toggleVertex ...           the selection operations, each with its history step

@@ -209,7 +209,9 @@ TEST_F(RuntimeTest, FramesEndThePressedLookOfAButtonActivatedByEnter) {
     ASSERT_EQ(button->state, 2);
     runtime->render(); // the look holds for a moment
     const std::chrono::duration<float> spent = std::chrono::steady_clock::now() - before;
-    if (spent.count() < ui::AbstractButton::kFlashSeconds) EXPECT_EQ(button->state, 2);
+    if (spent.count() < ui::AbstractButton::kFlashSeconds) {
+        EXPECT_EQ(button->state, 2);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     runtime->render();
     EXPECT_EQ(button->state, 0);

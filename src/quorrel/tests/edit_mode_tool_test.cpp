@@ -8,6 +8,7 @@
 
 #include "editor/selection_records.h"
 #include "lua/imgui_headless.h"
+#include "quorrel_test/memory_clipboard.h"
 #include "quorrel_test/panel_kit.h"
 #include "wyui/dialog.h"
 
@@ -25,12 +26,7 @@ using editor::ComponentType;
 using editor::ToolEditMode;
 using Indices = std::vector<std::uint32_t>;
 
-class MemoryClipboard : public Clipboard {
-public:
-    void setText(const std::string& value) override { text = value; }
-    std::string getText() override { return text; }
-    std::string text;
-};
+using quorrel_test::MemoryClipboard;
 
 class EditModeTest : public ToolTest {
 protected:

@@ -13,6 +13,7 @@
 #include "platform/key_codes.h"
 
 #include "core/image.h"
+#include "quorrel_test/memory_clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,7 @@ AppSettings unlimitedUndo() {
 
 class RandomToolRunTest : public ::testing::TestWithParam<std::uint32_t> {};
 
-class MemoryClipboard : public Clipboard {
-public:
-    void setText(const std::string& value) override { text = value; }
-    std::string getText() override { return text; }
-    std::string text;
-};
+using quorrel_test::MemoryClipboard;
 
 bool sameFlags(const editor::SelectionSnapshot& a, const editor::SelectionSnapshot& b) {
     return a.vertexSelected == b.vertexSelected && a.vertexComponentSelected == b.vertexComponentSelected &&

@@ -74,7 +74,8 @@ struct TrackedGrid : Grid {
 
     // Brings the grid up to `boxes`, element i's box at index i (not finite: left out). Rebuilds as a
     // whole when `rebuild` is set, when too many elements changed, or when the cells could no longer
-    // stand in for a fresh build; `boxes` may be taken over.
+    // stand in for a fresh build; `boxes` is copied (its boxes that are not finite are rewritten as such), so
+    // the caller may reuse it.
     void refresh(std::vector<Box>& boxes, bool rebuild);
     // Appends the candidates of the rectangle; nothing while unbuilt.
     void candidates(std::vector<std::uint32_t>& out, core::Vec2 min, core::Vec2 max) const;

@@ -36,26 +36,6 @@ protected:
         PanelScreenGl::TearDown();
     }
 
-    // As frame(), but without asking for a layout pass, which would close every popup.
-    core::Image frameKeepingPopups() {
-        render::RenderTarget screen(kWidth, kHeight);
-        EXPECT_FALSE(screen.empty());
-        screen.begin();
-        render::clearWithColor(kClear);
-        screen.end();
-        runtime->uiRoot().targetFramebuffer = screen.framebuffer();
-        runtime->uiRoot().fullRepaint = true;
-        std::array<int, 4> viewport{};
-        glGetIntegerv(GL_VIEWPORT, viewport.data());
-        render::pushTransform();
-        runtime->render();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        render::popTransform();
-        render::setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        screen.begin();
-        return gltest::finishFrame(screen);
-    }
-
     // The middle of the row's stretch, right of the right bar.
     wy::Pos stretchSpot() const {
         const wy::ui::Widget& stretch = *menu->row->children.at(3);
@@ -83,7 +63,7 @@ TEST_F(MainMenuBarGl, FileMenuOpen) {
     ASSERT_GT(menu->height(), 0);
     ASSERT_EQ(menu->row->pos.y, 0) << "the window's top line";
     menu->leftBar->openMenu(0);
-    const core::Image image = frameKeepingPopups();
+    const core::Image image = frame(false);
     expectPanelBehindTheStretch(image);
     const auto popup = menu->leftBar->menus.at(0)->shownPopup.lock();
     ASSERT_NE(popup, nullptr);
@@ -93,7 +73,7 @@ TEST_F(MainMenuBarGl, FileMenuOpen) {
 
 TEST_F(MainMenuBarGl, AddMenuAsAPopup) {
     menu->popupAddMenu({400, 120});
-    const core::Image image = frameKeepingPopups();
+    const core::Image image = frame(false);
     expectPanelBehindTheStretch(image);
     const auto popup = menu->addMenu->shownPopup.lock();
     ASSERT_NE(popup, nullptr);

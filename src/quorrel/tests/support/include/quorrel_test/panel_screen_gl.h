@@ -54,15 +54,16 @@ protected:
         GlTest::TearDown();
     }
 
-    // Clears to magenta, renders the whole root and reads the frame back (kept as the case's PNG).
-    core::Image frame() {
+    // Clears to magenta, renders the whole root and reads the frame back (kept as the case's PNG). A
+    // layout pass closes every popup: `relayout` false keeps them open.
+    core::Image frame(bool relayout = true) {
         render::RenderTarget screen(kWidth, kHeight);
         EXPECT_FALSE(screen.empty());
         screen.begin();
         render::clearWithColor(kClear);
         screen.end();
         runtime->uiRoot().targetFramebuffer = screen.framebuffer();
-        runtime->uiRoot().layoutPending = true;
+        if (relayout) runtime->uiRoot().layoutPending = true;
         runtime->uiRoot().fullRepaint = true;
         std::array<int, 4> viewport{};
         glGetIntegerv(GL_VIEWPORT, viewport.data());
