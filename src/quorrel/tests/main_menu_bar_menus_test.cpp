@@ -9,6 +9,7 @@
 #include "file_commands.h"
 #include "form_dialog.h"
 #include "message_dialog.h"
+#include "quorrel_test/memory_clipboard.h"
 #include "quorrel_test/panel_kit.h"
 #include "quorrel_test/scoped_catalog.h"
 #include "test_support/temp_dir.h"
@@ -532,12 +533,7 @@ TEST_F(MenuBarTest, UndoDropsTheMoveInFlightThenStepsBack) {
 }
 
 TEST_F(MenuBarTest, CopyUsesTheSnappedCursor) {
-    class TestClipboard : public Clipboard {
-    public:
-        void setText(const std::string& t) override { text = t; }
-        std::string getText() override { return text; }
-        std::string text;
-    } clipboard;
+    quorrel_test::MemoryClipboard clipboard;
     ed().clipboard = &clipboard;
     make();
     ed().addComponent(editor::ComponentType::Nmos, {16, 16}, 0);

@@ -7,6 +7,7 @@
 #include "editor.h"
 #include "file_commands.h"
 #include "message_dialog.h"
+#include "quorrel_test/memory_clipboard.h"
 #include "quorrel_test/panel_kit.h"
 #include "quorrel_test/picker_options.h"
 #include "quorrel_test/scoped_catalog.h"
@@ -65,13 +66,6 @@ nmos u3 c p gnd
 nmos u4 d q gnd
 nmos u5 e p q
 )";
-
-class TestClipboard : public Clipboard {
-public:
-    void setText(const std::string& t) override { text = t; }
-    std::string getText() override { return text; }
-    std::string text;
-};
 
 class MenuCommandsTest : public ::testing::Test {
 protected:
@@ -133,7 +127,7 @@ protected:
     quorrel_test::ScopedCatalog scope;
     quorrel_test::PanelKit kit;
     test_support::TempDir dir;
-    TestClipboard clipboard;
+    quorrel_test::MemoryClipboard clipboard;
     std::unique_ptr<FileCommands> files;
     std::unique_ptr<MainMenuBar> menu;
 };
