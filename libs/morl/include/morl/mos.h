@@ -205,6 +205,7 @@ private:
     std::vector<std::uint8_t> switchStates_;
     std::vector<std::uint32_t> extraStart_; // per transistor, and one more: its entries in extraEndings_
     std::vector<Ending> extraEndings_;
+    bool pairsSymmetric_ = false;     // every transistor's signal entries are its two ends, each once
     std::uint64_t changeStamp_ = 0;   // the circuit's stamp when the copy was taken
     std::size_t transistorCount_ = 0; // and its transistor count
 
