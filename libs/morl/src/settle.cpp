@@ -46,6 +46,9 @@ bool knownRankValue(int rank) {
     return (HighRanks >> rank) & 1u;
 }
 
+// How many places ahead of the node being recomputed the passes fetch records.
+constexpr std::size_t LookAhead = 6;
+
 // Node numbers are stored doubled in the channel entries; counts and list positions leave room for
 // the spare entry and the last record's fields.
 constexpr std::size_t MaxNodes = 0x7FFFFFFF;
@@ -179,8 +182,10 @@ Simulation::Simulation(Circuit& c) : circuit(&c), queued(c.nodes.size(), 0), inG
     current.reserve(n);
     next.reserve(n);
     group.reserve(n);
-    queues_[0].resize(n);
-    queues_[1].resize(n);
+    // Room for the nodes the passes look ahead at beyond the last one; every entry ever written is a
+    // node number, so what lies beyond a queue's end can always be looked at.
+    queues_[0].assign(n + LookAhead, 0);
+    queues_[1].assign(n + LookAhead, 0);
     queuedFor_.assign(n, 0);
     members_.resize(n);
     walkMarks_.assign(n, 0);
@@ -416,11 +421,8 @@ void Simulation::settle() {
         };
         for (std::size_t i = 0; i < count; ++i) {
             // The records of the nodes a few places ahead are fetched while this one is worked on.
-            constexpr std::size_t ahead = 6;
-            if (i + ahead < count) {
-                __builtin_prefetch(&nodes[queue[i + ahead]]);
-                __builtin_prefetch(links + queue[i + ahead] * FieldCount);
-            }
+            __builtin_prefetch(&nodes[queue[i + LookAhead]]);
+            __builtin_prefetch(links + queue[i + LookAhead] * FieldCount);
             const std::uint32_t n = queue[i];
             if (n <= SupplyNode) continue; // a rail's group is empty
             const std::uint32_t signalOn = links[n * FieldCount + SignalOn];
