@@ -104,7 +104,7 @@ void BM_Program(benchmark::State& state) {
         return;
     }
     runHalfCycles(state, *computer);
-    if (const std::string wrong = morl_test::cpu6502ProgramMismatch(computer->bus); !wrong.empty())
+    if (const std::string wrong = morl_test::cpu6502ProgramMismatch(computer->bus, false); !wrong.empty())
         state.SkipWithError(("the program computed wrong results: " + wrong).c_str());
 }
 

@@ -5,7 +5,8 @@
 // node's channel entries carry the other end and the conduction of their transistor, and each node
 // counts its conducting entries to signal nodes and to each rail: so a group's rails are known
 // without visiting its rail entries, and a node without a conducting signal entry is a group of its
-// own without visiting any. Most recomputations in a real chip are of such nodes.
+// own without visiting any; two nodes joined by their only conducting entries are a pair found
+// without a walk. Most recomputations in a real chip are of such groups.
 #include "morl/mos.h"
 
 #include <algorithm>
@@ -32,9 +33,21 @@ int railRank(std::uint32_t rail) {
 constexpr unsigned HighRanks =
     (1u << static_cast<int>(GroupLevel::WasHigh)) | (1u << PulledUpRank) | (1u << SupplyRank);
 
+// The rank a member's own pulls and value give it: bit 2 pulled down, bit 1 pulled up, bit 0 high.
+constexpr std::int8_t OwnRank[8] = {
+    0, 1, PulledUpRank, PulledUpRank, PulledDownRank, PulledDownRank, PulledDownRank, PulledDownRank};
+
 bool rankValue(int rank) {
     return rank >= 0 && rank < 32 && ((HighRanks >> rank) & 1u);
 }
+
+// The same for a rank the passes computed, which is always one of the six.
+bool knownRankValue(int rank) {
+    return (HighRanks >> rank) & 1u;
+}
+
+// How many places ahead of the node being recomputed the passes fetch records.
+constexpr std::size_t LookAhead = 6;
 
 // Node numbers are stored doubled in the channel entries; counts and list positions leave room for
 // the spare entry and the last record's fields.
@@ -69,14 +82,14 @@ public:
           extraStart(s.extraStart_.data()), extraEndings(s.extraEndings_.data()) {}
 
     // The rank a member gives its group: its conducting rails, else its pulls, else its value.
+    // Looked up rather than tested in turn: which of these hold varies from node to node without a
+    // pattern, so a chain of branches would mostly be guessed wrong.
     int rankOf(std::uint32_t n) const {
         const std::uint32_t* const l = links + n * FieldCount;
-        if (l[GroundOn]) return GroundRank;
-        if (l[SupplyOn]) return SupplyRank;
         const Node& node = nodes[n];
-        if (node.pulldown) return PulledDownRank;
-        if (node.pullup) return PulledUpRank;
-        return node.value ? 1 : 0;
+        int rank = OwnRank[unsigned{node.pulldown} << 2 | unsigned{node.pullup} << 1 | unsigned{node.value}];
+        rank = l[SupplyOn] != 0 ? SupplyRank : rank;
+        return l[GroundOn] != 0 ? GroundRank : rank;
     }
 
     // The depth-first walk over conducting entries from `start`, which join(start) has just made a
@@ -169,8 +182,10 @@ Simulation::Simulation(Circuit& c) : circuit(&c), queued(c.nodes.size(), 0), inG
     current.reserve(n);
     next.reserve(n);
     group.reserve(n);
-    queues_[0].resize(n);
-    queues_[1].resize(n);
+    // Room for the nodes the passes look ahead at beyond the last one; every entry ever written is a
+    // node number, so what lies beyond a queue's end can always be looked at.
+    queues_[0].assign(n + LookAhead, 0);
+    queues_[1].assign(n + LookAhead, 0);
     queuedFor_.assign(n, 0);
     members_.resize(n);
     walkMarks_.assign(n, 0);
@@ -285,6 +300,21 @@ void Simulation::rewire() {
             }
         }
     }
+    // A pair of nodes joined by one conducting transistor, neither with another conducting signal
+    // entry, is a whole group only when each transistor's signal entries are the two ends seen from
+    // each other; lists edited by hand need not be, and then every such group is walked.
+    pairsSymmetric_ = true;
+    for (std::size_t t = 0; t < transistorCount && pairsSymmetric_; ++t) {
+        const TransistorLinks& tl = transistorLinks_[t];
+        const auto isSignal = [&](std::uint32_t k) { return tl.entry[k] != spareEntry; };
+        if (switchStates_[t] & MoreEntries) {
+            pairsSymmetric_ = false;
+        } else if (isSignal(0) || isSignal(1)) {
+            pairsSymmetric_ = isSignal(0) && isSignal(1) &&
+                              channels_[tl.entry[0]] >> 1 == tl.counter[1] / FieldCount &&
+                              channels_[tl.entry[1]] >> 1 == tl.counter[0] / FieldCount;
+        }
+    }
     changeStamp_ = c.changeStamp();
     transistorCount_ = transistorCount;
 }
@@ -377,6 +407,8 @@ void Simulation::settle() {
     WalkFrame* const frames = frames_.data();
     const std::size_t nodeCount = queued.size();
     const Node* const nodes = passes.nodes;
+    const std::uint32_t* const channels = passes.channels;
+    const bool pairs = pairsSymmetric_;
     for (int pass = 0; pass < MaxPasses && count > 0; ++pass) {
         const std::uint32_t stamp =
             nextStamp(passStamp_, [&] { std::fill(queuedFor_.begin(), queuedFor_.end(), 0); });
@@ -389,17 +421,28 @@ void Simulation::settle() {
         };
         for (std::size_t i = 0; i < count; ++i) {
             // The records of the nodes a few places ahead are fetched while this one is worked on.
-            constexpr std::size_t ahead = 6;
-            if (i + ahead < count) {
-                __builtin_prefetch(&nodes[queue[i + ahead]]);
-                __builtin_prefetch(links + queue[i + ahead] * FieldCount);
-            }
+            __builtin_prefetch(&nodes[queue[i + LookAhead]]);
+            __builtin_prefetch(links + queue[i + LookAhead] * FieldCount);
             const std::uint32_t n = queue[i];
             if (n <= SupplyNode) continue; // a rail's group is empty
-            if (links[n * FieldCount + SignalOn] == 0) {
+            const std::uint32_t signalOn = links[n * FieldCount + SignalOn];
+            if (signalOn == 0) {
                 // A group of its own: the walk would find nothing else.
-                passes.apply(n, rankValue(passes.rankOf(n)), enqueue);
+                passes.apply(n, knownRankValue(passes.rankOf(n)), enqueue);
                 continue;
+            }
+            if (signalOn == 1 && pairs) {
+                // One conducting entry, to m: when m has only that one too (the same transistor
+                // seen from its other end), the group is the pair, in the walk's order n, m.
+                std::uint32_t pos = links[n * FieldCount + ChannelsAt];
+                while (!(channels[pos] & 1)) ++pos;
+                const std::uint32_t m = channels[pos] >> 1;
+                if (links[m * FieldCount + SignalOn] == 1) {
+                    const bool v = knownRankValue(std::max(passes.rankOf(n), passes.rankOf(m)));
+                    passes.apply(n, v, enqueue);
+                    passes.apply(m, v, enqueue);
+                    continue;
+                }
             }
             const std::uint32_t walkStamp = nextStamp(walkStamp_, [&] { std::fill_n(marks, nodeCount, 0); });
             std::size_t memberCount = 0;
@@ -410,7 +453,7 @@ void Simulation::settle() {
                 return true;
             };
             join(n);
-            const bool v = rankValue(passes.walk(n, NothingRank, frames, join));
+            const bool v = knownRankValue(passes.walk(n, NothingRank, frames, join));
             for (std::size_t k = 0; k < memberCount; ++k) passes.apply(members[k], v, enqueue);
         }
         std::swap(queue, following);

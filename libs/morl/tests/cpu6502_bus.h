@@ -157,9 +157,10 @@ inline void loadCpu6502Program(Cpu6502Bus& bus) {
     bus.load(0xFFFC, {0x00, 0x04});
 }
 
-// Empty when page zero and the running sums hold what one round of the program stores and at least
-// one round has completed; otherwise what differs.
-inline std::string cpu6502ProgramMismatch(const Cpu6502Bus& bus) {
+// Empty when page zero and the running sums hold what one round of the program stores and, when
+// `roundCounted`, the round counter is not 0; otherwise what differs. The counter wraps after 256
+// rounds, so a long run checks the results alone.
+inline std::string cpu6502ProgramMismatch(const Cpu6502Bus& bus, bool roundCounted = true) {
     struct Cell {
         std::uint16_t at;
         std::uint8_t value;
@@ -175,7 +176,7 @@ inline std::string cpu6502ProgramMismatch(const Cpu6502Bus& bus) {
             text += "memory[" + std::to_string(c.at) + "] = " + std::to_string(bus.memory[c.at]) +
                     ", expected " + std::to_string(c.value) + "; ";
     }
-    if (bus.memory[0x16] == 0) text += "no round completed; ";
+    if (roundCounted && bus.memory[0x16] == 0) text += "no round completed; ";
     return text;
 }
 

@@ -367,6 +367,63 @@ TEST(SettleEquivalenceTest, RewiredCircuitsStayInStep) {
     }
 }
 
+// A transistor listed in one end's `channels` only, as a hand edit may leave it: a walk from the
+// listed end crosses it, one from the other end does not. Two nodes that each conduct through one
+// transistor are then not necessarily a pair: here `mid` reaches `far` through a second one.
+TEST(SettleEquivalenceTest, TransistorListedAtOneEndOnly) {
+    CircuitSketch s;
+    const auto near = s.node(true); // pulled up: the pair alone would be high
+    const auto mid = s.node();
+    const auto far = s.node(false, true); // pulled down, and stronger
+    const auto first = s.input();
+    const auto second = s.input();
+    s.nmos(first, near, mid);
+    s.nmos(second, mid, far);
+    s.output(near);
+    Twins t(s.finish());
+    t.onBoth([&](Circuit& c) {
+        auto& list = c.nodes[mid].channels;
+        list.erase(list.begin()); // mid forgets the transistor to near
+    });
+    t.simulation.rewire();
+    for (const std::uint64_t bits : {0b11, 0b01, 0b10, 0b11, 0b00, 0b11}) {
+        SCOPED_TRACE(bits);
+        t.proxy.simulateInputs(bits);
+        t.referenceProxy.simulateInputs(bits);
+        ASSERT_EQ(t.difference(), "");
+        // Recomputed from near, the group reaches far and is low.
+        t.simulation.queueNode(near);
+        t.simulation.settle();
+        t.referenceProxy.simulation().queueNode(near);
+        t.referenceProxy.simulation().settle();
+        ASSERT_EQ(t.difference(), "");
+    }
+    EXPECT_FALSE(t.fast.nodes[near].value);
+
+    // The same edit at random over random circuits.
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Twins r(morl_test::randomCircuit(seed));
+        std::mt19937 random(seed);
+        r.onBoth([&](Circuit& c) {
+            std::mt19937 pick(seed);
+            for (auto& node : c.nodes)
+                if (!node.channels.empty() && pick() % 4 == 0)
+                    node.channels.erase(node.channels.begin() +
+                                        static_cast<std::ptrdiff_t>(pick() % node.channels.size()));
+        });
+        r.simulation.rewire();
+        const auto nodeCount = static_cast<std::uint32_t>(r.fast.nodes.size());
+        r.proxy.stabilize();
+        r.referenceProxy.stabilize();
+        ASSERT_EQ(r.difference(), "");
+        for (int step = 0; step < 60; ++step) {
+            randomStep(r, random, nodeCount);
+            ASSERT_EQ(r.difference(), "") << "after step " << step;
+        }
+    }
+}
+
 TEST(SettleEquivalenceTest, ListsNamingMissingElementsAreRefused) {
     const struct {
         const char* name;

@@ -106,7 +106,9 @@ enum class GroupLevel : std::int32_t {
 // copy's. The settling writes every change of `on` through to the transistor records, so they can
 // always be read. So the circuit's own methods (a builder cross-referencing, a script re-wiring,
 // a cold reset) are seen without further ado; writing the lists, a transistor's ends, `on` or
-// `pmos` directly needs a call of rewire() before the next step.
+// `pmos` directly needs a call of rewire() before the next step. Lists edited by hand are followed
+// exactly as they stand, also when they are not symmetric (a transistor listed at one end only):
+// the short cuts that rely on the builder's symmetric lists are then not taken.
 class Simulation {
 public:
     // Passes run by one `settle` at most; an oscillating circuit keeps the values of the last one.
@@ -205,6 +207,7 @@ private:
     std::vector<std::uint8_t> switchStates_;
     std::vector<std::uint32_t> extraStart_; // per transistor, and one more: its entries in extraEndings_
     std::vector<Ending> extraEndings_;
+    bool pairsSymmetric_ = false;     // every transistor's signal entries are its two ends, each once
     std::uint64_t changeStamp_ = 0;   // the circuit's stamp when the copy was taken
     std::size_t transistorCount_ = 0; // and its transistor count
 
