@@ -393,6 +393,13 @@ void Simulation::settle() {
     std::uint32_t* queue = queues_[0].data();
     std::uint32_t* following = queues_[1].data();
     std::size_t count = next.size();
+    // `next` is public: a tool may have filled it by hand. What the buffers cannot hold is refused
+    // before anything changes.
+    const std::size_t nodeCount = queued.size();
+    if (count > nodeCount)
+        throw std::out_of_range(std::to_string(count) + " queued nodes, more than the circuit's " +
+                                std::to_string(nodeCount));
+    for (std::uint32_t n : next) checkNode(n);
     for (std::size_t i = 0; i < count; ++i) {
         queue[i] = next[i];
         queued[next[i]] = 0;
@@ -405,7 +412,6 @@ void Simulation::settle() {
     std::uint32_t* const marks = walkMarks_.data();
     std::uint32_t* const members = members_.data();
     WalkFrame* const frames = frames_.data();
-    const std::size_t nodeCount = queued.size();
     const Node* const nodes = passes.nodes;
     const std::uint32_t* const channels = passes.channels;
     const bool pairs = pairsSymmetric_;

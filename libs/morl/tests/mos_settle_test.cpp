@@ -371,6 +371,25 @@ TEST(SettleTest, NodeNumbersOutsideTheCircuitThrow) {
     EXPECT_EQ(sim.next, std::vector<std::uint32_t>{2});
 }
 
+// `next` is public; what settle cannot hold is refused before it touches anything.
+TEST(SettleTest, AQueueFilledByHandOutsideTheCircuitIsRefused) {
+    CircuitSketch s;
+    const auto n = s.node(true);
+    Circuit c = s.finish();
+    Simulation sim(c);
+    const std::vector<std::vector<std::uint32_t>> bad = {{n, 3}, {InvalidIndex}, {n, n, n, n}};
+    for (const auto& queue : bad) {
+        sim.next = queue;
+        EXPECT_THROW(sim.settle(), std::out_of_range);
+        EXPECT_EQ(sim.next, queue);
+        EXPECT_FALSE(c.nodes[n].value);
+    }
+    sim.next = {n, n}; // repeats within the node count are only recomputed twice
+    sim.settle();
+    EXPECT_TRUE(c.nodes[n].value);
+    EXPECT_TRUE(sim.next.empty());
+}
+
 TEST(SettleTest, SettleRefusesACircuitThatChangedSize) {
     CircuitSketch s;
     const auto n = s.node(true);

@@ -124,8 +124,9 @@ public:
     // Recomputes queued nodes pass by pass until nothing changes or MaxPasses passes have run.
     // Nodes still queued after the last pass are dropped (and may be queued again). Allocates
     // nothing once the vectors have grown (a re-wired circuit aside). std::logic_error when the
-    // circuit's node count changed. Leaves `group`, `inGroup` and `level` as they were: it walks
-    // with scratch of its own.
+    // circuit's node count changed; std::out_of_range, with nothing changed, when `next` (filled
+    // by hand) names a node outside the circuit or holds more entries than it has nodes. Leaves
+    // `group`, `inGroup` and `level` as they were: it walks with scratch of its own.
     void settle();
     // Queues every node, rails included, and settles.
     void stabilize();
