@@ -270,20 +270,28 @@ void CanvasPainter::drawWirePass(const Context& context, bool selectionAware) {
 
 // --- Vias and vertex dots ---------------------------------------------------------------------------
 
-void CanvasPainter::drawVias(const Context& context) const {
+struct CanvasPainter::Dot {
+    float x = 0.0f; // screen position
+    float y = 0.0f;
+    std::uint32_t color = 0;
+};
+
+namespace {
+
+using Dot = CanvasPainter::Dot;
+
+// Points in the given point size and blend mode, each in its own colour; the colour, point size and
+// blend mode are put back.
+void drawDots(const std::vector<Dot>& dots, float size, bool blend) {
     const float ps = render::pointSize();
     const std::uint32_t savedColor = render::color();
     const render::BlendMode savedBlend = render::blendMode();
-    const bool filter = layerFilterActive();
-    render::setPointSize(std::max(ps + kViaExtraSize, kViaSizeFactor * ps));
-    if (filter) render::setBlendMode(render::kBlendAlpha);
-    const WorldViewRect view = viewRect(kViewMargin);
+    render::setPointSize(size);
+    if (blend) render::setBlendMode(render::kBlendAlpha);
     render::begin(render::kPoints);
-    for (const Vertex& v : context.vertices) {
-        if (v.invalid() || !v.via || !view.contains(v.pos) || !vertexShown(context, v)) continue;
-        render::setColor(withAlpha(kWhite, filter ? v.boundaryMark : kMarkOpaque));
-        const core::Vec2 q = toScreen(v.pos);
-        render::vertex(q.x, q.y);
+    for (const Dot& d : dots) {
+        render::setColor(d.color);
+        render::vertex(d.x, d.y);
     }
     render::end();
     render::setPointSize(ps);
@@ -291,26 +299,46 @@ void CanvasPainter::drawVias(const Context& context) const {
     render::setBlendMode(savedBlend);
 }
 
-void CanvasPainter::drawVertices(const Context& context) const {
-    drawVias(context);
-    const float g = float(document->grid < 1 ? kDefaultGrid : document->grid);
-    if (g * document->zoom < kMinDotCell) return;
-    const std::uint32_t savedColor = render::color();
-    const render::BlendMode savedBlend = render::blendMode();
+} // namespace
+
+// Vias and, when `dots` is given, the vertex dots, in one walk over the vertices: on a large drawing
+// the walk itself, not the few points in view, is what costs.
+void CanvasPainter::gatherDots(const Context& context, std::vector<Dot>& vias, std::vector<Dot>* dots) const {
     const bool filter = layerFilterActive();
-    if (filter) render::setBlendMode(render::kBlendAlpha);
     const WorldViewRect view = viewRect(kViewMargin);
-    render::begin(render::kPoints);
     for (const Vertex& v : context.vertices) {
-        if (v.invalid() || !view.contains(v.pos) || !vertexShown(context, v)) continue;
-        const std::uint32_t rgb = v.selected || v.selected_component ? kDotSelected : kDotUnselected;
-        render::setColor(withAlpha(rgb, filter ? v.boundaryMark : kMarkOpaque));
+        if (v.invalid() || (!v.via && dots == nullptr) || !view.contains(v.pos)) continue;
+        if (filter && !vertexShown(context, v)) continue;
+        const std::uint8_t alpha = filter ? v.boundaryMark : kMarkOpaque;
         const core::Vec2 q = toScreen(v.pos);
-        render::vertex(q.x, q.y);
+        if (v.via) vias.push_back({q.x, q.y, withAlpha(kWhite, alpha)});
+        if (dots == nullptr) continue;
+        const std::uint32_t rgb = v.selected || v.selected_component ? kDotSelected : kDotUnselected;
+        dots->push_back({q.x, q.y, withAlpha(rgb, alpha)});
     }
-    render::end();
-    render::setColor(savedColor);
-    render::setBlendMode(savedBlend);
+}
+
+void CanvasPainter::drawVias(const Context& context) const {
+    std::vector<Dot> vias;
+    gatherDots(context, vias, nullptr);
+    drawViaDots(vias);
+}
+
+void CanvasPainter::drawViaDots(const std::vector<Dot>& vias) const {
+    const float ps = render::pointSize();
+    drawDots(vias, std::max(ps + kViaExtraSize, kViaSizeFactor * ps), layerFilterActive());
+}
+
+void CanvasPainter::drawVertices(const Context& context) const {
+    const float g = float(document->grid < 1 ? kDefaultGrid : document->grid);
+    if (g * document->zoom < kMinDotCell) {
+        drawVias(context);
+        return;
+    }
+    std::vector<Dot> vias, dots;
+    gatherDots(context, vias, &dots);
+    drawViaDots(vias);
+    drawDots(dots, render::pointSize(), layerFilterActive());
 }
 
 } // namespace editor

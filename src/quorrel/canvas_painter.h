@@ -114,8 +114,12 @@ public:
     // One box per (kind, orientation) at kind × 8 + orientation, at least 2 × 2 pixels.
     std::vector<SymbolBox> symbolBoxes() const;
 
+    struct Dot;
+
 private:
     void drawWirePass(const Context& context, bool selectionAware);
+    void gatherDots(const Context& context, std::vector<Dot>& vias, std::vector<Dot>* dots) const;
+    void drawViaDots(const std::vector<Dot>& vias) const;
     core::Vec2 toScreen(core::Vec2 world) const;
 };
 

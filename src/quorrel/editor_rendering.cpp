@@ -357,6 +357,9 @@ void Editor::render() {
     drawBackground();
     drawImageLayers();
     imageTransform.draw();
+    // The background goes to the rasteriser now, and the wires below once drawn: a software one
+    // rasterises them on its own threads while this one prepares the rest of the frame.
+    render::submit();
     if ((layerMask & kDrawingLayerBit) == 0) return;
 
     const float z = zoom;
@@ -370,6 +373,7 @@ void Editor::render() {
             painter.drawWires(ctx);
         else
             painter.drawWiresPlain(ctx);
+        render::submit();
         painter.drawComponents(ctx, 2);
         painter.drawComponents(ctx, 1);
         painter.drawVertices(ctx);
