@@ -255,14 +255,27 @@ void CanvasPainter::drawWirePass(const Context& context, bool selectionAware) {
     render::setSegmentView(document->pos.x, document->pos.y, document->zoom);
     const WorldViewRect view = viewRect(kViewMargin);
     wires->sync(context);
+    const std::vector<Segment>& segments = context.segments;
+    const std::size_t vertexCount = context.vertices.size();
+    // Without tints or boundary marks a wire's colour needs nothing of its vertices: the end points
+    // the batch holds (those of the context after the sync) decide whether it is in view, and the
+    // vertices, scattered in memory, are not read at all.
+    const bool layerColourOnly = !style.selectionAware && !style.filter;
     wires->forEachRun(
         view,
-        [&](std::uint32_t segment) {
+        [&](std::uint32_t segment, const render::Segment& ends) {
             // The batch matches the context's revision; a slot freed or dropped without a new revision
             // still draws nothing rather than reading past the list.
-            if (segment >= context.segments.size() || context.segments[segment].invalid())
+            if (segment >= segments.size() || segments[segment].invalid()) return render::SegmentColors{};
+            const Segment& s = segments[segment];
+            if (!layerColourOnly) return colorsOf(style, context, s, view);
+            const std::size_t slot = style.slot(s.layer);
+            if (s.a >= vertexCount || s.b >= vertexCount || !style.shown[slot] ||
+                !view.overlaps(std::min(ends.x0, ends.x1), std::min(ends.y0, ends.y1),
+                               std::max(ends.x0, ends.x1), std::max(ends.y0, ends.y1)))
                 return render::SegmentColors{};
-            return colorsOf(style, context, context.segments[segment], view);
+            const std::uint32_t k = withAlpha(style.colors[slot], kMarkOpaque);
+            return render::SegmentColors{k, k};
         },
         [&](std::uint64_t first, std::uint64_t end) { wires->drawRange(first, end); });
     render::setBlendMode(savedBlend);
@@ -302,13 +315,22 @@ void drawDots(const std::vector<Dot>& dots, float size, bool blend) {
 } // namespace
 
 // Vias and, when `dots` is given, the vertex dots, in one walk over the vertices: on a large drawing
-// the walk itself, not the few points in view, is what costs.
-void CanvasPainter::gatherDots(const Context& context, std::vector<Dot>& vias, std::vector<Dot>* dots) const {
+// the walk itself, not the few points in view, is what costs. `named` collects the net name
+// candidates in the same walk.
+void CanvasPainter::gatherDots(const Context& context, std::vector<Dot>& vias, std::vector<Dot>* dots,
+                               std::vector<std::uint32_t>* named) const {
     const bool filter = layerFilterActive();
     const WorldViewRect view = viewRect(kViewMargin);
+    const WorldViewRect nameView = viewRect(kNamedMargin);
+    const bool onlyVias = dots == nullptr && named == nullptr;
     for (const Vertex& v : context.vertices) {
-        if (v.invalid() || (!v.via && dots == nullptr) || !view.contains(v.pos)) continue;
+        if (v.invalid() || (onlyVias && !v.via)) continue;
+        const bool inView = view.contains(v.pos);
+        const bool nameCandidate = named != nullptr && !v.name.empty() && nameView.contains(v.pos);
+        if (!inView && !nameCandidate) continue;
         if (filter && !vertexShown(context, v)) continue;
+        if (nameCandidate) named->push_back(v.index());
+        if (!inView) continue;
         const std::uint8_t alpha = filter ? v.boundaryMark : kMarkOpaque;
         const core::Vec2 q = toScreen(v.pos);
         if (v.via) vias.push_back({q.x, q.y, withAlpha(kWhite, alpha)});
@@ -320,7 +342,7 @@ void CanvasPainter::gatherDots(const Context& context, std::vector<Dot>& vias, s
 
 void CanvasPainter::drawVias(const Context& context) const {
     std::vector<Dot> vias;
-    gatherDots(context, vias, nullptr);
+    gatherDots(context, vias, nullptr, nullptr);
     drawViaDots(vias);
 }
 
@@ -330,15 +352,20 @@ void CanvasPainter::drawViaDots(const std::vector<Dot>& vias) const {
 }
 
 void CanvasPainter::drawVertices(const Context& context) const {
+    drawVertexPass(context, nullptr);
+}
+
+void CanvasPainter::drawVertices(const Context& context, std::vector<std::uint32_t>& named) const {
+    drawVertexPass(context, &named);
+}
+
+void CanvasPainter::drawVertexPass(const Context& context, std::vector<std::uint32_t>* named) const {
     const float g = float(document->grid < 1 ? kDefaultGrid : document->grid);
-    if (g * document->zoom < kMinDotCell) {
-        drawVias(context);
-        return;
-    }
+    const bool withDots = !(g * document->zoom < kMinDotCell); // grid cells of at least 3 pixels
     std::vector<Dot> vias, dots;
-    gatherDots(context, vias, &dots);
+    gatherDots(context, vias, withDots ? &dots : nullptr, named);
     drawViaDots(vias);
-    drawDots(dots, render::pointSize(), layerFilterActive());
+    if (withDots) drawDots(dots, render::pointSize(), layerFilterActive());
 }
 
 } // namespace editor
