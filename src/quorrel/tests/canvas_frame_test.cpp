@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -486,8 +487,8 @@ TEST_F(CanvasLabels, TheVertexPassListsEveryNetNameTheFrameShows) {
     ed().pos = {0, 0};
     // Names on a grid of points reaching 120 px beyond every edge, some only on a hidden layer.
     int n = 0;
-    for (float y = -120; y <= 720; y += 6) {
-        for (float x = -120; x <= 920; x += 13) {
+    for (float y = -120; y <= 720; y += 7) {
+        for (float x = -120; x <= 920; x += 11) {
             const std::uint32_t v = ctx().addVertex();
             ctx().vertices[v].pos = {x, y};
             ctx().vertices[v].name = "n" + std::to_string(n++);
@@ -507,13 +508,13 @@ TEST_F(CanvasLabels, TheVertexPassListsEveryNetNameTheFrameShows) {
             std::vector<std::uint32_t> named;
             ed().painter.drawVertices(ctx(), named);
             ASSERT_TRUE(std::is_sorted(named.begin(), named.end()));
-            std::vector<std::string> listed;
-            for (const std::uint32_t v : named) listed.push_back(ctx().vertices.at(v).name);
+            std::set<std::string> listed;
+            for (const std::uint32_t v : named) listed.insert(ctx().vertices.at(v).name);
             const std::vector<editor::CanvasLabel> labels = ed().netNameLabels();
             EXPECT_GT(labels.size(), 100u);
             EXPECT_LT(labels.size(), listed.size()) << "the list is wider than the labels' margins";
             for (const editor::CanvasLabel& label : labels)
-                EXPECT_NE(std::find(listed.begin(), listed.end(), label.text), listed.end()) << label.text;
+                EXPECT_EQ(listed.count(label.text), 1u) << label.text;
         }
     }
 }
