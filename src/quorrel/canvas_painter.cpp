@@ -214,30 +214,39 @@ WireStyle wireStyle(const CanvasPainter& painter, const Document& document, bool
     return style;
 }
 
+// `ends` are the segment's end points as drawn: those the batch holds, which are its vertices'
+// positions once the batch is in sync. Testing them rather than the vertices leaves the vertices,
+// scattered in memory, to be read only for tints and marks.
 render::SegmentColors colorsOf(const WireStyle& style, const Context& context, const Segment& segment,
-                               const WorldViewRect& view) {
+                               const render::Segment& ends, const WorldViewRect& view) {
     const std::vector<Vertex>& vertices = context.vertices;
     if (segment.a >= vertices.size() || segment.b >= vertices.size()) return {};
-    const Vertex& va = vertices[segment.a];
-    const Vertex& vb = vertices[segment.b];
     const std::size_t slot = style.slot(segment.layer);
     if (!style.shown[slot]) return {};
-    if (!view.overlaps(std::min(va.pos.x, vb.pos.x), std::min(va.pos.y, vb.pos.y),
-                       std::max(va.pos.x, vb.pos.x), std::max(va.pos.y, vb.pos.y)))
+    if (!view.overlaps(std::min(ends.x0, ends.x1), std::min(ends.y0, ends.y1), std::max(ends.x0, ends.x1),
+                       std::max(ends.y0, ends.y1)))
         return {};
     const std::uint32_t k = style.colors[slot];
+    if (!style.selectionAware && !style.filter) {
+        const std::uint32_t c = withAlpha(k, kMarkOpaque);
+        return {c, c};
+    }
     auto end = [&](const Vertex& v) {
         const bool tinted = style.selectionAware && (v.selected || v.selected_component);
         return withAlpha(tinted ? selectionTint(k) : k, style.filter ? v.boundaryMark : kMarkOpaque);
     };
-    return {end(va), end(vb)};
+    return {end(vertices[segment.a]), end(vertices[segment.b])};
 }
 
 } // namespace
 
 render::SegmentColors CanvasPainter::wireColors(const Context& context, const Segment& segment,
                                                 const WorldViewRect& view, bool selectionAware) const {
-    return colorsOf(wireStyle(*this, *document, selectionAware), context, segment, view);
+    const std::vector<Vertex>& vertices = context.vertices;
+    if (segment.a >= vertices.size() || segment.b >= vertices.size()) return {};
+    const core::Vec2 a = vertices[segment.a].pos, b = vertices[segment.b].pos;
+    return colorsOf(wireStyle(*this, *document, selectionAware), context, segment, {a.x, a.y, b.x, b.y},
+                    view);
 }
 
 void CanvasPainter::drawWires(const Context& context) {
@@ -256,26 +265,13 @@ void CanvasPainter::drawWirePass(const Context& context, bool selectionAware) {
     const WorldViewRect view = viewRect(kViewMargin);
     wires->sync(context);
     const std::vector<Segment>& segments = context.segments;
-    const std::size_t vertexCount = context.vertices.size();
-    // Without tints or boundary marks a wire's colour needs nothing of its vertices: the end points
-    // the batch holds (those of the context after the sync) decide whether it is in view, and the
-    // vertices, scattered in memory, are not read at all.
-    const bool layerColourOnly = !style.selectionAware && !style.filter;
     wires->forEachRun(
         view,
         [&](std::uint32_t segment, const render::Segment& ends) {
             // The batch matches the context's revision; a slot freed or dropped without a new revision
             // still draws nothing rather than reading past the list.
             if (segment >= segments.size() || segments[segment].invalid()) return render::SegmentColors{};
-            const Segment& s = segments[segment];
-            if (!layerColourOnly) return colorsOf(style, context, s, view);
-            const std::size_t slot = style.slot(s.layer);
-            if (s.a >= vertexCount || s.b >= vertexCount || !style.shown[slot] ||
-                !view.overlaps(std::min(ends.x0, ends.x1), std::min(ends.y0, ends.y1),
-                               std::max(ends.x0, ends.x1), std::max(ends.y0, ends.y1)))
-                return render::SegmentColors{};
-            const std::uint32_t k = withAlpha(style.colors[slot], kMarkOpaque);
-            return render::SegmentColors{k, k};
+            return colorsOf(style, context, segments[segment], ends, view);
         },
         [&](std::uint64_t first, std::uint64_t end) { wires->drawRange(first, end); });
     render::setBlendMode(savedBlend);
