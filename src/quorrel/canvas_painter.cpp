@@ -319,14 +319,16 @@ void CanvasPainter::gatherDots(const Context& context, std::vector<Dot>& vias, s
     const WorldViewRect view = viewRect(kViewMargin);
     const WorldViewRect nameView = viewRect(kNamedMargin);
     const bool onlyVias = dots == nullptr && named == nullptr;
-    for (const Vertex& v : context.vertices) {
+    const std::vector<Vertex>& vertices = context.vertices;
+    for (std::uint32_t i = 0; i < vertices.size(); ++i) {
+        const Vertex& v = vertices[i];
         if (v.invalid() || (onlyVias && !v.via)) continue;
         const bool inView = view.contains(v.pos);
         const bool nameCandidate = named != nullptr && !v.name.empty() && nameView.contains(v.pos);
         if (!inView && !nameCandidate) continue;
         if (filter && !vertexShown(context, v)) continue;
-        if (nameCandidate) named->push_back(v.index());
-        if (!inView) continue;
+        if (nameCandidate) named->push_back(i);
+        if (!inView || (!v.via && dots == nullptr)) continue;
         const std::uint8_t alpha = filter ? v.boundaryMark : kMarkOpaque;
         const core::Vec2 q = toScreen(v.pos);
         if (v.via) vias.push_back({q.x, q.y, withAlpha(kWhite, alpha)});
