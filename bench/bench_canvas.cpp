@@ -1,7 +1,7 @@
 // The canvas frame on a 1280 × 720 target: a drawing of 100,000 wires on two layers, 10,000
 // transistors and a ground rail crossing every row, drawn whole, at zoom 1 over its middle, and right
-// after an edit; the hovered net with its cache, the cursor picks and the rail net's flood fill; and the
-// small test drawing. Needs a display (tools/bench.sh runs it under tools/run-with-display.sh).
+// after an edit in both views; the hovered net with its cache, the cursor picks and the rail net's flood
+// fill; and the small test drawing. Needs a display (tools/bench.sh runs it under tools/run-with-display.sh).
 #include "quorrel_test/canvas_fixture.h"
 #include "quorrel_test/editor_driver.h"
 
