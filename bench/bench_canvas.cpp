@@ -1,7 +1,7 @@
 // The canvas frame on a 1280 × 720 target: a drawing of 100,000 wires on two layers, 10,000
 // transistors and a ground rail crossing every row, drawn whole, at zoom 1 over its middle, and right
-// after an edit; the hovered net with its cache, the cursor picks and the rail net's flood fill; and the
-// small test drawing. Needs a display (tools/bench.sh runs it under tools/run-with-display.sh).
+// after an edit in both views; the hovered net with its cache, the cursor picks and the rail net's flood
+// fill; and the small test drawing. Needs a display (tools/bench.sh runs it under tools/run-with-display.sh).
 #include "quorrel_test/canvas_fixture.h"
 #include "quorrel_test/editor_driver.h"
 
@@ -183,10 +183,11 @@ void BM_WholeDrawingPass(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeDrawingPass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The first frame after one edit: the wire batch is brought up to the new revision.
-void BM_FrameAfterEdit(benchmark::State& state) {
+// The first frame after one edit: the wire batch is brought up to the new revision. `rebuilds` counts
+// every update for a new revision, `patches` those done in place; fullRebuilds/frame is the rest.
+void runAfterEdit(benchmark::State& state, void (Drawing::*view)()) {
     Drawing& d = drawing();
-    d.showAll();
+    (d.*view)();
     d.ed().cursor_pos = {-1e6f, -1e6f};
     frame(d);
     float shift = 1.0f;
@@ -199,17 +200,30 @@ void BM_FrameAfterEdit(benchmark::State& state) {
         d.ed().current->bumpRevision();
         frame(d);
     }
-    state.counters["rebuilds/frame"] =
-        benchmark::Counter(double(d.ed().wireBatch.rebuilds - rebuilds) / double(state.iterations()));
-    state.counters["patches/frame"] =
-        benchmark::Counter(double(d.ed().wireBatch.patches - patches) / double(state.iterations()));
+    const double n = double(state.iterations());
+    const std::uint64_t updated = d.ed().wireBatch.rebuilds - rebuilds;
+    const std::uint64_t patched = d.ed().wireBatch.patches - patches;
+    state.counters["rebuilds/frame"] = benchmark::Counter(double(updated) / n);
+    state.counters["patches/frame"] = benchmark::Counter(double(patched) / n);
+    state.counters["fullRebuilds/frame"] = benchmark::Counter(double(updated - patched) / n);
     // After an odd count the vertex is still moved: put it back for the benchmarks that follow.
     if (shift < 0.0f) {
         d.ed().current->vertices[d.hoverVertex].pos.y += shift;
         d.ed().current->bumpRevision();
     }
 }
+
+// With the whole drawing in view.
+void BM_FrameAfterEdit(benchmark::State& state) {
+    runAfterEdit(state, &Drawing::showAll);
+}
 BENCHMARK(BM_FrameAfterEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// At zoom 1 over the middle, the view one edits in; the edited vertex is in it.
+void BM_FrameAfterEditZoomedIn(benchmark::State& state) {
+    runAfterEdit(state, &Drawing::showMiddle);
+}
+BENCHMARK(BM_FrameAfterEditZoomedIn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the first hover after an edit pays before its picks: the cursor picks bring the context's
 // spatial index up to the new revision (here nothing moved: the comparison of every box).

@@ -214,30 +214,39 @@ WireStyle wireStyle(const CanvasPainter& painter, const Document& document, bool
     return style;
 }
 
+// `ends` are the segment's end points as drawn: those the batch holds, which are its vertices'
+// positions once the batch is in sync. Testing them rather than the vertices leaves the vertices,
+// scattered in memory, to be read only for tints and marks.
 render::SegmentColors colorsOf(const WireStyle& style, const Context& context, const Segment& segment,
-                               const WorldViewRect& view) {
+                               const render::Segment& ends, const WorldViewRect& view) {
     const std::vector<Vertex>& vertices = context.vertices;
     if (segment.a >= vertices.size() || segment.b >= vertices.size()) return {};
-    const Vertex& va = vertices[segment.a];
-    const Vertex& vb = vertices[segment.b];
     const std::size_t slot = style.slot(segment.layer);
     if (!style.shown[slot]) return {};
-    if (!view.overlaps(std::min(va.pos.x, vb.pos.x), std::min(va.pos.y, vb.pos.y),
-                       std::max(va.pos.x, vb.pos.x), std::max(va.pos.y, vb.pos.y)))
+    if (!view.overlaps(std::min(ends.x0, ends.x1), std::min(ends.y0, ends.y1), std::max(ends.x0, ends.x1),
+                       std::max(ends.y0, ends.y1)))
         return {};
     const std::uint32_t k = style.colors[slot];
+    if (!style.selectionAware && !style.filter) {
+        const std::uint32_t c = withAlpha(k, kMarkOpaque);
+        return {c, c};
+    }
     auto end = [&](const Vertex& v) {
         const bool tinted = style.selectionAware && (v.selected || v.selected_component);
         return withAlpha(tinted ? selectionTint(k) : k, style.filter ? v.boundaryMark : kMarkOpaque);
     };
-    return {end(va), end(vb)};
+    return {end(vertices[segment.a]), end(vertices[segment.b])};
 }
 
 } // namespace
 
 render::SegmentColors CanvasPainter::wireColors(const Context& context, const Segment& segment,
                                                 const WorldViewRect& view, bool selectionAware) const {
-    return colorsOf(wireStyle(*this, *document, selectionAware), context, segment, view);
+    const std::vector<Vertex>& vertices = context.vertices;
+    if (segment.a >= vertices.size() || segment.b >= vertices.size()) return {};
+    const core::Vec2 a = vertices[segment.a].pos, b = vertices[segment.b].pos;
+    return colorsOf(wireStyle(*this, *document, selectionAware), context, segment, {a.x, a.y, b.x, b.y},
+                    view);
 }
 
 void CanvasPainter::drawWires(const Context& context) {
@@ -255,14 +264,14 @@ void CanvasPainter::drawWirePass(const Context& context, bool selectionAware) {
     render::setSegmentView(document->pos.x, document->pos.y, document->zoom);
     const WorldViewRect view = viewRect(kViewMargin);
     wires->sync(context);
+    const std::vector<Segment>& segments = context.segments;
     wires->forEachRun(
         view,
-        [&](std::uint32_t segment) {
+        [&](std::uint32_t segment, const render::Segment& ends) {
             // The batch matches the context's revision; a slot freed or dropped without a new revision
             // still draws nothing rather than reading past the list.
-            if (segment >= context.segments.size() || context.segments[segment].invalid())
-                return render::SegmentColors{};
-            return colorsOf(style, context, context.segments[segment], view);
+            if (segment >= segments.size() || segments[segment].invalid()) return render::SegmentColors{};
+            return colorsOf(style, context, segments[segment], ends, view);
         },
         [&](std::uint64_t first, std::uint64_t end) { wires->drawRange(first, end); });
     render::setBlendMode(savedBlend);
@@ -270,20 +279,28 @@ void CanvasPainter::drawWirePass(const Context& context, bool selectionAware) {
 
 // --- Vias and vertex dots ---------------------------------------------------------------------------
 
-void CanvasPainter::drawVias(const Context& context) const {
+struct CanvasPainter::Dot {
+    float x = 0.0f; // screen position
+    float y = 0.0f;
+    std::uint32_t color = 0;
+};
+
+namespace {
+
+using Dot = CanvasPainter::Dot;
+
+// Points in the given point size and blend mode, each in its own colour; the colour, point size and
+// blend mode are put back.
+void drawDots(const std::vector<Dot>& dots, float size, bool blend) {
     const float ps = render::pointSize();
     const std::uint32_t savedColor = render::color();
     const render::BlendMode savedBlend = render::blendMode();
-    const bool filter = layerFilterActive();
-    render::setPointSize(std::max(ps + kViaExtraSize, kViaSizeFactor * ps));
-    if (filter) render::setBlendMode(render::kBlendAlpha);
-    const WorldViewRect view = viewRect(kViewMargin);
+    render::setPointSize(size);
+    if (blend) render::setBlendMode(render::kBlendAlpha);
     render::begin(render::kPoints);
-    for (const Vertex& v : context.vertices) {
-        if (v.invalid() || !v.via || !view.contains(v.pos) || !vertexShown(context, v)) continue;
-        render::setColor(withAlpha(kWhite, filter ? v.boundaryMark : kMarkOpaque));
-        const core::Vec2 q = toScreen(v.pos);
-        render::vertex(q.x, q.y);
+    for (const Dot& d : dots) {
+        render::setColor(d.color);
+        render::vertex(d.x, d.y);
     }
     render::end();
     render::setPointSize(ps);
@@ -291,26 +308,62 @@ void CanvasPainter::drawVias(const Context& context) const {
     render::setBlendMode(savedBlend);
 }
 
-void CanvasPainter::drawVertices(const Context& context) const {
-    drawVias(context);
-    const float g = float(document->grid < 1 ? kDefaultGrid : document->grid);
-    if (g * document->zoom < kMinDotCell) return;
-    const std::uint32_t savedColor = render::color();
-    const render::BlendMode savedBlend = render::blendMode();
+} // namespace
+
+// Vias and, when `dots` is given, the vertex dots, in one walk over the vertices: on a large drawing
+// the walk itself, not the few points in view, is what costs. `named` collects the net name
+// candidates in the same walk.
+void CanvasPainter::gatherDots(const Context& context, std::vector<Dot>& vias, std::vector<Dot>* dots,
+                               std::vector<std::uint32_t>* named) const {
     const bool filter = layerFilterActive();
-    if (filter) render::setBlendMode(render::kBlendAlpha);
     const WorldViewRect view = viewRect(kViewMargin);
-    render::begin(render::kPoints);
-    for (const Vertex& v : context.vertices) {
-        if (v.invalid() || !view.contains(v.pos) || !vertexShown(context, v)) continue;
-        const std::uint32_t rgb = v.selected || v.selected_component ? kDotSelected : kDotUnselected;
-        render::setColor(withAlpha(rgb, filter ? v.boundaryMark : kMarkOpaque));
+    const WorldViewRect nameView = viewRect(kNamedMargin);
+    const bool onlyVias = dots == nullptr && named == nullptr;
+    const std::vector<Vertex>& vertices = context.vertices;
+    for (std::uint32_t i = 0; i < vertices.size(); ++i) {
+        const Vertex& v = vertices[i];
+        if (v.invalid() || (onlyVias && !v.via)) continue;
+        const bool inView = view.contains(v.pos);
+        const bool nameCandidate = named != nullptr && !v.name.empty() && nameView.contains(v.pos);
+        if (!inView && !nameCandidate) continue;
+        if (filter && !vertexShown(context, v)) continue;
+        if (nameCandidate) named->push_back(i);
+        if (!inView || (!v.via && dots == nullptr)) continue;
+        const std::uint8_t alpha = filter ? v.boundaryMark : kMarkOpaque;
         const core::Vec2 q = toScreen(v.pos);
-        render::vertex(q.x, q.y);
+        if (v.via) vias.push_back({q.x, q.y, withAlpha(kWhite, alpha)});
+        if (dots == nullptr) continue;
+        const std::uint32_t rgb = v.selected || v.selected_component ? kDotSelected : kDotUnselected;
+        dots->push_back({q.x, q.y, withAlpha(rgb, alpha)});
     }
-    render::end();
-    render::setColor(savedColor);
-    render::setBlendMode(savedBlend);
+}
+
+void CanvasPainter::drawVias(const Context& context) const {
+    std::vector<Dot> vias;
+    gatherDots(context, vias, nullptr, nullptr);
+    drawViaDots(vias);
+}
+
+void CanvasPainter::drawViaDots(const std::vector<Dot>& vias) const {
+    const float ps = render::pointSize();
+    drawDots(vias, std::max(ps + kViaExtraSize, kViaSizeFactor * ps), layerFilterActive());
+}
+
+void CanvasPainter::drawVertices(const Context& context) const {
+    drawVertexPass(context, nullptr);
+}
+
+void CanvasPainter::drawVertices(const Context& context, std::vector<std::uint32_t>& named) const {
+    drawVertexPass(context, &named);
+}
+
+void CanvasPainter::drawVertexPass(const Context& context, std::vector<std::uint32_t>* named) const {
+    const float g = float(document->grid < 1 ? kDefaultGrid : document->grid);
+    const bool withDots = !(g * document->zoom < kMinDotCell); // grid cells of at least 3 pixels
+    std::vector<Dot> vias, dots;
+    gatherDots(context, vias, withDots ? &dots : nullptr, named);
+    drawViaDots(vias);
+    if (withDots) drawDots(dots, render::pointSize(), layerFilterActive());
 }
 
 } // namespace editor

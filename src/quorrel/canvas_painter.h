@@ -61,6 +61,8 @@ public:
     // culled).
     static constexpr float kViewMargin = 64.0f;
     static constexpr float kComponentMargin = 128.0f;
+    // Wider than any label's own culling margin (64 pixels sideways, 14 + 16 down).
+    static constexpr float kNamedMargin = 96.0f;
 
     // Fields in this order; all borrowed from the editor that owns the painter.
     RenderConfig* config = nullptr; // viewport, smoothing, hide_other_colors, the highlighted net
@@ -98,6 +100,9 @@ public:
     // at least 3 pixels wide.
     void drawVias(const Context& context) const;
     void drawVertices(const Context& context) const;
+    // drawVertices, also listing in `named`, in index order, every used vertex with a name that is
+    // shown and lies within kNamedMargin pixels of the canvas: the walk the net names would repeat.
+    void drawVertices(const Context& context, std::vector<std::uint32_t>& named) const;
 
     // --- Components and groups (canvas_symbols.cpp) -----------------------------------------------
     // Pass 2 draws fills, pass 1 outlines; below 6 pixels of largest symbol the outline pass draws
@@ -114,8 +119,14 @@ public:
     // One box per (kind, orientation) at kind × 8 + orientation, at least 2 × 2 pixels.
     std::vector<SymbolBox> symbolBoxes() const;
 
+    struct Dot;
+
 private:
     void drawWirePass(const Context& context, bool selectionAware);
+    void gatherDots(const Context& context, std::vector<Dot>& vias, std::vector<Dot>* dots,
+                    std::vector<std::uint32_t>* named) const;
+    void drawVertexPass(const Context& context, std::vector<std::uint32_t>* named) const;
+    void drawViaDots(const std::vector<Dot>& vias) const;
     core::Vec2 toScreen(core::Vec2 world) const;
 };
 

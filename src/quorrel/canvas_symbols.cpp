@@ -144,10 +144,9 @@ void CanvasPainter::drawComponents(const Context& context, unsigned pass) const 
     }
 
     for (const Component& c : context.components) {
-        if (c.invalid() || !componentShown(c)) continue;
         const bool group = c.type == ComponentType::Group;
         // Tiny symbols were boxes (outline pass) or are left out (fill pass); groups stay drawn.
-        if (tiny && !group) continue;
+        if (c.invalid() || (tiny && !group) || !componentShown(c)) continue;
         // A group's box may be large: groups are never culled.
         if (!group && !view.contains(c.pos)) continue;
         std::uint32_t k = 0;

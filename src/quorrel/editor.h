@@ -216,6 +216,8 @@ private:
     void toggleLayerKeys();
     // Centred white text at each label's point, the drawing state put back afterwards.
     void drawLabels(const std::vector<CanvasLabel>& labels);
+    // Appends the vertex's net name label unless it is culled or not shown.
+    void addNetNameLabel(const Vertex& v, std::vector<CanvasLabel>& labels) const;
 };
 
 // What the main loop stores into the document before each frame: the viewport size, the canvas

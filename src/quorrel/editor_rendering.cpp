@@ -276,21 +276,20 @@ void Editor::drawImageLayers() {
     }
 }
 
+void Editor::addNetNameLabel(const Vertex& v, std::vector<CanvasLabel>& labels) const {
+    if (v.invalid() || v.name.empty()) return;
+    const float sx = (v.pos.x + pos.x) * zoom;
+    const float sy = (v.pos.y + pos.y) * zoom - kNetNameRise;
+    if (sx + kNetNameMarginX < 0.0f || sy + kLabelMarginY < 0.0f || sx - kNetNameMarginX > viewport.x ||
+        sy - kLabelMarginY > viewport.y)
+        return;
+    if (!painter.vertexShown(*current, v)) return;
+    labels.push_back({v.name, {sx, sy}});
+}
+
 std::vector<CanvasLabel> Editor::netNameLabels() const {
     std::vector<CanvasLabel> labels;
-    const Context& ctx = *current;
-    const float vw = viewport.x;
-    const float vh = viewport.y;
-    for (const Vertex& v : ctx.vertices) {
-        if (v.invalid() || v.name.empty()) continue;
-        const float sx = (v.pos.x + pos.x) * zoom;
-        const float sy = (v.pos.y + pos.y) * zoom - kNetNameRise;
-        if (sx + kNetNameMarginX < 0.0f || sy + kLabelMarginY < 0.0f || sx - kNetNameMarginX > vw ||
-            sy - kLabelMarginY > vh)
-            continue;
-        if (!painter.vertexShown(ctx, v)) continue;
-        labels.push_back({v.name, {sx, sy}});
-    }
+    for (const Vertex& v : current->vertices) addNetNameLabel(v, labels);
     return labels;
 }
 
@@ -357,6 +356,9 @@ void Editor::render() {
     drawBackground();
     drawImageLayers();
     imageTransform.draw();
+    // The background goes to the rasteriser now, and the wires below once drawn: a software one
+    // rasterises them on its own threads while this one prepares the rest of the frame.
+    render::submit();
     if ((layerMask & kDrawingLayerBit) == 0) return;
 
     const float z = zoom;
@@ -370,10 +372,20 @@ void Editor::render() {
             painter.drawWires(ctx);
         else
             painter.drawWiresPlain(ctx);
+        render::submit();
         painter.drawComponents(ctx, 2);
         painter.drawComponents(ctx, 1);
-        painter.drawVertices(ctx);
-        if (showNetText) drawNetNames();
+        if (showNetText) {
+            // The vertex pass lists the named vertices near the canvas as it walks them all anyway;
+            // the labels are then culled exactly as netNameLabels() would.
+            std::vector<std::uint32_t> named;
+            painter.drawVertices(ctx, named);
+            std::vector<CanvasLabel> labels;
+            for (const std::uint32_t v : named) addNetNameLabel(ctx.vertices[v], labels);
+            drawLabels(labels);
+        } else {
+            painter.drawVertices(ctx);
+        }
         drawLabels(placementCountLabels());
         if (showComponentText || showComponentIds) drawLabels(componentLabels());
     }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace editor {
@@ -102,8 +103,9 @@ public:
     TileRange tileRange(const WorldViewRect& view) const;
 
     // The runs of tiles in view: per row, consecutive tiles holding segments whose bounds overlap
-    // the view join one run; colourOf(segment index) → render::SegmentColors fills the staging area
-    // and run(first, end) is called for each run (drawRange draws it).
+    // the view join one run; colourOf(segment index) or colourOf(segment index, its end points as
+    // uploaded) → render::SegmentColors fills the staging area and run(first, end) is called for each
+    // run (drawRange draws it).
     template <class ColourOf, class Run>
     void forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&& run);
 };
@@ -126,7 +128,12 @@ void WireBatch::forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&&
             open = true;
             runEnd = std::uint64_t{tile.first} + tile.count;
             if (colours.size() < runEnd - runStart) colours.resize(runEnd - runStart);
-            for (std::uint64_t k = tile.first; k < runEnd; ++k) colours[k - runStart] = colourOf(segments[k]);
+            for (std::uint64_t k = tile.first; k < runEnd; ++k) {
+                if constexpr (std::is_invocable_v<ColourOf&, std::uint32_t, const render::Segment&>)
+                    colours[k - runStart] = colourOf(segments[k], records[k]);
+                else
+                    colours[k - runStart] = colourOf(segments[k]);
+            }
         }
         if (open) run(runStart, runEnd);
     }

@@ -56,7 +56,7 @@ GLint currentFramebuffer() {
 struct SegmentProgram {
     bool ready = false;
     GLuint program = 0;
-    GLint uProjection = -1, uViewPos = -1, uZoom = -1, uWidth = -1, uSmooth = -1;
+    GLint uProjection = -1, uViewPos = -1, uZoom = -1, uHalfWidth = -1, uSmooth = -1;
     float viewX = 0, viewY = 0;
     float zoom = 1.0f;
 };
@@ -70,39 +70,34 @@ SegmentProgram& seg() {
 // the other side) drawn as two indexed triangles (0, 1, 2) and (0, 2, 3) around the segment, each end
 // pushed out by half the width (square caps); a zero-length segment is a round dot. Indexed rather than
 // instanced: a software rasteriser runs an instanced draw as one small draw per instance.
+//
+// A software rasteriser shades the vertices and sets up every varying of every triangle on the calling
+// thread, so the stage carries as little as it can: v_local.x is 0 along a wire, where the coverage
+// distance length(v_local) is then exactly |v_local.y| (sqrt(y * y) rounds back to |y|), and only a
+// dot, whose distance is radial, needs it; no separate flag tells the two apart.
 const char* const kSegmentVertexSource = R"(#version 330 core
 layout(location = 0) in vec4 i_seg;
 layout(location = 1) in vec4 i_color;
 uniform mat4 u_projection;
 uniform vec2 u_view_pos;
 uniform float u_zoom;
-uniform float u_width;
+uniform float u_half_width;
 out vec4 v_color;
 out vec2 v_local;
-flat out float v_round;
 void main() {
     int corner = gl_VertexID & 3;
-    vec2 a = (i_seg.xy + u_view_pos) * u_zoom;
-    vec2 b = (i_seg.zw + u_view_pos) * u_zoom;
-    vec2 wd = i_seg.zw - i_seg.xy;
-    float wl = length(wd);
-    float rnd = 0.0;
-    vec2 dir;
-    if (wl < 1e-9) {
-        rnd = 1.0;
-        dir = vec2(1.0, 0.0);
-    } else {
-        dir = wd / wl;
-    }
-    float half_w = max(u_width, 1.0) * 0.5;
-    vec2 perp = vec2(-dir.y, dir.x) * half_w;
-    vec2 ext = dir * half_w;
     bool atB = (corner == 1 || corner == 2);
     float side = corner >= 2 ? 1.0 : -1.0;
-    vec2 pos = (atB ? b : a) - side * perp + (atB ? ext : -ext);
+    vec2 wd = i_seg.zw - i_seg.xy;
+    float wl = length(wd);
+    bool isDot = wl < 1e-9;
+    vec2 dir = isDot ? vec2(1.0, 0.0) : wd / wl;
+    vec2 perp = vec2(-dir.y, dir.x) * u_half_width;
+    vec2 ext = dir * u_half_width;
+    vec2 end = ((atB ? i_seg.zw : i_seg.xy) + u_view_pos) * u_zoom;
+    vec2 pos = end - side * perp + (atB ? ext : -ext);
     v_color = i_color;
-    v_local = vec2(atB ? 1.0 : -1.0, side);
-    v_round = rnd;
+    v_local = vec2(isDot ? (atB ? 1.0 : -1.0) : 0.0, side);
     gl_Position = u_projection * vec4(pos, 0.0, 1.0);
 }
 )";
@@ -110,12 +105,11 @@ void main() {
 const char* const kSegmentFragmentSource = R"(#version 330 core
 in vec4 v_color;
 in vec2 v_local;
-flat in float v_round;
 uniform int u_smooth;
 out vec4 frag_color;
 void main() {
     if (v_color.a <= 0.0) discard;
-    float d = v_round > 0.5 ? length(v_local) : abs(v_local.y);
+    float d = length(v_local);
     float coverage;
     if (u_smooth == 0) {
         coverage = d <= 1.0 ? 1.0 : 0.0;
@@ -136,6 +130,17 @@ void spreadCorners(const Segment* segments, std::uint64_t n, Segment* corners) {
     for (std::uint64_t k = 0; k < n; ++k)
         for (std::uint64_t c = 0; c < kCornersPerSegment; ++c)
             corners[k * kCornersPerSegment + c] = segments[k];
+}
+
+// Writes each of the n colour records to its four corners: end a, end b, end b, end a.
+void spreadColours(const SegmentColors* colors, std::uint64_t n, std::uint32_t* corners) {
+    for (std::uint64_t k = 0; k < n; ++k) {
+        std::uint32_t* out = &corners[k * kCornersPerSegment];
+        out[0] = colors[k].a;
+        out[1] = colors[k].b;
+        out[2] = colors[k].b;
+        out[3] = colors[k].a;
+    }
 }
 
 // The attributes of a batch's vertex array: the segment record and the colour of each corner.
@@ -413,7 +418,7 @@ void initSegmentBatch() {
     p.uProjection = glGetUniformLocation(p.program, "u_projection");
     p.uViewPos = glGetUniformLocation(p.program, "u_view_pos");
     p.uZoom = glGetUniformLocation(p.program, "u_zoom");
-    p.uWidth = glGetUniformLocation(p.program, "u_width");
+    p.uHalfWidth = glGetUniformLocation(p.program, "u_half_width");
     p.uSmooth = glGetUniformLocation(p.program, "u_smooth");
     p.ready = true;
 }
@@ -528,18 +533,24 @@ void SegmentBatch::updateSegments(const Segment* segments, std::uint64_t first, 
 
 void SegmentBatch::updateColors(const SegmentColors* colors, std::uint64_t first, std::uint64_t n) {
     if (colourBuffer_ == 0 || colors == nullptr || !inRange(first, n, count_)) return;
-    staging_.resize(n * kCornersPerSegment);
-    for (std::uint64_t k = 0; k < n; ++k) {
-        std::uint32_t* out = &staging_[k * kCornersPerSegment];
-        out[0] = colors[k].a;
-        out[1] = colors[k].b;
-        out[2] = colors[k].b;
-        out[3] = colors[k].a;
-    }
+    const auto offset = static_cast<GLintptr>(first * kCornersPerSegment * sizeof(std::uint32_t));
+    const auto bytes = static_cast<GLsizeiptr>(n * kCornersPerSegment * sizeof(std::uint32_t));
     glBindBuffer(GL_ARRAY_BUFFER, colourBuffer_);
-    glBufferSubData(GL_ARRAY_BUFFER,
-                    static_cast<GLintptr>(first * kCornersPerSegment * sizeof(std::uint32_t)),
-                    static_cast<GLsizeiptr>(staging_.size() * sizeof(std::uint32_t)), staging_.data());
+    // Written straight into the buffer: every frame rewrites the colours of all wires in view, and a
+    // staging copy would move them twice.
+    void* mapped =
+        glMapBufferRange(GL_ARRAY_BUFFER, offset, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    std::uint32_t* corners = static_cast<std::uint32_t*>(mapped);
+    if (corners == nullptr) {
+        staging_.resize(n * kCornersPerSegment);
+        corners = staging_.data();
+    }
+    spreadColours(colors, n, corners);
+    if (mapped != nullptr) {
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+        glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, staging_.data());
+    }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -553,7 +564,7 @@ void SegmentBatch::draw(std::uint64_t first, std::uint64_t n) {
     glUniformMatrix4fv(p.uProjection, 1, GL_FALSE, detail::projection().data());
     glUniform2f(p.uViewPos, p.viewX, p.viewY);
     glUniform1f(p.uZoom, p.zoom);
-    glUniform1f(p.uWidth, lineWidth());
+    glUniform1f(p.uHalfWidth, std::max(lineWidth(), 1.0f) * 0.5f);
     glUniform1i(p.uSmooth, smooth() ? 1 : 0);
     detail::applyBlend(blendMode());
     glBindVertexArray(vertexArray_);
@@ -561,6 +572,7 @@ void SegmentBatch::draw(std::uint64_t first, std::uint64_t n) {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * kIndicesPerSegment), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(offset));
     detail::countDraw(static_cast<std::uint32_t>(kIndicesPerSegment * n));
+    detail::handOver(kIndicesPerSegment * n);
     glBindVertexArray(0);
     glUseProgram(0);
 }

@@ -255,6 +255,7 @@ void drawRange(std::size_t first, std::size_t count, bool scissor, const ClipRec
     setScissor(scissor, clip);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
     detail::countDraw(static_cast<std::uint32_t>(count));
+    detail::handOver(count);
 }
 
 // Draws the uploaded batch: consecutive runs share a draw call while one scissor state suits them all
@@ -404,6 +405,12 @@ const Matrix& projection() {
 void countDraw(std::uint32_t vertices) {
     st().stats.drawCalls += 1;
     st().stats.vertices += vertices;
+}
+
+void handOver(std::uint64_t vertices) {
+    // Below this a submission costs more than the overlap it buys.
+    constexpr std::uint64_t kHandOverVertices = 24576;
+    if (vertices >= kHandOverVertices) glFlush();
 }
 
 void applyBlend(BlendMode mode) {
@@ -804,6 +811,11 @@ void flush() {
     s.vertices.clear();
     s.batchOpen = false;
     resetRuns();
+}
+
+void submit() {
+    flush();
+    if (gGlReady) glFlush();
 }
 
 void clear() {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -476,6 +477,46 @@ TEST_F(CanvasLabels, NetNamesSitFourteenPixelsAboveShownVertices) {
     labels = ed().netNameLabels();
     EXPECT_EQ(find(labels, "clk"), nullptr);
     EXPECT_NE(find(labels, "lone"), nullptr) << "a vertex without references is always shown";
+}
+
+// The frame takes its net names from the list the vertex pass makes while it walks the vertices: that
+// list must hold every vertex whose label netNameLabels() keeps, near every edge and at any zoom.
+TEST_F(CanvasLabels, TheVertexPassListsEveryNetNameTheFrameShows) {
+    ed().addTraceLayer("metal", 0xffff0000u);
+    ed().addTraceLayer("poly", 0xff0000ffu);
+    ed().pos = {0, 0};
+    // Names on a grid of points reaching 120 px beyond every edge, some only on a hidden layer.
+    int n = 0;
+    for (float y = -120; y <= 720; y += 7) {
+        for (float x = -120; x <= 920; x += 11) {
+            const std::uint32_t v = ctx().addVertex();
+            ctx().vertices[v].pos = {x, y};
+            ctx().vertices[v].name = "n" + std::to_string(n++);
+            if (n % 5 == 0) {
+                const std::uint32_t w = ctx().addVertex();
+                ctx().vertices[w].pos = {x, y};
+                ctx().segments[ctx().connectVertices(v, w)].layer = 1;
+            }
+        }
+    }
+    ctx().addVertex(); // unnamed
+    for (const bool hidden : {false, true}) {
+        ed().trace_layers[1].visible = !hidden;
+        for (const float z : {0.5f, 1.0f, 3.0f}) {
+            SCOPED_TRACE(testing::Message() << "zoom " << z << (hidden ? ", poly hidden" : ""));
+            ed().zoom = z;
+            std::vector<std::uint32_t> named;
+            ed().painter.drawVertices(ctx(), named);
+            ASSERT_TRUE(std::is_sorted(named.begin(), named.end()));
+            std::set<std::string> listed;
+            for (const std::uint32_t v : named) listed.insert(ctx().vertices.at(v).name);
+            const std::vector<editor::CanvasLabel> labels = ed().netNameLabels();
+            EXPECT_GT(labels.size(), 100u);
+            EXPECT_LT(labels.size(), listed.size()) << "the list is wider than the labels' margins";
+            for (const editor::CanvasLabel& label : labels)
+                EXPECT_EQ(listed.count(label.text), 1u) << label.text;
+        }
+    }
 }
 
 TEST_F(CanvasLabels, EachKindIsCulledByItsOwnMargins) {

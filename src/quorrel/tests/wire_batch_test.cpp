@@ -260,6 +260,52 @@ void expectSameBatch(const WireBatch& got, const WireBatch& want) {
     }
 }
 
+// The painter culls wires by the end points the runs hand it rather than by reading the vertices: after
+// a sync, patched or rebuilt, they are the context's current positions of each run's segments.
+TEST_F(WireBatchTest, RunsHandEachSegmentItsCurrentEndPoints) {
+    Context& c = ctx();
+    for (int i = 0; i < 6; ++i) wire(c, {float(i) * 400, 10}, {float(i) * 400 + 300, 10});
+    batch.sync(c);
+    const struct {
+        const char* edit;
+        void (*apply)(Context&);
+        std::uint64_t patches; // so far, after the edit
+    } cases[] = {
+        {"nothing moved (patched)", [](Context&) {}, 1},
+        {"one end moved within its tile (patched)",
+         [](Context& k) {
+             k.vertices[3].pos = {650, 10};
+         },
+         2},
+        {"a new wire (rebuilt)",
+         [](Context& k) {
+             wire(k, {100, 100}, {120, 130});
+         },
+         2},
+    };
+    for (const auto& e : cases) {
+        SCOPED_TRACE(e.edit);
+        e.apply(c);
+        c.bumpRevision();
+        batch.sync(c);
+        EXPECT_EQ(batch.patches, e.patches);
+        std::size_t seen = 0;
+        batch.forEachRun(
+            WorldViewRect{},
+            [&](std::uint32_t s, const render::Segment& ends) {
+                ++seen;
+                const core::Vec2 a = c.vertices[c.segments[s].a].pos, b = c.vertices[c.segments[s].b].pos;
+                EXPECT_EQ(ends.x0, a.x) << s;
+                EXPECT_EQ(ends.y0, a.y) << s;
+                EXPECT_EQ(ends.x1, b.x) << s;
+                EXPECT_EQ(ends.y1, b.y) << s;
+                return render::SegmentColors{};
+            },
+            [](std::uint64_t, std::uint64_t) {});
+        EXPECT_EQ(seen, c.countSegments());
+    }
+}
+
 TEST_F(WireBatchTest, AnEditPatchesInPlaceOnlyWhenTheResultIsWhatARebuildMakes) {
     const struct {
         const char* edit;

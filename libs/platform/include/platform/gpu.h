@@ -143,7 +143,7 @@ private:
     std::uint32_t indexBuffer_ = 0;
     std::uint64_t count_ = 0;
     std::uint64_t indexCapacity_ = 0;    // segments the index buffer numbers
-    std::vector<std::uint32_t> staging_; // the corner colours of the last updateColors
+    std::vector<std::uint32_t> staging_; // corner colours, when the buffer cannot be mapped
 };
 
 } // namespace render

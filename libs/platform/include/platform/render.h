@@ -130,6 +130,9 @@ bool fillViewportRect(float x0, float y0, float x1, float y1);
 // ---- batch and frame -------------------------------------------------------------------------------
 // Draws the open batch; before initRenderer it discards it.
 void flush();
+// Flushes, then hands everything drawn so far to the driver (glFlush): a software rasteriser then
+// rasterises it on its own threads while the caller goes on preparing what follows.
+void submit();
 // Flushes, then clears the colour buffer with GL's current clear colour.
 void clear();
 // Flushes, then clears to the colour; GL's clear colour is left as it was.
