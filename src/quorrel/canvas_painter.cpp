@@ -288,6 +288,7 @@ void CanvasPainter::scanVertices(const Context& context, bool selectionAware, bo
     bool tinted = false;
     for (std::uint32_t i = 0; i < vertices.size(); ++i) {
         const Vertex& v = vertices[i];
+        if (i + 16 < vertices.size()) __builtin_prefetch(&vertices[i + 16].via);
         if (perEnd) {
             // Every vertex, used or not, as a wire end would read it.
             const bool tint = selectionAware && (v.selected || v.selected_component);
@@ -352,7 +353,7 @@ void CanvasPainter::drawWires(const Context& context, const VertexScan& scan) {
             if (segment >= segments.size() || segments[segment].invalid()) return render::SegmentColors{};
             return colorsOf(style, scan, vertexCount, segments[segment], ends, view);
         },
-        [&](std::uint64_t first, std::uint64_t end) { wires->drawRange(first, end); });
+        [&](std::uint64_t first, std::uint64_t end) { wires->drawRange(first, end); }, &segments);
     render::setBlendMode(savedBlend);
 }
 

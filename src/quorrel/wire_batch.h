@@ -110,12 +110,17 @@ public:
     // the view join one run; colourOf(segment index) or colourOf(segment index, its end points as
     // uploaded) → render::SegmentColors fills the staging area and run(first, end) is called for each
     // run (drawRange draws it).
+    // `elements`, when given, are the context's segments: those of the instances a little ahead are
+    // fetched into the cache while the current ones are coloured, since the tiles read them out of order.
     template <class ColourOf, class Run>
-    void forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&& run);
+    void forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&& run,
+                    const std::vector<Segment>* elements = nullptr);
 };
 
 template <class ColourOf, class Run>
-void WireBatch::forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&& run) {
+void WireBatch::forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&& run,
+                           const std::vector<Segment>* elements) {
+    constexpr std::uint64_t kAhead = 16; // instances
     const TileRange range = tileRange(view);
     if (range.empty) return;
     for (std::uint32_t i = range.i0; i <= range.i1; ++i) {
@@ -133,6 +138,9 @@ void WireBatch::forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&&
             runEnd = std::uint64_t{tile.first} + tile.count;
             if (colours.size() < runEnd - runStart) colours.resize(runEnd - runStart);
             for (std::uint64_t k = tile.first; k < runEnd; ++k) {
+                if (elements != nullptr && k + kAhead < segments.size() &&
+                    segments[k + kAhead] < elements->size())
+                    __builtin_prefetch(elements->data() + segments[k + kAhead]);
                 if constexpr (std::is_invocable_v<ColourOf&, std::uint32_t, const render::Segment&>)
                     colours[k - runStart] = colourOf(segments[k], records[k]);
                 else
