@@ -280,8 +280,10 @@ void CanvasPainter::scanVertices(const Context& context, bool selectionAware, bo
     scan.named.clear();
     const bool filter = scan.filter, withDots = scan.withDots;
     const std::vector<Vertex>& vertices = context.vertices;
-    const bool perEnd = selectionAware || filter;
-    scan.ends.resize(perEnd ? vertices.size() : 0);
+    // Without the filter the records matter only once some end is tinted; until then they would all be
+    // opaque and untinted, so they are written from the first tinted vertex on.
+    scan.ends.clear();
+    if (filter) scan.ends.resize(vertices.size());
     const WorldViewRect view = viewRect(kViewMargin);
     const WorldViewRect nameView = viewRect(kNamedMargin);
     const bool onlyVias = !withDots && !withNamed;
@@ -289,13 +291,15 @@ void CanvasPainter::scanVertices(const Context& context, bool selectionAware, bo
     for (std::uint32_t i = 0; i < vertices.size(); ++i) {
         const Vertex& v = vertices[i];
         if (i + 16 < vertices.size()) __builtin_prefetch(&vertices[i + 16].via);
-        if (perEnd) {
-            // Every vertex, used or not, as a wire end would read it.
-            const bool tint = selectionAware && (v.selected || v.selected_component);
-            tinted |= tint;
+        // Every vertex, used or not, as a wire end would read it.
+        const bool tint = selectionAware && (v.selected || v.selected_component);
+        if (tint && !tinted) {
+            tinted = true;
+            if (!filter) scan.ends.assign(vertices.size(), kMarkOpaque);
+        }
+        if (filter || tinted)
             scan.ends[i] =
                 static_cast<std::uint16_t>((filter ? v.boundaryMark : kMarkOpaque) | (tint ? kEndTinted : 0));
-        }
         if (v.invalid() || (onlyVias && !v.via)) continue;
         const bool inView = view.contains(v.pos);
         const bool nameCandidate = withNamed && !v.name.empty() && nameView.contains(v.pos);

@@ -73,8 +73,8 @@ public:
         // True when some vertex draws its wire ends tinted.
         bool tinted = false;
         // Per vertex, what the wire pass reads of it: the alpha of its wire ends in the low byte (its
-        // boundary mark under the filter, else 255) and 1 in the high byte when tinted. Empty when the
-        // pass is neither selection-aware nor filtered.
+        // boundary mark under the filter, else 255) and 1 in the high byte when tinted. Empty when no
+        // vertex is tinted and the filter is off: every wire is then its layer colour, opaque.
         std::vector<std::uint16_t> ends;
         std::vector<Dot> vias;
         std::vector<Dot> dots;

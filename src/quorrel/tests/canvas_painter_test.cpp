@@ -261,7 +261,7 @@ TEST_F(PainterTest, OneVertexScanServesTheWireAndVertexPasses) {
         std::vector<std::uint16_t> ends;
     } cases[] = {
         {"plain pass, no filter: nothing per vertex", false, true, false, false, {}},
-        {"edit pass, nothing selected", true, false, false, false, {255, 255, 255}},
+        {"edit pass, nothing selected: nothing per vertex", true, false, false, false, {}},
         {"edit pass, b selected", true, true, false, true, {255, 0x1ff, 255}},
         {"plain pass under the filter: marks only", false, true, true, false, {0, 255, 255}},
         {"edit pass under the filter", true, true, true, true, {0, 0x1ff, 255}},
