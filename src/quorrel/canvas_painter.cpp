@@ -222,9 +222,9 @@ WireStyle wireStyle(const CanvasPainter& painter, const Document& document,
 // `ends` are the segment's end points as drawn: those the batch holds, which are its vertices'
 // positions once the batch is in sync. The vertices themselves are not read: the scan holds what the
 // colours need of them.
-render::SegmentColors colorsOf(const WireStyle& style, const CanvasPainter::VertexScan& scan,
-                               std::size_t vertexCount, const Segment& segment, const render::Segment& ends,
-                               const WorldViewRect& view) {
+inline render::SegmentColors colorsOf(const WireStyle& style, const CanvasPainter::VertexScan& scan,
+                                      std::size_t vertexCount, const Segment& segment,
+                                      const render::Segment& ends, const WorldViewRect& view) {
     if (segment.a >= vertexCount || segment.b >= vertexCount) return {};
     const std::size_t slot = style.slot(segment.layer);
     if (!style.shown[slot]) return {};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace editor {
@@ -228,6 +229,11 @@ void WireBatch::drawRange(std::uint64_t first, std::uint64_t end) {
     if (end <= uploadedColours.size() && n <= colours.size()) {
         // Only the stretch that changed is written: a still view writes nothing.
         const render::SegmentColors* held = &uploadedColours[first];
+        // The common case, a still view, in one bulk comparison.
+        if (std::memcmp(colours.data(), held, n * sizeof(render::SegmentColors)) == 0) {
+            batch.draw(first, n);
+            return;
+        }
         auto same = [&](std::uint64_t k) { return colours[k].a == held[k].a && colours[k].b == held[k].b; };
         std::uint64_t lo = 0, hi = n;
         while (lo < hi && same(lo)) ++lo;
