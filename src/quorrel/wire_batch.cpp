@@ -227,9 +227,9 @@ void WireBatch::drawRange(std::uint64_t first, std::uint64_t end) {
     if (first >= end) return;
     const std::uint64_t n = end - first;
     if (end <= uploadedColours.size() && n <= colours.size()) {
-        // Only the stretch that changed is written: a still view writes nothing.
+        // Only the stretch that changed is written. A still view, the common case, writes nothing and
+        // is recognised by one bulk comparison.
         const render::SegmentColors* held = &uploadedColours[first];
-        // The common case, a still view, in one bulk comparison.
         if (std::memcmp(colours.data(), held, n * sizeof(render::SegmentColors)) == 0) {
             batch.draw(first, n);
             return;
