@@ -190,115 +190,70 @@ void CanvasPainter::drawNetHighlight(const Context& context) const {
 
 namespace {
 
+constexpr std::uint16_t kEndTinted = 0x100; // VertexScan::ends: the high byte
+constexpr std::uint16_t kEndAlpha = 0xff;
+
 // What the wire pass reads per layer, looked up once per pass rather than per wire.
 struct WireStyle {
-    bool filter = false;
-    bool selectionAware = false;
+    bool perEnd = false; // the ends' tints or marks count; else every wire is its opaque layer colour
     std::vector<std::uint32_t> colors; // per layer position; one shared default when there is none
+    std::vector<std::uint32_t> tints;  // selectionTint of each colour
     std::vector<bool> shown;
 
     std::size_t slot(std::uint32_t layer) const { return layer < colors.size() ? layer : 0; }
 };
 
-WireStyle wireStyle(const CanvasPainter& painter, const Document& document, bool selectionAware) {
+WireStyle wireStyle(const CanvasPainter& painter, const Document& document,
+                    const CanvasPainter::VertexScan& scan) {
     WireStyle style;
-    style.filter = painter.layerFilterActive();
-    style.selectionAware = selectionAware;
+    style.perEnd = scan.filter || (scan.selectionAware && scan.tinted);
     const std::size_t n = std::max<std::size_t>(1, document.trace_layers.size());
     style.colors.resize(n);
+    style.tints.resize(n);
     style.shown.resize(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         style.colors[i] = document.traceLayer(i).color;
+        style.tints[i] = selectionTint(style.colors[i]);
         style.shown[i] = painter.layerShown(i);
     }
     return style;
 }
 
 // `ends` are the segment's end points as drawn: those the batch holds, which are its vertices'
-// positions once the batch is in sync. Testing them rather than the vertices leaves the vertices,
-// scattered in memory, to be read only for tints and marks.
-render::SegmentColors colorsOf(const WireStyle& style, const Context& context, const Segment& segment,
-                               const render::Segment& ends, const WorldViewRect& view) {
-    const std::vector<Vertex>& vertices = context.vertices;
-    if (segment.a >= vertices.size() || segment.b >= vertices.size()) return {};
+// positions once the batch is in sync. The vertices themselves are not read: the scan holds what the
+// colours need of them.
+inline render::SegmentColors colorsOf(const WireStyle& style, const CanvasPainter::VertexScan& scan,
+                                      std::size_t vertexCount, const Segment& segment,
+                                      const render::Segment& ends, const WorldViewRect& view) {
+    if (segment.a >= vertexCount || segment.b >= vertexCount) return {};
     const std::size_t slot = style.slot(segment.layer);
     if (!style.shown[slot]) return {};
     if (!view.overlaps(std::min(ends.x0, ends.x1), std::min(ends.y0, ends.y1), std::max(ends.x0, ends.x1),
                        std::max(ends.y0, ends.y1)))
         return {};
     const std::uint32_t k = style.colors[slot];
-    if (!style.selectionAware && !style.filter) {
+    if (!style.perEnd) {
         const std::uint32_t c = withAlpha(k, kMarkOpaque);
         return {c, c};
     }
-    auto end = [&](const Vertex& v) {
-        const bool tinted = style.selectionAware && (v.selected || v.selected_component);
-        return withAlpha(tinted ? selectionTint(k) : k, style.filter ? v.boundaryMark : kMarkOpaque);
+    const std::uint32_t tint = style.tints[slot];
+    auto end = [&](std::uint32_t v) {
+        const std::uint16_t e = scan.ends[v];
+        return withAlpha((e & kEndTinted) != 0 ? tint : k, static_cast<std::uint8_t>(e & kEndAlpha));
     };
-    return {end(vertices[segment.a]), end(vertices[segment.b])};
+    return {end(segment.a), end(segment.b)};
 }
-
-} // namespace
-
-render::SegmentColors CanvasPainter::wireColors(const Context& context, const Segment& segment,
-                                                const WorldViewRect& view, bool selectionAware) const {
-    const std::vector<Vertex>& vertices = context.vertices;
-    if (segment.a >= vertices.size() || segment.b >= vertices.size()) return {};
-    const core::Vec2 a = vertices[segment.a].pos, b = vertices[segment.b].pos;
-    return colorsOf(wireStyle(*this, *document, selectionAware), context, segment, {a.x, a.y, b.x, b.y},
-                    view);
-}
-
-void CanvasPainter::drawWires(const Context& context) {
-    drawWirePass(context, true);
-}
-
-void CanvasPainter::drawWiresPlain(const Context& context) {
-    drawWirePass(context, false);
-}
-
-void CanvasPainter::drawWirePass(const Context& context, bool selectionAware) {
-    const WireStyle style = wireStyle(*this, *document, selectionAware);
-    const render::BlendMode savedBlend = render::blendMode();
-    if (style.filter) render::setBlendMode(render::kBlendAlpha);
-    render::setSegmentView(document->pos.x, document->pos.y, document->zoom);
-    const WorldViewRect view = viewRect(kViewMargin);
-    wires->sync(context);
-    const std::vector<Segment>& segments = context.segments;
-    wires->forEachRun(
-        view,
-        [&](std::uint32_t segment, const render::Segment& ends) {
-            // The batch matches the context's revision; a slot freed or dropped without a new revision
-            // still draws nothing rather than reading past the list.
-            if (segment >= segments.size() || segments[segment].invalid()) return render::SegmentColors{};
-            return colorsOf(style, context, segments[segment], ends, view);
-        },
-        [&](std::uint64_t first, std::uint64_t end) { wires->drawRange(first, end); });
-    render::setBlendMode(savedBlend);
-}
-
-// --- Vias and vertex dots ---------------------------------------------------------------------------
-
-struct CanvasPainter::Dot {
-    float x = 0.0f; // screen position
-    float y = 0.0f;
-    std::uint32_t color = 0;
-};
-
-namespace {
-
-using Dot = CanvasPainter::Dot;
 
 // Points in the given point size and blend mode, each in its own colour; the colour, point size and
 // blend mode are put back.
-void drawDots(const std::vector<Dot>& dots, float size, bool blend) {
+void drawDots(const std::vector<CanvasPainter::Dot>& dots, float size, bool blend) {
     const float ps = render::pointSize();
     const std::uint32_t savedColor = render::color();
     const render::BlendMode savedBlend = render::blendMode();
     render::setPointSize(size);
     if (blend) render::setBlendMode(render::kBlendAlpha);
     render::begin(render::kPoints);
-    for (const Dot& d : dots) {
+    for (const CanvasPainter::Dot& d : dots) {
         render::setColor(d.color);
         render::vertex(d.x, d.y);
     }
@@ -310,38 +265,108 @@ void drawDots(const std::vector<Dot>& dots, float size, bool blend) {
 
 } // namespace
 
-// Vias and, when `dots` is given, the vertex dots, in one walk over the vertices: on a large drawing
-// the walk itself, not the few points in view, is what costs. `named` collects the net name
-// candidates in the same walk.
-void CanvasPainter::gatherDots(const Context& context, std::vector<Dot>& vias, std::vector<Dot>* dots,
-                               std::vector<std::uint32_t>* named) const {
-    const bool filter = layerFilterActive();
+// On a large drawing the walk itself, not the few points in view, is what costs: one sequential pass
+// serves the wire colours, the vias, the dots and the net name candidates.
+void CanvasPainter::scanVertices(const Context& context, bool selectionAware, bool withNamed,
+                                 VertexScan& scan) const {
+    const float g = float(document->grid < 1 ? kDefaultGrid : document->grid);
+    scan.selectionAware = selectionAware;
+    scan.filter = layerFilterActive();
+    scan.withDots = !(g * document->zoom < kMinDotCell); // grid cells of at least 3 pixels
+    scan.withNamed = withNamed;
+    scan.tinted = false;
+    scan.vias.clear();
+    scan.dots.clear();
+    scan.named.clear();
+    const bool filter = scan.filter, withDots = scan.withDots;
+    const std::vector<Vertex>& vertices = context.vertices;
+    // Without the filter the records matter only once some end is tinted; until then they would all be
+    // opaque and untinted, so they are written from the first tinted vertex on.
+    scan.ends.clear();
+    if (filter) scan.ends.resize(vertices.size());
     const WorldViewRect view = viewRect(kViewMargin);
     const WorldViewRect nameView = viewRect(kNamedMargin);
-    const bool onlyVias = dots == nullptr && named == nullptr;
-    const std::vector<Vertex>& vertices = context.vertices;
+    const bool onlyVias = !withDots && !withNamed;
+    bool tinted = false;
     for (std::uint32_t i = 0; i < vertices.size(); ++i) {
         const Vertex& v = vertices[i];
+        if (i + 16 < vertices.size()) __builtin_prefetch(&vertices[i + 16].via);
+        // Every vertex, used or not, as a wire end would read it.
+        const bool tint = selectionAware && (v.selected || v.selected_component);
+        if (tint && !tinted) {
+            tinted = true;
+            if (!filter) scan.ends.assign(vertices.size(), kMarkOpaque);
+        }
+        if (filter || tinted)
+            scan.ends[i] =
+                static_cast<std::uint16_t>((filter ? v.boundaryMark : kMarkOpaque) | (tint ? kEndTinted : 0));
         if (v.invalid() || (onlyVias && !v.via)) continue;
         const bool inView = view.contains(v.pos);
-        const bool nameCandidate = named != nullptr && !v.name.empty() && nameView.contains(v.pos);
+        const bool nameCandidate = withNamed && !v.name.empty() && nameView.contains(v.pos);
         if (!inView && !nameCandidate) continue;
         if (filter && !vertexShown(context, v)) continue;
-        if (nameCandidate) named->push_back(i);
-        if (!inView || (!v.via && dots == nullptr)) continue;
+        if (nameCandidate) scan.named.push_back(i);
+        if (!inView || (!v.via && !withDots)) continue;
         const std::uint8_t alpha = filter ? v.boundaryMark : kMarkOpaque;
         const core::Vec2 q = toScreen(v.pos);
-        if (v.via) vias.push_back({q.x, q.y, withAlpha(kWhite, alpha)});
-        if (dots == nullptr) continue;
+        if (v.via) scan.vias.push_back({q.x, q.y, withAlpha(kWhite, alpha)});
+        if (!withDots) continue;
         const std::uint32_t rgb = v.selected || v.selected_component ? kDotSelected : kDotUnselected;
-        dots->push_back({q.x, q.y, withAlpha(rgb, alpha)});
+        scan.dots.push_back({q.x, q.y, withAlpha(rgb, alpha)});
     }
+    scan.tinted = tinted;
 }
 
+render::SegmentColors CanvasPainter::wireColors(const Context& context, const Segment& segment,
+                                                const WorldViewRect& view, bool selectionAware) const {
+    const std::vector<Vertex>& vertices = context.vertices;
+    if (segment.a >= vertices.size() || segment.b >= vertices.size()) return {};
+    VertexScan scan;
+    scanVertices(context, selectionAware, false, scan);
+    const core::Vec2 a = vertices[segment.a].pos, b = vertices[segment.b].pos;
+    return colorsOf(wireStyle(*this, *document, scan), scan, vertices.size(), segment, {a.x, a.y, b.x, b.y},
+                    view);
+}
+
+void CanvasPainter::drawWires(const Context& context) {
+    scanVertices(context, true, false, frameScan);
+    drawWires(context, frameScan);
+}
+
+void CanvasPainter::drawWiresPlain(const Context& context) {
+    scanVertices(context, false, false, frameScan);
+    drawWires(context, frameScan);
+}
+
+void CanvasPainter::drawWires(const Context& context, const VertexScan& scan) {
+    const WireStyle style = wireStyle(*this, *document, scan);
+    const render::BlendMode savedBlend = render::blendMode();
+    if (scan.filter) render::setBlendMode(render::kBlendAlpha);
+    render::setSegmentView(document->pos.x, document->pos.y, document->zoom);
+    const WorldViewRect view = viewRect(kViewMargin);
+    wires->sync(context);
+    const std::vector<Segment>& segments = context.segments;
+    // A scan of a longer vertex list than the context's is no guide to it.
+    const std::size_t vertexCount =
+        style.perEnd ? std::min(context.vertices.size(), scan.ends.size()) : context.vertices.size();
+    wires->forEachRun(
+        view,
+        [&](std::uint32_t segment, const render::Segment& ends) {
+            // The batch matches the context's revision; a slot freed or dropped without a new revision
+            // still draws nothing rather than reading past the list.
+            if (segment >= segments.size() || segments[segment].invalid()) return render::SegmentColors{};
+            return colorsOf(style, scan, vertexCount, segments[segment], ends, view);
+        },
+        [&](std::uint64_t first, std::uint64_t end) { wires->drawRange(first, end); }, &segments);
+    render::setBlendMode(savedBlend);
+}
+
+// --- Vias and vertex dots ---------------------------------------------------------------------------
+
 void CanvasPainter::drawVias(const Context& context) const {
-    std::vector<Dot> vias;
-    gatherDots(context, vias, nullptr, nullptr);
-    drawViaDots(vias);
+    VertexScan scan;
+    scanVertices(context, false, false, scan);
+    drawViaDots(scan.vias);
 }
 
 void CanvasPainter::drawViaDots(const std::vector<Dot>& vias) const {
@@ -350,20 +375,21 @@ void CanvasPainter::drawViaDots(const std::vector<Dot>& vias) const {
 }
 
 void CanvasPainter::drawVertices(const Context& context) const {
-    drawVertexPass(context, nullptr);
+    VertexScan scan;
+    scanVertices(context, false, false, scan);
+    drawVertices(scan);
 }
 
 void CanvasPainter::drawVertices(const Context& context, std::vector<std::uint32_t>& named) const {
-    drawVertexPass(context, &named);
+    VertexScan scan;
+    scanVertices(context, false, true, scan);
+    drawVertices(scan);
+    named.insert(named.end(), scan.named.begin(), scan.named.end());
 }
 
-void CanvasPainter::drawVertexPass(const Context& context, std::vector<std::uint32_t>* named) const {
-    const float g = float(document->grid < 1 ? kDefaultGrid : document->grid);
-    const bool withDots = !(g * document->zoom < kMinDotCell); // grid cells of at least 3 pixels
-    std::vector<Dot> vias, dots;
-    gatherDots(context, vias, withDots ? &dots : nullptr, named);
-    drawViaDots(vias);
-    if (withDots) drawDots(dots, render::pointSize(), layerFilterActive());
+void CanvasPainter::drawVertices(const VertexScan& scan) const {
+    drawViaDots(scan.vias);
+    if (scan.withDots) drawDots(scan.dots, render::pointSize(), scan.filter);
 }
 
 } // namespace editor

@@ -57,6 +57,30 @@ void drawShape(const ComponentShape& shape, std::uint8_t variant, unsigned mode,
 
 class CanvasPainter {
 public:
+    // A point of the vertex pass: screen position and colour.
+    struct Dot {
+        float x = 0.0f;
+        float y = 0.0f;
+        std::uint32_t color = 0;
+    };
+
+    // What one walk over the vertices gives the frame's wire and vertex passes (scanVertices).
+    struct VertexScan {
+        bool selectionAware = false; // for the edit tool's wire pass
+        bool filter = false;         // layerFilterActive() at the walk
+        bool withDots = false;       // grid cells were at least 3 pixels wide: vertex dots drawn
+        bool withNamed = false;      // net name candidates listed
+        // True when some vertex draws its wire ends tinted.
+        bool tinted = false;
+        // Per vertex, what the wire pass reads of it: the alpha of its wire ends in the low byte (its
+        // boundary mark under the filter, else 255) and 1 in the high byte when tinted. Empty when no
+        // vertex is tinted and the filter is off: every wire is then its layer colour, opaque.
+        std::vector<std::uint16_t> ends;
+        std::vector<Dot> vias;
+        std::vector<Dot> dots;
+        std::vector<std::uint32_t> named; // index order
+    };
+
     // Culling margins in pixels: wires, vertices and the highlight; components (groups are never
     // culled).
     static constexpr float kViewMargin = 64.0f;
@@ -70,6 +94,8 @@ public:
     TextureCache* iconCache = nullptr;
     TextureCache* thumbnailCache = nullptr;
     WireBatch* wires = nullptr;
+    // The frame's walk, kept so that its lists keep their capacity from one frame to the next.
+    VertexScan frameScan{};
 
     // --- Layer filter and view (canvas_painter.cpp) ----------------------------------------------
     // The view widened by `margin` pixels on each side; not valid without viewport or zoom.
@@ -84,6 +110,15 @@ public:
     bool vertexShown(const Context& context, const Vertex& vertex) const;
 
     // --- Wires, vertices and the net highlight (canvas_painter.cpp) -------------------------------
+    // The one walk over all vertices that the frame's wire and vertex passes share, reading each vertex
+    // in order rather than each wire's two ends at random. Fills `scan` for the wire pass (edit tool when
+    // selectionAware) and for drawVertices: vias, vertex dots and, with `withNamed`, the net name
+    // candidates. The view, marks and selection must stay as they are until those passes have drawn.
+    void scanVertices(const Context& context, bool selectionAware, bool withNamed, VertexScan& scan) const;
+    // The wire pass scanVertices prepared: tinted (the edit tool) when it was selection-aware.
+    void drawWires(const Context& context, const VertexScan& scan);
+    // The vias and vertex dots scanVertices gathered.
+    void drawVertices(const VertexScan& scan) const;
     // Sets the boundary marks of the vertices in view while the layer filter is active: 0 where an
     // element on a shown layer meets one on a hidden layer, else 255.
     void prepareVertices(Context& context) const;
@@ -119,13 +154,7 @@ public:
     // One box per (kind, orientation) at kind × 8 + orientation, at least 2 × 2 pixels.
     std::vector<SymbolBox> symbolBoxes() const;
 
-    struct Dot;
-
 private:
-    void drawWirePass(const Context& context, bool selectionAware);
-    void gatherDots(const Context& context, std::vector<Dot>& vias, std::vector<Dot>* dots,
-                    std::vector<std::uint32_t>* named) const;
-    void drawVertexPass(const Context& context, std::vector<std::uint32_t>* named) const;
     void drawViaDots(const std::vector<Dot>& vias) const;
     core::Vec2 toScreen(core::Vec2 world) const;
 };

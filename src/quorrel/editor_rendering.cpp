@@ -367,24 +367,23 @@ void Editor::render() {
     render::setLineWidth(std::max(80.0f * z / 40.0f, 2.0f));
 
     if (!isSimulationKind(requestedToolKind)) {
+        // One walk over the vertices serves the wire colours, the vertex pass and the net names; nothing
+        // below changes what it read before those passes draw.
+        CanvasPainter::VertexScan& scan = painter.frameScan;
+        painter.scanVertices(ctx, requestedToolKind == static_cast<int>(ToolKind::EditMode), showNetText,
+                             scan);
         painter.drawNetHighlight(ctx);
-        if (requestedToolKind == static_cast<int>(ToolKind::EditMode))
-            painter.drawWires(ctx);
-        else
-            painter.drawWiresPlain(ctx);
+        painter.drawWires(ctx, scan);
         render::submit();
         painter.drawComponents(ctx, 2);
         painter.drawComponents(ctx, 1);
+        painter.drawVertices(scan);
         if (showNetText) {
-            // The vertex pass lists the named vertices near the canvas as it walks them all anyway;
-            // the labels are then culled exactly as netNameLabels() would.
-            std::vector<std::uint32_t> named;
-            painter.drawVertices(ctx, named);
+            // The walk listed the named vertices near the canvas; the labels are then culled exactly as
+            // netNameLabels() would.
             std::vector<CanvasLabel> labels;
-            for (const std::uint32_t v : named) addNetNameLabel(ctx.vertices[v], labels);
+            for (const std::uint32_t v : scan.named) addNetNameLabel(ctx.vertices[v], labels);
             drawLabels(labels);
-        } else {
-            painter.drawVertices(ctx);
         }
         drawLabels(placementCountLabels());
         if (showComponentText || showComponentIds) drawLabels(componentLabels());

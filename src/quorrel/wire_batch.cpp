@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace editor {
@@ -59,6 +60,7 @@ void WireBatch::rebuild(const Context& context) {
     segments.clear();
     colours.clear();
     records.clear();
+    uploadedColours.clear();
     instanceOf.assign(context.segments.size(), InvalidIndex);
     if (listed.empty()) {
         batch.upload(nullptr, 0);
@@ -117,6 +119,10 @@ void WireBatch::rebuild(const Context& context) {
     }
     batch.upload(records.data(), records.size());
     uploaded = records.size();
+    // The new colour buffer is undefined: give it known contents, so that what it holds is always
+    // what uploadedColours says.
+    uploadedColours.assign(records.size(), render::SegmentColors{});
+    batch.updateColors(uploadedColours.data(), 0, uploadedColours.size());
 }
 
 bool WireBatch::patch(const Context& context) {
@@ -219,8 +225,30 @@ WireBatch::TileRange WireBatch::tileRange(const WorldViewRect& view) const {
 
 void WireBatch::drawRange(std::uint64_t first, std::uint64_t end) {
     if (first >= end) return;
-    batch.updateColors(colours.data(), first, end - first);
-    batch.draw(first, end - first);
+    const std::uint64_t n = end - first;
+    if (end <= uploadedColours.size() && n <= colours.size()) {
+        // Only the stretch that changed is written. A still view, the common case, writes nothing and
+        // is recognised by one bulk comparison.
+        const render::SegmentColors* held = &uploadedColours[first];
+        if (std::memcmp(colours.data(), held, n * sizeof(render::SegmentColors)) == 0) {
+            batch.draw(first, n);
+            return;
+        }
+        auto same = [&](std::uint64_t k) { return colours[k].a == held[k].a && colours[k].b == held[k].b; };
+        std::uint64_t lo = 0, hi = n;
+        while (lo < hi && same(lo)) ++lo;
+        while (hi > lo && same(hi - 1)) --hi;
+        if (lo < hi) {
+            std::copy(colours.begin() + std::ptrdiff_t(lo), colours.begin() + std::ptrdiff_t(hi),
+                      uploadedColours.begin() + std::ptrdiff_t(first + lo));
+            batch.updateColors(&colours[lo], first + lo, hi - lo);
+            colourWrites += hi - lo;
+        }
+    } else {
+        batch.updateColors(colours.data(), first, n);
+        colourWrites += n;
+    }
+    batch.draw(first, n);
 }
 
 } // namespace editor

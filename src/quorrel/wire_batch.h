@@ -74,7 +74,11 @@ public:
     std::uint32_t spanY = 0;
     std::vector<std::uint32_t> segments;        // segment index per instance, grouped by tile
     std::vector<render::SegmentColors> colours; // staging for one run, indexed from its first
-    double tileSide = kTileSide;                // 1024 unless the drawing sprawls
+    // What the batch's colour buffer holds, per instance: all transparent after a build, then what
+    // drawRange wrote. A run whose staged colours equal it is drawn without rewriting the buffer.
+    std::vector<render::SegmentColors> uploadedColours;
+    std::uint64_t colourWrites = 0; // instances drawRange wrote to the buffer; for tests
+    double tileSide = kTileSide;    // 1024 unless the drawing sprawls
     // Updates for a new key, patched or built anew, and the patched ones among them; for tests.
     std::uint64_t rebuilds = 0;
     std::uint64_t patches = 0;
@@ -96,8 +100,8 @@ public:
     // stays in its tile and the grid keeps its extent: the batch is then what rebuild would make, for
     // a walk over the segments and an upload of the moved ones. False (nothing changed) otherwise.
     bool patch(const Context& context);
-    // Writes the staged colours of instances first .. end - 1 and draws them; nothing unless
-    // first < end.
+    // Writes the staged colours of instances first .. end - 1 (only the stretch from the first to the
+    // last that differs from what the buffer holds) and draws them; nothing unless first < end.
     void drawRange(std::uint64_t first, std::uint64_t end);
 
     TileRange tileRange(const WorldViewRect& view) const;
@@ -106,12 +110,17 @@ public:
     // the view join one run; colourOf(segment index) or colourOf(segment index, its end points as
     // uploaded) → render::SegmentColors fills the staging area and run(first, end) is called for each
     // run (drawRange draws it).
+    // `elements`, when given, are the context's segments: those of the instances a little ahead are
+    // fetched into the cache while the current ones are coloured, since the tiles read them out of order.
     template <class ColourOf, class Run>
-    void forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&& run);
+    void forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&& run,
+                    const std::vector<Segment>* elements = nullptr);
 };
 
 template <class ColourOf, class Run>
-void WireBatch::forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&& run) {
+void WireBatch::forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&& run,
+                           const std::vector<Segment>* elements) {
+    constexpr std::uint64_t kAhead = 16; // instances
     const TileRange range = tileRange(view);
     if (range.empty) return;
     for (std::uint32_t i = range.i0; i <= range.i1; ++i) {
@@ -129,6 +138,9 @@ void WireBatch::forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&&
             runEnd = std::uint64_t{tile.first} + tile.count;
             if (colours.size() < runEnd - runStart) colours.resize(runEnd - runStart);
             for (std::uint64_t k = tile.first; k < runEnd; ++k) {
+                if (elements != nullptr && k + kAhead < segments.size() &&
+                    segments[k + kAhead] < elements->size())
+                    __builtin_prefetch(elements->data() + segments[k + kAhead]);
                 if constexpr (std::is_invocable_v<ColourOf&, std::uint32_t, const render::Segment&>)
                     colours[k - runStart] = colourOf(segments[k], records[k]);
                 else

@@ -119,15 +119,24 @@ Vertex at(const Vertex& from, float x, float y, float localX, float localY) {
     return v;
 }
 
+// Room for n more vertices at the end of the open batch, for the caller to fill: one size check per
+// shape rather than one per vertex.
+Vertex* append(std::size_t n) {
+    std::vector<Vertex>& out = st().vertices;
+    const std::size_t size = out.size();
+    out.resize(size + n);
+    return out.data() + size;
+}
+
 void emitPoint(const Vertex& p, float size) {
     const float h = size / 2;
-    std::vector<Vertex>& out = st().vertices;
-    out.push_back(at(p, p.x - h, p.y - h, -1, -1));
-    out.push_back(at(p, p.x + h, p.y - h, 1, -1));
-    out.push_back(at(p, p.x + h, p.y + h, 1, 1));
-    out.push_back(at(p, p.x - h, p.y - h, -1, -1));
-    out.push_back(at(p, p.x + h, p.y + h, 1, 1));
-    out.push_back(at(p, p.x - h, p.y + h, -1, 1));
+    Vertex* out = append(6);
+    out[0] = at(p, p.x - h, p.y - h, -1, -1);
+    out[1] = at(p, p.x + h, p.y - h, 1, -1);
+    out[2] = at(p, p.x + h, p.y + h, 1, 1);
+    out[3] = out[0];
+    out[4] = out[2];
+    out[5] = at(p, p.x - h, p.y + h, -1, 1);
 }
 
 void emitLine(const Vertex& p, const Vertex& q, float width) {
@@ -144,8 +153,13 @@ void emitLine(const Vertex& p, const Vertex& q, float width) {
     const Vertex b = at(q, q.x + nx + tx, q.y + ny + ty, 0, -1);
     const Vertex c = at(q, q.x - nx + tx, q.y - ny + ty, 0, 1);
     const Vertex d = at(p, p.x - nx - tx, p.y - ny - ty, 0, 1);
-    std::vector<Vertex>& out = st().vertices;
-    out.insert(out.end(), {a, b, c, a, c, d});
+    Vertex* out = append(6);
+    out[0] = a;
+    out[1] = b;
+    out[2] = c;
+    out[3] = a;
+    out[4] = c;
+    out[5] = d;
 }
 
 void setScissor(bool enabled, const ClipRect& c);
@@ -650,7 +664,13 @@ void vertex(float x, float y, float u, float v) {
         s.pending[s.pendingCount++] = vx;
         if (s.pendingCount == 4) {
             const Vertex* p = s.pending;
-            s.vertices.insert(s.vertices.end(), {p[0], p[1], p[2], p[0], p[2], p[3]});
+            Vertex* out = append(6);
+            out[0] = p[0];
+            out[1] = p[1];
+            out[2] = p[2];
+            out[3] = p[0];
+            out[4] = p[2];
+            out[5] = p[3];
             s.pendingCount = 0;
         }
         break;

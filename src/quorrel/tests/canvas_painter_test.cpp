@@ -243,6 +243,56 @@ TEST_F(PainterTest, WireColoursFollowSelectionLayerAndView) {
     EXPECT_EQ(colours(true, view), std::pair(0u, 0u)) << "not the current layer";
 }
 
+// One walk serves the frame's wire pass and vertex pass: what it records per vertex for the wire
+// colours, and the same vias, dots and net name candidates as the vertex pass's own walk.
+TEST_F(PainterTest, OneVertexScanServesTheWireAndVertexPasses) {
+    const std::uint32_t a = point({100, 100}), b = point({300, 100}), c = point({500, 100});
+    wire(a, b, 0);
+    wire(b, c, 1);
+    ctx().vertices[b].via = true;
+    ctx().vertices[c].name = "clk";
+    ctx().vertices[a].boundaryMark = 0;
+    CanvasPainter::VertexScan scan;
+
+    const struct {
+        const char* state;
+        bool selectionAware, select, filter;
+        bool tinted;
+        std::vector<std::uint16_t> ends;
+    } cases[] = {
+        {"plain pass, no filter: nothing per vertex", false, true, false, false, {}},
+        {"edit pass, nothing selected: nothing per vertex", true, false, false, false, {}},
+        {"edit pass, b selected", true, true, false, true, {255, 0x1ff, 255}},
+        {"plain pass under the filter: marks only", false, true, true, false, {0, 255, 255}},
+        {"edit pass under the filter", true, true, true, true, {0, 0x1ff, 255}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.state);
+        ctx().vertices[b].selected = k.select;
+        ed().trace_layers[1].visible = !k.filter;
+        painter().scanVertices(ctx(), k.selectionAware, true, scan);
+        EXPECT_EQ(scan.filter, k.filter);
+        EXPECT_EQ(scan.tinted, k.tinted);
+        EXPECT_EQ(scan.ends, k.ends);
+
+        // The vertex pass from the scan queues what its own walk queues.
+        resetRenderer();
+        std::vector<std::uint32_t> named;
+        painter().drawVertices(ctx(), named);
+        const std::vector<render::Vertex> own = queued();
+        resetRenderer();
+        painter().drawVertices(scan);
+        const std::vector<render::Vertex> fromScan = queued();
+        ASSERT_EQ(fromScan.size(), own.size());
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            EXPECT_EQ(fromScan[i].x, own[i].x) << i;
+            EXPECT_EQ(fromScan[i].color, own[i].color) << i;
+        }
+        EXPECT_EQ(scan.named, named);
+        EXPECT_EQ(scan.named, (k.filter ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{c}));
+    }
+}
+
 // --- Net highlight ------------------------------------------------------------------------------------
 
 TEST_F(PainterTest, HaloLinesAreWiderThanTheWiresAndTranslucent) {

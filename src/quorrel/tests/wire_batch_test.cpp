@@ -83,6 +83,56 @@ TEST_F(WireBatchTest, SegmentsLiveInTheTileOfTheirMinimumCorner) {
     EXPECT_EQ(batch.tiles[3].x0, std::numeric_limits<float>::max()) << "an empty tile keeps empty bounds";
 }
 
+// drawRange writes only the stretch of a run whose colours differ from what the buffer holds.
+TEST_F(WireBatchTest, ARunRewritesOnlyTheColoursThatChanged) {
+    for (int k = 0; k < 5; ++k) wire(ctx(), {float(k) * 10, 0}, {float(k) * 10 + 5, 0});
+    batch.sync(ctx());
+    ASSERT_EQ(batch.uploadedColours.size(), 5u);
+    EXPECT_EQ(batch.uploadedColours[2].a, 0u) << "a new buffer holds transparent colours";
+    std::vector<std::uint32_t> want(5, 0);
+    auto frame = [&] {
+        batch.forEachRun(
+            WorldViewRect{},
+            [&](std::uint32_t s) {
+                return render::SegmentColors{want[s], want[s] + 1};
+            },
+            [&](std::uint64_t first, std::uint64_t end) { batch.drawRange(first, end); });
+    };
+    const struct {
+        const char* change;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> colours; // (segment, new colour)
+        std::uint64_t writes;                                         // the instances written by the frame
+    } cases[] = {
+        {"every colour differs from the transparent buffer", {}, 5},
+        {"the same colours again", {}, 0},
+        {"one wire", {{3, 7}}, 1},
+        {"the first and the last: all between are written", {{0, 9}, {4, 9}}, 5},
+        {"a change back", {{3, 0}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        for (const auto& [segment, colour] : c.colours) want[segment] = colour;
+        const std::uint64_t before = batch.colourWrites;
+        frame();
+        EXPECT_EQ(batch.colourWrites - before, c.writes);
+        for (std::uint32_t k = 0; k < 5; ++k) {
+            const render::SegmentColors& held = batch.uploadedColours[batch.instanceOf[k]];
+            EXPECT_EQ(held.a, want[k]) << k;
+            EXPECT_EQ(held.b, want[k] + 1) << k;
+        }
+    }
+
+    // A rebuild gives a new, transparent buffer: every colour goes up again.
+    wire(ctx(), {100, 0}, {105, 0});
+    want.push_back(3);
+    batch.sync(ctx());
+    ASSERT_EQ(batch.patches, 0u);
+    EXPECT_EQ(batch.uploadedColours.size(), 6u);
+    const std::uint64_t before = batch.colourWrites;
+    frame();
+    EXPECT_EQ(batch.colourWrites - before, 6u);
+}
+
 TEST_F(WireBatchTest, UnusableSegmentsAreLeftOut) {
     Context& c = ctx();
     const std::uint32_t kept = wire(c, {0, 0}, {10, 0});

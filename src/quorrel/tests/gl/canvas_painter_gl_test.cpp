@@ -130,6 +130,51 @@ TEST_F(CanvasPainterGl, ASelectedEndTintsItsEndOfTheWireInTheEditPass) {
     EXPECT_TRUE(pixelNear(plain, 12, 60, kBlue)) << "the wire and component tools keep the layer colour";
 }
 
+// The colour buffer is rewritten only where colours change: every change of what they depend on
+// (selection, layer colour, layer filter, view) still reaches the screen, and a still frame writes none.
+TEST_F(CanvasPainterGl, EveryChangeOfAWiresColourReachesTheScreen) {
+    const std::uint32_t a = point({10, 60});
+    wire(a, point({150, 60}), 2);
+    wire({10, 20}, {150, 20}, 0);
+    const std::uint32_t kTint = rgba(128, 32, 128);
+    const std::uint32_t kYellow = rgba(255, 255, 0);
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        int y;
+        std::uint32_t atA; // the pixel at x 12 on row y
+        std::uint32_t far; // the pixel at x 148
+    } cases[] = {
+        {"first frame", [] {}, 60, kBlue, kBlue},
+        {"a still frame", nullptr, 60, kBlue, kBlue},
+        {"end a selected", [&] { ctx().vertices[a].selected = true; }, 60, kTint, kBlue},
+        {"deselected", [&] { ctx().vertices[a].selected = false; }, 60, kBlue, kBlue},
+        {"the layer's colour", [&] { ed().trace_layers[2].color = kYellow; }, 60, kYellow, kYellow},
+        {"the layer hidden", [&] { ed().trace_layers[2].visible = false; }, 60, kClear, kClear},
+        {"shown again", [&] { ed().trace_layers[2].visible = true; }, 60, kYellow, kYellow},
+        {"another layer hidden: the filter's marks", [&] { ed().trace_layers[0].visible = false; }, 60,
+         kYellow, kYellow},
+        {"shown again, the view moved down 10",
+         [&] {
+             ed().trace_layers[0].visible = true;
+             ed().pos.y = 10;
+         },
+         70, kYellow, kYellow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        if (c.apply != nullptr) c.apply();
+        const std::uint64_t writes = ed().wireBatch.colourWrites;
+        const core::Image frame = draw([&] { painter().drawWires(ctx()); });
+        EXPECT_TRUE(pixelNear(frame, 12, c.y, c.atA, 4));
+        EXPECT_TRUE(pixelNear(frame, 148, c.y, c.far, 4));
+        if (c.apply == nullptr) {
+            EXPECT_EQ(ed().wireBatch.colourWrites, writes) << "nothing changed";
+        }
+    }
+    EXPECT_EQ(ed().wireBatch.rebuilds, 1u) << "colours only: the batch was never rebuilt";
+}
+
 TEST_F(CanvasPainterGl, ALongWireStartingLeftOfTheViewStillDraws) {
     wire({0, 0}, {3000, 0}, 0);
     ed().pos = {-2100, 60}; // the view's left edge is x 2100
