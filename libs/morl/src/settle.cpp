@@ -10,6 +10,10 @@
 #include "morl/mos.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -22,8 +26,6 @@ constexpr int PulledUpRank = static_cast<int>(GroupLevel::PulledUp);
 constexpr int PulledDownRank = static_cast<int>(GroupLevel::PulledDown);
 constexpr int GroundRank = static_cast<int>(GroupLevel::Ground);
 constexpr int SupplyRank = static_cast<int>(GroupLevel::Supply);
-static_assert((GroundRank & SupplyRank) == SupplyRank && SupplyRank > PulledDownRank,
-              "a rail's rank is found by or-ing them");
 static_assert(static_cast<int>(GroupLevel::WasHigh) == 1 && NothingRank == 0,
               "a node's value is its rank when nothing stronger holds it");
 
@@ -35,9 +37,34 @@ int railRank(std::uint32_t rail) {
 constexpr unsigned HighRanks =
     (1u << static_cast<int>(GroupLevel::WasHigh)) | (1u << PulledUpRank) | (1u << SupplyRank);
 
-// The rank a member's own pulls and value give it: bit 2 pulled down, bit 1 pulled up, bit 0 high.
-constexpr std::int8_t OwnRank[8] = {
-    0, 1, PulledUpRank, PulledUpRank, PulledDownRank, PulledDownRank, PulledDownRank, PulledDownRank};
+// The rank a member gives its group, indexed by bit 0 pulled down, bit 1 pulled up, bit 2 high,
+// bit 3 conducting to ground, bit 4 conducting to the supply.
+constexpr std::array<std::int8_t, 32> MemberRank = [] {
+    std::array<std::int8_t, 32> rank{};
+    for (unsigned i = 0; i < 32; ++i)
+        rank[i] = static_cast<std::int8_t>((i & 8)    ? GroundRank
+                                           : (i & 16) ? SupplyRank
+                                           : (i & 1)  ? PulledDownRank
+                                           : (i & 2)  ? PulledUpRank
+                                                      : static_cast<int>((i >> 2) & 1));
+    return rank;
+}();
+
+// A node's pulldown, pullup and value, read as one word: they are consecutive bytes, so on a
+// little-endian machine they are its bits 0, 8 and 16, which the product gathers into bits 24-26.
+static_assert(offsetof(Node, pullup) == offsetof(Node, pulldown) + 1 &&
+                  offsetof(Node, value) == offsetof(Node, pulldown) + 2 &&
+                  offsetof(Node, pulldown) + 4 <= sizeof(Node) && sizeof(bool) == 1,
+              "a node's pulls and value are read as one word");
+unsigned ownBits(const Node& node) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t word;
+        std::memcpy(&word, reinterpret_cast<const unsigned char*>(&node) + offsetof(Node, pulldown), 4);
+        return ((word & 0x010101u) * 0x01020400u) >> 24;
+    } else {
+        return unsigned{node.pulldown} | unsigned{node.pullup} << 1 | unsigned{node.value} << 2;
+    }
+}
 
 bool rankValue(int rank) {
     return rank >= 0 && rank < 32 && ((HighRanks >> rank) & 1u);
@@ -88,13 +115,8 @@ public:
     // pattern, so a chain of branches would mostly be guessed wrong.
     int rankOf(std::uint32_t n) const {
         const std::uint32_t* const l = links + n * FieldCount;
-        const Node& node = nodes[n];
-        const int own =
-            OwnRank[unsigned{node.pulldown} << 2 | unsigned{node.pullup} << 1 | unsigned{node.value}];
-        // In arithmetic, so that the compiler does not make a branch of it: ground's rank has
-        // every bit of the supply's, and both are above any pull.
-        const int rails = int{l[GroundOn] != 0} * GroundRank | int{l[SupplyOn] != 0} * SupplyRank;
-        return std::max(own, rails);
+        return MemberRank[ownBits(nodes[n]) | unsigned{l[GroundOn] != 0} << 3 |
+                          unsigned{l[SupplyOn] != 0} << 4];
     }
 
     // The depth-first walk over conducting entries from `start`, which join(start) has just made a
