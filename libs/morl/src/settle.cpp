@@ -175,11 +175,11 @@ public:
     // its record, its channel entries and their counters.
     void switchTransistor(std::uint32_t ti, bool v) const {
         const std::uint16_t state = states[ti];
-        const bool on = v != ((state & PChannel) != 0);
         // Already in its new state only when listed under two gates, or when its `on` did not
         // follow its gate.
-        if (__builtin_expect(((state & Conducting) != 0) == on, 0)) return;
-        states[ti] = state ^ Conducting;
+        if (__builtin_expect((state & GateHigh) == unsigned{v}, 0)) return;
+        const bool on = v != ((state & PChannel) != 0);
+        states[ti] = state ^ GateHigh;
         transistors[ti].on = on;
         const std::uint32_t delta = on ? 1u : ~0u; // +1 or -1 in unsigned arithmetic
         const TransistorLinks& t = switches[ti];
@@ -303,8 +303,9 @@ void Simulation::rewire() {
     extraStart_.assign(transistorCount + 1, 0);
     for (std::size_t t = 0; t < transistorCount; ++t) {
         const Transistor& tr = c.transistors[t];
-        switchStates_[t] = static_cast<std::uint16_t>((tr.on ? Conducting : 0) | (tr.pmos ? PChannel : 0) |
-                                                      (endingCount[t] > 2 ? MoreEntries : 0));
+        switchStates_[t] =
+            static_cast<std::uint16_t>((tr.on != tr.pmos ? GateHigh : 0) | (tr.pmos ? PChannel : 0) |
+                                       (endingCount[t] > 2 ? MoreEntries : 0));
         extraStart_[t + 1] = extraStart_[t] + (endingCount[t] > 2 ? endingCount[t] - 2 : 0);
     }
     extraEndings_.resize(extraStart_[transistorCount]);

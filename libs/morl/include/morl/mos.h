@@ -189,7 +189,7 @@ private:
     };
     // Per transistor in `switchStates_`, 16 bits wide rather than a byte: a store through a
     // character type may alias anything, and would make the compiler reload the passes' records.
-    static constexpr std::uint16_t Conducting = 1;
+    static constexpr std::uint16_t GateHigh = 1; // the gate value its conduction follows now
     static constexpr std::uint16_t PChannel = 2;
     static constexpr std::uint16_t MoreEntries = 4; // it has entries in extraEndings_
     struct WalkFrame {
