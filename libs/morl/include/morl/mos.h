@@ -155,10 +155,10 @@ private:
     // A node's hot record, 32 bytes and aligned so that none straddles two cache lines: where its
     // signal channel entries start in `channels_` (they end where the next node's start); how many
     // of its channel entries conduct now, to a signal node, to the ground rail and to the supply
-    // rail; a field left free; then where its gates, dependent (fall) and left_dependent (rise) lists start
-    // in `lists_` (the rise list ends where the next node's gates start). A node none of whose signal entries
-    // conducts is a group of its own, found without reading them; a node that changes finds its lists in the
-    // record already read for its group.
+    // rail; a field left free; then where its gates, dependent (fall) and left_dependent (rise)
+    // lists start in `lists_` (the rise list ends where the next node's gates start). A node none
+    // of whose signal entries conducts is a group of its own, found without reading them; a node
+    // that changes finds its lists in the record already read for its group.
     enum Field : std::uint32_t {
         ChannelsAt = 0,
         SignalOn = 1,
