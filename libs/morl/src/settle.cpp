@@ -10,6 +10,10 @@
 #include "morl/mos.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -33,9 +37,34 @@ int railRank(std::uint32_t rail) {
 constexpr unsigned HighRanks =
     (1u << static_cast<int>(GroupLevel::WasHigh)) | (1u << PulledUpRank) | (1u << SupplyRank);
 
-// The rank a member's own pulls and value give it: bit 2 pulled down, bit 1 pulled up, bit 0 high.
-constexpr std::int8_t OwnRank[8] = {
-    0, 1, PulledUpRank, PulledUpRank, PulledDownRank, PulledDownRank, PulledDownRank, PulledDownRank};
+// The rank a member gives its group, indexed by bit 0 pulled down, bit 1 pulled up, bit 2 high,
+// bit 3 conducting to ground, bit 4 conducting to the supply.
+constexpr std::array<std::int8_t, 32> MemberRank = [] {
+    std::array<std::int8_t, 32> rank{};
+    for (unsigned i = 0; i < 32; ++i)
+        rank[i] = static_cast<std::int8_t>((i & 8)    ? GroundRank
+                                           : (i & 16) ? SupplyRank
+                                           : (i & 1)  ? PulledDownRank
+                                           : (i & 2)  ? PulledUpRank
+                                                      : static_cast<int>((i >> 2) & 1));
+    return rank;
+}();
+
+// A node's pulldown, pullup and value, read as one word: they are consecutive bytes, so on a
+// little-endian machine they are its bits 0, 8 and 16, which the product gathers into bits 24-26.
+static_assert(offsetof(Node, pullup) == offsetof(Node, pulldown) + 1 &&
+                  offsetof(Node, value) == offsetof(Node, pulldown) + 2 &&
+                  offsetof(Node, pulldown) + 4 <= sizeof(Node) && sizeof(bool) == 1,
+              "a node's pulls and value are read as one word");
+unsigned ownBits(const Node& node) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t word;
+        std::memcpy(&word, reinterpret_cast<const unsigned char*>(&node) + offsetof(Node, pulldown), 4);
+        return ((word & 0x010101u) * 0x01020400u) >> 24;
+    } else {
+        return unsigned{node.pulldown} | unsigned{node.pullup} << 1 | unsigned{node.value} << 2;
+    }
+}
 
 bool rankValue(int rank) {
     return rank >= 0 && rank < 32 && ((HighRanks >> rank) & 1u);
@@ -77,8 +106,8 @@ class Simulation::Passes {
 public:
     explicit Passes(Simulation& s)
         : nodes(s.circuit->nodes.data()), transistors(s.circuit->transistors.data()),
-          links(s.links_.data()->field), effects(s.effects_.data()), channels(s.channels_.data()),
-          lists(s.lists_.data()), switches(s.transistorLinks_.data()), states(s.switchStates_.data()),
+          links(s.links_.data()->field), channels(s.channels_.data()), lists(s.lists_.data()),
+          switches(s.transistorLinks_.data()), states(s.switchStates_.data()),
           extraStart(s.extraStart_.data()), extraEndings(s.extraEndings_.data()) {}
 
     // The rank a member gives its group: its conducting rails, else its pulls, else its value.
@@ -86,10 +115,8 @@ public:
     // pattern, so a chain of branches would mostly be guessed wrong.
     int rankOf(std::uint32_t n) const {
         const std::uint32_t* const l = links + n * FieldCount;
-        const Node& node = nodes[n];
-        int rank = OwnRank[unsigned{node.pulldown} << 2 | unsigned{node.pullup} << 1 | unsigned{node.value}];
-        rank = l[SupplyOn] != 0 ? SupplyRank : rank;
-        return l[GroundOn] != 0 ? GroundRank : rank;
+        return MemberRank[ownBits(nodes[n]) | unsigned{l[GroundOn] != 0} << 3 |
+                          unsigned{l[SupplyOn] != 0} << 4];
     }
 
     // The depth-first walk over conducting entries from `start`, which join(start) has just made a
@@ -132,22 +159,27 @@ public:
     template <class Enqueue>
     void apply(std::uint32_t m, bool v, Enqueue enqueue) const {
         Node& member = nodes[m];
-        if (member.value == v) return;
+        // Most recomputations of a real chip change nothing.
+        if (__builtin_expect(member.value == v, 1)) return;
         member.value = v;
-        const Effects& fx = effects[m];
-        for (std::uint32_t i = fx.gates; i < fx.fall; ++i) switchTransistor(lists[i], v);
-        const std::uint32_t from = v ? fx.rise : fx.fall;
-        const std::uint32_t to = v ? effects[m + 1].gates : fx.rise;
+        const std::uint32_t* const l = links + m * FieldCount;
+        const std::uint32_t fall = l[Fall];
+        const std::uint32_t rise = l[Rise];
+        for (std::uint32_t i = l[Gates]; i < fall; ++i) switchTransistor(lists[i], v);
+        const std::uint32_t from = v ? rise : fall;
+        const std::uint32_t to = v ? l[FieldCount + Gates] : rise;
         for (std::uint32_t i = from; i < to; ++i) enqueue(lists[i]);
     }
 
     // A transistor whose gate took value v: when that changes its conduction, the change goes to
     // its record, its channel entries and their counters.
     void switchTransistor(std::uint32_t ti, bool v) const {
-        const std::uint8_t state = states[ti];
+        const std::uint16_t state = states[ti];
+        // Already in its new state only when listed under two gates, or when its `on` did not
+        // follow its gate.
+        if (__builtin_expect((state & GateHigh) == unsigned{v}, 0)) return;
         const bool on = v != ((state & PChannel) != 0);
-        if (((state & Conducting) != 0) == on) return;
-        states[ti] = state ^ Conducting;
+        states[ti] = state ^ GateHigh;
         transistors[ti].on = on;
         const std::uint32_t delta = on ? 1u : ~0u; // +1 or -1 in unsigned arithmetic
         const TransistorLinks& t = switches[ti];
@@ -166,11 +198,10 @@ public:
     Node* const nodes;
     Transistor* const transistors;
     std::uint32_t* const links; // the NodeLinks records as one array
-    const Effects* const effects;
     std::uint32_t* const channels;
     const std::uint32_t* const lists;
     const TransistorLinks* const switches;
-    std::uint8_t* const states;
+    std::uint16_t* const states;
     const std::uint32_t* const extraStart;
     const Ending* const extraEndings;
 };
@@ -225,7 +256,6 @@ void Simulation::rewire() {
 
     // Reused, so that copying again after a cold reset allocates nothing.
     links_.clear();
-    effects_.clear();
     channels_.clear();
     lists_.clear();
     std::vector<std::uint32_t> endingCount(transistorCount, 0);
@@ -249,20 +279,18 @@ void Simulation::rewire() {
                 links.field[SignalOn] += t.on;
             }
         }
-        links_.push_back(links);
-        Effects effects;
-        effects.gates = checkedCount(lists_.size(), "list entries");
+        links.field[Gates] = checkedCount(lists_.size(), "list entries");
         for (std::uint32_t ti : node.gates) lists_.push_back(checkTransistor(ti));
-        effects.fall = checkedCount(lists_.size(), "list entries");
+        links.field[Fall] = checkedCount(lists_.size(), "list entries");
         appendNodes(node.dependent);
-        effects.rise = checkedCount(lists_.size(), "list entries");
+        links.field[Rise] = checkedCount(lists_.size(), "list entries");
         appendNodes(node.left_dependent);
-        effects_.push_back(effects);
+        links_.push_back(links);
     }
     NodeLinks end{};
     end.field[ChannelsAt] = checkedCount(channels_.size(), "channel entries");
+    end.field[Gates] = checkedCount(lists_.size(), "list entries");
     links_.push_back(end);
-    effects_.push_back({checkedCount(lists_.size(), "list entries"), 0, 0});
 
     // Where each transistor's entries are, so that switching it updates them and their counts. The
     // spare counter is a field the passes never read (the last record's SignalOn); the spare
@@ -275,8 +303,9 @@ void Simulation::rewire() {
     extraStart_.assign(transistorCount + 1, 0);
     for (std::size_t t = 0; t < transistorCount; ++t) {
         const Transistor& tr = c.transistors[t];
-        switchStates_[t] = static_cast<std::uint8_t>((tr.on ? Conducting : 0) | (tr.pmos ? PChannel : 0) |
-                                                     (endingCount[t] > 2 ? MoreEntries : 0));
+        switchStates_[t] =
+            static_cast<std::uint16_t>((tr.on != tr.pmos ? GateHigh : 0) | (tr.pmos ? PChannel : 0) |
+                                       (endingCount[t] > 2 ? MoreEntries : 0));
         extraStart_[t + 1] = extraStart_[t] + (endingCount[t] > 2 ? endingCount[t] - 2 : 0);
     }
     extraEndings_.resize(extraStart_[transistorCount]);

@@ -152,20 +152,26 @@ public:
     GroupLevel level = GroupLevel::Nothing;
 
 private:
-    // What a walk needs of a node, in one small record: where its signal channel entries start in
-    // `channels_` (they end where the next node's start), and how many of its channel entries
-    // conduct now, to a signal node, to the ground rail and to the supply rail. A node none of
-    // whose signal entries conducts is a group of its own, found without reading them.
-    enum Field : std::uint32_t { ChannelsAt = 0, SignalOn = 1, GroundOn = 2, SupplyOn = 3, FieldCount = 4 };
-    struct NodeLinks {
-        std::uint32_t field[FieldCount];
+    // A node's hot record, 32 bytes and aligned so that none straddles two cache lines: where its
+    // signal channel entries start in `channels_` (they end where the next node's start); how many
+    // of its channel entries conduct now, to a signal node, to the ground rail and to the supply
+    // rail; a field left free; then where its gates, dependent (fall) and left_dependent (rise)
+    // lists start in `lists_` (the rise list ends where the next node's gates start). A node none
+    // of whose signal entries conducts is a group of its own, found without reading them; a node
+    // that changes finds its lists in the record already read for its group.
+    enum Field : std::uint32_t {
+        ChannelsAt = 0,
+        SignalOn = 1,
+        GroundOn = 2,
+        SupplyOn = 3,
+        Spare = 4,
+        Gates = 5,
+        Fall = 6,
+        Rise = 7,
+        FieldCount = 8
     };
-    // Where a node's gates, dependent (fall) and left_dependent (rise) lists start in `lists_`;
-    // the rise list ends where the next node's gates start. Read only when a node changes.
-    struct Effects {
-        std::uint32_t gates;
-        std::uint32_t fall;
-        std::uint32_t rise;
+    struct alignas(32) NodeLinks {
+        std::uint32_t field[FieldCount];
     };
     // A transistor as switching sees it: the counters its first two channel entries add to while it
     // conducts (a node's SignalOn, GroundOn or SupplyOn, as indices into `links_` read as uint32)
@@ -181,10 +187,11 @@ private:
         std::uint32_t counter;
         std::uint32_t entry;
     };
-    // Per transistor in `switchStates_`.
-    static constexpr std::uint8_t Conducting = 1;
-    static constexpr std::uint8_t PChannel = 2;
-    static constexpr std::uint8_t MoreEntries = 4; // it has entries in extraEndings_
+    // Per transistor in `switchStates_`, 16 bits wide rather than a byte: a store through a
+    // character type may alias anything, and would make the compiler reload the passes' records.
+    static constexpr std::uint16_t GateHigh = 1; // the gate value its conduction follows now
+    static constexpr std::uint16_t PChannel = 2;
+    static constexpr std::uint16_t MoreEntries = 4; // it has entries in extraEndings_
     struct WalkFrame {
         std::uint32_t node;
         std::uint32_t channel; // where to resume in channels_
@@ -197,7 +204,6 @@ private:
     void collect(std::uint32_t node);
 
     std::vector<NodeLinks> links_; // one per node, and one more
-    std::vector<Effects> effects_; // one per node, and one more
     // Every node's channel entries to signal nodes, node after node, in `channels` order: the
     // other end times 2, plus 1 while the transistor conducts. Entries that can never join
     // anything (an unconnected end, both ends on the node itself) are left out; entries to a rail
@@ -205,7 +211,7 @@ private:
     std::vector<std::uint32_t> channels_;
     std::vector<std::uint32_t> lists_; // every node's gates, dependent and left_dependent lists
     std::vector<TransistorLinks> transistorLinks_;
-    std::vector<std::uint8_t> switchStates_;
+    std::vector<std::uint16_t> switchStates_;
     std::vector<std::uint32_t> extraStart_; // per transistor, and one more: its entries in extraEndings_
     std::vector<Ending> extraEndings_;
     bool pairsSymmetric_ = false;     // every transistor's signal entries are its two ends, each once
