@@ -2,9 +2,11 @@
 #include "lua/runtime.h"
 
 #include "lua/binding.h"
+#include "lua/patterns.h"
 #include "lua/script.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -138,6 +140,12 @@ int prepareState(lua_State* L) {
     openLibrary(L, luaopen_math, LUA_MATHLIBNAME);
     openLibrary(L, luaopen_string, LUA_STRLIBNAME);
     openLibrary(L, luaopen_package, LUA_LOADLIBNAME);
+    installGuardedPatterns(L);
+
+    // newproxy is the only way a script gets a finaliser, and Lua runs finalisers with the hook off: no
+    // deadline could stop one, and closing the state at quit would run it too.
+    lua_pushnil(L);
+    lua_setglobal(L, "newproxy");
 
     lua_getglobal(L, LUA_LOADLIBNAME);
     int package = lua_gettop(L);
@@ -173,9 +181,27 @@ int prepareState(lua_State* L) {
     return 0;
 }
 
+// Lua's allocator, counting what the state holds against its budget. Only growth can be refused: Lua
+// assumes that freeing and shrinking succeed.
+void* allocate(void* data, void* block, std::size_t oldSize, std::size_t newSize) {
+    auto& memory = *static_cast<LuaRuntime::Memory*>(data);
+    if (newSize == 0) {
+        std::free(block);
+        memory.used -= oldSize;
+        return nullptr;
+    }
+    if (newSize > oldSize && (memory.used > memory.budget || newSize - oldSize > memory.budget - memory.used))
+        return nullptr;
+    void* resized = std::realloc(block, newSize);
+    if (resized == nullptr) return nullptr;
+    memory.used = memory.used - oldSize + newSize;
+    return resized;
+}
+
 } // namespace
 
-LuaRuntime::LuaRuntime() : state_(luaL_newstate()) {
+LuaRuntime::LuaRuntime()
+    : memory_(std::make_unique<Memory>()), state_(lua_newstate(&allocate, memory_.get())) {
     lua_State* L = state_.get();
     if (L == nullptr) throw std::bad_alloc();
     lua_atpanic(L, &throwOnPanic);

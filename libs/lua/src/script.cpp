@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <malloc.h>
 #include <memory>
 
 namespace lua {
@@ -130,6 +132,12 @@ std::optional<std::string> protectedCall(lua_State* L, int nargs, int nresults) 
         message = unknownExceptionText;
     }
     lua_pop(L, 1);
+    // A script that ran out of memory may leave much of it garbage (a caught error included): give it
+    // back now rather than at some later collection.
+    if (status == LUA_ERRMEM || message.find(outOfMemoryText) != std::string::npos) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        malloc_trim(0);
+    }
     return message;
 }
 
@@ -154,6 +162,15 @@ ScriptDeadline::~ScriptDeadline() {
         lua_pushnil(L_);
     lua_rawset(L_, LUA_REGISTRYINDEX);
     lua_sethook(L_, previousHook_, previousMask_, previousCount_);
+}
+
+double ScriptDeadline::remainingSeconds(lua_State* L) {
+    lua_pushlightuserdata(L, &deadlineKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* deadline = static_cast<ScriptDeadline*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (deadline == nullptr) return std::numeric_limits<double>::infinity();
+    return deadline->deadline_ - steadySeconds();
 }
 
 void ScriptDeadline::hook(lua_State* L, lua_Debug*) {

@@ -118,4 +118,31 @@ TEST(LuaRuntime, RegistersTheCoreBindingsOnce) {
               std::nullopt);
 }
 
+TEST(LuaRuntime, AScriptPastTheMemoryBudgetFailsAndItsMemoryIsCollected) {
+    lua::LuaRuntime runtime;
+    lua_State* L = runtime.state();
+    constexpr std::size_t budget = std::size_t{64} << 20;
+    runtime.setMemoryBudget(budget);
+    const std::size_t before = runtime.memoryUsed();
+    // (Lua halves its concatenation buffer at each collection, so some of it stays.)
+    // Each round doubles the string: without a budget this grows until the system refuses.
+    ASSERT_EQ(luaL_loadstring(L, "local s = 'x' while true do s = s .. s end"), 0);
+    std::optional<std::string> failure = lua::protectedCall(L, 0, 0);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, "not enough memory");
+    EXPECT_LT(runtime.memoryUsed(), before + budget / 4);
+
+    // Caught inside the script and raised again as text: collected all the same, and the state goes on.
+    ASSERT_EQ(
+        luaL_loadstring(L, "big = {} local ok, e = pcall(function() local s = 'x' while true do s = s .. s "
+                           "big[#big + 1] = s end end) big = nil error(e)"),
+        0);
+    failure = lua::protectedCall(L, 0, 0);
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("not enough memory"), std::string::npos);
+    EXPECT_LT(runtime.memoryUsed(), before + budget / 4);
+    EXPECT_EQ(run(L, "return #string.rep('y', 1000)", 1), std::nullopt);
+    EXPECT_EQ(lua_tointeger(L, -1), 1000);
+}
+
 } // namespace

@@ -100,6 +100,18 @@ end
 return t, function() return count end
 )lua";
 
+// t.userdata([withMetatable]): an empty userdata of no registered type, with a metatable of its own when
+// asked for; scripts have no newproxy.
+int makeUserdata(lua_State* L) {
+    bool withMetatable = lua_toboolean(L, 1) != 0;
+    lua_newuserdata(L, 0);
+    if (withMetatable) {
+        lua_newtable(L);
+        lua_setmetatable(L, -2);
+    }
+    return 1;
+}
+
 } // namespace
 
 bool hasFixture(const std::string& name) {
@@ -123,6 +135,8 @@ ScriptResult runScript(const std::string& path, const std::string& fixture, doub
         return failWith(*failure);
     if (auto failure = lua::protectedCall(L, 0, 2)) return failWith(*failure);
     int counter = lua_gettop(L);
+    lua_pushcfunction(L, &makeUserdata);
+    lua_setfield(L, counter - 1, "userdata");
     lua_pushvalue(L, counter - 1);
     lua_setglobal(L, "t");
 

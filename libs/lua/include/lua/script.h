@@ -11,6 +11,8 @@
 namespace lua {
 
 inline constexpr const char* binaryChunkText = "binary chunks are not accepted";
+// Lua's message when an allocation fails (past the memory budget, for instance).
+inline constexpr const char* outOfMemoryText = "not enough memory";
 
 // Loads the source text in [data, data + size) as a chunk named `chunkName` and pushes it; refuses
 // a precompiled (binary) chunk, which can break Lua 5.1's virtual machine. On failure pushes nothing
@@ -25,7 +27,8 @@ std::optional<std::string> loadScriptFile(lua_State* L, const std::string& path)
 
 // Calls the function below its `nargs` arguments like lua_pcall. On success leaves `nresults` results
 // and returns nothing; on failure leaves the stack as it was below the function and returns the error
-// message, a newline, "stack traceback:" and one line per frame.
+// message, a newline, "stack traceback:" and one line per frame. After a failure for want of memory it
+// collects all garbage and hands freed memory back to the system.
 std::optional<std::string> protectedCall(lua_State* L, int nargs, int nresults);
 
 // While in scope, a script on this state (or on a coroutine created meanwhile) that is still running
@@ -38,6 +41,10 @@ public:
     ~ScriptDeadline();
     ScriptDeadline(const ScriptDeadline&) = delete;
     ScriptDeadline& operator=(const ScriptDeadline&) = delete;
+
+    // The seconds left before the innermost deadline in force on L (negative once passed), or infinity
+    // when none is. For C functions that must stop by themselves: the hook does not run inside them.
+    static double remainingSeconds(lua_State* L);
 
 private:
     static void hook(lua_State* L, lua_Debug* ar);

@@ -68,3 +68,6 @@ t.raises(function() loadfile() end, "bad argument #1 to 'loadfile'")
 -- Globals are shared by every chunk run in the state.
 loadstring("sharedByChunks = 42")()
 t.eq(loadstring("return sharedByChunks")(), 42)
+
+-- No finalisers of the script's own: Lua runs them with the deadline's hook off.
+t.eq(newproxy, nil)

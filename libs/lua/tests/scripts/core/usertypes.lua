@@ -9,7 +9,7 @@ t.check(string.find(tostring(v), "^Vec2: "), tostring(v))
 t.raises(function() v.length() end, "Vec2 expected, got no value")
 t.raises(function() v.length(StreamData.new()) end, "Vec2 expected, got StreamData")
 t.raises(function() StreamData.size(StreamReader.new()) end, "StreamData expected, got StreamReader")
-t.raises(function() v.normalize(newproxy()) end, "Vec2 expected, got userdata")
+t.raises(function() v.normalize(t.userdata()) end, "Vec2 expected, got userdata")
 t.eq(v.nothing, nil, "an unknown member reads as nil")
 t.raises(function() v.length = 1 end, "cannot assign to 'length' of Vec2: it has no such field")
 t.raises(function() v[1] = 1 end, "cannot assign to 'number' of Vec2")
@@ -26,7 +26,7 @@ t.check(string.find(message, "usertypes.lua:23: bad value for field 'x'", 1, tru
 -- An object reached again by another finaliser after its own has run is dead, not freed memory.
 do
   local stream = write4b(StreamData.new(), 1)
-  local proxy = newproxy(true)
+  local proxy = t.userdata(true)
   getmetatable(proxy).__gc = function() resurrected = stream end
 end
 collectgarbage()
