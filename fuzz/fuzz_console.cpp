@@ -1,6 +1,7 @@
 // Fuzz target: console lines. The input is cut into lines (at most kMaxLines), each run as a console
 // command on the traced sample document from a folder holding the fixture scripts, under a short
-// deadline. After each line at most one history entry is new and the document is consistent; no
+// deadline. After each line at most one history entry is new and the document is consistent (or the
+// console named the index a script broke); no
 // command reaches the script outside the console folder; undoing the new entries at the end gives the
 // starting document text again.
 #include "fuzz_support.h"
@@ -13,6 +14,8 @@
 #include "quorrel_test/panel_kit.h"
 #include "test_support/current_dir.h"
 
+#include "editor/serialize_elements.h"
+
 #include <lua.hpp>
 
 #include <cstdint>
@@ -24,6 +27,8 @@ namespace {
 // A looping fixture costs a whole deadline per line.
 constexpr std::size_t kMaxLines = 8;
 constexpr double kDeadlineSeconds = 0.05;
+// The hostile memory script fills whatever budget it gets.
+constexpr std::size_t kMemoryBudget = std::size_t{32} << 20;
 
 bool escaped(editor::Document& document) {
     lua_State* L = document.lua.state();
@@ -44,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     editor::Editor& ed = driver.ed();
     quorrel_test::registerScriptApi(ed);
     quorrel_test::makeTracedSample(ed);
+    ed.lua.setMemoryBudget(kMemoryBudget);
     const std::string start = ed.documentText(driver.base());
     const std::uint32_t startPosition = ed.history.position;
     ChatBox transcript;
@@ -60,6 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(!ed.history.open, "a command left its record open");
         fuzz::check(lua_gettop(ed.lua.state()) == 0, "a command left values on the Lua stack");
         fuzz::check(!escaped(ed), "a command ran a script outside the console folder");
+        // A script may leave an index that leads nowhere (far_end does): the console must say so.
+        const std::string broken = editor::checkWorkspaceIndices(ed);
+        if (!broken.empty()) {
+            fuzz::check(transcript.lineCount() > 0 &&
+                            transcript.line(transcript.lineCount() - 1).text.find(broken) !=
+                                std::string::npos,
+                        "a script broke an index and the console did not say so");
+            continue;
+        }
         const ::testing::AssertionResult ok = quorrel_test::consistent(ed);
         if (!ok) fuzz::fail(ok.message());
     }

@@ -1,6 +1,7 @@
 // Fuzz target: scripts working on a document through the Lua API. The input is a sequence of
 // operations, three bytes each (operation, two operands): context operations, selections and field and
-// list writes with arbitrary numbers, editor calls, simulator proxy calls, and changes the program makes
+// list writes with arbitrary numbers, editor calls, simulator proxy calls, calls of the pattern
+// functions, and changes the program makes
 // between script steps (recording started and stopped, groups entered and left), on references kept
 // across them in a table of eight slots (elements, fields, lists, contexts that may be deleted,
 // proxies that may be replaced). Each runs under a protected call; errors are expected, and none may
@@ -35,6 +36,19 @@ const std::array<const char*, 12> kFields = {"a",    "b",       "connected",   "
                                              "node", "index",   "name",        "selected"};
 
 const std::array<const char*, 4> kNames = {"'a'", "'y'", "''", "3"};
+
+// Patterns for the bounded string functions: ordinary ones, malformed ones, one nesting past the bound
+// and one that backtracks long (on a short subject, so that it ends within the deadline).
+const std::array<const char*, 8> kPatterns = {"'(%w+)=(%w+)'",
+                                              "'%b()'",
+                                              "'%f[%w]%w+'",
+                                              "'[^%s]+$'",
+                                              "'(()'",
+                                              "'%'",
+                                              "string.rep('a?', 100000)",
+                                              "string.rep('.-', 4) .. 'b'"};
+const std::array<const char*, 4> kSubjects = {"'x=1, y=(2)'", "''", "string.rep('a', 40)",
+                                              "ctx:index() .. ''"};
 
 std::string number(std::uint8_t b) {
     return kNumbers[b % kNumbers.size()];
@@ -98,6 +112,12 @@ std::string operation(std::uint8_t op, std::uint8_t x, std::uint8_t y) {
         return slot(x) + ":addWireReference(" + m + ")";
     case 18:
         return "ctx.segments[" + n + "].a = " + m;
+    case 19: {
+        const std::string subject = kSubjects[y % kSubjects.size()];
+        const std::string pattern = kPatterns[x % kPatterns.size()];
+        return "local s, p = " + subject + ", " + pattern +
+               " return s:find(p), s:match(p), s:gsub(p, '%0%0'), " + "s:gmatch(p)()";
+    }
     case 20:
         return "ctx:verticesSelectAll(" + flag(x) + ") ctx:componentsSelectAll(" + flag(y) + ")";
     case 21:

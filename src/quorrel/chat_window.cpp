@@ -95,7 +95,8 @@ ChatWindow::ChatWindow(ChatBox* transcript, editor::Editor* editor, uikit::WyuiR
     scrollArea_ = std::make_shared<wy::ui::ScrollArea>();
     scrollArea_->setWidgetResizable(true);
     scrollArea_->verticalPolicy = wy::ui::SizePolicy::Expanding;
-    scrollArea_->setHorizontalScrollBarPolicy(wy::ui::ScrollBarPolicy::AlwaysOff);
+    // A line wider than the dock (a long path, a traceback) scrolls sideways instead of being cut off.
+    scrollArea_->setHorizontalScrollBarPolicy(wy::ui::ScrollBarPolicy::AsNeeded);
     scrollArea_->verticalScrollBar()->setArrowsVisible(false);
 
     rebuild();

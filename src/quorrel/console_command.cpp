@@ -5,6 +5,7 @@
 
 #include "editor/history.h"
 #include "editor/record_delta.h"
+#include "editor/serialize_elements.h"
 #include "lua/editor_bindings.h"
 #include "lua/script.h"
 
@@ -119,6 +120,11 @@ void runConsoleCommand(ChatBox& transcript, editor::Editor& editor, const std::s
         editor::HistoryScope record(
             editor.history, std::make_unique<editor::RecordDelta>("run script " + command, kDocumentScope));
         runScript(transcript, editor, path, words, scriptSeconds);
+        // A script may write any index. The drawing stays as the script left it, one undo step away, and
+        // the rest of the program skips what leads nowhere; but the user must hear of it.
+        const std::string broken = editor::checkWorkspaceIndices(editor);
+        if (!broken.empty())
+            transcript.error(command + " left the drawing inconsistent: " + broken + " (Undo restores it)");
         // Closed here rather than by the guard, so that a failing commit is reported too.
         if (record.owns) {
             record.owns = false;

@@ -48,6 +48,13 @@ bool liveComponent(const Context& ctx, std::uint32_t c) {
     return c < ctx.components.size() && ctx.components[c].valid();
 }
 
+// The kind's name; a script may write any byte as a kind, which the status line shows as its number.
+std::string kindName(ComponentType type) {
+    if (static_cast<std::uint32_t>(type) > kLastComponentType)
+        return "type " + std::to_string(static_cast<unsigned>(type));
+    return componentTypeName(type);
+}
+
 // The definition a placement names, null for a free slot or an index past the table.
 const GroupDef* definitionOf(const Workspace& ws, const Component& c) {
     if (c.group_index >= ws.group_defs.size()) return nullptr;
@@ -319,7 +326,7 @@ void ToolEditMode::describeVertex(std::uint32_t v) {
         if (!first) text += ", ";
         first = false;
         if (ref.type != ComponentType::Wire) {
-            text += componentTypeName(ref.type) + " " + std::to_string(ref.index);
+            text += kindName(ref.type) + " " + std::to_string(ref.index);
         } else if (ref.index < ctx.segments.size()) {
             const Segment& s = ctx.segments[ref.index];
             text += std::to_string(s.a == v ? s.b : s.a);
@@ -337,7 +344,7 @@ void ToolEditMode::describeComponent(std::uint32_t c) {
     const Context& ctx = *ed.current;
     if (!liveComponent(ctx, c)) return;
     const Component& component = ctx.components[c];
-    std::string text = componentTypeName(component.type) + ": ";
+    std::string text = kindName(component.type) + ": ";
     if (component.type == ComponentType::Group) {
         const GroupDef* def = definitionOf(ed, component);
         if (def != nullptr && !def->name.empty()) text += def->name + " ";
@@ -595,8 +602,7 @@ void ToolEditMode::setComponentLayer(std::uint32_t component, std::uint32_t laye
     c.layer = layer;
     ++ed.unrevisedChanges;
     if (ed.log != nullptr)
-        ed.log->event(componentTypeName(c.type) + " #" + std::to_string(component) + " moved to " +
-                      layerName);
+        ed.log->event(kindName(c.type) + " #" + std::to_string(component) + " moved to " + layerName);
 }
 
 void ToolEditMode::mergeVertices() {

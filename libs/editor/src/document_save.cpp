@@ -6,6 +6,7 @@
 #include "core/files.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -255,6 +256,9 @@ core::Json Document::imageLayersToJson(const std::string& folder) const {
 }
 
 void Document::save(const std::string& path) {
+    // A script may have written an index that leads nowhere; such a file would not load again.
+    if (const std::string problem = checkWorkspaceIndices(*this); !problem.empty())
+        throw std::runtime_error("cannot save " + path + ": " + problem);
     const std::string folder = core::directoryPart(path);
     core::writeFile(path, [&](const core::TextSink& put) {
         DocumentText w(indentOf(settings), 0, &put);

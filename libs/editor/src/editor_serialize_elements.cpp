@@ -360,4 +360,13 @@ std::string checkContextIndices(const Context& context) {
     return {};
 }
 
+std::string checkWorkspaceIndices(const Workspace& workspace) {
+    for (const auto& context : workspace.contexts) {
+        if (!context) continue;
+        std::string problem = checkContextIndices(*context);
+        if (!problem.empty()) return problem;
+    }
+    return {};
+}
+
 } // namespace editor

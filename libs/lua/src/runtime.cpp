@@ -128,6 +128,16 @@ int searchLuaModule(lua_State* L) {
     });
 }
 
+// print, then a flush: the standard output may be a pipe or a file, where the lines would otherwise
+// wait for the buffer to fill. Upvalue 1 is the base library's print.
+int printAndFlush(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    std::fflush(stdout);
+    return 0;
+}
+
 void openLibrary(lua_State* L, lua_CFunction open, const char* name) {
     lua_pushcfunction(L, open);
     lua_pushstring(L, name);
@@ -141,6 +151,9 @@ int prepareState(lua_State* L) {
     openLibrary(L, luaopen_string, LUA_STRLIBNAME);
     openLibrary(L, luaopen_package, LUA_LOADLIBNAME);
     installGuardedPatterns(L);
+    lua_getglobal(L, "print");
+    lua_pushcclosure(L, &printAndFlush, 1);
+    lua_setglobal(L, "print");
 
     // newproxy is the only way a script gets a finaliser, and Lua runs finalisers with the hook off: no
     // deadline could stop one, and closing the state at quit would run it too.

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -143,6 +147,27 @@ TEST(LuaRuntime, AScriptPastTheMemoryBudgetFailsAndItsMemoryIsCollected) {
     EXPECT_LT(runtime.memoryUsed(), before + budget / 4);
     EXPECT_EQ(run(L, "return #string.rep('y', 1000)", 1), std::nullopt);
     EXPECT_EQ(lua_tointeger(L, -1), 1000);
+}
+
+TEST(LuaRuntime, PrintReachesAPipeAtOnce) {
+    lua::LuaRuntime runtime;
+    lua_State* L = runtime.state();
+    std::fflush(stdout);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(ends[1], STDOUT_FILENO);
+    std::optional<std::string> failure = run(L, "print('to the pipe', 42)");
+    // Nothing here flushes: what the pipe holds now is what print itself delivered.
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    char text[64] = {};
+    const ssize_t n = read(ends[0], text, sizeof text - 1);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_EQ(failure, std::nullopt);
+    EXPECT_EQ(std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0), "to the pipe\t42\n");
 }
 
 } // namespace

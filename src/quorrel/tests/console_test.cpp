@@ -25,8 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -303,6 +306,63 @@ TEST_F(ConsoleCommandTest, AnExceptionOfTheRunBecomesAnErrorLine) {
     EXPECT_EQ(newEntries(), std::vector<std::string>{"run script /addv"}) << "the console keeps working";
 }
 
+TEST_F(ConsoleCommandTest, HostileScriptsEndInAnErrorLineAndOneUndoStep) {
+    ed().lua.setMemoryBudget(std::size_t{64} << 20); // the default budget works alike, only slower
+    for (const quorrel_test::HostileScript& hostile : quorrel_test::hostileScripts()) {
+        SCOPED_TRACE(hostile.name);
+        box.clear();
+        entries = ed().history.position; // the run replaces the entries the last undo left to redo
+        const std::string before = text();
+        const std::string command = std::string("/hostile_") + hostile.name;
+        const auto start = std::chrono::steady_clock::now();
+        run(command, 1.0);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 11.0);
+        ASSERT_EQ(box.lineCount(), 1u);
+        EXPECT_EQ(box.line(0).kind, Kind::Error);
+        EXPECT_NE(box.line(0).text.find(hostile.failure), std::string::npos) << box.line(0).text;
+        EXPECT_EQ(newEntries(), std::vector<std::string>{"run script " + command});
+        ed().history.undo();
+        EXPECT_EQ(text(), before);
+        driver.frame();
+        box.clear();
+        run("/help");
+        EXPECT_EQ(linesOf(box), (Lines{{Kind::Normal, kConsoleHelpText}})) << "the console keeps working";
+    }
+}
+
+TEST_F(ConsoleCommandTest, ASegmentEndOutOfRangeIsReportedOnceAndEveryFrameGoesOn) {
+    run("/far_end");
+    ASSERT_EQ(box.lineCount(), 1u);
+    EXPECT_EQ(box.line(0).kind, Kind::Error);
+    EXPECT_NE(box.line(0).text.find("names vertex 1000000000, which does not exist"), std::string::npos)
+        << box.line(0).text;
+    EXPECT_EQ(newEntries(), std::vector<std::string>{"run script /far_end"});
+    // The pointer sweeps the canvas: hover, the tool and the canvas meet the broken segment every frame.
+    for (int i = 0; i < 100; ++i) {
+        driver.moveTo(
+            core::Vec2(static_cast<float>(i % 10) * 80.0f + 5.0f, static_cast<float>(i / 10) * 60.0f + 5.0f));
+        ASSERT_NO_THROW(driver.frame()) << "frame " << i;
+        // The canvas's own first step, the net under the pointer (the rest of render needs GL).
+        ASSERT_NO_THROW(ed().updateHoveredNet()) << "frame " << i;
+    }
+    EXPECT_EQ(box.lineCount(), 1u);
+    // Such a file would not load again: saving is refused, naming the element, until the undo.
+    const std::string path = driver.base() + "broken.json";
+    try {
+        ed().save(path);
+        ADD_FAILURE() << "saved a drawing that would not load";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("names vertex 1000000000"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ed().history.undo();
+    EXPECT_EQ(text(), savedText);
+    ed().save(path);
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
 // ---- the window
 
 class ChatWindowTest : public ::testing::Test {
@@ -524,6 +584,27 @@ TEST_F(ChatWindowTest, ATranscriptGrownWhileHiddenShowsInFull) {
     window->show();
     window->update();
     EXPECT_EQ(rows(), (std::vector<std::string>{"one", "two", "three", "four"}));
+}
+
+TEST_F(ChatWindowTest, ALineWiderThanTheDockScrollsSideways) {
+    make();
+    window->show();
+    box.info("short", false);
+    window->update();
+    kit.layout();
+    const auto& area = window->scrollArea();
+    EXPECT_FALSE(area->horizontalBarShown());
+    box.error("a long line " + std::string(400, 'x') + " END");
+    window->update();
+    kit.layout();
+    ASSERT_TRUE(area->horizontalBarShown());
+    // Scrolled to its far end, the line's end is in view.
+    area->scrollTo(1 << 24, 1 << 24);
+    kit.layout();
+    const wy::Rect view = area->viewport();
+    const auto& last = window->rowsBox()->children.back();
+    EXPECT_LE(last->pos.x + last->size.width, view.x + view.width + 1);
+    EXPECT_GT(last->size.width, view.width);
 }
 
 TEST_F(ChatWindowTest, ASubmittedCommandRunsItsScriptUnderTheWindowsDeadline) {

@@ -3,6 +3,7 @@
 // loops that end the mode, scripts that fail to load, and the shipped example script.
 #include "tool_fixture.h"
 
+#include "quorrel_test/console_scripts.h"
 #include "quorrel_test/inverter_drawing.h"
 
 #include "simulation_tool.h"
@@ -16,6 +17,7 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -242,6 +244,31 @@ TEST_F(LuaSimToolTest, AnEndlessCallbackIsInterruptedAndEndsTheMode) {
     EXPECT_EQ(toolKind(), static_cast<int>(ToolKind::EditMode));
 }
 
+TEST_F(LuaSimToolTest, HostileCallbacksAreReportedAndEndTheMode) {
+    ed().lua.setMemoryBudget(std::size_t{64} << 20);
+    ed().simulationScriptSeconds = 1.0;
+    for (const quorrel_test::HostileScript& hostile : quorrel_test::hostileScripts()) {
+        SCOPED_TRACE(hostile.name);
+        script("hostile.lua",
+               std::string("return { callback_update = function(...)\n") + hostile.body + "end }\n");
+        driver.log.errors.clear();
+        enter();
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        driver.frame();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        testing::internal::GetCapturedStderr();
+        EXPECT_LT(seconds, 11.0);
+        ASSERT_EQ(driver.log.errors.size(), 1u);
+        EXPECT_NE(driver.log.errors[0].find(hostile.failure), std::string::npos) << driver.log.errors[0];
+        EXPECT_EQ(ed().simulationMode, 0);
+        EXPECT_EQ(lua_gettop(L()), 0);
+        driver.frame();
+        EXPECT_EQ(toolKind(), static_cast<int>(ToolKind::EditMode));
+    }
+}
+
 TEST_F(LuaSimToolTest, WithoutAScriptObjectNothingIsCalledAndTheToolStays) {
     for (const char* text : {"ran = (ran or 0) + 1", "ran = (ran or 0) + 1; return 7",
                              "ran = (ran or 0) + 1; return nil, { callback_update = error }"}) {
@@ -288,8 +315,16 @@ TEST_F(LuaSimToolTest, CallablesAreFunctionsOrValuesWithCall) {
 }
 
 TEST_F(LuaSimToolTest, TheScriptObjectMayBeAUserdata) {
+    // Scripts have no newproxy: the test hands them a userdata with a metatable of its own.
+    lua_pushcfunction(L(), [](lua_State* S) {
+        lua_newuserdata(S, 0);
+        lua_newtable(S);
+        lua_setmetatable(S, -2);
+        return 1;
+    });
+    lua_setglobal(L(), "makeUserdata");
     script("userdata.lua",
-           "local u = newproxy(true)\n"
+           "local u = makeUserdata()\n"
            "getmetatable(u).__index = { callback_update = function(e, n) hits = (hits or 0) + n end }\n"
            "return u\n");
     enter();

@@ -175,7 +175,8 @@ public:
     // relative to it.
 
     // Writes the file atomically, then makes the path documentPath and marks the document saved. Errors
-    // (std::runtime_error) propagate before anything changed.
+    // (std::runtime_error) propagate before anything changed; a drawing with an index that leads nowhere
+    // (checkContextIndices) is refused so, as the file would not load again.
     void save(const std::string& path);
     void save(); // baseFolder + "save.json"
     // Writes the file but keeps documentPath and whether the document is modified.

@@ -82,5 +82,7 @@ void groupDefFromJson(GroupDef& def, const core::Json& json);
 // its vector, a reference or component type above 10, an orientation above 7, or a coordinate that
 // is not finite. Free slots named by an in-range index pass.
 std::string checkContextIndices(const Context& context);
+// checkContextIndices over every live context of the workspace: the first problem, or "".
+std::string checkWorkspaceIndices(const Workspace& workspace);
 
 } // namespace editor

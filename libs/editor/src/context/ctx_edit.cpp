@@ -71,6 +71,12 @@ std::vector<std::uint32_t> selectedEditableVertices(const Context& ctx) {
     return out;
 }
 
+// Whether both ends of s are slots of the level. A script may write any index into a segment; a search
+// skips such a wire rather than fail on it.
+bool endsExist(const Context& ctx, const Segment& s) {
+    return s.a < ctx.vertices.size() && s.b < ctx.vertices.size();
+}
+
 // The nearest valid segment among the candidates that does not end at v; ties go to the lower index,
 // whatever order the candidates come in. Candidates may repeat.
 template <typename Candidates>
@@ -81,7 +87,7 @@ Context::SegmentDistance nearestAmong(Context& ctx, std::uint32_t v, float limit
     std::uint32_t bestIndex = InvalidIndex;
     for (const std::uint32_t i : candidates) {
         const Segment& s = ctx.segments[i];
-        if (s.invalid() || s.a == v || s.b == v) continue;
+        if (s.invalid() || s.a == v || s.b == v || !endsExist(ctx, s)) continue;
         const float d = ctx.distanceToSegment(s, p);
         if (d < best || (d == best && i < bestIndex)) {
             best = d;
@@ -176,7 +182,7 @@ Segment* Context::pickSegment(core::Vec2 p, float radius) {
     Segment* found = nullptr;
     for (const std::uint32_t i : candidates) {
         Segment& s = segments[i];
-        if (s.invalid() || !workspace->isEditable(s)) continue;
+        if (s.invalid() || !endsExist(*this, s) || !workspace->isEditable(s)) continue;
         const float d = distanceToSegment(s, p);
         if (d < best) {
             best = d;

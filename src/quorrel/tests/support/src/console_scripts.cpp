@@ -25,6 +25,23 @@ constexpr const char* kEscape = "escaped = true\n";
 
 } // namespace
 
+const std::vector<HostileScript>& hostileScripts() {
+    static const std::vector<HostileScript> scripts = {
+        {"pattern_depth", "print(string.find(string.rep('a', 1000000), string.rep('a?', 1000000)))\n",
+         "pattern too complex"},
+        {"pattern_time", "print(string.find(string.rep('a', 3000), string.rep('.-', 6) .. 'b'))\n",
+         "pattern too complex"},
+        {"finaliser",
+         "local p = newproxy(true)\n"
+         "getmetatable(p).__gc = function() while true do end end\n"
+         "p = nil\n"
+         "collectgarbage()\n",
+         "attempt to call global 'newproxy' (a nil value)"},
+        {"memory", "local s = 'x' while true do s = s .. s end\n", "not enough memory"},
+    };
+    return scripts;
+}
+
 ConsoleScripts::ConsoleScripts() {
     const std::filesystem::path console = dir_.path() / "scripts" / "console";
     write(console / "args.lua", "local editor, args = ...\n"
@@ -43,6 +60,14 @@ ConsoleScripts::ConsoleScripts() {
     write(console / "bin.lua", std::string("\x1bLuaQ\0\1\4\10\4\10\0", 12));
     write(console / "loop.lua", "local editor = ... ; editor:context():addVertex()\n"
                                 "while true do end\n");
+    for (const HostileScript& hostile : hostileScripts())
+        write(console / (std::string("hostile_") + hostile.name + ".lua"),
+              std::string("local editor = ... ; editor:context():addVertex()\n") + hostile.body);
+    write(console / "far_end.lua", "local editor = ...\n"
+                                   "local segments = editor:context().segments\n"
+                                   "for i = 1, #segments do\n"
+                                   "  if segments[i]:valid() then segments[i].b = 1000000000 return end\n"
+                                   "end\n");
     write(console / "a" / "b.lua", kEscape);
     write(console / "a\\b.lua", kEscape);
     write(dir_.path() / "scripts" / "x.lua", kEscape);

@@ -6,6 +6,7 @@
 #include <test_support/temp_dir.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace editor {
 class Document;
@@ -15,7 +16,8 @@ namespace quorrel_test {
 
 // In scripts/console/: args (raises unless called with exactly the strings "a" and "b"), addv (adds a
 // vertex), nop, fail (adds a vertex on line 1, error("boom") on line 2), bad (a syntax error on line 1),
-// bin (a precompiled chunk), loop (adds a vertex, then never returns), a/b and a\b; and the shipped
+// bin (a precompiled chunk), loop (adds a vertex, then never returns), far_end (sets the end b of the
+// first segment to vertex 10^9, a write the API allows), a/b and a\b; and the shipped
 // scripts (hello). x.lua, a/b and a\b set the global `escaped` to true.
 class ConsoleScripts {
 public:
@@ -29,6 +31,17 @@ public:
 private:
     test_support::TempDir dir_;
 };
+
+// A script body that once crashed, froze or exhausted the program, and a text its failure must hold.
+// The body gets the editor as `...`.
+struct HostileScript {
+    const char* name;
+    const char* body;
+    const char* failure;
+};
+// Pattern recursion, pattern backtracking, a finaliser that never returns, unbounded memory: each after
+// adding a vertex, so that a run leaves a change. Also in scripts/console/ as hostile_<name>.lua.
+const std::vector<HostileScript>& hostileScripts();
 
 // Registers the program's Lua API in the document's state, as the program does at start-up.
 void registerScriptApi(editor::Document& document);
