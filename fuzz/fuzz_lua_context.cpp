@@ -1,11 +1,10 @@
 // Fuzz target: scripts working on a document through the Lua API. The input is a sequence of
 // operations, three bytes each (operation, two operands): context operations, selections and field and
 // list writes with arbitrary numbers, editor calls, simulator proxy calls, calls of the pattern
-// functions, and changes the program makes
-// between script steps (recording started and stopped, groups entered and left), on references kept
-// across them in a table of eight slots (elements, fields, lists, contexts that may be deleted,
-// proxies that may be replaced). Each runs under a protected call; errors are expected, and none may
-// reach memory it does not own.
+// functions, and changes the program makes between script steps (recording started and stopped, groups
+// entered and left), on references kept across them in a table of eight slots (elements, fields,
+// lists, contexts that may be deleted, proxies that may be replaced). Each runs under a protected call;
+// errors are expected, and none may reach memory it does not own.
 #include "fuzz_support.h"
 
 #include "lua/core_bindings.h"
