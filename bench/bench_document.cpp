@@ -3,6 +3,10 @@
 // layers. Reported beside the times: the file's size, and for the load the process's peak resident
 // memory while loading (with the previous load's document still open, as when opening one file over
 // another) and its resident memory before.
+//
+// Then files whose cost must follow their size: 100k trace layers, 1M items of "contexts" (refused at
+// the second, which is no context), and 12 MB of numbers as the trace layer list (refused at the
+// first). For these the peak is given as its growth over the memory before the load.
 #include "editor/document.h"
 
 #include "core/files.h"
@@ -142,5 +146,59 @@ void BM_LoadDocument(benchmark::State& state) {
     if (doc->contexts.size() != kContexts) throw std::logic_error("the document did not load whole");
 }
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A file of `text` loaded into a new document: the time per load, the file's size, the growth of the
+// peak resident memory over the memory before, and whether the load was refused.
+void loadCostly(benchmark::State& state, const std::string& text) {
+    const std::string path =
+        numbered("/tmp/quorrel-bench-costly-", static_cast<std::uint64_t>(::getpid())) + ".json";
+    core::writeFile(path, text);
+    auto doc = newDocument();
+    malloc_trim(0);
+    const double before = statusBytes("VmRSS");
+    resetPeak();
+    bool refused = false;
+    for (auto _ : state) {
+        try {
+            doc->load(path);
+        } catch (const std::exception&) {
+            refused = true;
+        }
+    }
+    state.counters["peak_growth_MB"] = (statusBytes("VmHWM") - before) / 1e6;
+    state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["refused"] = refused ? 1 : 0;
+    state.counters["trace_layers"] = static_cast<double>(doc->trace_layers.size());
+    std::remove(path.c_str());
+}
+
+void BM_LoadTraceLayers100k(benchmark::State& state) {
+    std::string text = R"({"contexts":[{"context":0}],"trace_layers":[)";
+    for (std::uint32_t i = 0; i < 100000; ++i) {
+        if (i) text += ',';
+        text += numbered(R"({"id":)", i);
+        text += numbered(R"(,"name":"layer )", i + 1);
+        text += R"(","color":4278222079,"visible":true,"locked":false})";
+    }
+    text += "]}";
+    loadCostly(state, text);
+}
+BENCHMARK(BM_LoadTraceLayers100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadContextItems1M(benchmark::State& state) {
+    std::string text = R"({"contexts":[{"context":0})";
+    for (std::uint32_t i = 1; i < 1000000; ++i) text += ",0";
+    text += "]}";
+    loadCostly(state, text);
+}
+BENCHMARK(BM_LoadContextItems1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadNumberList12MB(benchmark::State& state) {
+    std::string text = R"({"contexts":[{"context":0}],"trace_layers":[0)";
+    while (text.size() < 12000000) text += ",0";
+    text += "]}";
+    loadCostly(state, text);
+}
+BENCHMARK(BM_LoadNumberList12MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

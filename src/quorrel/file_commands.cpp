@@ -321,8 +321,10 @@ bool FileCommands::readChosenFile(const std::string& path, std::string& content)
     try {
         content = core::readFile(path);
         return true;
-    } catch (const std::exception&) {
-        if (editor->log) editor->log->error(core::tr("file.could_not_read", path));
+    } catch (const std::exception& e) {
+        // The system's reason (or "not a regular file") after the translated text.
+        if (editor->log)
+            editor->log->error(core::tr("file.could_not_read", path) + core::reasonInParentheses(e));
         reportNow();
         return false;
     }

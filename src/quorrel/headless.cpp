@@ -5,6 +5,8 @@
 #include "morl/headless.h"
 #include "morl/truth_table_run.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -35,12 +37,17 @@ int runGuarded(const std::string& programName, const std::function<int()>& body)
     return exitError;
 }
 
+void ignoreWriteSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 bool readWholeFile(const std::string& programName, const std::string& path, std::string& out) {
     try {
         out = core::readFile(path);
         return true;
-    } catch (const std::exception&) {
-        reportLine(programName, "cannot read " + path);
+    } catch (const std::exception& e) {
+        reportLine(programName, core::describeError(e));
         return false;
     }
 }
@@ -48,9 +55,11 @@ bool readWholeFile(const std::string& programName, const std::string& path, std:
 bool writeResult(const std::string& outPath, const std::string& text, const std::string& programName) {
     if (outPath.empty()) {
         // Checked, so a full disk or a closed pipe is an error and not a silent success.
+        errno = 0;
         const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
         if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
-            reportLine(programName, "cannot write standard output");
+            reportLine(programName, core::describeError(core::file_error(
+                                        "error while writing file: standard output", errno)));
             return false;
         }
         return true;
@@ -58,8 +67,8 @@ bool writeResult(const std::string& outPath, const std::string& text, const std:
     try {
         core::writeFile(outPath, text);
         return true;
-    } catch (const std::exception&) {
-        reportLine(programName, "cannot write " + outPath);
+    } catch (const std::exception& e) {
+        reportLine(programName, core::describeError(e));
         return false;
     }
 }

@@ -17,12 +17,18 @@ inline constexpr int exitError = 1;
 inline constexpr int exitMismatch = 2; // --simulate: the run disagreed with the expected outputs
 inline constexpr int exitHasState = 3; // --gen-signals: the circuit has internal state
 
-// Reads the whole file; on failure writes "<name>: cannot read <path>" and answers false.
+// Ignores the signals a failed write would otherwise end the process with, so that the write fails
+// with its reason instead: SIGPIPE (a closed pipe) and SIGXFSZ (past the file-size limit). Called
+// first thing in every mode; a save that dies of a signal loses the user's work without a word.
+void ignoreWriteSignals();
+
+// Reads the whole file; on failure writes "<name>: " and the error with its reason ("cannot open file
+// for reading: <path> (No such file or directory)") and answers false.
 bool readWholeFile(const std::string& programName, const std::string& path, std::string& out);
 
 // Writes the text unchanged to the file (standard output when the path is empty; "-" is an ordinary
-// file name). On failure writes "<name>: cannot write <path>" ("standard output" for an empty path)
-// and answers false.
+// file name). On failure writes "<name>: error while writing file: <path> (<reason>)" (or "cannot open
+// file for writing: ...", and "standard output" for an empty path) and answers false.
 bool writeResult(const std::string& outPath, const std::string& text, const std::string& programName);
 
 int runSimulate(const CommandLineOptions& options, const std::string& programName);

@@ -3,13 +3,13 @@
 #include "headless.h"
 #include "interactive.h"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 
 int main(int argc, char** argv) {
-    // A closed pipe must show up as a failed write (and exit status 1), not kill the process.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A closed pipe or the file-size limit must show up as a failed write (exit status 1, or the
+    // failed-save message box), not kill the process.
+    ignoreWriteSignals();
     const std::string programName = argc > 0 && argv[0] != nullptr ? argv[0] : "quorrel";
     return runGuarded(programName, [&] {
         const CommandLineOptions options = parseCommandLine(argc, argv);

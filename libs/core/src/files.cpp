@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <limits>
 #include <stdexcept>
 
 #include <dirent.h>
@@ -21,11 +21,6 @@
 namespace core {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool writeAll(int fd, std::string_view text) {
     const char* p = text.data();
@@ -42,6 +37,29 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
+// Opens the file for reading when it is a regular file (links followed). O_NONBLOCK keeps the opening
+// of a pipe without a writer from waiting; it is cleared again for the regular file that stays.
+int openForReading(const std::string& path, struct stat& st) {
+    const auto refusal = [&path](int err) {
+        return file_error("cannot open file for reading: " + path, err);
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) throw refusal(errno);
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw refusal(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) throw refusal(EISDIR);
+        throw file_error("cannot open file for reading: " + path, kNotRegularFile);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 // Appends everything left to read from the descriptor and closes it; throws the read error.
 void readRestAndClose(int fd, const std::string& path, std::string& out) {
     char buf[65536];
@@ -52,8 +70,9 @@ void readRestAndClose(int fd, const std::string& path, std::string& out) {
             out.append(buf, static_cast<std::size_t>(n));
             continue;
         }
+        const int err = errno;
         ::close(fd);
-        if (n < 0) throw std::runtime_error("error while reading file: " + path);
+        if (n < 0) throw file_error("error while reading file: " + path, err);
         return;
     }
 }
@@ -108,14 +127,70 @@ bool resolveTarget(const std::string& path, std::string& target) {
     return false;
 }
 
-// Writes into the file itself, creating it when missing, as a plain write does: for devices and pipes,
-// files with several names, and folders where no temporary file can be made.
-void writeInPlace(const std::string& target, const std::string& path, const TextProducer& produce) {
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw file_error("cannot open file for writing: " + path, errno);
+// Room for `length` bytes from the start of the file; 0 or the error number.
+int reserve(int fd, std::uint64_t length) {
+    if (length == 0) return 0;
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return EFBIG;
+    int err;
+    do {
+        err = ::posix_fallocate(fd, 0, static_cast<off_t>(length));
+    } while (err == EINTR);
+    return err;
+}
+
+// Writes into the file itself, creating it when missing: for devices and pipes, files with several
+// names, and folders where no temporary file can be made. `old` is the target's status, null when it
+// did not exist. A device or a pipe is simply written. A regular file is not truncated first: it gets
+// room for the whole new text (the producer runs once to measure it), then is overwritten from the
+// start and trimmed to the new length, so running out of room (disk, quota, file-size limit) refuses
+// the write while the old text is still whole.
+void writeInPlace(const std::string& target, const std::string& path, const TextProducer& produce,
+                  const struct stat* old) {
+    const auto openFailure = [&path](int err) {
+        return file_error("cannot open file for writing: " + path, err);
+    };
+    const auto writeFailure = [&path](int err) {
+        return file_error("error while writing file: " + path, err);
+    };
+    if (old && !S_ISREG(old->st_mode)) {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0) throw openFailure(errno);
+        int err = 0;
+        if (!syncAndClose(fd, writeProduced(fd, produce, err), err)) throw writeFailure(err);
+        return;
+    }
+    // Read access too where the file allows it: the C library's reservation on file systems without
+    // one of their own reads the file to find its unallocated blocks.
+    int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) throw openFailure(errno);
+    // A file this write created goes again when the write fails.
+    const auto fail = [&](int err) {
+        ::close(fd);
+        if (!old) ::unlink(target.c_str());
+        throw writeFailure(err);
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0) fail(errno);
+    std::uint64_t length = 0;
+    produce([&](std::string_view piece) { length += piece.size(); });
+    if (const int err = reserve(fd, length); err != 0) {
+        // A reservation that failed half-way may have lengthened the file.
+        struct stat now;
+        if (::fstat(fd, &now) == 0 && now.st_size != st.st_size) (void)::ftruncate(fd, st.st_size);
+        fail(err);
+    }
     int err = 0;
-    if (!syncAndClose(fd, writeProduced(fd, produce, err), err))
-        throw file_error("error while writing file: " + path, err);
+    bool ok = writeProduced(fd, produce, err);
+    if (ok && ::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!syncAndClose(fd, ok, err)) {
+        if (!old) ::unlink(target.c_str());
+        throw writeFailure(err);
+    }
 }
 
 } // namespace
@@ -123,23 +198,31 @@ void writeInPlace(const std::string& target, const std::string& path, const Text
 file_error::file_error(const std::string& text, int errorNumber)
     : std::runtime_error(text), errorNumber_(errorNumber) {}
 
+file_error::file_error(const std::string& text, const std::string& reason)
+    : std::runtime_error(text), reason_(reason) {}
+
 file_error::~file_error() = default;
 
-std::string describeError(const std::exception& error) {
-    std::string text = error.what();
+std::string file_error::reason() const {
+    if (!reason_.empty()) return reason_;
+    return errorNumber_ != 0 ? std::string(std::strerror(errorNumber_)) : std::string();
+}
+
+std::string reasonInParentheses(const std::exception& error) {
     const auto* fileError = dynamic_cast<const file_error*>(&error);
-    if (fileError != nullptr && fileError->errorNumber() != 0)
-        text += std::string(" (") + std::strerror(fileError->errorNumber()) + ")";
-    return text;
+    const std::string reason = fileError != nullptr ? fileError->reason() : std::string();
+    return reason.empty() ? reason : " (" + reason + ")";
+}
+
+std::string describeError(const std::exception& error) {
+    return error.what() + reasonInParentheses(error);
 }
 
 std::string readFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot open file for reading: " + path);
-    std::string out;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        out.reserve(static_cast<std::size_t>(st.st_size));
+    const int fd = openForReading(path, st);
+    std::string out;
+    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     readRestAndClose(fd, path, out);
     return out;
 }
@@ -148,18 +231,15 @@ FileText::FileText(const std::string& path) {
     // Below this a plain read is as quick.
     constexpr std::size_t kLargeFile = std::size_t{4} << 20;
     constexpr std::size_t kLargePage = std::size_t{2} << 20;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot open file for reading: " + path);
     struct stat st;
-    const bool large =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= kLargeFile;
+    const int fd = openForReading(path, st);
+    const bool large = static_cast<std::size_t>(st.st_size) >= kLargeFile;
     // One byte more than the size shows whether the file grew since.
     const std::size_t capacity = large ? static_cast<std::size_t>(st.st_size) + 1 : 0;
     const std::size_t mapped = (capacity + kLargePage - 1) / kLargePage * kLargePage;
     void* memory = large ? ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                          : MAP_FAILED;
     if (memory == MAP_FAILED) {
-        // Read from this very opening: a pipe opened a second time would wait for a writer that is gone.
         readRestAndClose(fd, path, text_);
         return;
     }
@@ -178,10 +258,11 @@ FileText::FileText(const std::string& path) {
         const ssize_t n = ::read(fd, data_ + size_, capacity - size_);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            const int err = errno;
             ::close(fd);
             if (n == 0) return;
             release();
-            throw std::runtime_error("error while reading file: " + path);
+            throw file_error("error while reading file: " + path, err);
         }
         size_ += static_cast<std::size_t>(n);
     }
@@ -217,17 +298,19 @@ void writeFileWith(const std::string& path, const TextProducer& produce, const R
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw openFailure(errno);
     // A device or a pipe (--out /dev/stdout) cannot be replaced by renaming, and a file with other hard
     // links would leave them holding the old text: both are written into.
-    if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1)) return writeInPlace(target, path, produce);
+    const struct stat* existing = exists ? &old : nullptr;
+    if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1))
+        return writeInPlace(target, path, produce, existing);
 
     const std::string folder = folderOf(target);
     std::string tmp = folder + "." + target.substr(folder.size()) + ".tmp-XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
-        // With the disk or the quota full, an in-place write could truncate the old file and then fail.
+        // With the disk or the quota full there is no room for the new text anywhere.
         if (errno == ENOSPC || errno == EDQUOT) throw openFailure(errno);
         // A folder the user may not write into (a shared folder, a file made writable for the user), or a
         // name too long for the temporary's prefix: the file itself may still be writable.
-        return writeInPlace(target, path, produce);
+        return writeInPlace(target, path, produce, existing);
     }
 
     // A replaced file keeps its owner, group and permission bits as far as the process may set them; a
@@ -253,7 +336,7 @@ void writeFileWith(const std::string& path, const TextProducer& produce, const R
         ::unlink(tmp.c_str());
         // A sticky folder (/tmp, many shared folders) lets only a file's owner replace it, even where others
         // may write it.
-        if (renameErr == EPERM || renameErr == EACCES) return writeInPlace(target, path, produce);
+        if (renameErr == EPERM || renameErr == EACCES) return writeInPlace(target, path, produce, existing);
         throw file_error("error while writing file: " + path, renameErr);
     }
 }
@@ -270,8 +353,11 @@ void writeFile(const std::string& path, const std::string& text) {
 }
 
 bool fileExists(const std::string& path) {
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    return f != nullptr;
+    // Without O_NONBLOCK, opening a pipe that has no writer would wait for one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 void ensureDirectory(const std::string& path) {

@@ -1,6 +1,7 @@
 // The catalog file format: reading and writing "key,text" CSV files.
 #include "core/i18n.h"
 
+#include "core/blank.h"
 #include "core/files.h"
 
 #include <exception>
@@ -8,9 +9,6 @@
 namespace core {
 
 namespace {
-
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-constexpr std::size_t kByteOrderMarkSize = 3;
 
 // Splits CSV text into records of fields. Every byte sequence has a meaning: an unterminated quote
 // simply ends its field and record at the end of the text.
@@ -76,12 +74,12 @@ bool readCatalogCsv(const std::string& path, std::map<std::string, std::string>&
     std::string text;
     try {
         text = readFile(path);
-    } catch (const std::exception&) {
-        if (error) *error = "could not read " + path;
+    } catch (const std::exception& e) {
+        if (error) *error = "could not read " + path + reasonInParentheses(e);
         return false;
     }
     // The mark goes before the first field is parsed, so that a quoted first field stays quoted.
-    if (text.compare(0, kByteOrderMarkSize, kByteOrderMark) == 0) text.erase(0, kByteOrderMarkSize);
+    text.erase(0, text.size() - withoutByteOrderMark(text).size());
 
     CsvReader reader(text);
     bool first = true;

@@ -6,6 +6,7 @@
 #include "image_formats.h"
 #include "image_limits.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstdio>
@@ -13,7 +14,9 @@
 #include <memory>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -106,15 +109,26 @@ std::string decoderReason() {
 
 } // namespace
 
-bool Image::load(const std::string& path, std::string* error) {
+bool Image::load(const std::string& path, std::string* error, std::int64_t maxPixels) {
     *this = Image();
     auto fail = [error](std::string message) {
         if (error) *error = std::move(message);
         return false;
     };
     try {
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-        if (!file) return fail("cannot open image file " + path);
+        // Opened without waiting (a pipe without a writer would block) and read only when regular.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) return fail("cannot open image file " + path);
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return fail("cannot open image file " + path + " (" + kNotRegularFile + ")");
+        }
+        std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
+        if (!file) {
+            ::close(fd);
+            return fail("cannot open image file " + path);
+        }
 
         const auto undecodable = [&](const std::string& reason) {
             return fail(path + ": cannot decode the image (" + reason + ")");
@@ -175,6 +189,10 @@ bool Image::load(const std::string& path, std::string* error) {
         if (!stbi_info_from_memory(data, size, &w, &h, &channels)) return undecodable(decoderReason());
         if (w <= 0 || h <= 0) return fail(path + ": the image has no pixels");
         if (!withinLimits(w, h)) return tooLarge(w, h);
+        if (std::int64_t{w} * h > maxPixels)
+            return fail(path + ": the image is " + std::to_string(w) + " x " + std::to_string(h) +
+                        " pixels, more than the " + std::to_string(std::max<std::int64_t>(maxPixels, 0)) +
+                        " pixels of room left");
         std::string scanHazard;
         if (holdsTooLittle(w, h, detail::bytesNeeded(content, w, h, scanHazard))) return claimsTooMuch(w, h);
         if (!scanHazard.empty()) return undecodable(scanHazard);

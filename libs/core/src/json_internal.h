@@ -17,4 +17,8 @@ std::size_t formatNumber(double value, char* out);
 // underflow a zero or subnormal, as the C library's reader would.
 bool parseNumberText(std::string_view text, double& out);
 
+// The reader's value for an unsigned decimal number that std::from_chars found out of range: true with
+// zero or the nearest subnormal when it lies below the smallest double, false when it is too large.
+bool readUnderflow(std::string_view digits, double& out);
+
 } // namespace core::json_detail

@@ -96,6 +96,13 @@ bool parseNumberText(std::string_view text, double& out) {
     return true;
 }
 
+bool readUnderflow(std::string_view digits, double& out) {
+    const double value = classicStrtod(digits);
+    if (!std::isfinite(value) || std::fabs(value) >= DBL_MIN) return false;
+    out = value;
+    return true;
+}
+
 } // namespace json_detail
 
 std::string Json::formatJsonNumber(double value) {

@@ -2,6 +2,8 @@
 // raw control bytes in strings are accepted; anything else stops it with json::error.
 #include "core/json.h"
 
+#include "json_internal.h"
+
 #include "core/blank.h"
 #include "core/files.h"
 
@@ -211,11 +213,18 @@ private:
                 break;
             }
         }
-        // from_chars refuses overflow and underflow to zero (subnormals are read), and stops early on
-        // a run that is not one decimal number ("1e", "1.2.3", ".").
+        // from_chars stops early on a run that is not one decimal number ("1e", "1.2.3", "."), and
+        // refuses overflow (an error here) and underflow to zero (read as the nearest double).
         double value;
         const auto result = std::from_chars(digits, p_, value, std::chars_format::general);
-        if (digits == p_ || result.ec != std::errc() || result.ptr != p_) fail(start, "invalid number");
+        if (digits == p_ || result.ptr != p_) fail(start, "invalid number");
+        if (result.ec == std::errc::result_out_of_range) {
+            if (!json_detail::readUnderflow(std::string_view(digits, static_cast<std::size_t>(p_ - digits)),
+                                            value))
+                fail(start, "invalid number");
+        } else if (result.ec != std::errc()) {
+            fail(start, "invalid number");
+        }
         return negative ? -value : value;
     }
 
@@ -413,7 +422,7 @@ private:
 } // namespace
 
 Json Json::parse(std::string_view text) {
-    return Reader(text).document();
+    return Reader(withoutByteOrderMark(text)).document();
 }
 
 Json Json::parseFile(const std::string& path) {
@@ -421,7 +430,7 @@ Json Json::parseFile(const std::string& path) {
     try {
         content = readFile(path);
     } catch (const std::runtime_error& e) {
-        throw json::error(std::string("cannot read JSON file: ") + e.what());
+        throw json::error("cannot read JSON file: " + describeError(e));
     }
     try {
         return parse(content);

@@ -110,7 +110,7 @@ TEST(Files, ErrorsNameThePath) {
     EXPECT_EQ(errorOf([&] { core::writeFile(dir.path().string(), "x"); }),
               "cannot open file for writing: " + dir.path().string());
     EXPECT_EQ(errorOf([&] { core::readFile(dir.path().string()); }),
-              "error while reading file: " + dir.path().string());
+              "cannot open file for reading: " + dir.path().string());
 
     // An empty path names no file, and nothing is made in the working folder.
     const fs::path saved = fs::current_path();
@@ -347,15 +347,153 @@ TEST(Files, WriteIntoAPipeOrDeviceInPlace) {
     const std::string fifo = dir.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
-    std::thread reader([&] { received = core::readFile(fifo); });
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        char buf[64];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;)
+            received.append(buf, static_cast<std::size_t>(n));
+        if (fd >= 0) ::close(fd);
+    });
     core::writeFile(fifo, "through the pipe");
     reader.join();
     EXPECT_EQ(received, "through the pipe");
     EXPECT_NO_THROW(core::writeFile("/dev/null", "discarded"));
 }
 
+// Where a file is written in place, the room for the new text is taken before the old text is touched:
+// a write the file-size limit stops leaves the old file byte for byte, and one that fits replaces it
+// whole, longer or shorter.
+TEST(Files, InPlaceWriteTakesRoomBeforeOverwriting) {
+    const std::string old = "the old text of a week's tracing\n";
+    const auto refusedRename = [](const char*, const char*) {
+        errno = EPERM;
+        return -1;
+    };
+    struct Case {
+        const char* what;
+        bool hardLink; // else the rename is refused
+    } cases[] = {{"two hard links", true}, {"replacing refused", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.file("chip.json");
+        put(path, old);
+        if (c.hardLink) fs::create_hard_link(path, dir.path() / "other.json");
+        const auto write = [&](const std::string& text) {
+            if (c.hardLink)
+                core::writeFile(path, text);
+            else
+                core::detail::writeFileWith(path, text, refusedRename);
+        };
+        std::string error;
+        {
+            test_support::FileSizeLimit limit(old.size() + 8);
+            ASSERT_TRUE(limit.ok());
+            try {
+                write(std::string(4096, 'x'));
+            } catch (const std::exception& e) {
+                error = core::describeError(e);
+            }
+        }
+        EXPECT_EQ(error, "error while writing file: " + path + " (File too large)");
+        EXPECT_EQ(core::readFile(path), old);
+        EXPECT_EQ(fs::file_size(path), old.size());
+
+        write("short");
+        EXPECT_EQ(core::readFile(path), "short") << "the rest of the old text is cut off";
+        const std::string longer(100000, 'y');
+        write(longer);
+        EXPECT_EQ(core::readFile(path), longer);
+        const std::vector<std::string> expected = c.hardLink
+                                                      ? std::vector<std::string>{"chip.json", "other.json"}
+                                                      : std::vector<std::string>{"chip.json"};
+        EXPECT_EQ(filesIn(dir), expected);
+    }
+}
+
+// The case the in-place write exists for: a writable file in a folder the user may not write into.
+TEST(Files, InPlaceWriteInAReadOnlyFolderKeepsTheOldFileWhenRoomRunsOut) {
+    if (::geteuid() == 0) {
+        // Root may write into any folder, so the temporary file would be made all the same.
+        if (std::getenv(rerunMark) != nullptr) FAIL() << "setpriv left the test running as root";
+        std::string why;
+        const int status = rerunAsNobody(why);
+        if (status < 0) GTEST_SKIP() << "not checked: " << why;
+        EXPECT_EQ(status, 0) << "the run as \"nobody\" failed (its output is above)";
+        return;
+    }
+    TempDir dir;
+    const std::string path = dir.file("closed/chip.json");
+    fs::create_directory(dir.path() / "closed");
+    const std::string old = "{\"contexts\":[{\"context\":0}]}";
+    put(path, old);
+    ASSERT_EQ(::chmod((dir.path() / "closed").c_str(), 0555), 0);
+    std::string error;
+    {
+        test_support::FileSizeLimit limit(old.size());
+        ASSERT_TRUE(limit.ok());
+        try {
+            core::writeFile(path, old + std::string(1000, ' '));
+        } catch (const std::exception& e) {
+            error = core::describeError(e);
+        }
+    }
+    const std::string afterRefusal = core::readFile(path);
+    core::writeFile(path, "{}");
+    const std::string afterWrite = core::readFile(path);
+    const std::vector<std::string> left = filesIn(dir);
+    ::chmod((dir.path() / "closed").c_str(), 0700);
+    EXPECT_EQ(error, "error while writing file: " + path + " (File too large)");
+    EXPECT_EQ(afterRefusal, old);
+    EXPECT_EQ(afterWrite, "{}");
+    EXPECT_EQ(left, std::vector<std::string>{"closed/chip.json"});
+}
+
+// Only regular files are read, links to them followed: a device, a pipe (also through a link) or a
+// folder is refused at once with the reason, without waiting for a writer or reading without end.
+TEST(Files, ReadsOnlyRegularFiles) {
+    TempDir dir;
+    const std::string regular = dir.file("chip.json");
+    put(regular, "{}");
+    const std::string fifo = dir.file("pipe.json");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, dir.path() / "link-to-pipe.json");
+    fs::create_symlink(regular, dir.path() / "link.json");
+    fs::create_symlink("/dev/zero", dir.path() / "zero.json");
+    struct Case {
+        std::string path;
+        std::string error; // empty: read
+    } cases[] = {
+        {dir.file("link.json"), ""},
+        {"/dev/zero", "cannot open file for reading: /dev/zero (not a regular file)"},
+        {dir.file("zero.json"),
+         "cannot open file for reading: " + dir.file("zero.json") + " (not a regular file)"},
+        {fifo, "cannot open file for reading: " + fifo + " (not a regular file)"},
+        {dir.file("link-to-pipe.json"),
+         "cannot open file for reading: " + dir.file("link-to-pipe.json") + " (not a regular file)"},
+        {dir.path().string(), "cannot open file for reading: " + dir.path().string() + " (Is a directory)"},
+        {dir.file("missing"),
+         "cannot open file for reading: " + dir.file("missing") + " (No such file or directory)"},
+    };
+    const auto described = [](const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const std::exception& e) {
+            return core::describeError(e);
+        }
+        return std::string();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(described([&] { EXPECT_EQ(core::readFile(c.path), "{}"); }), c.error);
+        EXPECT_EQ(described([&] { EXPECT_EQ(core::FileText(c.path).view(), "{}"); }), c.error);
+    }
+    // Asking whether a pipe exists does not wait for a writer either.
+    EXPECT_TRUE(core::fileExists(fifo));
+}
+
 // A produced text arrives whole and in order; a write that fails half-way stops taking pieces, keeps
-// the old file and reports the error; a fallback to writing in place runs the producer again.
+// the old file and reports the error; a fallback to writing in place runs the producer again, twice.
 TEST(Files, WriteProducedText) {
     TempDir dir;
     const std::string path = dir.file("big.json");
@@ -390,12 +528,12 @@ TEST(Files, WriteProducedText) {
             put("text");
         },
         refusedRename);
-    EXPECT_EQ(runs, 2) << "once into the temporary file, once in place";
+    EXPECT_EQ(runs, 3) << "into the temporary file, measured for the room in place, and in place";
     EXPECT_EQ(core::readFile(path), "new text");
     EXPECT_EQ(filesIn(dir), std::vector<std::string>{"big.json"});
 }
 
-// FileText reads what readFile reads, small or large, from a regular file or a pipe, with its errors.
+// FileText reads what readFile reads, small or large, with its errors.
 TEST(Files, FileTextReadsWhatReadFileReads) {
     TempDir dir;
     std::string large(9 << 20, 'x');
@@ -414,17 +552,10 @@ TEST(Files, FileTextReadsWhatReadFileReads) {
         EXPECT_TRUE(file.view().empty());
     }
 
-    const std::string fifo = dir.file("pipe");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] { core::writeFile(fifo, "through the pipe"); });
-    core::FileText piped(fifo);
-    writer.join();
-    EXPECT_EQ(piped.view(), "through the pipe");
-
     const std::string missing = dir.file("missing");
     EXPECT_EQ(errorOf([&] { core::FileText{missing}; }), "cannot open file for reading: " + missing);
     EXPECT_EQ(errorOf([&] { core::FileText{dir.path().string()}; }),
-              "error while reading file: " + dir.path().string());
+              "cannot open file for reading: " + dir.path().string());
 }
 
 TEST(Files, EnsureDirectory) {

@@ -87,7 +87,7 @@ TEST(CatalogCsv, ReadMissingFileFailsAndClears) {
     Table table = {{"stale", "x"}};
     std::string error;
     EXPECT_FALSE(core::readCatalogCsv(path, table, &error));
-    EXPECT_EQ(error, "could not read " + path);
+    EXPECT_EQ(error, "could not read " + path + " (No such file or directory)");
     EXPECT_TRUE(table.empty());
     EXPECT_FALSE(core::readCatalogCsv(path, table, nullptr));
 }

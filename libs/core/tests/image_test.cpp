@@ -596,7 +596,9 @@ TEST(ImageFile, LoadFailuresLeaveTheImageEmpty) {
     const std::vector<Case> cases = {
         {"missing file", missing, "cannot open image file " + missing},
         {"not an image", imageData("not_an_image.png"), "cannot decode the image"},
-        {"a folder", imageData(""), "cannot decode the image"},
+        // Only regular files are read: a folder, a device or a pipe could block or never end.
+        {"a folder", imageData(""), "(not a regular file)"},
+        {"a device", "/dev/zero", "cannot open image file /dev/zero (not a regular file)"},
         // stb itself refuses this header; nothing is decoded either way
         {"100000 x 100000", imageData("claims_100000x100000.png"), "cannot decode the image"},
         // Headers stb would go on to decode; the limits refuse them first.
@@ -619,6 +621,15 @@ TEST(ImageFile, LoadFailuresLeaveTheImageEmpty) {
         EXPECT_EQ(constructed.width, 0);
         EXPECT_TRUE(constructed.pixels.empty());
     }
+
+    // A caller's pixel budget is checked from the header, before anything is decoded.
+    Image image;
+    std::string error;
+    EXPECT_FALSE(image.load(imageData("rgba_3x2.png"), &error, 5));
+    EXPECT_THAT(error, testing::HasSubstr(
+                           "rgba_3x2.png: the image is 3 x 2 pixels, more than the 5 pixels of room left"));
+    EXPECT_TRUE(image.pixels.empty());
+    EXPECT_TRUE(image.load(imageData("rgba_3x2.png"), &error, 6));
 }
 
 // ---- Files that claim more pixels than they hold --------------------------------------------------------

@@ -50,6 +50,23 @@ TEST(JsonReader, AcceptedTexts) {
         {"2.5e-3", "0.0025"},
         {"0e99999", "0"},
         {"1e-310", "9.99999999999997e-311"}, // a subnormal holds fewer digits
+        // Below the smallest subnormal a number reads as the nearest double, zero.
+        {"1e-400", "0"},
+        {"[-1e-400, 1e-99999]", "[0,0]"},
+        {"{\"x\":1e-400}", "{\"x\":0}"},
+        {"0."
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0"
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0"
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0"
+         "00000000000000000000000001",
+         "0"},
+        // A UTF-8 byte-order mark, as some editors write, goes before the text, which reads as without it.
+        {"\xEF\xBB\xBF{\"a\":1}", "{\"a\":1}"},
+        {"\xEF\xBB\xBF", "null"},
+        {"\xEF\xBB\xBF // only a comment", "null"},
         {"3", "3"},
         {"3.0", "3"},
         {"[1,2,]", "[1,2]"},
@@ -95,6 +112,11 @@ TEST(JsonReader, NumbersKeepSignAndKind) {
     EXPECT_EQ(negativeZero.type, Json::Type::Number);
     EXPECT_TRUE(std::signbit(negativeZero.number));
     EXPECT_EQ(Json::parse("1e-310").number, 1e-310);
+    // Past the subnormals: zero keeping its sign; between the two smallest subnormals the nearer one.
+    EXPECT_TRUE(std::signbit(Json::parse("-1e-400").number));
+    EXPECT_EQ(Json::parse("-1e-400").number, 0.0);
+    EXPECT_EQ(Json::parse("2e-324").number, 0.0);
+    EXPECT_EQ(Json::parse("3e-324").number, 4.9406564584124654e-324);
     EXPECT_EQ(Json::parse("-1.5").number, -1.5);
     const Json nul = Json::parse("\"a\\u0000b\"");
     EXPECT_EQ(nul.text, std::string("a\0b", 3));
@@ -114,10 +136,13 @@ TEST(JsonReader, ErrorTextsAndPositions) {
         {"[nul]", "invalid literal at line 1, column 2"},
         {"truex", "trailing content after JSON value at line 1, column 5"},
         {"True", "invalid number at line 1, column 1"},
-        {"\xEF\xBB\xBF{}", "invalid number at line 1, column 1"},
         {"1e400", "invalid number at line 1, column 1"},
         {"[-1e400]", "invalid number at line 1, column 2"},
-        {"[ 1e-400]", "invalid number at line 1, column 3"},
+        {"[ 1e99999]", "invalid number at line 1, column 3"},
+        // Only one mark, and only at the start; columns count from after it.
+        {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "invalid number at line 1, column 1"},
+        {"\xEF\xBB\xBF{} x", "trailing content after JSON value at line 1, column 4"},
+        {"[\xEF\xBB\xBF]", "invalid number at line 1, column 2"},
         {"1e", "invalid number at line 1, column 1"},
         {"1.2.3", "invalid number at line 1, column 1"},
         {".", "invalid number at line 1, column 1"},
@@ -248,8 +273,13 @@ TEST(JsonReader, ParseFile) {
         Json::parseFile(missing);
         ADD_FAILURE() << "no error";
     } catch (const core::json::error& e) {
-        EXPECT_EQ(std::string(e.what()), "cannot read JSON file: cannot open file for reading: " + missing);
+        EXPECT_EQ(std::string(e.what()), "cannot read JSON file: cannot open file for reading: " + missing +
+                                             " (No such file or directory)");
     }
+
+    const std::string marked = dir.file("marked.json");
+    core::writeFile(marked, "\xEF\xBB\xBF{\"language\":\"de\"}");
+    EXPECT_EQ(Json::parseFile(marked).dump(0), "{\"language\":\"de\"}");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "json_outline.h"
 
+#include "core/blank.h"
 #include "core/contract.h"
 #include "core/files.h"
 
@@ -43,15 +44,19 @@ struct Loaded {
     std::vector<TraceLayer> trace_layers;
     std::vector<ImageLayer> imageLayers;
     std::uint64_t layerMask = 1;
+    std::vector<std::string> problems; // what the load left out, for the log
 };
 
-// The picture of an image layer, only from a regular file: a name that is a pipe or a device must
-// neither block the load nor feed it without end. Anything else gives an empty image, as a missing
-// file does.
-void loadImageFile(const std::string& name, core::Image& image) {
+// The picture of an image layer within the pixels left of the document's budget, only from a regular
+// file: a name that is a pipe or a device must neither block the load nor feed it without end. Anything
+// else gives an empty image, as a missing file does; the reason of a picture that exists but is left
+// out goes to `problem`.
+void loadImageFile(const std::string& name, core::Image& image, std::int64_t pixelsLeft,
+                   std::string& problem) {
     struct stat st;
     if (name.empty() || ::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    image.load(name);
+    std::string error;
+    if (!image.load(name, &error, pixelsLeft)) problem = "reference image left empty: " + error;
 }
 
 // A stored image name: absolute names (also with a drive letter) as they are, others below the
@@ -84,7 +89,8 @@ public:
     static constexpr std::int64_t kMadeTraceLayers = 256;
 
     Reader(Document& document, const ItemCounts& counts)
-        : document_(document), contextLimit_(elementIdLimit(counts.contexts)),
+        : document_(document),
+          contextLimit_(std::min<std::int64_t>(elementIdLimit(counts.contexts), Document::maxContexts)),
           slotBudget_(
               elementIdLimit(counts.contexts + counts.elements + counts.groupDefs + counts.traceLayers) +
               kMadeTraceLayers) {}
@@ -114,8 +120,8 @@ public:
 
     // After the contexts: the definitions, the trace layers, the checks of the whole drawing, the
     // missing trace layers, the image layers.
-    void finish(const core::Json& groupDefs, const core::Json& traceLayers, const core::Json* imageLayers,
-                const std::string& path) {
+    void finish(const ElementItems& groupDefs, const ElementItems& traceLayers,
+                const ElementItems* imageLayers, const std::string& path) {
         if (loaded.contexts.empty() || !loaded.contexts[0]) refuse("no root context");
         readGroupDefs(groupDefs);
         readTraceLayers(traceLayers);
@@ -134,10 +140,11 @@ private:
         return i < size || std::int64_t{i} + 1 - static_cast<std::int64_t>(size) <= slotBudget_ - slots_;
     }
 
-    void readGroupDefs(const core::Json& list) {
-        const std::int64_t limit = elementIdLimit(list.size());
+    void readGroupDefs(const ElementItems& list) {
+        const std::int64_t limit =
+            std::min<std::int64_t>(elementIdLimit(list.size()), Document::maxGroupDefs);
         std::uint64_t item = 0;
-        for (const core::Json& json : list) {
+        list.forEach([&](const core::Json& json) {
             const std::uint32_t i = json.get("index").asUInt(InvalidIndex);
             if (i == InvalidIndex)
                 refuse("group_defs item " + std::to_string(item) + " has no usable \"index\"");
@@ -152,24 +159,24 @@ private:
             // Its own slot, also where the file's number reads otherwise as a signed index (past 2^31).
             def.index = i;
             ++item;
-        }
+        });
     }
 
-    void readTraceLayers(const core::Json& list) {
-        const std::int64_t limit = elementIdLimit(list.size());
+    void readTraceLayers(const ElementItems& list) {
+        const std::int64_t limit =
+            std::min<std::int64_t>(elementIdLimit(list.size()), Document::maxTraceLayers);
         std::uint64_t item = 0;
-        for (const core::Json& json : list) {
+        list.forEach([&](const core::Json& json) {
             const std::uint32_t i = json.get("id").asUInt(InvalidIndex);
             if (i == InvalidIndex)
                 refuse("trace_layers item " + std::to_string(item) + " has no usable \"id\"");
             if (!fits(i, limit, loaded.trace_layers.size()))
                 refuse("trace layer id " + std::to_string(i) + " is out of range");
             // Layers put in to reach the id are default ones, each with its position as id, as every
-            // layer in the list has.
-            if (i >= loaded.trace_layers.size()) {
+            // layer in the list has. The list grows as vectors do: reserving just the room for each next
+            // id would copy the whole list once per layer.
+            if (i >= loaded.trace_layers.size())
                 slots_ += std::int64_t{i} + 1 - static_cast<std::int64_t>(loaded.trace_layers.size());
-                loaded.trace_layers.reserve(std::size_t{i} + 1);
-            }
             while (loaded.trace_layers.size() <= i) {
                 TraceLayer layer;
                 layer.id = static_cast<std::uint32_t>(loaded.trace_layers.size());
@@ -178,7 +185,7 @@ private:
             traceLayerFromJson(loaded.trace_layers[i], json);
             loaded.trace_layers[i].id = i;
             ++item;
-        }
+        });
     }
 
     // Every index of a context points inside its table (or is InvalidIndex where that means none).
@@ -203,21 +210,25 @@ private:
         }
     }
 
-    void readImageLayers(const core::Json& list, const std::string& folder) {
-        for (const core::Json& json : list) {
+    void readImageLayers(const ElementItems& list, const std::string& folder) {
+        std::int64_t pixels = 0; // of the pictures loaded so far
+        list.forEach([&](const core::Json& json) {
             // Checked first: a layer past the last is not even loaded.
-            if (loaded.imageLayers.size() >= Document::maxImageLayers) break;
+            if (loaded.imageLayers.size() >= Document::maxImageLayers) return;
             ImageLayer layer;
             layer.fname = resolveImageName(json.get("fname").asString(""), folder);
             layer.alpha = json.get("alpha").asFloat(1.0f);
             layer.scale = json.get("scale").asFloat(1.0f);
             layer.pos = {json.get("x").asFloat(0.0f), json.get("y").asFloat(0.0f)};
-            loadImageFile(layer.fname, layer.image);
+            std::string problem;
+            loadImageFile(layer.fname, layer.image, Document::imagePixelBudget - pixels, problem);
+            if (!problem.empty()) loaded.problems.push_back(std::move(problem));
+            pixels += std::int64_t{layer.image.width} * layer.image.height;
             loaded.imageLayers.push_back(std::move(layer));
             const std::uint64_t bit = std::uint64_t{1} << loaded.imageLayers.size();
             loaded.layerMask =
                 json.get("visible").asBool(true) ? loaded.layerMask | bit : loaded.layerMask & ~bit;
-        }
+        });
     }
 
     Document& document_;
@@ -241,8 +252,9 @@ Loaded readValue(Document& document, const core::Json& value, const std::string&
         reader.context(item.get("context"), item.get("parent"), JsonItems(item.get("vertices")),
                        JsonItems(item.get("segments")), JsonItems(item.get("components")));
     }
-    reader.finish(groupDefs, traceLayers,
-                  value.contains("image_layers") ? &value.get("image_layers") : nullptr, path);
+    const JsonItems imageLayers(value.get("image_layers"));
+    reader.finish(JsonItems(groupDefs), JsonItems(traceLayers),
+                  value.contains("image_layers") ? &imageLayers : nullptr, path);
     return std::move(reader.loaded);
 }
 
@@ -317,25 +329,26 @@ Loaded readText(Document& document, std::string_view text, const json_outline::R
     // Any other "contexts" than an array is unusual enough to be read as a tree.
     if (walker.first(contexts) != '[') return readValue(document, core::Json::parse(text), path);
 
-    const auto parsed = [&](std::string_view key) {
-        const Span* span = root.find(key);
-        return span ? walker.parse(*span) : core::Json();
-    };
-    const core::Json groupDefs = parsed("group_defs");
-    const core::Json traceLayers = parsed("trace_layers");
-    const core::Json imageLayers = parsed("image_layers");
+    // The root's other lists are taken item by item as well: a long list of anything costs its text,
+    // not a tree.
+    const TextList groupDefs(walker, root, root.find("group_defs"));
+    const TextList traceLayers(walker, root, root.find("trace_layers"));
+    const TextList imageLayers(walker, root, root.find("image_layers"));
 
-    std::vector<TextContext> items;
+    // Two walks over the items, each taking one apart at a time: the first counts the elements that
+    // bound the ids, the second reads. Kept side by side, the taken-apart items of a long list of
+    // anything would cost hundreds of bytes each before the first was looked at.
     ItemCounts counts{0, 0, groupDefs.size(), traceLayers.size()};
-    for (const Span item : walker.items(contexts)) {
-        items.emplace_back(walker, root, item);
-        const TextContext& c = items.back();
+    walker.eachItem(contexts, [&](Span item) {
+        const TextContext c(walker, root, item);
         counts.elements += c.vertices->size() + c.segments->size() + c.components->size();
-    }
-    counts.contexts = items.size();
+        ++counts.contexts;
+    });
     Reader reader(document, counts);
-    for (const TextContext& c : items)
+    walker.eachItem(contexts, [&](Span item) {
+        const TextContext c(walker, root, item);
         reader.context(c.number, c.parent, *c.vertices, *c.segments, *c.components);
+    });
     reader.finish(groupDefs, traceLayers, root.find("image_layers") ? &imageLayers : nullptr, path);
     return std::move(reader.loaded);
 }
@@ -362,9 +375,11 @@ void install(Document& document, Loaded& loaded, const std::string& path) {
 // (before the swap nothing of it has changed).
 template <typename Read>
 void readAndInstall(Document& document, const std::string& path, Read read) {
+    std::vector<std::string> problems;
     try {
         Loaded loaded = read();
         install(document, loaded, path);
+        problems = std::move(loaded.problems);
     } catch (const load_aborted&) {
         throw;
     } catch (const std::exception& e) {
@@ -372,6 +387,8 @@ void readAndInstall(Document& document, const std::string& path, Read read) {
     } catch (...) {
         throw load_aborted("unknown error");
     }
+    if (document.log)
+        for (const std::string& problem : problems) document.log->error(problem);
 }
 
 } // namespace
@@ -382,9 +399,9 @@ void Document::load(const std::string& path) {
     try {
         file.emplace(path);
     } catch (const std::runtime_error& e) {
-        throw core::json::error(std::string("cannot read JSON file: ") + e.what());
+        throw core::json::error("cannot read JSON file: " + core::describeError(e));
     }
-    const std::string_view text = file->view();
+    const std::string_view text = core::withoutByteOrderMark(file->view());
     json_outline::Root root;
     try {
         root = json_outline::checkText(text, "contexts");

@@ -18,11 +18,20 @@ constexpr std::uint64_t bit(std::uint32_t k) {
 // Bits 1 to 15: the image layers.
 constexpr std::uint64_t imageBits = 0xfffeu;
 
+// What the document's image layers leave of their pixel budget.
+std::int64_t pixelsLeft(const std::vector<ImageLayer>& layers) {
+    std::int64_t left = Document::imagePixelBudget;
+    for (const ImageLayer& layer : layers) left -= std::int64_t{layer.image.width} * layer.image.height;
+    return left;
+}
+
 } // namespace
 
 std::uint32_t Document::addImageLayer(const std::string& fname, core::Image image, core::Vec2 pos,
                                       float scale) {
-    if (imageLayers.size() >= maxImageLayers || image.width == 0 || image.height == 0) return InvalidIndex;
+    if (imageLayers.size() >= maxImageLayers || image.width == 0 || image.height == 0 ||
+        std::int64_t{image.width} * image.height > pixelsLeft(imageLayers))
+        return InvalidIndex;
     ImageLayer layer;
     layer.fname = fname;
     layer.alpha = 0.5f;
@@ -40,7 +49,8 @@ std::uint32_t Document::addImageLayer(const std::string& fname, core::Image imag
 
 std::uint32_t Document::addImageLayer(const std::string& fname) {
     core::Image image;
-    if (!image.load(fname) || image.width == 0 || image.height == 0) return InvalidIndex;
+    if (!image.load(fname, nullptr, pixelsLeft(imageLayers)) || image.width == 0 || image.height == 0)
+        return InvalidIndex;
     const core::Vec2 pos = imageLayers.empty() ? core::Vec2{} : imageLayers.front().pos;
     const float scale = imageLayers.empty() ? 1.0f : imageLayers.front().scale;
     return addImageLayer(fname, std::move(image), pos, scale);
@@ -48,7 +58,7 @@ std::uint32_t Document::addImageLayer(const std::string& fname) {
 
 std::uint32_t Document::addImageLayer(const std::string& fname, core::Vec2 pos, float scale) {
     core::Image image;
-    if (!image.load(fname)) return InvalidIndex;
+    if (!image.load(fname, nullptr, pixelsLeft(imageLayers))) return InvalidIndex;
     return addImageLayer(fname, std::move(image), pos, scale);
 }
 

@@ -192,7 +192,20 @@ private:
         if (!exponent && points <= 1 && length > points && length <= kPlainNumberLength) return;
         double value;
         const auto result = std::from_chars(digits, p_, value, std::chars_format::general);
-        if (digits == p_ || result.ec != std::errc() || result.ptr != p_) fail(start, "invalid number");
+        if (digits == p_ || result.ptr != p_) fail(start, "invalid number");
+        // Out of range: the reader takes a number below the smallest double as the nearest one, which
+        // only its own conversion decides.
+        if (result.ec == std::errc::result_out_of_range && readsAsNumber(digits, p_)) return;
+        if (result.ec != std::errc()) fail(start, "invalid number");
+    }
+
+    static bool readsAsNumber(const char* first, const char* last) {
+        try {
+            core::Json::parse(std::string_view(first, static_cast<std::size_t>(last - first)));
+            return true;
+        } catch (const core::json::error&) {
+            return false;
+        }
     }
 
     // p_ is at the opening quote.
@@ -481,6 +494,10 @@ std::vector<Span> Walker::items(Span array) const {
     std::vector<Span> out;
     walkItems(text_, array, [&](Span item) { out.push_back(item); });
     return out;
+}
+
+void Walker::eachItem(Span array, const std::function<void(Span)>& visit) const {
+    walkItems(text_, array, visit);
 }
 
 std::uint64_t Walker::count(Span array) const {

@@ -71,6 +71,8 @@ public:
     std::vector<Member> members(Span object) const;
     // The item spans of the array value.
     std::vector<Span> items(Span array) const;
+    // Visits the item spans of the array value in order, without collecting them.
+    void eachItem(Span array, const std::function<void(Span)>& visit) const;
     // The item count of the array value.
     std::uint64_t count(Span array) const;
     // Visits the items of the array value in order, parsed in runs of a few hundred.

@@ -4,6 +4,7 @@
 #include "editor/document.h"
 #include "editor/serialize_elements.h"
 
+#include "circuit_fixture.h"
 #include "document_fixture.h"
 #include "drawing_fixture.h"
 
@@ -445,6 +446,13 @@ TEST_F(DocumentFile, RefusedFilesLeaveTheDocumentUntouched) {
          "aborted: Failed to load json: group definition index 4194304 is out of range"},
         {R"({"contexts":[{"context":0}],"trace_layers":[{"id":0},{"id":9000000}]})",
          "aborted: Failed to load json: trace layer id 9000000 is out of range"},
+        // Past the table sizes no drawing reaches, also where the file's item count would allow it.
+        {R"({"contexts":[{"context":0}],"group_defs":[{"index":4294967297}],"trace_layers":[{"id":3141465.97}]})",
+         "aborted: Failed to load json: trace layer id 3141465 is out of range"},
+        {R"({"contexts":[{"context":0}],"trace_layers":[{"id":1048576}]})",
+         "aborted: Failed to load json: trace layer id 1048576 is out of range"},
+        {R"({"contexts":[{"context":0}],"group_defs":[{"index":1048576}]})",
+         "aborted: Failed to load json: group definition index 1048576 is out of range"},
         {R"({"contexts":[{"context":0}],"trace_layers":[{"name":"x"}]})",
          "aborted: Failed to load json: trace_layers item 0 has no usable \"id\""},
         {R"({"contexts":[{"context":0,"vertices":[{"id":0,"x":"inf"}]}]})",
@@ -595,6 +603,55 @@ TEST_F(DocumentFile, MissingImagesKeepTheirLayer) {
     doc->save(file("img2.json"));
     EXPECT_EQ(Json::parse(readText(file("img2.json"))).get("image_layers").dump(0),
               R"([{"fname":"gone.png","alpha":0.5,"scale":3,"x":1,"y":2,"visible":false}])");
+}
+
+// An image file that exists but does not load leaves its layer empty, as a missing one does, and says
+// why in the log; the rest of the document loads.
+TEST_F(DocumentFile, AnImageThatDoesNotLoadIsReported) {
+    circuitfix::RecordingLog log;
+    doc->log = &log;
+    base.write("broken.png", "not a picture");
+    const std::string text = R"({"contexts":[{"context":0,"vertices":[{"id":0,"x":1,"y":2}]}],
+        "image_layers":[{"fname":"broken.png"},{"fname":"gone.png"}]})";
+    ASSERT_EQ(loadText(*doc, text, "img.json"), "");
+    ASSERT_EQ(doc->imageLayers.size(), 2u);
+    EXPECT_EQ(doc->imageLayers[0].image.width, 0);
+    EXPECT_EQ(doc->contexts[0]->vertices.size(), 1u);
+    ASSERT_EQ(log.errors.size(), 1u) << "a missing file is no news";
+    EXPECT_EQ(log.errors[0].rfind("reference image left empty: " + file("broken.png") + ": cannot decode", 0),
+              0u)
+        << log.errors[0];
+}
+
+// The reference images share one pixel budget: an image past it is refused, also when added by hand.
+TEST_F(DocumentFile, ImageLayersShareAPixelBudget) {
+    core::Image whole;
+    // Fields set by hand, without the pixels: the budget only reads the size.
+    whole.width = 16384;
+    whole.height = 16384;
+    ASSERT_EQ(std::int64_t{whole.width} * whole.height, Document::imagePixelBudget);
+    ASSERT_EQ(doc->addImageLayer("whole.png", std::move(whole), {}, 1.0f), 0u);
+    EXPECT_EQ(doc->addImageLayer("more.png", core::Image(core::SizeT<int>{1, 1}), {}, 1.0f), InvalidIndex);
+    EXPECT_EQ(doc->imageLayers.size(), 1u);
+    doc->removeImageLayer(0);
+    EXPECT_EQ(doc->addImageLayer("more.png", core::Image(core::SizeT<int>{1, 1}), {}, 1.0f), 0u);
+}
+
+// A UTF-8 byte-order mark before the text and numbers below the smallest double read as everywhere.
+TEST_F(DocumentFile, AByteOrderMarkAndNumbersBelowTheSmallestDouble) {
+    const std::string text = "\xEF\xBB\xBF"
+                             R"({"contexts":[{"context":0,"vertices":[{"id":0,"x":1e-400,"y":-2e-999}]}],
+        "trace_layers":[{"id":0,"name":"metal"}]})";
+    for (const bool byText : {true, false}) {
+        SCOPED_TRACE(byText ? "text" : "value");
+        auto d = base.open();
+        ASSERT_EQ(byText ? loadText(*d, text) : loadValue(*d, text), "");
+        ASSERT_EQ(d->contexts[0]->vertices.size(), 1u);
+        EXPECT_EQ(d->contexts[0]->vertices[0].pos.x, 0.0f);
+        EXPECT_EQ(d->contexts[0]->vertices[0].pos.y, 0.0f);
+        ASSERT_EQ(d->trace_layers.size(), 1u);
+        EXPECT_EQ(d->trace_layers[0].name, "metal");
+    }
 }
 
 TEST_F(DocumentFile, AtMostFifteenImageLayers) {

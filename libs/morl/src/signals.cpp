@@ -223,6 +223,7 @@ bool parseSignals(std::string_view text, std::uint32_t inputs, std::uint32_t out
                   std::vector<SignalError>& errors) {
     table.reset(inputs, outputs);
     errors.clear();
+    text = core::withoutByteOrderMark(text);
 
     std::vector<std::uint8_t> keptInputs;
     std::vector<std::uint8_t> keptExpected;

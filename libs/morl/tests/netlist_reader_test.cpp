@@ -10,6 +10,8 @@
 #include <random>
 #include <sstream>
 
+#include <sys/stat.h>
+
 using namespace morl::netlist;
 
 namespace {
@@ -236,6 +238,11 @@ TEST(NetlistReader, LinesAndComments) {
     EXPECT_EQ(n.circuitName, "a/b");
     EXPECT_EQ(n.top.inputs, (std::vector<std::string>{"x"}));
     EXPECT_TRUE(n.top.outputs.empty());
+    // A byte-order mark before the first line is skipped; anywhere else it is part of a name.
+    n = readText("\xEF\xBB\xBF.circuit marked\n");
+    EXPECT_EQ(n.circuitName, "marked");
+    EXPECT_EQ(errorOf(".circuit t\n\xEF\xBB\xBF.inputs a\n").substr(0, 29),
+              "line 2: unknown keyword '\xEF\xBB\xBF.");
     // A NUL byte belongs to a field like any other byte.
     n = readText(std::string(".circuit a\0b\n", 13));
     EXPECT_EQ(n.circuitName, std::string("a\0b", 3));
@@ -262,11 +269,22 @@ TEST(NetlistReader, StreamsAndFiles) {
         readFile(missing);
         FAIL() << "no error";
     } catch (const ParseError& e) {
-        EXPECT_EQ(std::string(e.what()), "cannot open netlist file '" + missing + "'");
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot open netlist file '" + missing + "' (No such file or directory)");
         EXPECT_EQ(e.line, 0);
     }
-    // A folder cannot be read as a netlist either.
+    // A folder, a device or a pipe cannot be read as a netlist either, and is refused at once.
     EXPECT_THROW(readFile(dir.path().string()), ParseError);
+    const std::string pipe = dir.file("pipe.netlist");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), pipe}) {
+        try {
+            readFile(path);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const ParseError& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot open netlist file '" + path + "' (not a regular file)");
+        }
+    }
 }
 
 // Big inputs are read or refused, never crash, and take time in proportion to their size.

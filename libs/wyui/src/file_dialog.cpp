@@ -61,7 +61,13 @@ std::string trimBlanks(const std::string& s) {
 
 bool holdsFile(const std::vector<FileSystemModel::Entry>& entries, const std::string& name) {
     for (const FileSystemModel::Entry& e : entries)
-        if (!e.isFolder && e.name == name) return true;
+        if (!e.isFolder && !e.special && e.name == name) return true;
+    return false;
+}
+
+bool holdsSpecial(const std::vector<FileSystemModel::Entry>& entries, const std::string& name) {
+    for (const FileSystemModel::Entry& e : entries)
+        if (e.special && e.name == name) return true;
     return false;
 }
 
@@ -359,6 +365,7 @@ void FileDialog::openRow(int row) {
         moveTo(path);
         return;
     }
+    if (e.special) return;
     selectedPath = path;
     done(1);
 }
@@ -387,7 +394,7 @@ void FileDialog::enterPath(const std::string& text, bool mayAccept) {
     }
     if (parent != currentDirectory) moveTo(parent);
     if (fileNameEdit) fileNameEdit->setText(name);
-    if (!mayAccept) return;
+    if (!mayAccept || holdsSpecial(entries, name)) return;
     if (holdsFile(entries, name) || mode == Mode::Save) {
         selectedPath = fileSystemModel->join(parent, name);
         done(1);
@@ -422,6 +429,7 @@ void FileDialog::accept() {
         moveTo(path);
         return;
     }
+    if (holdsSpecial(entries, name)) return;
     if (mode == Mode::Save || holdsFile(entries, name)) {
         selectedPath = path;
         done(1);

@@ -96,6 +96,8 @@ std::vector<FileSystemModel::Entry> RealFileSystemModel::list(const std::string&
         }
         Entry e;
         e.isFolder = type == fs::file_type::directory;
+        e.special = type == fs::file_type::block || type == fs::file_type::character ||
+                    type == fs::file_type::fifo || type == fs::file_type::socket;
         e.name = entry.path().filename().string();
         if (!e.isFolder) {
             std::error_code sizeError;

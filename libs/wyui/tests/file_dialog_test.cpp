@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "test_support/temp_dir.h"
 #include "wyui/box_layout.h"
 #include "wyui/combo_box.h"
@@ -395,6 +397,33 @@ TEST(FileDialog, DoubleClickOrEnterOnARowEntersAFolderAndAcceptsAFile) {
     pressEnter(*d.listWidget);
     EXPECT_THAT(m->log.events,
                 ElementsAre("fileSelected " + (tree / "A.txt"), "accepted", "finished 1", "closed"));
+}
+
+// A device, a pipe or a link to one is listed but never delivered, in any mode and by any way of
+// choosing it: reading it may never end, and opening a pipe waits for a writer.
+TEST(FileDialog, DevicesAndPipesAreNeverChosen) {
+    Tree tree;
+    ASSERT_EQ(::mkfifo((tree / "pipe.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", tree / "zero.json");
+    for (const Mode mode : {Mode::Open, Mode::Save}) {
+        for (const char* name : {"pipe.json", "zero.json"}) {
+            SCOPED_TRACE(std::string(name) + (mode == Mode::Open ? " open" : " save"));
+            auto m = makeDialog(mode, tree.t);
+            FileDialog& d = *m->dialog;
+            ASSERT_GE(rowOf(d, name), 0) << "listed";
+            d.setFileName(name);
+            d.accept();
+            d.openRow(rowOf(d, name));
+            d.enterPath(tree / name);
+            d.setFileName("");
+            d.listWidget->setCurrentRow(rowOf(d, name), false);
+            d.accept();
+            EXPECT_THAT(m->log.events, IsEmpty());
+            d.setFileName("notes.txt");
+            d.accept();
+            EXPECT_EQ(d.selectedPath, tree / "notes.txt") << "an ordinary file still is";
+        }
+    }
 }
 
 TEST(FileDialog, RowHandlersIgnoreRowsOutsideTheListing) {

@@ -4,6 +4,7 @@
 
 #include "editor.h"
 #include "file_picker.h"
+#include "headless.h"
 #include "message_dialog.h"
 #include "quorrel_test/scoped_catalog.h"
 
@@ -32,6 +33,11 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -388,6 +394,8 @@ TEST_F(FileCommandsTest, FailedOpensKeepTheDrawing) {
     core::writeFile(empty, "{}");
     const std::string noRoot = file("noroot.json");
     core::writeFile(noRoot, "{\"contexts\":[]}");
+    const std::string pipe = file("pipe.json");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const struct {
         std::string path;
         std::string reason;
@@ -395,8 +403,11 @@ TEST_F(FileCommandsTest, FailedOpensKeepTheDrawing) {
         {notJson, readerMessage},
         {empty, "Failed to load json: key contexts not exists"},
         {noRoot, "Failed to load json: no root context"},
-        {file("missing.json"),
-         "cannot read JSON file: cannot open file for reading: " + file("missing.json")},
+        {file("missing.json"), "cannot read JSON file: cannot open file for reading: " +
+                                   file("missing.json") + " (No such file or directory)"},
+        // A device or a pipe is refused at once instead of being read without end or waited on.
+        {"/dev/zero", "cannot read JSON file: cannot open file for reading: /dev/zero (not a regular file)"},
+        {pipe, "cannot read JSON file: cannot open file for reading: " + pipe + " (not a regular file)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -524,6 +535,44 @@ TEST_F(FileCommandsTest, AFailedSaveKeepsTheFileAndSaysWhy) {
     EXPECT_THAT(completions, ElementsAre(false, false));
 }
 
+// Under a file-size limit the system ends a process that writes past it, unless the signal is ignored,
+// as the program does first thing: the save then fails with its message box and nothing is lost. Run in
+// a child process, so that neither the limit nor the signal reaches the other tests.
+TEST_F(FileCommandsTest, ASaveUnderAFileSizeLimitFailsInsteadOfEndingTheProgram) {
+    const std::string path = file("chip.json");
+    draw();
+    commands->savePath(path, record);
+    const std::string saved = core::readFile(path);
+    draw();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ignoreWriteSignals();
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        commands->save(record);
+        int problems = 0;
+        if (commands->failureReport == nullptr || commands->failureReport->title != "Save failed")
+            problems |= 1;
+        if (!ed().isModified() || ed().documentPath != path) problems |= 2;
+        if (core::readFile(path) != saved) problems |= 4;
+        if (core::listFiles(dir.path().string(), {}, false) != std::vector<std::string>{"chip.json"})
+            problems |= 8;
+        if (log().errors.empty() || log().errors.back().find("(File too large)") == std::string::npos)
+            problems |= 16;
+        ::_exit(problems);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "the save ended the process with signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 no message box, 2 the drawing changed, 4 the file changed, "
+                                         "8 a file left beside it, 16 no reason logged";
+}
+
 TEST_F(FileCommandsTest, ASavedCopyLeavesTheDocumentAsItWas) {
     const std::string path = file("chip.json");
     draw();
@@ -582,7 +631,8 @@ TEST_F(FileCommandsTest, SignalsFiles) {
     // An unreadable file is reported; a cancelled picker calls nothing.
     commands->openScript([&](const std::string& text) { received.push_back(text); });
     answer(file("gone.txt"));
-    EXPECT_THAT(log().errors, ElementsAre("could not read " + file("gone.txt")));
+    EXPECT_THAT(log().errors,
+                ElementsAre("could not read " + file("gone.txt") + " (No such file or directory)"));
     EXPECT_TRUE(reported());
     commands->openScript([&](const std::string& text) { received.push_back(text); });
     answer("");
@@ -631,7 +681,8 @@ TEST_F(FileCommandsTest, NetlistFiles) {
     EXPECT_THAT(received, ElementsAre("t1 a b c\n"));
     commands->openNetlist([&](const std::string& text) { received.push_back(text); });
     answer(file("gone.netlist"));
-    EXPECT_THAT(log().errors, ElementsAre("could not read " + file("gone.netlist")));
+    EXPECT_THAT(log().errors,
+                ElementsAre("could not read " + file("gone.netlist") + " (No such file or directory)"));
     EXPECT_EQ(received.size(), 1u);
 
     commands->saveNetlist("t2 x y z\n", record);
@@ -769,7 +820,8 @@ TEST_F(FileCommandsTest, OptionPickersOutcomes) {
     };
     commands->netlistImportChosen("", readImport, importReceiver);
     commands->netlistImportChosen(file("gone.netlist"), readImport, importReceiver);
-    EXPECT_THAT(log().errors, ElementsAre("could not read " + file("gone.netlist")));
+    EXPECT_THAT(log().errors,
+                ElementsAre("could not read " + file("gone.netlist") + " (No such file or directory)"));
     commands->netlistImportChosen(netlist, readImport, importReceiver);
     EXPECT_THAT(imported, ElementsAre("t1 a b c\n"));
     EXPECT_EQ(reads, 1);

@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -166,13 +168,13 @@ TEST(Program, SimulateFileErrors) {
     Result r = runQuorrel({"--simulate", missing, "--signals", dir.file("also-missing.txt")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "quorrel: cannot read " + missing + "\n");
+    EXPECT_EQ(r.err, "quorrel: cannot open file for reading: " + missing + " (No such file or directory)\n");
 
     const std::string out = dir.file("no/such/folder/report.txt");
     r = runQuorrel(
         {"--simulate", examples + "inverter.netlist", "--signals", examples + "inverter.txt", "--out", out});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quorrel: cannot write " + out + "\n");
+    EXPECT_EQ(r.err, "quorrel: cannot open file for writing: " + out + " (No such file or directory)\n");
 
     const std::string report = dir.file("report.txt");
     r = runQuorrel({"--simulate", examples + "inverter.netlist", "--signals", examples + "inverter.txt",
@@ -197,7 +199,7 @@ TEST(Program, UnwritableStandardOutputIsAnError) {
     const Result r = runQuorrel(
         {"--simulate", examples + "inverter.netlist", "--signals", examples + "inverter.txt"}, "/dev/full");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quorrel: cannot write standard output\n");
+    EXPECT_EQ(r.err, "quorrel: error while writing file: standard output (No space left on device)\n");
 }
 
 TEST(Program, GenSignals) {
@@ -401,7 +403,10 @@ TEST(Program, ToVerilogRefusals) {
          "  the pull-down network of 'y' is not series-parallel (5 transistors)\n",
          false},
         {broken, "quorrel: the netlist could not be read: line 3: ", true},
-        {dir.file("missing.netlist"), "quorrel: cannot read " + dir.file("missing.netlist") + "\n", false},
+        {dir.file("missing.netlist"),
+         "quorrel: cannot open file for reading: " + dir.file("missing.netlist") +
+             " (No such file or directory)\n",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.netlist);
@@ -414,6 +419,61 @@ TEST(Program, ToVerilogRefusals) {
             EXPECT_EQ(r.err, c.err);
         }
     }
+}
+
+// Every headless mode names the file and the system's reason for a failed read or write; a device or a
+// pipe given as an input is refused at once ("not a regular file") instead of being read without end or
+// waited on.
+TEST(Program, HeadlessFileErrorsNameTheFileAndTheReason) {
+    test_support::TempDir dir;
+    const std::string pipe = dir.file("pipe.netlist");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string netlist = examples + "inverter.netlist";
+    const std::string signals = examples + "inverter.txt";
+    const auto refusedRead = [](const std::string& path) {
+        return "quorrel: cannot open file for reading: " + path + " (not a regular file)\n";
+    };
+    const std::string full = "quorrel: error while writing file: /dev/full (No space left on device)\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--simulate", "/dev/zero", "--signals", signals}, refusedRead("/dev/zero")},
+        {{"--simulate", netlist, "--signals", pipe}, refusedRead(pipe)},
+        {{"--simulate", pipe, "--signals", signals}, refusedRead(pipe)},
+        {{"--gen-signals", "/dev/zero"}, refusedRead("/dev/zero")},
+        {{"--gen-signals", pipe}, refusedRead(pipe)},
+        {{"--to-verilog", pipe}, refusedRead(pipe)},
+        {{"--simulate", netlist, "--signals", signals, "--out", "/dev/full"}, full},
+        {{"--gen-signals", netlist, "--out", "/dev/full"}, full},
+        {{"--to-verilog", "examples/inverter.netlist", "--out", "/dev/full"}, full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const auto start = std::chrono::steady_clock::now();
+        const Result r = runQuorrel(c.args, "", repository);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// Past the file-size limit the write fails with the system's reason (the process ignores the signal that
+// would end it) and leaves nothing in the folder. The limit is 0, as in `ulimit -f 0`; standard error goes
+// through a pipe to a `cat` started before the limit, which can still write the message into its file.
+TEST(Program, WritesPastTheFileSizeLimitFailWithTheReason) {
+    test_support::TempDir dir;
+    const std::string folder = dir.file("out");
+    std::filesystem::create_directory(folder);
+    const std::string out = folder + "/x.v";
+    const std::string script = "exec 3>&2 2> >(cat >&3); c=$!; ulimit -f 0; (exec -a quorrel \"$0\" \"$@\"); "
+                               "s=$?; exec 2>&3; wait $c; exit $s";
+    const Result r =
+        runQuorrel({"-c", script, QUORREL_EXE, "--to-verilog", "examples/full_adder.netlist", "--out", out},
+                   "", repository, "/bin/bash");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "quorrel: error while writing file: " + out + " (File too large)\n");
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 } // namespace

@@ -1,7 +1,20 @@
-// The blank bytes of the text readers, one definition for every format.
+// The blank bytes of the text readers, one definition for every format, and the byte-order mark they
+// all skip.
 #pragma once
 
+#include <string_view>
+
 namespace core {
+
+// The UTF-8 byte-order mark some editors write at the start of a text file.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The text without a byte-order mark at its start: documents, netlists, signals files, catalogs and
+// JSON settings are read from after it.
+constexpr std::string_view withoutByteOrderMark(std::string_view text) {
+    return text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? text.substr(kByteOrderMark.size())
+                                                                   : text;
+}
 
 // Each format fixes its own blanks, which differ only in the line feed and the two rare controls.
 enum class Blanks {

@@ -10,24 +10,38 @@
 
 namespace core {
 
-// What writeFile throws: its text as documented below, and the system's error number of the failure
-// (0 when none applies), so a caller can say why in the user's words without parsing the text.
+// What the file functions throw: its text as documented below, and why the system refused, as its
+// error number (0 when none applies) or, for a refusal of ours (a device or a pipe where a file is
+// read), a short text, so a caller can say why in the user's words without parsing the text.
 class file_error : public std::runtime_error {
 public:
     file_error(const std::string& text, int errorNumber);
+    file_error(const std::string& text, const std::string& reason);
     ~file_error() override;
     int errorNumber() const noexcept { return errorNumber_; }
+    // The system's message for the error number, or the refusal's own text; empty when neither.
+    std::string reason() const;
 
 private:
     int errorNumber_ = 0;
+    std::string reason_;
 };
 
-// The exception's text, followed by " (" + the system's message + ")" when it is a file_error with an
-// error number.
+// What a read refuses other than regular files (and links to them): reading a device or a pipe may
+// never end or wait for ever.
+inline constexpr const char* kNotRegularFile = "not a regular file";
+
+// " (" + the reason + ")" of a file_error with a reason (see file_error::reason); empty for any other
+// exception. What a message of its own puts after the file's name.
+std::string reasonInParentheses(const std::exception& error);
+
+// The exception's text followed by reasonInParentheses.
 std::string describeError(const std::exception& error);
 
-// The whole file, byte for byte. Throws std::runtime_error "cannot open file for reading: <path>" or
-// "error while reading file: <path>".
+// The whole file, byte for byte. Only a regular file is read (a link to one is followed); a device,
+// pipe or socket is refused at once without waiting for a writer. Throws file_error "cannot open file
+// for reading: <path>" (the reason kNotRegularFile, or the system's) or "error while reading file:
+// <path>".
 std::string readFile(const std::string& path);
 
 // A whole file read into memory of its own, for texts of many megabytes: the memory is asked for in
@@ -48,7 +62,7 @@ private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t mapped_ = 0;
-    std::string text_; // files that are not regular, or small
+    std::string text_; // small files
 };
 
 // Replaces the file with the text. Normally the text goes to a temporary file in the same folder,
@@ -57,10 +71,13 @@ private:
 // A file the user may not write is refused, as a plain write refuses it. A replaced file keeps its
 // permission bits, and its owner and group where the process may set them. A symbolic link is
 // followed, also to a target that does not exist yet (which is created), and the link stays. Where
-// renaming cannot serve, the file is written in place as a plain write would, and a failure may then
-// leave it truncated: a target that is neither a regular file nor a folder (a device, a pipe), a file
-// with several hard links (all its names see the new text), and a folder where no temporary file can
-// be made or replacing is refused (a folder the user may not write into, a sticky folder).
+// renaming cannot serve, the file is written in place: a target that is neither a regular file nor a
+// folder (a device, a pipe), a file with several hard links (all its names see the new text), and a
+// folder where no temporary file can be made or replacing is refused (a folder the user may not write
+// into, a sticky folder). A regular file written in place first gets room for the whole new text, so
+// a full disk, a quota or a file-size limit refuses the write before a byte of the old text changes.
+// With SIGXFSZ ignored (as the program does), a write past the file-size limit fails with the
+// system's reason and leaves no temporary file.
 void writeFile(const std::string& path, const std::string& text);
 
 // Takes one piece of a produced text.

@@ -36,10 +36,12 @@ public:
     // An empty image, then load(path).
     explicit Image(const std::string& path);
 
-    // Decodes a PNG, JPEG, BMP, GIF, ... file into 8-bit RGBA. The header is checked against the limits
-    // before anything is decoded. On failure the image becomes empty, the result is false and, when
-    // `error` is given, it receives a line naming the path and the reason. Never throws.
-    bool load(const std::string& path, std::string* error = nullptr);
+    // Decodes a PNG, JPEG, BMP, GIF, ... file into 8-bit RGBA. Only a regular file is read (a device or
+    // a pipe could block or never end). The header is checked against the limits, and against
+    // `maxPixels` (a caller's own budget), before anything is decoded. On failure the image becomes
+    // empty, the result is false and, when `error` is given, it receives a line naming the path and the
+    // reason. Never throws.
+    bool load(const std::string& path, std::string* error = nullptr, std::int64_t maxPixels = kMaxBytes / 4);
 
     // Writes an 8-bit RGBA PNG, replacing the file atomically. False for an image without pixels, when
     // encoding runs out of memory, or when the file cannot be written. Never throws.

@@ -76,6 +76,15 @@ class Document : public RenderConfig, public Workspace {
 public:
     // Most image layers: bits 1 to 15 of the layer mask.
     static constexpr std::uint32_t maxImageLayers = 15;
+    // Pixels the reference images of one document hold together: as many as the largest single image
+    // (1 GiB as RGBA), so any picture that loads alone loads into a document without other images.
+    // Past it an image is refused with the reason (a load keeps the layer, empty, and goes on).
+    static constexpr std::int64_t imagePixelBudget = core::Image::kMaxBytes / 4;
+    // The table sizes a load accepts. No drawing made by hand or by an import comes near them; a file
+    // naming a slot past them is refused as out of range instead of building millions of empty slots.
+    static constexpr std::uint32_t maxContexts = 1u << 22;
+    static constexpr std::uint32_t maxGroupDefs = 1u << 20;
+    static constexpr std::uint32_t maxTraceLayers = 1u << 20;
 
     // Reads baseFolder + "config/config.json" (an error becomes one stderr line), the icon library
     // (its core::json::error propagates) and the simulation script choice. The services are stored,

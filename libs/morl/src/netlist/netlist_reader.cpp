@@ -420,7 +420,7 @@ ParseError::ParseError(std::string message_, std::int32_t line_, std::string con
       context(std::move(context_)) {}
 
 Netlist readText(std::string_view text) {
-    return Parser().read(text);
+    return Parser().read(core::withoutByteOrderMark(text));
 }
 
 Netlist readStream(std::istream& in) {
@@ -433,8 +433,9 @@ Netlist readFile(const std::string& path) {
     std::string text;
     try {
         text = core::readFile(path);
-    } catch (const std::runtime_error&) {
-        throw ParseError("cannot open netlist file " + quoted(path), 0, std::string());
+    } catch (const std::runtime_error& e) {
+        throw ParseError("cannot open netlist file " + quoted(path) + core::reasonInParentheses(e), 0,
+                         std::string());
     }
     return readText(text);
 }

@@ -20,6 +20,9 @@ public:
         bool isFolder = false;
         // Bytes of a file; 0 for folders and whenever the size cannot be read.
         std::uint64_t size = 0;
+        // A device, pipe or socket (after following links): listed, never chosen, as reading one may
+        // never end or wait for ever.
+        bool special = false;
 
         // Folders first, then the names lower-cased byte by byte (tolower of the current locale) and
         // compared as unsigned bytes. Names equal that way are not ordered: sorts are stable.
