@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ struct CanvasLabel {
     std::string text;
     core::Vec2 at;
 };
+
+// The labels, in their order, that overlap no label kept before them; a label is width(text) wide and
+// `height` high, centred on its point (touching edges do not overlap). Where names crowd, the view shows
+// some of them apart instead of a bar of text on text.
+std::vector<CanvasLabel> separatedLabels(std::vector<CanvasLabel> labels,
+                                         const std::function<float(const std::string&)>& width, float height);
 
 // The simulation state line without its line feed: the inputs, highest index first, a comma, then the
 // outputs likewise ("001,10" for inputs 0..2 = 1, 0, 0 and outputs 0..1 = 0, 1).

@@ -387,6 +387,11 @@ void CanvasPainter::drawVertices(const Context& context, std::vector<std::uint32
     named.insert(named.end(), scan.named.begin(), scan.named.end());
 }
 
+bool CanvasPainter::vertexDotsShown() const {
+    const float g = float(document->grid < 1 ? kDefaultGrid : document->grid);
+    return !(g * document->zoom < kMinDotCell);
+}
+
 void CanvasPainter::drawVertices(const VertexScan& scan) const {
     drawViaDots(scan.vias);
     if (scan.withDots) drawDots(scan.dots, render::pointSize(), scan.filter);

@@ -119,6 +119,9 @@ public:
     void drawWires(const Context& context, const VertexScan& scan);
     // The vias and vertex dots scanVertices gathered.
     void drawVertices(const VertexScan& scan) const;
+    // Vertex dots are drawn while grid cells are at least 3 pixels wide; below that they would only
+    // cover the wires they end.
+    bool vertexDotsShown() const;
     // Sets the boundary marks of the vertices in view while the layer filter is active: 0 where an
     // element on a shown layer meets one on a hidden layer, else 255.
     void prepareVertices(Context& context) const;
@@ -143,6 +146,15 @@ public:
     // Pass 2 draws fills, pass 1 outlines; below 6 pixels of largest symbol the outline pass draws
     // every component but groups as one box and the fill pass only groups.
     void drawComponents(const Context& context, unsigned pass) const;
+    // The same pass for the simulation overlay: every used component whose `drawn` flag is set, in
+    // colours[index], whatever its layer; the view, the tiny-symbol boxes and the order are those of
+    // drawComponents.
+    void drawComponentsColoured(const Context& context, unsigned pass,
+                                const std::vector<std::uint32_t>& colours,
+                                const std::vector<bool>& drawn) const;
+    // Whether the component passes draw the component in a view widened by kComponentMargin: a group
+    // always, anything else when its position is in it.
+    static bool componentInView(const Component& component, const WorldViewRect& view);
     // One component in the current colour; pass bit 1 fills, bit 0 outlines (the tools pass 3).
     void drawComponent(const Context& context, const Component& component, unsigned pass) const;
     // One placement of a group definition at world position `position`, in the current colour: its
@@ -155,6 +167,9 @@ public:
     std::vector<SymbolBox> symbolBoxes() const;
 
 private:
+    // The component pass; `colourOf` gives a component's colour, or nothing to leave it out.
+    template <typename ColourOf>
+    void drawComponentsWith(const Context& context, unsigned pass, ColourOf colourOf) const;
     void drawViaDots(const std::vector<Dot>& vias) const;
     core::Vec2 toScreen(core::Vec2 world) const;
 };

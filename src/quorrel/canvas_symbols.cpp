@@ -5,6 +5,7 @@
 #include "platform/render.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace editor {
 
@@ -111,30 +112,28 @@ std::vector<SymbolBox> CanvasPainter::symbolBoxes() const {
     return boxes;
 }
 
-void CanvasPainter::drawComponents(const Context& context, unsigned pass) const {
+template <typename ColourOf>
+void CanvasPainter::drawComponentsWith(const Context& context, unsigned pass, ColourOf colourOf) const {
     const WorldViewRect view = viewRect(kComponentMargin);
     const float extent = maxSymbolExtent();
     const bool tiny = extent > 0.0f && extent < kTinySymbolBelow;
     const std::uint32_t savedColor = render::color();
-    const std::vector<GroupDef>& defs = document->group_defs;
-    auto layerColor = [&](const Component& c) {
-        const std::uint32_t k = document->traceLayer(c.layer).color;
-        return c.selected ? selectionTint(k) : k;
-    };
 
     if (tiny && (pass & kOutlineBit) != 0) {
         const std::vector<SymbolBox> boxes = symbolBoxes();
         render::begin(render::kQuads);
         for (const Component& c : context.components) {
             if (c.invalid() || c.type == ComponentType::Group || c.transfo >= orientationCount ||
-                !componentShown(c) || !view.contains(c.pos))
+                !view.contains(c.pos))
                 continue;
             const std::size_t index =
                 std::size_t{static_cast<std::uint8_t>(c.type)} * orientationCount + c.transfo;
             if (index >= boxes.size()) continue;
+            const std::optional<std::uint32_t> k = colourOf(c);
+            if (!k) continue;
             const SymbolBox& box = boxes[index];
             const core::Vec2 q = toScreen(c.pos);
-            render::setColor(layerColor(c));
+            render::setColor(*k);
             render::vertex(q.x + box.x0, q.y + box.y0);
             render::vertex(q.x + box.x1, q.y + box.y0);
             render::vertex(q.x + box.x1, q.y + box.y1);
@@ -146,19 +145,43 @@ void CanvasPainter::drawComponents(const Context& context, unsigned pass) const 
     for (const Component& c : context.components) {
         const bool group = c.type == ComponentType::Group;
         // Tiny symbols were boxes (outline pass) or are left out (fill pass); groups stay drawn.
-        if (c.invalid() || (tiny && !group) || !componentShown(c)) continue;
+        if (c.invalid() || (tiny && !group)) continue;
         // A group's box may be large: groups are never culled.
-        if (!group && !view.contains(c.pos)) continue;
-        std::uint32_t k = 0;
-        if (group && c.group_index < defs.size() && defs[c.group_index].color < groupPaletteSize)
-            k = c.selected ? selectionTint(groupPalette[defs[c.group_index].color])
-                           : groupPalette[defs[c.group_index].color];
-        else
-            k = layerColor(c);
-        render::setColor(k);
+        if (!componentInView(c, view)) continue;
+        const std::optional<std::uint32_t> k = colourOf(c);
+        if (!k) continue;
+        render::setColor(*k);
         drawComponent(context, c, pass);
     }
     render::setColor(savedColor);
+}
+
+void CanvasPainter::drawComponents(const Context& context, unsigned pass) const {
+    const std::vector<GroupDef>& defs = document->group_defs;
+    drawComponentsWith(context, pass, [&](const Component& c) -> std::optional<std::uint32_t> {
+        if (!componentShown(c)) return std::nullopt;
+        std::uint32_t k = 0;
+        if (c.type == ComponentType::Group && c.group_index < defs.size() &&
+            defs[c.group_index].color < groupPaletteSize)
+            k = groupPalette[defs[c.group_index].color];
+        else
+            k = document->traceLayer(c.layer).color;
+        return c.selected ? selectionTint(k) : k;
+    });
+}
+
+void CanvasPainter::drawComponentsColoured(const Context& context, unsigned pass,
+                                           const std::vector<std::uint32_t>& colours,
+                                           const std::vector<bool>& drawn) const {
+    drawComponentsWith(context, pass, [&](const Component& c) -> std::optional<std::uint32_t> {
+        const std::uint32_t i = c.index();
+        if (i >= colours.size() || i >= drawn.size() || !drawn[i]) return std::nullopt;
+        return colours[i];
+    });
+}
+
+bool CanvasPainter::componentInView(const Component& component, const WorldViewRect& view) {
+    return component.type == ComponentType::Group || view.contains(component.pos);
 }
 
 void CanvasPainter::drawComponent(const Context& context, const Component& component, unsigned pass) const {

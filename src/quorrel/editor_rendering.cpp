@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <unordered_map>
 
 namespace editor {
 
@@ -60,6 +61,13 @@ std::uint32_t packGrey(std::uint8_t g) {
 void setBits(std::vector<bool>& bits, const std::vector<std::uint32_t>& indices) {
     for (std::uint32_t i : indices)
         if (i < bits.size()) bits[i] = true;
+}
+
+// The net names that do not cover one another, measured in the scene text's face.
+std::vector<CanvasLabel> separatedNetNames(uikit::SceneText& text, std::vector<CanvasLabel> labels) {
+    return separatedLabels(
+        std::move(labels), [&text](const std::string& name) { return text.lineWidth(name); },
+        text.lineHeight());
 }
 
 // The drawing state a pass borrows, put back when it ends.
@@ -116,6 +124,54 @@ GridLevels gridLevels(std::int32_t gridStep, float zoom) {
         t *= 10.0;
     }
     return grid;
+}
+
+std::vector<CanvasLabel> separatedLabels(std::vector<CanvasLabel> labels,
+                                         const std::function<float(const std::string&)>& width,
+                                         float height) {
+    // Kept boxes are found through a grid of cells about one label in size, so each label is compared
+    // with its neighbours only.
+    constexpr float kCellWidth = 64.0f;
+    const float cellHeight = std::max(height, 1.0f);
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    std::vector<Box> kept;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells;
+    auto cellKey = [](std::int64_t cx, std::int64_t cy) {
+        return std::uint64_t(std::uint32_t(cx)) << 32 | std::uint32_t(cy);
+    };
+    std::vector<CanvasLabel> out;
+    for (CanvasLabel& label : labels) {
+        const float w = width(label.text);
+        const Box box{label.at.x - w * 0.5f, label.at.y - height * 0.5f, label.at.x + w * 0.5f,
+                      label.at.y + height * 0.5f};
+        // Labels come culled to the canvas and its margins: the cell numbers are small.
+        const auto cx0 = std::int64_t(std::floor(box.x0 / kCellWidth));
+        const auto cx1 = std::int64_t(std::floor(box.x1 / kCellWidth));
+        const auto cy0 = std::int64_t(std::floor(box.y0 / cellHeight));
+        const auto cy1 = std::int64_t(std::floor(box.y1 / cellHeight));
+        bool clear = true;
+        for (std::int64_t cy = cy0; cy <= cy1 && clear; ++cy)
+            for (std::int64_t cx = cx0; cx <= cx1 && clear; ++cx) {
+                const auto found = cells.find(cellKey(cx, cy));
+                if (found == cells.end()) continue;
+                for (const std::uint32_t k : found->second) {
+                    const Box& o = kept[k];
+                    if (box.x0 < o.x1 && o.x0 < box.x1 && box.y0 < o.y1 && o.y0 < box.y1) {
+                        clear = false;
+                        break;
+                    }
+                }
+            }
+        if (!clear) continue;
+        const auto index = std::uint32_t(kept.size());
+        kept.push_back(box);
+        for (std::int64_t cy = cy0; cy <= cy1; ++cy)
+            for (std::int64_t cx = cx0; cx <= cx1; ++cx) cells[cellKey(cx, cy)].push_back(index);
+        out.push_back(std::move(label));
+    }
+    return out;
 }
 
 std::string formatIoState(const morl::SimulatorProxy& proxy) {
@@ -346,7 +402,7 @@ void Editor::drawLabels(const std::vector<CanvasLabel>& labels) {
 }
 
 void Editor::drawNetNames() {
-    drawLabels(netNameLabels());
+    drawLabels(separatedNetNames(sceneText, netNameLabels()));
 }
 
 void Editor::render() {
@@ -383,7 +439,7 @@ void Editor::render() {
             // netNameLabels() would.
             std::vector<CanvasLabel> labels;
             for (const std::uint32_t v : scan.named) addNetNameLabel(ctx.vertices[v], labels);
-            drawLabels(labels);
+            drawLabels(separatedNetNames(sceneText, std::move(labels)));
         }
         drawLabels(placementCountLabels());
         if (showComponentText || showComponentIds) drawLabels(componentLabels());

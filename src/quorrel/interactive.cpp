@@ -6,6 +6,7 @@
 #include "dock_host.h"
 #include "editor.h"
 #include "file_commands.h"
+#include "frame_pacer.h"
 #include "history_panel.h"
 #include "layer_panel.h"
 #include "main_menu_bar.h"
@@ -26,12 +27,15 @@
 #include "platform/render.h"
 #include "platform/window.h"
 #include "uikit/wyui_runtime.h"
+#include "wyui/ui_root.h"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include <array>
 #include <exception>
 #include <iostream>
+#include <utility>
 
 InteractiveApp::InteractiveApp() = default;
 InteractiveApp::~InteractiveApp() = default;
@@ -189,9 +193,72 @@ int cursorShape(InteractiveApp& app, double x, double y) {
     return platform::cursorShapeFromImGui(ImGui::GetMouseCursor());
 }
 
+// The window system's events and clock.
+class GlfwLoopEvents : public LoopEvents {
+public:
+    explicit GlfwLoopEvents(platform::Window& window) : window_(window.handle()) {
+        glfwSetWindowRefreshCallback(window_, &onRefresh);
+    }
+    ~GlfwLoopEvents() override { glfwSetWindowRefreshCallback(window_, nullptr); }
+    GlfwLoopEvents(const GlfwLoopEvents&) = delete;
+    GlfwLoopEvents& operator=(const GlfwLoopEvents&) = delete;
+
+    double now() override { return glfwGetTime(); }
+    void poll() override { glfwPollEvents(); }
+    void wait(double seconds) override {
+        if (seconds == kNever)
+            glfwWaitEvents();
+        else if (seconds > 0.0)
+            glfwWaitEventsTimeout(seconds);
+        else
+            glfwPollEvents();
+    }
+    bool focused() override { return glfwGetWindowAttrib(window_, GLFW_FOCUSED) != 0; }
+    bool takeRefresh() override { return std::exchange(refreshed, false); }
+
+private:
+    // One window per run: the callback has no other way to its object.
+    static inline bool refreshed = false;
+    static void onRefresh(GLFWwindow*) { refreshed = true; }
+
+    GLFWwindow* window_;
+};
+
+// What the loop compares from one look to the next.
+struct LoopWatch {
+    std::uint64_t events = 0;
+    std::array<int, 4> sizes{}; // window and framebuffer
+};
+
+// Whether anything changed since the last look, moves by itself, or is due to change at a known time.
+FrameDemand frameDemand(InteractiveApp& app, InputActivity& activity, LoopEvents& loop, LoopWatch& watch,
+                        double now) {
+    FrameDemand demand;
+    const platform::Window& window = *app.window;
+    const std::array<int, 4> sizes{window.width(), window.height(), window.framebufferWidth(),
+                                   window.framebufferHeight()};
+    if (!loop.focused()) activity.releaseAll();
+    demand.activity = loop.takeRefresh() || activity.events != watch.events || sizes != watch.sizes;
+    watch.events = activity.events;
+    watch.sizes = sizes;
+
+    const editor::Editor& ed = *app.editor;
+    const wy::ui::UiRoot& ui = app.runtime->uiRoot();
+    // A held key repeats and a held button may drag; the Lua simulation runs its script every frame.
+    demand.animating = activity.anyHeld() || app.simPanel->playing || ed.cameraAnimating ||
+                       ed.simulationMode == 2 || ui.layoutPending || ui.fullRepaint ||
+                       !ui.dirtyRects.empty() || !ui.tickRequests.empty();
+    if (ed.statusMessage.shown) {
+        const double editorNow = ed.clock ? ed.clock() : editor::secondsSinceStart();
+        const double left = editor::StatusMessage::kVisibleSeconds - (editorNow - ed.statusMessage.startTime);
+        if (left > 0.0) demand.wakeAt = now + left;
+    }
+    return demand;
+}
+
 // One iteration after the close request and the event poll; a minimised window waits for an event and
 // draws nothing.
-void runFrame(InteractiveApp& app, const InteractiveHooks& hooks, bool& imguiFrameOpen) {
+void runFrame(InteractiveApp& app, const InteractiveHooks& hooks, LoopEvents& loop, bool& imguiFrameOpen) {
     platform::Window& window = *app.window;
     editor::Editor& ed = *app.editor;
     const int width = window.width();
@@ -199,7 +266,7 @@ void runFrame(InteractiveApp& app, const InteractiveHooks& hooks, bool& imguiFra
     const int fbWidth = window.framebufferWidth();
     const int fbHeight = window.framebufferHeight();
     if (width <= 0 || height <= 0 || fbWidth <= 0 || fbHeight <= 0) {
-        glfwWaitEvents();
+        loop.wait(kNever);
         return;
     }
     app.logicalSize = {static_cast<float>(width) / app.viewScale, static_cast<float>(height) / app.viewScale};
@@ -259,14 +326,32 @@ void reportFrameFailure(InteractiveApp& app, const std::string& text) {
 }
 
 void frameLoop(InteractiveApp& app, const InteractiveHooks& hooks) {
+    GlfwLoopEvents glfwLoop(*app.window);
+    LoopEvents& loop = hooks.loop ? *hooks.loop : glfwLoop;
+    const bool paced = hooks.loop != nullptr || hooks.frameHooks.empty();
+    InputActivity activity(*app.input);
+    LoopWatch watch;
+    FramePacer pacer;
+    // The router's edges are cleared only once a frame has seen them: the events of a wait that drew
+    // nothing belong to the next frame.
+    bool edgesSeen = true;
     for (;;) {
         bool imguiFrameOpen = false;
         try {
             updateTitle(app);
             if (!handleCloseRequest(app)) return;
-            app.input->beginFrame();
-            glfwPollEvents();
-            runFrame(app, hooks, imguiFrameOpen);
+            if (edgesSeen) app.input->beginFrame();
+            edgesSeen = false;
+            loop.poll();
+            const double now = loop.now();
+            const FrameDemand demand = frameDemand(app, activity, loop, watch, now);
+            if (paced && !pacer.shouldDraw(demand, now)) {
+                loop.wait(pacer.waitSeconds(demand, now));
+                continue;
+            }
+            edgesSeen = true;
+            pacer.frameDrawn(now);
+            runFrame(app, hooks, loop, imguiFrameOpen);
         } catch (const std::exception& e) {
             // The next frame starts a new one.
             if (imguiFrameOpen) ImGui::EndFrame();

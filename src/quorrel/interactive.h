@@ -32,6 +32,7 @@ class WyuiRuntime;
 }
 class ChatBox;
 class ChatWindow;
+class LoopEvents;
 namespace editor {
 class Editor;
 class FileCommands;
@@ -104,6 +105,10 @@ struct InteractiveHooks {
     // Where the run's messages go; standard output and error when null.
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
+    // The loop's clock and event wait (frame_pacer.h); the window system's when null. With one given, or
+    // without frame hooks, the loop draws only when something changed or moves; frame hooks alone keep
+    // it drawing every iteration, since they poll for what they wait for.
+    LoopEvents* loop = nullptr;
 };
 
 // The editor: start-up, the frame loop until the window is closed, the settings written back. Returns

@@ -24,6 +24,8 @@ namespace keys = input::keys;
 namespace {
 
 constexpr int kLeft = 0;
+constexpr unsigned kFillPass = 2;
+constexpr unsigned kOutlinePass = 1;
 constexpr std::uint32_t kDigitInputs = 9;
 constexpr std::uint32_t kSupplyNode = 1;
 // simulateInputs reads bit (i mod 64) of its words: beyond this many inputs it would drive inputs
@@ -155,6 +157,7 @@ bool ToolSimulation::componentHigh(const Context& context, const Component& comp
 void ToolSimulation::drawOverlay() {
     editor->beginCircuitDraw();
     const Context& ctx = *editor->current;
+    const CanvasPainter& painter = editor->painter;
     const core::Vec2 offset = editor->pos;
     const float z = editor->zoom;
     auto screen = [&](core::Vec2 p) { return (p + offset) * z; };
@@ -162,38 +165,55 @@ void ToolSimulation::drawOverlay() {
         if (onOverlayMark) onOverlayMark({kind, index, colour});
     };
     const std::uint32_t savedColour = render::color();
+    // What lies outside the view is skipped, with the margins of the edit-mode passes.
+    const WorldViewRect view = painter.viewRect(CanvasPainter::kViewMargin);
+    const WorldViewRect componentView = painter.viewRect(CanvasPainter::kComponentMargin);
 
     render::begin(render::kLines);
     for (const Segment& s : ctx.segments) {
         if (s.invalid() || s.a >= ctx.vertices.size() || s.b >= ctx.vertices.size()) continue;
+        const core::Vec2 a = ctx.vertices[s.a].pos;
+        const core::Vec2 b = ctx.vertices[s.b].pos;
+        if (!view.overlaps(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)))
+            continue;
         const std::uint32_t colour = vertexHigh(ctx, s.a) ? highColour : lowColour;
         mark(OverlayMark::Kind::Wire, s.index(), colour);
         render::setColor(colour);
-        const core::Vec2 a = screen(ctx.vertices[s.a].pos);
-        const core::Vec2 b = screen(ctx.vertices[s.b].pos);
-        render::vertex(a.x, a.y);
-        render::vertex(b.x, b.y);
+        const core::Vec2 sa = screen(a);
+        const core::Vec2 sb = screen(b);
+        render::vertex(sa.x, sa.y);
+        render::vertex(sb.x, sb.y);
     }
     render::end();
 
+    // Every fill, then every outline: one batch per drawing state instead of two per component.
+    componentColours_.assign(ctx.components.size(), 0);
+    componentDrawn_.assign(ctx.components.size(), false);
     for (const Component& c : ctx.components) {
-        if (c.invalid()) continue;
+        if (c.invalid() || c.index() >= ctx.components.size() ||
+            !CanvasPainter::componentInView(c, componentView))
+            continue;
         const std::uint32_t colour = componentHigh(ctx, c) ? highColour : lowColour;
         mark(OverlayMark::Kind::Component, c.index(), colour);
-        render::setColor(colour);
-        editor->painter.drawComponent(ctx, c, 3);
+        componentColours_[c.index()] = colour;
+        componentDrawn_[c.index()] = true;
     }
+    painter.drawComponentsColoured(ctx, kFillPass, componentColours_, componentDrawn_);
+    painter.drawComponentsColoured(ctx, kOutlinePass, componentColours_, componentDrawn_);
 
-    render::begin(render::kPoints);
-    for (const Vertex& v : ctx.vertices) {
-        if (v.invalid()) continue;
-        const std::uint32_t colour = nodeHigh(v.node) ? highVertexColour : lowColour;
-        mark(OverlayMark::Kind::Vertex, v.index(), colour);
-        render::setColor(colour);
-        const core::Vec2 p = screen(v.pos);
-        render::vertex(p.x, p.y);
+    // Like the edit-mode vertex dots, these are left out once grid cells are below 3 pixels.
+    if (painter.vertexDotsShown()) {
+        render::begin(render::kPoints);
+        for (const Vertex& v : ctx.vertices) {
+            if (v.invalid() || !view.contains(v.pos)) continue;
+            const std::uint32_t colour = nodeHigh(v.node) ? highVertexColour : lowColour;
+            mark(OverlayMark::Kind::Vertex, v.index(), colour);
+            render::setColor(colour);
+            const core::Vec2 p = screen(v.pos);
+            render::vertex(p.x, p.y);
+        }
+        render::end();
     }
-    render::end();
     render::setColor(savedColour);
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace editor {
 
@@ -64,6 +65,11 @@ public:
 
 private:
     bool vertexHigh(const Context& context, std::uint32_t vertex) const;
+
+    // The overlay's component colours by index and which components it draws; kept between frames
+    // for their capacity.
+    std::vector<std::uint32_t> componentColours_;
+    std::vector<bool> componentDrawn_;
 };
 
 // The Lua simulation. The constructor starts recording and runs the script; nothing it meets leaves the

@@ -50,6 +50,10 @@ struct State {
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0;
     std::uint64_t bufferCapacity = 0;
+    // Batches are appended to the stream buffer from here on; storage is renewed (orphaned) only when
+    // the next batch does not fit, not once per batch.
+    std::uint64_t streamOffset = 0;
+    std::uint64_t bufferAllocations = 0;
     GLint uProjection = -1, uTexture = -1, uTextured = -1, uCoverage = -1, uSmooth = -1;
     // Filled batches, the bulk of every frame, use these two when they built: the quad program's
     // arithmetic for coverage 0 without its branches, so the rasteriser shades fewer instructions.
@@ -263,18 +267,19 @@ void setScissor(bool enabled, const ClipRect& c) {
     glScissor(s.viewport[0] + c.x, s.viewport[1] + s.viewport[3] - c.y - c.h, c.w, c.h);
 }
 
-// One draw call of the batch's vertices [first, first + count) under the given scissor.
-void drawRange(std::size_t first, std::size_t count, bool scissor, const ClipRect& clip) {
+// One draw call of the batch's vertices [first, first + count) under the given scissor; the batch
+// starts at vertex `base` of the stream buffer.
+void drawRange(std::size_t base, std::size_t first, std::size_t count, bool scissor, const ClipRect& clip) {
     if (count == 0) return;
     setScissor(scissor, clip);
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(base + first), static_cast<GLsizei>(count));
     detail::countDraw(static_cast<std::uint32_t>(count));
     detail::handOver(count);
 }
 
 // Draws the uploaded batch: consecutive runs share a draw call while one scissor state suits them all
 // (none while every run lies inside its clip; a clip's box while everything lies inside that box).
-void drawRuns() {
+void drawRuns(std::size_t base) {
     State& s = st();
     const std::size_t total = s.vertices.size();
     std::size_t groupFirst = 0;
@@ -305,7 +310,7 @@ void drawRuns() {
             joins = true;
         }
         if (!joins) {
-            drawRange(groupFirst, run.first - groupFirst, groupScissor, groupClip);
+            drawRange(base, groupFirst, run.first - groupFirst, groupScissor, groupClip);
             groupFirst = run.first;
             groupScissor = !inside;
             groupClip = run.clip;
@@ -322,7 +327,42 @@ void drawRuns() {
             groupKnown = false;
         }
     }
-    drawRange(groupFirst, total - groupFirst, groupScissor, groupClip);
+    drawRange(base, groupFirst, total - groupFirst, groupScissor, groupClip);
+}
+
+// The stream buffer (bound) receives the batch after the batches already in it and the index of its
+// first vertex is returned. Earlier batches may still be read by queued draws, so they are never
+// overwritten: when the batch does not fit, the buffer gets fresh storage (orphaning), grown so that a
+// frame's batches soon fit into one allocation. Renewing the storage per batch would have the driver
+// allocate, and clear, the whole buffer for every flush.
+std::size_t streamBatch(const Vertex* vertices, std::uint64_t bytes) {
+    // Doubling from this up to the cap; a single larger batch gets a buffer of its own size.
+    constexpr std::uint64_t kMinStreamBytes = std::uint64_t{256} << 10;
+    constexpr std::uint64_t kMaxStreamBytes = std::uint64_t{16} << 20;
+    State& s = st();
+    if (s.streamOffset + bytes > s.bufferCapacity) {
+        const std::uint64_t grown =
+            std::min(std::max(s.bufferCapacity * 2, kMinStreamBytes), kMaxStreamBytes);
+        const std::uint64_t capacity = std::max({grown, s.bufferCapacity, bytes});
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+        s.bufferCapacity = capacity;
+        s.streamOffset = 0;
+        s.bufferAllocations += 1;
+    }
+    const std::uint64_t offset = s.streamOffset;
+    // Unsynchronised: the range written is one no queued draw reads.
+    void* out =
+        glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                         GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (out != nullptr) {
+        std::memcpy(out, vertices, bytes);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                        vertices);
+    }
+    s.streamOffset = offset + bytes;
+    return static_cast<std::size_t>(offset / sizeof(Vertex));
 }
 
 void setProjection(const Matrix& m) {
@@ -524,6 +564,7 @@ void initRenderer() {
     glGenVertexArrays(1, &s.vertexArray);
     glGenBuffers(1, &s.vertexBuffer);
     s.bufferCapacity = 0;
+    s.streamOffset = 0;
     glBindVertexArray(s.vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
     constexpr GLsizei stride = sizeof(Vertex);
@@ -562,6 +603,7 @@ void shutdownRenderer() {
     if (s.texturedFillProgram != 0) glDeleteProgram(s.texturedFillProgram);
     s.vertexBuffer = s.vertexArray = s.program = s.fillProgram = s.texturedFillProgram = 0;
     s.bufferCapacity = 0;
+    s.streamOffset = 0;
     s.ready = false;
 }
 
@@ -814,15 +856,8 @@ void flush() {
     glBindVertexArray(s.vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
     const std::uint64_t bytes = std::uint64_t{s.vertices.size()} * sizeof(Vertex);
-    if (bytes > s.bufferCapacity) {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
-        s.bufferCapacity = bytes;
-    } else {
-        // Orphaning: the driver hands out fresh storage while the last draw may still read the old.
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.bufferCapacity), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), s.vertices.data());
-    drawRuns();
+    const std::size_t base = streamBatch(s.vertices.data(), bytes);
+    drawRuns(base);
     applyClip(); // what comes next outside the batch (clears, segments) sees the current clip
 
     glBindVertexArray(0);
@@ -956,6 +991,10 @@ Matrix projection() {
 
 std::uint64_t streamBufferBytes() {
     return st().bufferCapacity;
+}
+
+std::uint64_t streamBufferAllocations() {
+    return st().bufferAllocations;
 }
 
 } // namespace probe

@@ -47,6 +47,12 @@ float SceneText::lineHeight() const {
     return kDefaultLineHeight;
 }
 
+float SceneText::lineWidth(const std::string& text) {
+    if (truetype_) return float(truetype_->textWidth(text));
+    if (bitmap_) return float(bitmap_->textWidth(text));
+    return 0.0f;
+}
+
 void SceneText::drawLine(const std::string& text, int align, wy::Color colour, float x, float y) {
     // Without a renderer or a font there is nothing to draw with.
     if (!ready()) return;

@@ -554,3 +554,39 @@ TEST_F(CanvasLabels, EachKindIsCulledByItsOwnMargins) {
 }
 
 } // namespace
+
+// --- Net names apart -------------------------------------------------------------------------------
+
+TEST(SeparatedLabels, ALabelOverlappingOneKeptBeforeItIsLeftOut) {
+    // Ten pixels per character, sixteen high, centred on the point.
+    const auto width = [](const std::string& text) { return 10.0f * float(text.size()); };
+    struct Case {
+        const char* what;
+        std::vector<editor::CanvasLabel> labels;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {"apart", {{"ab", {0, 0}}, {"cd", {100, 0}}, {"ef", {0, 100}}}, {"ab", "cd", "ef"}},
+        {"the later of two on one spot", {{"ab", {0, 0}}, {"cd", {3, 2}}}, {"ab"}},
+        {"edges touching side by side", {{"ab", {0, 0}}, {"cd", {20, 0}}}, {"ab", "cd"}},
+        {"edges touching one above the other", {{"ab", {0, 0}}, {"cd", {5, 16}}}, {"ab", "cd"}},
+        {"one pixel into the next", {{"ab", {0, 0}}, {"cd", {19, 0}}}, {"ab"}},
+        {"a label covering only a left-out one is kept",
+         {{"abcd", {0, 0}}, {"ef", {25, 0}}, {"gh", {45, 0}}},
+         {"abcd", "gh"}},
+        {"a long label across many cells meets a short one far along it",
+         {{std::string(40, 'x'), {0, 0}}, {"ab", {180, 8}}},
+         {std::string(40, 'x')}},
+        {"a short one first keeps a long one out",
+         {{"ab", {180, 8}}, {std::string(40, 'x'), {0, 0}}},
+         {"ab"}},
+        {"negative coordinates", {{"ab", {-70, -30}}, {"cd", {-62, -25}}, {"ef", {-30, -30}}}, {"ab", "ef"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> kept;
+        for (const editor::CanvasLabel& l : editor::separatedLabels(c.labels, width, 16.0f))
+            kept.push_back(l.text);
+        EXPECT_EQ(kept, c.kept);
+    }
+}

@@ -168,8 +168,11 @@ struct Batch {
 };
 Batch openBatch();
 Matrix projection();
-// Bytes allocated in the stream buffer; it only grows when a batch outgrows it.
+// Bytes allocated in the stream buffer; it only grows, when it is full.
 std::uint64_t streamBufferBytes();
+// How many times the stream buffer got fresh storage since the start: once per buffer's worth of
+// batches, not once per flush.
+std::uint64_t streamBufferAllocations();
 } // namespace probe
 
 } // namespace render

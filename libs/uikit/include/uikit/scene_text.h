@@ -29,6 +29,8 @@ public:
     // Resizes the TrueType face when the scale is above 0 and new.
     void setScale(float scale);
     float lineHeight() const;
+    // The width of one line as drawLine lays it out; 0 without a font.
+    float lineWidth(const std::string& text);
     // One line at (x, y) truncated to whole pixels: centred on it when align is 1, else left and ink top.
     void drawLine(const std::string& text, int align, wy::Color colour, float x, float y);
     // Lines split at line feeds (one trailing carriage return dropped), each a line height below the last;

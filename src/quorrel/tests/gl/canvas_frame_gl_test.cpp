@@ -320,4 +320,40 @@ TEST_F(CanvasCircuitGl, TheSimulationFrameIsBlackAwayFromTheCircuit) {
     EXPECT_TRUE(pixelNear(frame, 40, 250, rgba(0, 0, 0))) << "no group box";
 }
 
+// --- net names ---------------------------------------------------------------------------------------
+
+// Two named vertices 6 pixels apart: the second name would lie over the first, so only the first is
+// written; a third far away is written too.
+TEST_F(CanvasGl, ANetNameOverAnotherIsLeftOut) {
+    open(320, 120);
+    ed().zoom = 1.0f;
+    ed().pos = {0.0f, 0.0f};
+    ed().settings.background_grid = false;
+    editor::Context& ctx = *ed().current;
+    auto named = [&](core::Vec2 at, const char* name) {
+        const std::uint32_t v = ctx.addVertex();
+        ctx.vertices[v].pos = at;
+        ctx.vertices[v].name = name;
+    };
+    named({100, 60}, "I");
+    named({106, 60}, "WWWWWWWWWW");
+    named({250, 60}, "WWWWWWWWWW");
+    uikit::WyuiRenderer renderer;
+    ed().sceneText.setRenderer(&renderer);
+    ASSERT_TRUE(ed().sceneText.loadFreetype(
+        std::string(QUORREL_SOURCE_DIR) + "/assets/ui_skin/Fonts/DejaVuSans.ttf", 16, 1.0f));
+    const core::Image frame = draw();
+    ed().sceneText.setRenderer(nullptr);
+    // Ink of a row band 14 px above the vertices: the names' middle line.
+    auto inked = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 38; y <= 54; ++y)
+            for (int x = x0; x < x1; ++x) n += bright(frame, x, y, 200) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(inked(96, 104), 0) << "the first name";
+    EXPECT_EQ(inked(120, 160), 0) << "where only the second name's W would be";
+    EXPECT_GT(inked(210, 290), 0) << "the name far away";
+}
+
 } // namespace

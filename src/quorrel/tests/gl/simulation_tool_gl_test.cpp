@@ -88,4 +88,26 @@ TEST_F(SimulationToolGl, AScriptedStepWithTheInputHighColoursTheNets) {
     expectInputHigh(draw());
 }
 
+// Two thousand transistors in view in simulation mode: the overlay draws their fills and outlines in a
+// few batches, and the frame gives the stream buffer fresh storage a fixed number of times, not once or
+// twice per component.
+TEST_F(SimulationToolGl, AFrameRenewsTheStreamBufferAFixedNumberOfTimes) {
+    constexpr int kRows = 40, kColumns = 50;
+    editor::Context& ctx = *ed().current;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            ctx.addComponent(editor::ComponentType::Nmos, {float(c) * 80.0f, 320.0f + float(r) * 60.0f},
+                             std::uint8_t(c & 3), false);
+    ed().zoom = 0.15f;
+    driver.tap(keys::F1);
+    driver.frame();
+    ASSERT_NE(dynamic_cast<editor::ToolSimulation*>(ed().currentTool.get()), nullptr);
+    draw(); // the buffer grows to the frame's size
+    render::resetStats();
+    const std::uint64_t before = render::probe::streamBufferAllocations();
+    draw();
+    EXPECT_LE(render::probe::streamBufferAllocations() - before, 1u);
+    EXPECT_LE(render::stats().flushes, 16u) << "batched per drawing state";
+}
+
 } // namespace
