@@ -6,6 +6,7 @@
 #include "editor/record_delta.h"
 #include "editor/selection_records.h"
 
+#include "platform/key_chord.h"
 #include "platform/key_codes.h"
 #include "platform/render.h"
 #include "wyui/geometry.h"
@@ -365,22 +366,19 @@ void ToolEditMode::describeComponent(std::uint32_t c) {
 void ToolEditMode::handleKeys() {
     Editor& ed = *editor;
     input::Source& in = *ed.input;
-    const bool shift = in.keyDown(keys::Shift);
-    const bool ctrl = in.keyDown(keys::Control);
-    if (ctrl && in.keyPressed('C')) {
+    if (input::pressedWith(in, 'C', keys::ModControl)) {
         ed.copyToClipboard(ed.snapToGrid(ed.cursor_pos));
-    } else if (ctrl && in.keyPressed('V')) {
+    } else if (input::pressedWith(in, 'V', keys::ModControl)) {
         paste();
-    } else if (!ctrl && in.keyPressed('N')) {
+    } else if (input::pressedWithout(in, 'N', keys::ModControl)) {
         // Ctrl+N is the file command's new document: grouping first would leave it a change to ask about.
         groupSelection();
     }
     if (in.keyPressed(keys::Delete)) deleteSelection();
-    if (shift || ctrl) return;
     const std::uint32_t count =
         std::min<std::uint32_t>(kLayerDigitCount, static_cast<std::uint32_t>(ed.trace_layers.size()));
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (!in.keyPressed(kLayerDigits[i])) continue;
+        if (!input::pressedWithout(in, kLayerDigits[i], keys::ModShift | keys::ModControl)) continue;
         ed.currentLayer = i;
         moveSelectionToLayer(i);
         return;

@@ -6,6 +6,7 @@
 #include "editor/record_delta.h"
 #include "editor/selection_records.h"
 
+#include "platform/key_chord.h"
 #include "platform/key_codes.h"
 #include "platform/render.h"
 #include "wyui/geometry.h"
@@ -76,24 +77,24 @@ void EditOps::update() {
             updateMove();
             return;
         }
-        const bool shift = in.keyDown(keys::Shift);
-        const bool ctrl = in.keyDown(keys::Control);
+        // Each key with the modifiers of its own press: a quick chord is up again when the frame runs.
         if (in.keyPressed('A')) {
-            if (!shift) selectAll(!in.keyDown(keys::Alt));
-        } else if (ctrl && in.keyPressed('I')) {
+            const int mods = in.pressMods('A');
+            if ((mods & keys::ModShift) == 0) selectAll((mods & keys::ModAlt) == 0);
+        } else if (input::pressedWith(in, 'I', keys::ModControl)) {
             invertSelection();
         } else if (in.keyPressed('L')) {
-            if (ctrl)
+            if ((in.pressMods('L') & keys::ModControl) != 0)
                 selectLinkedWire();
             else
                 selectLinkedAtCursor();
         } else if (in.keyPressed('G')) {
             beginMove(0, 0);
-        } else if (shift && in.keyPressed(keys::Left)) {
+        } else if (input::pressedWith(in, keys::Left, keys::ModShift)) {
             rotateSelection(false);
-        } else if (shift && in.keyPressed(keys::Right)) {
+        } else if (input::pressedWith(in, keys::Right, keys::ModShift)) {
             rotateSelection(true);
-        } else if (shift && in.keyPressed('D')) {
+        } else if (input::pressedWith(in, 'D', keys::ModShift)) {
             duplicate();
         }
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 
 #include "core/image.h"
 #include "lua/editor_bindings.h"
+#include "platform/key_chord.h"
 #include "platform/key_codes.h"
 #include "platform/render.h"
 
@@ -169,10 +170,10 @@ void Editor::notify(const std::string& text) {
 
 bool Editor::handleUndoRedoKeys() {
     if (history.disabled) return false;
-    if (!input->keyDown(keys::Control) || !input->keyPressed('Z')) return false;
+    if (!input::pressedWith(*input, 'Z', keys::ModControl)) return false;
     // The move in flight goes first: it refers to elements the step may remove.
     editOps.reset();
-    if (input->keyDown(keys::Shift))
+    if ((input->pressMods('Z') & keys::ModShift) != 0)
         history.redo();
     else
         history.undo();
@@ -215,10 +216,9 @@ void Editor::wheelZoom() {
 }
 
 void Editor::toggleLayerKeys() {
-    const bool ctrl = input->keyDown(keys::Control);
     for (std::uint32_t d = 0; d <= 9; ++d) {
         const bool pressed = input->keyPressed(keys::Keypad0 + static_cast<int>(d)) ||
-                             (ctrl && input->keyPressed(keys::Digit0 + static_cast<int>(d)));
+                             input::pressedWith(*input, keys::Digit0 + static_cast<int>(d), keys::ModControl);
         if (!pressed) continue;
         const std::uint32_t bit = layerBitForDigit(d);
         if (bit <= kMaxDigitLayerBit) layerMask ^= std::uint64_t{1} << bit;
@@ -289,25 +289,25 @@ void Editor::updateCurrentTool() {
     if (in.keyPressed(keys::F7)) exportBitmap();
     if (in.keyPressed(keys::F8)) importBitmap();
 
-    if (!in.keyDown(keys::Control) && !in.keyDown(keys::Shift)) {
-        if (in.keyPressed('W'))
-            chooseEditTool(3);
-        else if (in.keyPressed('C'))
-            chooseEditTool(4);
-        else if (in.keyPressed('B'))
-            chooseEditTool(0);
-    }
+    constexpr int kBlockingMods = keys::ModControl | keys::ModShift;
+    if (input::pressedWithout(in, 'W', kBlockingMods))
+        chooseEditTool(3);
+    else if (input::pressedWithout(in, 'C', kBlockingMods))
+        chooseEditTool(4);
+    else if (input::pressedWithout(in, 'B', kBlockingMods))
+        chooseEditTool(0);
 
     if (in.keyPressed(keys::KeypadDecimal)) showComponentText = !showComponentText;
     if (in.keyPressed(keys::KeypadMultiply)) showComponentIds = !showComponentIds;
 
     if (in.keyPressed(keys::F1)) {
-        if (in.keyDown(keys::Control)) {
+        const int mods = in.pressMods(keys::F1);
+        if ((mods & keys::ModControl) != 0) {
             pendingScriptChoice = true;
             pendingScriptContinuation = [this] { enterScriptedSimulation(); };
             return;
         }
-        const int target = in.keyDown(keys::Shift) ? 2 : 1;
+        const int target = (mods & keys::ModShift) != 0 ? 2 : 1;
         setSimulationMode(simulationMode == target ? 0 : target);
     }
 

@@ -128,6 +128,9 @@ public:
     void stepCameraAnimation();
     // Fits the current context's elements into the viewport rectangle, animated.
     void fitToView();
+    // fitToView when the viewport rectangle shows none of the current context's elements (a drawing
+    // opened with a view of somewhere else). True when it fits.
+    bool fitToViewIfNoneShown();
     // Brings the world origin to the centre of the viewport rectangle, animated.
     void centreOnOrigin();
     // Zooms by 1.21 (or its reciprocal) about the centre of the viewport rectangle, at once.

@@ -10,6 +10,7 @@
 #include "editor/netlist_export.h"
 #include "editor/netlist_import.h"
 #include "editor/verilog.h"
+#include "platform/key_chord.h"
 #include "platform/key_codes.h"
 #include "uikit/wyui_runtime.h"
 #include "wyui/box_layout.h"
@@ -161,10 +162,12 @@ bool FileCommands::openPath(const std::string& path) {
             editor->log->error("open failed: " + core::describeError(e) +
                                " (the open document is unchanged)");
         reportNow();
+        showOpenFailure(path, core::describeError(e));
         return false;
     }
     if (editor->log) editor->log->event("opened " + path);
     addRecentFile(path);
+    editor->fitToViewIfNoneShown();
     return true;
 }
 
@@ -236,6 +239,12 @@ void FileCommands::showSaveFailure(bool copy, const std::string& reason) {
     std::string message = copy ? "The copy was not written." : "The document was not saved.";
     message += "\n\n" + reason + "\n\nThe file on disk is unchanged and the drawing is still open.";
     failureReport = showMessage(text("dialog.save_failed"), message, *runtime, kReportButton);
+}
+
+void FileCommands::showOpenFailure(const std::string& path, const std::string& reason) {
+    const std::string message =
+        path + " was not opened.\n\n" + reason + "\n\nThe open document is unchanged.";
+    failureReport = showMessage(text("dialog.open_failed"), message, *runtime, kReportButton);
 }
 
 // ---- other files
@@ -552,15 +561,14 @@ void FileCommands::update() {
         action();
     }
     input::Source& in = *editor->input;
-    if (!in.keyDown(keys::Control)) return;
-    if (in.keyPressed(kKeyS)) {
-        if (in.keyDown(keys::Shift))
+    if (input::pressedWith(in, kKeyS, keys::ModControl)) {
+        if ((in.pressMods(kKeyS) & keys::ModShift) != 0)
             saveAs(nullptr);
         else
             save(nullptr);
-    } else if (in.keyPressed(kKeyO)) {
+    } else if (input::pressedWith(in, kKeyO, keys::ModControl)) {
         open();
-    } else if (in.keyPressed(kKeyN)) {
+    } else if (input::pressedWith(in, kKeyN, keys::ModControl)) {
         newDocument();
     }
 }

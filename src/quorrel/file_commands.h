@@ -58,7 +58,7 @@ public:
     std::shared_ptr<wy::ui::FileDialog> picker;               // the picker opened last
     std::shared_ptr<MessageDialog> confirmation;              // the question opened last
     std::function<void()> pendingAction;                      // run by the next update
-    std::shared_ptr<MessageDialog> failureReport;             // the last "not saved" box
+    std::shared_ptr<MessageDialog> failureReport;             // the last "not saved" or "not opened" box
 
     // ---- the document. Completions and receivers may be empty; each runs at most once.
     // Asks to discard unsaved changes, then empties the document.
@@ -159,6 +159,7 @@ private:
     bool readChosenFile(const std::string& path, std::string& text);
     void reportNow();
     void showSaveFailure(bool copy, const std::string& reason);
+    void showOpenFailure(const std::string& path, const std::string& reason);
 };
 
 } // namespace editor

@@ -4,6 +4,7 @@
 #include "editor/document.h"
 
 #include "core/log.h"
+#include "platform/key_chord.h"
 #include "platform/key_codes.h"
 #include "platform/render.h"
 #include "wyui/geometry.h"
@@ -209,12 +210,12 @@ int ImageTransform::cornerAt(core::Vec2 p) const {
 void ImageTransform::nudge() {
     if (!imageExists(selected)) return;
     input::Source& in = *document->input;
-    const float step = in.keyDown(keys::Shift) ? kNudgeStepShift : kNudgeStep;
-    float dx = 0, dy = 0;
-    if (in.keyPressed(keys::Left)) dx -= step;
-    if (in.keyPressed(keys::Right)) dx += step;
-    if (in.keyPressed(keys::Up)) dy -= step;
-    if (in.keyPressed(keys::Down)) dy += step;
+    const auto step = [&in](int key) {
+        if (!in.keyPressed(key)) return 0.0f;
+        return (in.pressMods(key) & keys::ModShift) != 0 ? kNudgeStepShift : kNudgeStep;
+    };
+    const float dx = step(keys::Right) - step(keys::Left);
+    const float dy = step(keys::Down) - step(keys::Up);
     if (dx == 0 && dy == 0) return;
     ImageLayer& image = document->imageLayers[selected];
     image.pos += core::Vec2(dx, dy);
@@ -328,12 +329,12 @@ void ImageTransform::update() {
         return;
     }
     nudge();
-    if (!in.keyDown(keys::Control)) {
-        if (in.keyPressed(kKeyG)) {
+    {
+        if (input::pressedWithout(in, kKeyG, keys::ModControl)) {
             beginMove(0);
             return;
         }
-        if (in.keyPressed(kKeyS)) {
+        if (input::pressedWithout(in, kKeyS, keys::ModControl)) {
             beginScale(-1, 0);
             return;
         }

@@ -23,6 +23,7 @@
 #include "platform/glfw_clipboard.h"
 #include "platform/glfw_input.h"
 #include "platform/imgui_backend.h"
+#include "platform/key_chord.h"
 #include "platform/key_codes.h"
 #include "platform/render.h"
 #include "platform/window.h"
@@ -178,13 +179,23 @@ bool handleCloseRequest(InteractiveApp& app) {
 
 void handleGlobalKeys(InteractiveApp& app, double cursorX, double cursorY) {
     input::Router& in = *app.input;
-    if (app.editor->simulationMode == 0 && in.keyDown(input::keys::Shift) && in.keyPressed('A'))
+    if (app.editor->simulationMode == 0 && input::pressedWith(in, 'A', input::keys::ModShift))
         app.menuBar->popupAddMenu({static_cast<int>(cursorX), static_cast<int>(cursorY)});
     if (in.keyPressed(input::keys::F11)) toggleFullScreen(app);
     if (in.keyPressed(input::keys::F10)) toggleFocusMode(app, 1);
     if (in.keyPressed(input::keys::F12)) toggleFocusMode(app, 2);
     // Ctrl+Q is promised by the shortcut reference and the File menu: it asks as the close button does.
-    if (in.keyDown(input::keys::Control) && in.keyPressed('Q')) quitApplication(app);
+    if (input::pressedWith(in, 'Q', input::keys::ModControl)) quitApplication(app);
+    if (input::pressedWith(in, input::keys::Comma, input::keys::ModControl)) app.menuBar->openPreferences();
+}
+
+// A check or command that reported a result list or a problem opens the console, where its lines are;
+// a failure shown in a message box needs no console behind it.
+void showNewReports(InteractiveApp& app) {
+    const auto reported = app.editor->lastReportTime;
+    if (reported == app.reportSeen) return;
+    app.reportSeen = reported;
+    if (!app.editor->modalDialogOpen() && !app.console->isShown()) app.console->show();
 }
 
 int cursorShape(InteractiveApp& app, double x, double y) {
@@ -308,6 +319,7 @@ void runFrame(InteractiveApp& app, const InteractiveHooks& hooks, LoopEvents& lo
     app.imgui->render();
     imguiFrameOpen = false;
 
+    showNewReports(app);
     window.setCursor(cursorShape(app, cursorX, cursorY));
     app.runtime->render();
     for (const auto& hook : hooks.frameHooks)

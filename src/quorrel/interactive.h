@@ -12,6 +12,7 @@
 #include "core/geometry.h"
 #include "editor/app_settings.h"
 
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -89,6 +90,8 @@ struct InteractiveApp {
     std::unique_ptr<editor::StatusRow> statusRow;
 
     std::string lastTitle;
+    // The editor's report time the console was last opened for.
+    std::chrono::system_clock::time_point reportSeen{};
     bool quitConfirmed = false;
     int languageListener = -1; // the catalog's id of retranslateAll; -1 while none is registered
     core::Vec2 logicalSize;    // the window size over the view scale, renewed every frame

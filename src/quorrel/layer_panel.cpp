@@ -319,7 +319,12 @@ void LayerPanel::rebuild() {
             guarded([this, i](const std::string& s) { renameLayer(i, s, true); }));
         row.layout->addWidget(row.nameEdit, 1);
 
-        row.positionLabel = std::make_shared<wy::ui::Label>(layerPositionHint(i));
+        // A press on the hint selects the row like a press anywhere else on it.
+        auto position = std::make_shared<ElidedLabel>();
+        position->setFullText(layerPositionHint(i), std::string(), 0);
+        position->setText(layerPositionHint(i));
+        position->onPressed = guarded([this, i] { selectTraceLayer(i); });
+        row.positionLabel = position;
         const int hintHeight = row.positionLabel->sizeHint().height;
         fixSize(*row.positionLabel, {kPositionWidth, hintHeight > 0 ? hintHeight : kMinRowHeight});
         row.layout->addWidget(row.positionLabel, 0);

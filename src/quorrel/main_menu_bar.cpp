@@ -164,11 +164,11 @@ std::function<void()> pasteAction(Editor& editor) {
                 editor.currentTool->verticesSelectAll(false);
                 editor.currentTool->componentsSelectAll(false);
             }
-            recordedStep(editor, "paste", [&] {
-                editor.pasteFromClipboard(editor.snapToGrid(editor.cursor_pos));
-                // A grab: the pasted elements follow the cursor until the edit tool ends the move.
-                editor.editOps.beginMove(0, 0);
-            });
+            recordedStep(editor, "paste",
+                         [&] { editor.pasteFromClipboard(editor.snapToGrid(editor.cursor_pos)); });
+            // A grab after the paste's step, so that the drop is a step ("move") of its own, as with
+            // Ctrl+V: the pasted elements follow the cursor until the edit tool ends the move.
+            editor.editOps.beginMove(0, 0);
         });
     };
 }
@@ -641,8 +641,8 @@ void MainMenuBar::buildAddMenu() {
 void MainMenuBar::importNetlistCommand(Editor& ed, FileCommands& files) {
     files.openNetlistWithOptions(NetlistImportUiOptions{},
                                  [this, &ed](const std::string& text, const NetlistImportUiOptions& choices) {
-                                     guarded(ed, "netlist import",
-                                             [&] { importNetlistText(ed, text, choices); });
+                                     guardedWithBox(ed, "dialog.import_netlist", "netlist import",
+                                                    [&] { importNetlistText(ed, text, choices); });
                                  });
 }
 
@@ -663,7 +663,10 @@ void MainMenuBar::importNetlistText(Editor& ed, const std::string& text,
             // The import has put the drawing back; the record then holds no change and is dropped.
             error(ed, "netlist import failed: the netlist could not be drawn");
             for (const std::string& line : reportListLines(result.errors)) error(ed, line);
-            return reportNow(ed);
+            reportNow(ed);
+            return showReport(
+                "dialog.import_netlist",
+                "The netlist could not be drawn; the console lists why.\n\nNothing was imported.");
         }
         events(ed, formatImportSummary(result));
         if (!result.warnings.empty()) reportNow(ed);
@@ -680,7 +683,8 @@ void MainMenuBar::exportNetlistCommand(Editor& ed, FileCommands& files) {
         defaults.selectionOnly = ed.current && ed.current->countSelectedComponents() != 0;
         files.saveNetlistWithOptions(
             defaults, [this, &ed](const std::string& path, const NetlistExportUiOptions& choices) {
-                guarded(ed, "netlist export", [&] { exportNetlistTo(ed, path, choices); });
+                guardedWithBox(ed, "dialog.export_netlist", "netlist export",
+                               [&] { exportNetlistTo(ed, path, choices); });
             });
     });
 }
@@ -691,7 +695,8 @@ void MainMenuBar::exportNetlistTo(Editor& ed, const std::string& path,
     const NetlistExportResult result = buildNetlist(ed, options);
     if (!result.exported) {
         error(ed, "netlist export: nothing to export");
-        return reportNow(ed);
+        reportNow(ed);
+        return showReport("dialog.export_netlist", "There is nothing to export.\n\nNothing was written.");
     }
     const std::string text = morl::netlist::writeText(result.netlist);
     event(ed, netlistExportSummary(result.netlist, choices.selectionOnly, options.layout));
@@ -700,9 +705,12 @@ void MainMenuBar::exportNetlistTo(Editor& ed, const std::string& path,
     try {
         // Atomic: a failed write keeps the file that was there.
         core::writeFile(path, text);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         error(ed, "could not write " + path);
-        return reportNow(ed);
+        reportNow(ed);
+        return showReport("dialog.export_netlist", "Could not write " + path + ".\n\n" +
+                                                       core::describeError(e) +
+                                                       "\n\nThe file on disk is unchanged.");
     }
     event(ed, "netlist written to " + path);
 }
@@ -753,6 +761,17 @@ void MainMenuBar::exportVerilogTo(Editor& ed, const std::string& path,
 
 void MainMenuBar::showReport(const char* titleKey, const std::string& text) {
     reportDialog = showMessage(core::I18n::instance().lookup(titleKey), text, *runtime, kReportButton);
+}
+
+void MainMenuBar::guardedWithBox(Editor& ed, const char* titleKey, const std::string& what,
+                                 const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        error(ed, what + " failed: " + e.what());
+        reportNow(ed);
+        showReport(titleKey, what + " failed.\n\n" + core::describeError(e));
+    }
 }
 
 void MainMenuBar::showImportRefused(const std::vector<std::string>& problems) {

@@ -96,6 +96,9 @@ public:
     MainMenuBar(const MainMenuBar&) = delete;
     MainMenuBar& operator=(const MainMenuBar&) = delete;
 
+    // Edit → Preferences…, also Ctrl+, from the main loop.
+    void openPreferences();
+
     // ---- per frame
     // Shows the editor's mode (0 to 2) when it changed since the last call; never calls back.
     void updateModeSelector();
@@ -169,13 +172,15 @@ private:
     void buildHelpMenu();
     void buildModeSelector();
     void buildRow();
-    void openPreferences();
 
     // The accept actions, with the chosen file's text or path.
     void importNetlistText(Editor& editor, const std::string& text, const NetlistImportUiOptions& choices);
     void exportNetlistTo(Editor& editor, const std::string& path, const NetlistExportUiOptions& choices);
     void exportVerilogTo(Editor& editor, const std::string& path, const VerilogExportUiOptions& choices);
     void showReport(const char* titleKey, const std::string& text);
+    // As `guarded`, and a failure is also shown in a message box titled by the key.
+    void guardedWithBox(Editor& ed, const char* titleKey, const std::string& what,
+                        const std::function<void()>& body);
 };
 
 } // namespace editor

@@ -354,7 +354,13 @@ bool SimPanel::confirmPress(int kind, bool needed, const std::string& question) 
 void SimPanel::cancelConfirmation() {
     if (pendingConfirm == NoConfirm) return;
     pendingConfirm = NoConfirm;
-    retranslateButtons();
+    // Only the buttons a confirmation arms: the state label keeps the result of the last check.
+    const auto restore = [](const auto& button, const char* key) {
+        if (button) button->setText(text(key));
+    };
+    restore(toAnalyzerButton, "sim.to_analyzer");
+    restore(toSignalsButton, "sim.to_signals");
+    restore(clearButton, "sim.clear");
 }
 
 void SimPanel::retranslateButtons() {

@@ -224,7 +224,10 @@ private:
     void programChanged() {
         stats_.valid = false;
         ranValid = false;
+        showRunMismatches(false);
     }
+    // Hatches the mismatching outputs only while they are those of a run.
+    void showRunMismatches(bool shown);
     bool outputSeen() const;
     void refreshOutputText(bool onlyGrew);
     void rebuildOutput();

@@ -82,6 +82,7 @@ void SimPanel::buildAnalyzerPanel() {
     shownTable = &table;
     WaveView& view = *waveGrid->view;
     view.setTable(&table);
+    view.showMismatches = false; // nothing has run yet
     view.cursorChanged.connect([this](int step) { setCurrentStep(step); }, alive_);
     view.edited.connect([this] { waveEdited(); }, alive_);
     view.message.connect([this](std::string m) { setStatus(m); }, alive_);
@@ -513,10 +514,19 @@ void SimPanel::run() {
         return;
     }
     finishRun();
+    // The circuit holds the last step: the cursor goes where the canvas is.
+    setCurrentStep(static_cast<int>(table.steps) - 1);
+}
+
+void SimPanel::showRunMismatches(bool shown) {
+    if (!waveGrid || waveGrid->view->showMismatches == shown) return;
+    waveGrid->view->showMismatches = shown;
+    waveGrid->view->update();
 }
 
 void SimPanel::finishRun() {
     ranValid = true;
+    showRunMismatches(true);
     stats_.valid = false;
     refreshGrid();
     updateStatus();

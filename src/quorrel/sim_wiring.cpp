@@ -46,6 +46,14 @@ morl::SignalTable programPrefix(const morl::SignalTable& program, std::uint32_t 
     return t;
 }
 
+// The state the headless run starts from, whatever earlier steps drove: every input released (as in a
+// freshly built circuit), power-on values, settled. A cold reset alone keeps the inputs' drive.
+void powerOn(morl::SimulatorProxy& p) {
+    for (std::uint32_t i = 0; i < p.inputsCount(); ++i) p.clearInput(i);
+    p.coldReset();
+    p.stabilize();
+}
+
 } // namespace
 
 SimWiring::SimWiring(SimPanel& panel, Editor& editor) : panel(panel), editor(editor) {
@@ -53,11 +61,15 @@ SimWiring::SimWiring(SimPanel& panel, Editor& editor) : panel(panel), editor(edi
     panel.onResetCircuit = [this] { resetCircuit(); };
     panel.onStepSelected = [this](int step) { applyStep(step); };
     panel.onCheckState = [this] { return stateReport(); };
-    panel.onProgramChanged = [this] { lastStep = -1; };
+    panel.onProgramChanged = [this] {
+        lastStep = -1;
+        atPowerOn = false;
+    };
     panel.onRecordingToggled = [this](bool on) { this->editor.recorder.enabled = on; };
     panel.onClearRecording = [this] {
         this->editor.recorder.clear();
         lastStep = -1;
+        atPowerOn = false;
         // The next update must not take the clear for growth.
         lastRevision = this->editor.recorder.revision;
     };
@@ -76,6 +88,7 @@ void SimWiring::update() {
     // The new circuit settled from power-on: it holds no program step, and an earlier check was of
     // another circuit.
     lastStep = -1;
+    atPowerOn = true;
     panel.resetStateLabel();
     syncCircuit();
 }
@@ -83,11 +96,11 @@ void SimWiring::update() {
 bool SimWiring::runProgram() {
     morl::SimulatorProxy* p = proxy();
     if (!p) return false;
-    p->coldReset();
-    p->stabilize();
+    powerOn(*p);
     if (!morl::runSignals(*p, panel.table)) {
         // The circuit holds the reset state, not the program's last step.
         lastStep = -1;
+        atPowerOn = true;
         return false;
     }
     lastStep = static_cast<int>(panel.table.steps) - 1;
@@ -97,9 +110,9 @@ bool SimWiring::runProgram() {
 void SimWiring::resetCircuit() {
     morl::SimulatorProxy* p = proxy();
     if (!p) return;
-    p->coldReset();
-    p->stabilize();
+    powerOn(*p);
     lastStep = -1;
+    atPowerOn = true;
 }
 
 void SimWiring::applyStep(int step) {
@@ -109,17 +122,19 @@ void SimWiring::applyStep(int step) {
     if (static_cast<std::uint32_t>(step) >= program.steps || step == lastStep) return;
     const auto s = static_cast<std::uint32_t>(step);
     bool ran = false;
-    if (step == lastStep + 1) {
+    // One step on from the step the circuit holds; anything else (no step held, an edited program) is
+    // replayed from power-on, so that the state shown is the one the program reaches.
+    if (step == lastStep + 1 && (lastStep >= 0 || atPowerOn)) {
         morl::SignalTable next = programPrefix(program, s, 1);
         ran = morl::runSignals(*p, next);
     } else {
         morl::SignalTable replay = programPrefix(program, 0, s + 1);
-        p->coldReset();
-        p->stabilize();
+        powerOn(*p);
         ran = morl::runSignals(*p, replay);
     }
     // A refused table leaves the circuit short of the step (or reset): claim no step then.
     lastStep = ran ? step : -1;
+    atPowerOn = false;
 }
 
 std::pair<std::string, std::string> SimWiring::stateReport() const {

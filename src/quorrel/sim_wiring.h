@@ -49,6 +49,7 @@ public:
     Editor& editor;
     std::uint32_t lastBuild = 0;    // the document's circuit build generation last seen
     int lastStep = -1;              // the program step the circuit holds through applyStep; -1 none
+    bool atPowerOn = true;          // with lastStep -1: the circuit holds the settled power-on state
     std::uint32_t lastRevision = 0; // the recorder's revision last shown; 0 outside Lua simulation
 
 private:

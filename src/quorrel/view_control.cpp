@@ -2,6 +2,7 @@
 // region, the immediate zoom and pan steps, the held view keys and the zoom region's overlay.
 #include "editor.h"
 
+#include "platform/key_chord.h"
 #include "platform/key_codes.h"
 #include "platform/render.h"
 
@@ -81,6 +82,20 @@ void Editor::fitToView() {
     animateCameraTo(fitRect(WorldBox{lo.x, lo.y, hi.x, hi.y}, viewportRect(), kFitMargin), kMoveStep);
 }
 
+bool Editor::fitToViewIfNoneShown() {
+    if (current == nullptr) return false;
+    const auto [lo, hi] = current->bounds(0.0f);
+    if (lo == hi) return false; // nothing drawn, or a single point: nothing to bring into view
+    const ViewRect v = viewportRect();
+    const core::Vec2 a = worldAt({v.x, v.y});
+    const core::Vec2 b = worldAt({v.x + v.width, v.y + v.height});
+    const bool overlaps = lo.x <= std::max(a.x, b.x) && hi.x >= std::min(a.x, b.x) &&
+                          lo.y <= std::max(a.y, b.y) && hi.y >= std::min(a.y, b.y);
+    if (overlaps) return false;
+    fitToView();
+    return true;
+}
+
 void Editor::centreOnOrigin() {
     animateCameraTo(centeredOn(core::Vec2(0.0f, 0.0f), viewportRect()), kMoveStep);
 }
@@ -139,13 +154,15 @@ bool Editor::updateViewNavigation() {
         return true;
     }
 
-    const bool shift = in.keyDown(keys::Shift);
-    const bool ctrl = in.keyDown(keys::Control);
-    if (shift && !ctrl && in.keyPressed('B')) {
+    const auto shiftChord = [&in](int key) {
+        return in.keyPressed(key) &&
+               (in.pressMods(key) & (keys::ModShift | keys::ModControl)) == keys::ModShift;
+    };
+    if (shiftChord('B')) {
         beginZoomRegion();
         return true;
     }
-    if (shift && !ctrl && in.keyPressed('C')) {
+    if (shiftChord('C')) {
         centreOnOrigin();
         return true;
     }
@@ -155,21 +172,32 @@ bool Editor::updateViewNavigation() {
     }
 
     const double t = now();
-    for (int n = repeaters[RepeatZoomIn].update(in.keyDown(keys::KeypadAdd), t, kRepeatDelay, kZoomRate);
+    // A new press starts its repeater over: two quick taps in two frames are two steps.
+    const auto pressedAgain = [&in](int key, KeyRepeat& r) {
+        if (in.keyPressed(key)) r.active = false;
+    };
+    pressedAgain(keys::KeypadAdd, repeaters[RepeatZoomIn]);
+    pressedAgain(keys::KeypadSubtract, repeaters[RepeatZoomOut]);
+    for (int n = repeaters[RepeatZoomIn].update(input::heldOrTapped(in, keys::KeypadAdd), t, kRepeatDelay,
+                                                kZoomRate);
          n > 0; --n)
         zoomStep(true);
-    for (int n =
-             repeaters[RepeatZoomOut].update(in.keyDown(keys::KeypadSubtract), t, kRepeatDelay, kZoomRate);
+    for (int n = repeaters[RepeatZoomOut].update(input::heldOrTapped(in, keys::KeypadSubtract), t,
+                                                 kRepeatDelay, kZoomRate);
          n > 0; --n)
         zoomStep(false);
     if (repeaters[RepeatZoomIn].active || repeaters[RepeatZoomOut].active) return true;
 
-    const bool arrowsEnabled = !shift && !ctrl && !in.keyDown(keys::Alt);
+    // A held arrow reads the modifiers held now; one tapped within a frame those of its press.
+    constexpr int kArrowBlockers = keys::ModShift | keys::ModControl | keys::ModAlt;
+    const bool heldEnabled = !in.keyDown(keys::Shift) && !in.keyDown(keys::Control) && !in.keyDown(keys::Alt);
     bool anyArrow = false;
     for (const ArrowRow& row : kArrows) {
         KeyRepeat& r = repeaters[row.repeater];
-        for (int n = r.update(arrowsEnabled && in.keyDown(row.key), t, kRepeatDelay, kArrowRate); n > 0; --n)
-            panStep(row.dx, row.dy);
+        pressedAgain(row.key, r);
+        const bool on = (heldEnabled && in.keyDown(row.key)) ||
+                        (!in.keyDown(row.key) && input::pressedWithout(in, row.key, kArrowBlockers));
+        for (int n = r.update(on, t, kRepeatDelay, kArrowRate); n > 0; --n) panStep(row.dx, row.dy);
         anyArrow = anyArrow || r.active;
     }
     return anyArrow;

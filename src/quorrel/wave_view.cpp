@@ -535,7 +535,7 @@ void WaveView::drawWaves(wy::IRenderer& renderer, const WaveMetrics& m) {
     // The hatching after every row's waves: no cell's waves reach into another cell, so the pixels are
     // those of hatching each cell in turn, and the textured quads come in one run instead of breaking
     // the renderer's batch at every cell.
-    for (int row = std::max(firstRow, m.inputs); row < endRow; ++row) {
+    for (int row = showMismatches ? std::max(firstRow, m.inputs) : endRow; row < endRow; ++row) {
         const std::int64_t top = std::int64_t{pos.y} + m.rowTop(row);
         const auto out = static_cast<std::uint32_t>(row - m.inputs);
         for (int step = firstStep; step < endStep; ++step)

@@ -137,6 +137,9 @@ public:
     std::vector<std::string> outputNames;
     // The table is a recording of a run: its cells cannot be edited.
     bool recording = false;
+    // False while the output cells are not those of a run (nothing ran since the program changed): no
+    // cell is hatched as a mismatch then.
+    bool showMismatches = true;
     int cursorStep = -1;
     // Style units, always within kMinCellWidth..kMaxCellWidth.
     int cellWidth = 18;

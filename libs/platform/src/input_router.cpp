@@ -35,6 +35,7 @@ namespace {
 constexpr int lowerA = 'a';
 constexpr int lowerZ = 'z';
 constexpr int caseOffset = 'a' - 'A';
+constexpr int kModMask = keys::ModShift | keys::ModControl | keys::ModAlt | keys::ModSuper;
 
 } // namespace
 
@@ -63,6 +64,11 @@ bool Router::offer(Offer&& handler) {
 bool Router::keyPressed(int key) {
     const int index = keyIndex(key);
     return index >= 0 && pressedKeys[static_cast<std::size_t>(index)];
+}
+
+int Router::pressMods(int key) {
+    const int index = keyIndex(key);
+    return index < 0 ? 0 : pressedKeyMods[static_cast<std::size_t>(index)];
 }
 
 bool Router::keyDown(int key) {
@@ -101,7 +107,10 @@ void Router::handleKey(int key, bool down, int mods) {
     // Held before the layers see it: a consumed press still counts as held.
     heldKeys[k] = down;
     const bool consumed = offer([&](Layer& layer) { return layer.onKey(key, down, mods); });
-    if (!consumed && down) pressedKeys[k] = true;
+    if (!consumed && down) {
+        pressedKeys[k] = true;
+        pressedKeyMods[k] = static_cast<unsigned char>(pressedKeyMods[k] | (mods & kModMask));
+    }
 }
 
 void Router::handleChar(unsigned codepoint) {
@@ -148,6 +157,7 @@ void Router::removeLayer(Layer* layer) {
 
 void Router::beginFrame() {
     pressedKeys.fill(false);
+    pressedKeyMods.fill(0);
     pressedButtons.fill(false);
     releasedButtons.fill(false);
     wheelY = 0.0;
@@ -157,6 +167,15 @@ void Router::releaseAll() {
     heldKeys.fill(false);
     heldButtons.fill(false);
     ownedButtons.fill(false);
+}
+
+int Router::heldMods() const {
+    int mods = 0;
+    if (heldKeys[static_cast<std::size_t>(keys::Shift)]) mods |= keys::ModShift;
+    if (heldKeys[static_cast<std::size_t>(keys::Control)]) mods |= keys::ModControl;
+    if (heldKeys[static_cast<std::size_t>(keys::Alt)]) mods |= keys::ModAlt;
+    if (heldKeys[static_cast<std::size_t>(keys::Super)]) mods |= keys::ModSuper;
+    return mods;
 }
 
 bool Router::anyLayerCapturesKeyboard() {

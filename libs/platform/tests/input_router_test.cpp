@@ -261,6 +261,60 @@ TEST(Router, KeysReachLayersUnfoldedWithTheirModsAndEveryCodeHasState) {
     }
 }
 
+// A chord typed faster than a frame: by the time the frame runs the modifier is up again, so the press
+// itself must carry it.
+TEST(Router, APressKeepsTheModifiersOfItsEventUntilTheNextFrame) {
+    struct Step {
+        int key;
+        bool down;
+        int mods;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> events;
+        int query;
+        int wantMods;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl+Q, all four events in one frame",
+         {{keys::Control, true, 0},
+          {'Q', true, keys::ModControl},
+          {'Q', false, keys::ModControl},
+          {keys::Control, false, keys::ModControl}},
+         'Q',
+         keys::ModControl},
+        {"lower-case letter reads the folded entry", {{'o', true, keys::ModControl}}, 'O', keys::ModControl},
+        {"Alt+A", {{'A', true, keys::ModAlt}, {'A', false, keys::ModAlt}}, 'a', keys::ModAlt},
+        {"Q after Ctrl was let go",
+         {{keys::Control, true, 0}, {keys::Control, false, keys::ModControl}, {'Q', true, 0}},
+         'Q',
+         0},
+        {"two presses in one frame: both sets of modifiers",
+         {{'Z', true, keys::ModShift}, {'Z', false, 0}, {'Z', true, keys::ModControl}},
+         'Z',
+         keys::ModShift | keys::ModControl},
+        {"bits above Super are not kept", {{'S', true, 0x30 | keys::ModSuper}}, 'S', keys::ModSuper},
+        {"a key that did not go down", {{'S', true, keys::ModControl}}, 'T', 0},
+        {"out of range", {{'S', true, keys::ModControl}}, 303, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Router r;
+        for (const Step& e : c.events) r.handleKey(e.key, e.down, e.mods);
+        EXPECT_EQ(r.pressMods(c.query), c.wantMods);
+        r.beginFrame();
+        EXPECT_EQ(r.pressMods(c.query), 0);
+    }
+
+    // A consumed press leaves no modifiers behind.
+    Router r;
+    ScriptedLayer l("L");
+    l.consumeKeys = true;
+    r.addLayer(&l);
+    r.handleKey('O', true, keys::ModControl);
+    EXPECT_EQ(r.pressMods('O'), 0);
+}
+
 TEST(Router, LayersAreOfferedFromTheFrontUntilOneConsumesOrCapturesAll) {
     std::vector<std::string> log;
     ScriptedLayer first("first", &log);

@@ -154,6 +154,11 @@ bool WyuiInputLayer::onScroll(double, double dy) {
     event.type = wy::ui::EventType::Wheel;
     event.mouse.pos = {lastX, lastY};
     event.mouse.wheelDelta = static_cast<float>(dy);
+    // The window system sends the wheel without modifiers: those held now zoom or turn it sideways.
+    const int mods = router->heldMods();
+    event.mouse.ctrl = (mods & input::keys::ModControl) != 0;
+    event.mouse.shift = (mods & input::keys::ModShift) != 0;
+    event.mouse.alt = (mods & input::keys::ModAlt) != 0;
     root->handleEvent(event);
     return true;
 }

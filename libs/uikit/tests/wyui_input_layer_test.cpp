@@ -48,6 +48,16 @@ public:
     }
 };
 
+// The same as a panel: the pointer over it is over the interface.
+class PanelStandIn : public CanvasStandIn {
+public:
+    bool isPanel() override { return true; }
+    bool wheel(const ui::MouseEvent& e) override {
+        CanvasStandIn::wheel(e);
+        return true;
+    }
+};
+
 // A line edit that also keeps the key events it gets.
 class RecordingLineEdit : public ui::LineEdit {
 public:
@@ -432,6 +442,43 @@ TEST(WyuiInputLayer, TheWheelGoesUpFromTheHoveredWidgetToTheFirstThatTakesIt) {
     EXPECT_THAT(log->lines({"wheel"}),
                 ElementsAre("leaf.wheel(50,50,-1.5)", "inner.wheel(50,50,-1.5)", "outer.wheel(50,50,-1.5)"));
     EXPECT_EQ(router.wheel(), 0.0);
+}
+
+// The window system sends the wheel without modifiers: the toolkit's event carries those held as it turns.
+TEST(WyuiInputLayer, TheWheelCarriesTheModifiersHeldAsItTurns) {
+    input::Router router;
+    ui::UiRoot root;
+    auto top = std::make_shared<ui::VBoxLayout>();
+    top->panel = false;
+    top->setContentsMargins(0, 0, 0, 0);
+    auto panel = std::make_shared<PanelStandIn>();
+    panel->verticalPolicy = ui::SizePolicy::Expanding;
+    panel->horizontalPolicy = ui::SizePolicy::Expanding;
+    top->addWidget(panel, 1);
+    root.setRoot(top);
+    root.setSize(100, 100);
+    root.updateLayout();
+    WyuiInputLayer layer(router, &root);
+    router.handleCursor(50, 50);
+    struct Case {
+        std::vector<int> held;
+        bool ctrl, shift, alt;
+    };
+    const Case cases[] = {{{}, false, false, false},
+                          {{keys::Control}, true, false, false},
+                          {{keys::Shift}, false, true, false},
+                          {{keys::Alt, keys::Control}, true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held.size());
+        for (int key : c.held) router.handleKey(key, true, 0);
+        panel->wheels.clear();
+        router.handleScroll(0.0, 1.0);
+        ASSERT_EQ(panel->wheels.size(), 1u);
+        EXPECT_EQ(panel->wheels[0].ctrl, c.ctrl);
+        EXPECT_EQ(panel->wheels[0].shift, c.shift);
+        EXPECT_EQ(panel->wheels[0].alt, c.alt);
+        for (int key : c.held) router.handleKey(key, false, 0);
+    }
 }
 
 // isOverUi on a hand-placed tree: the root container with plain, panel, focus-taking and docked

@@ -84,6 +84,18 @@ std::shared_ptr<HBoxLayout> makeRow() {
     return row;
 }
 
+// The File name field: Enter accepts as the dialog's button does. (Its editingFinished also comes when the
+// focus leaves, which must not accept.)
+class FileNameEdit : public LineEdit {
+public:
+    std::function<void()> onEnter;
+    void keyPress(const KeyEvent& event) override {
+        const std::shared_ptr<Widget> keep = weak_from_this().lock(); // accepting closes the dialog
+        LineEdit::keyPress(event);
+        if (event.key == Key::Enter && onEnter) onEnter();
+    }
+};
+
 } // namespace
 
 // ---- filter patterns
@@ -254,12 +266,11 @@ void FileDialog::build() {
         fileForm->columnSpacing = kSpacing;
         fileForm->panel = false;
         setPolicies(*fileForm, SizePolicy::Expanding, SizePolicy::Fixed);
-        fileNameEdit = std::make_shared<LineEdit>();
+        auto nameEdit = std::make_shared<FileNameEdit>();
+        nameEdit->onEnter = [this] { accept(); };
+        fileNameEdit = nameEdit;
         fileNameEdit->placeholderText = l.fileNamePlaceholder;
         fileNameEdit->horizontalPolicy = SizePolicy::Expanding;
-        // Enter in the name field only ends its editing: a name is accepted by the button or Enter on the
-        // dialog.
-        fileNameEdit->editingFinished.connect([](const std::string&) {});
         fileForm->addRow(l.fileNameLabel, fileNameEdit);
         filterCombo = std::make_shared<ComboBox>();
         filterCombo->horizontalPolicy = SizePolicy::Expanding;
@@ -424,6 +435,8 @@ void FileDialog::accept() {
         if (row >= 0 && static_cast<std::size_t>(row) < visibleEntries.size()) openRow(row);
         return;
     }
+    // An absolute path typed as the name is taken as typed, as in the path field.
+    if (name.front() == '/') return enterPath(name, true);
     const std::string path = fileSystemModel->join(currentDirectory, name);
     if (fileSystemModel->isDirectory(path)) {
         moveTo(path);

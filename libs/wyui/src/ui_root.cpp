@@ -114,17 +114,11 @@ void UiRoot::tickWidgets(float seconds) {
 
 void UiRoot::updateLayout() {
     if (root && (layoutPending || root->layoutDirty)) {
-        // A relayout may move whatever a popup was anchored to, so every popup closes.
-        bool removed = false;
-        for (std::size_t i = items.size(); i-- > 0;) {
-            if (i >= items.size() || !items[i].popup) continue;
-            if (items[i].widget) requestRepaint(rectOf(*items[i].widget));
-            eraseItem(i);
-            removed = true;
-        }
-        if (removed) fullRepaint = true;
         root->pos = {0, 0};
         root->resize(size);
+        // A popup follows nothing: the ones whose anchor this pass moved or removed close, the rest stay
+        // open through status, label and panel updates.
+        closeDisplacedPopups();
         // Windows that now reach past the right or bottom edge move back in; never right or down.
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::shared_ptr<Widget> w = items[i].widget;
@@ -146,6 +140,38 @@ void UiRoot::updateLayout() {
         w->resize(w->size);
         requestRepaint(rectOf(*w));
     }
+}
+
+bool UiRoot::inTree(const Widget& widget) const {
+    const Widget* top = &widget;
+    while (top->parent != nullptr) top = top->parent;
+    if (top == root.get()) return true;
+    for (const OverlayItem& item : items)
+        if (item.widget.get() == top) return true;
+    return false;
+}
+
+bool UiRoot::closeDisplacedPopups() {
+    bool removed = false;
+    // Bottom up, so that a sub-popup is judged after the popup it was opened from.
+    for (std::size_t i = 0; i < items.size();) {
+        const OverlayItem& item = items[i];
+        bool displaced = false;
+        if (item.popup && item.owner != nullptr) {
+            // A popup opened at a point (no owner) has nothing to follow and stays.
+            const Widget* owner = item.liveOwner();
+            displaced = owner == nullptr || !inTree(*owner) || rectOf(*owner) != item.ownerRect;
+        }
+        if (!displaced) {
+            ++i;
+            continue;
+        }
+        if (item.widget) requestRepaint(rectOf(*item.widget));
+        eraseItem(i);
+        removed = true;
+    }
+    if (removed) fullRepaint = true;
+    return removed;
 }
 
 bool UiRoot::render(IRenderer& renderer) {
@@ -562,6 +588,7 @@ void UiRoot::placePopup(std::shared_ptr<Widget> popup, Widget* owner, const Rect
     OverlayItem item;
     item.widget = popup;
     item.setOwner(owner);
+    if (owner != nullptr) item.ownerRect = rectOf(*owner);
     item.popup = true;
     item.anchor = anchor;
     item.sideways = sideways;

@@ -244,6 +244,32 @@ TEST(FileDialog, ANameOfASubFolderEntersIt) {
     }
 }
 
+// Enter in the File name field accepts as the button does; an absolute path typed there is taken as typed.
+TEST(FileDialog, EnterInTheNameFieldAcceptsAndAPathThereIsTakenAsTyped) {
+    Tree tree;
+    struct Case {
+        Mode mode;
+        std::string typed;
+        std::string selected; // empty: nothing accepted
+    };
+    const Case cases[] = {
+        {Mode::Open, "b.txt", tree / "b.txt"},
+        {Mode::Open, tree / "missing.txt", ""},
+        {Mode::Save, tree / "sub/new.json", tree / "sub/new.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto m = makeDialog(c.mode, tree.t);
+        m->dialog->fileNameEdit->setText(c.typed);
+        pressEnter(*m->dialog->fileNameEdit);
+        if (c.selected.empty())
+            EXPECT_THAT(m->log.events, IsEmpty());
+        else
+            EXPECT_THAT(m->log.events,
+                        ElementsAre("fileSelected " + c.selected, "accepted", "finished 1", "closed"));
+    }
+}
+
 TEST(FileDialog, AnEmptyNameUsesTheCurrentRow) {
     Tree tree;
     auto m = makeDialog(Mode::Open, tree.t);

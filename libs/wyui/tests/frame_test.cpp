@@ -1,5 +1,6 @@
 // Repaint requests, the layout pass and frame rendering of the UI root.
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ protected:
         for (const auto& call : *renderer.storeLog) out.push_back(call.op);
         return out;
     }
+
+    std::shared_ptr<Widget> keep; // a widget a case takes out of the tree
 
     std::vector<Rect> fills() const {
         std::vector<Rect> out;
@@ -251,36 +254,76 @@ TEST_F(FrameTest, TheRuntimeSetupClearsAndRepaintsEveryFrame) {
     EXPECT_EQ(box->size, (Size{120, 80}));
 }
 
-TEST_F(FrameTest, TheLayoutPassClosesPopupsAndKeepsWindowsInside) {
-    ui.updateLayout();
-    auto popup = overlay("popup", {10, 10}, {30, 30});
-    auto sub = overlay("sub", {40, 10}, {30, 30});
-    auto dialog = overlay("dialog", {300, 200}, {100, 100});
-    ui.addWindow(dialog, false);
-    ui.showPopup(popup, tree.get(), {});
-    ui.showSubPopup(sub, popup.get(), {});
-    ui.fullRepaint = false;
-    ui.dirtyRects.clear();
-    ui.dirtyBounds = {};
-    log->clear();
+TEST_F(FrameTest, TheLayoutPassClosesOnlyPopupsWhoseOwnerMovedOrLeft) {
+    // Each case opens, over a dialog, a popup from `owner` (a child of the tree), a sub-popup from that
+    // popup and a popup at a point (no owner), changes something and runs a layout pass.
+    struct Case {
+        const char* name;
+        std::function<void(std::shared_ptr<ProbeWidget>&)> change;
+        std::vector<std::string> left; // the items after the pass, bottom up
+    };
+    const std::vector<Case> cases = {
+        {"owner where it was: all stay",
+         [](std::shared_ptr<ProbeWidget>&) {},
+         {"dialog", "popup", "sub", "point"}},
+        {"owner moved: its popup and the sub-popup close",
+         [](std::shared_ptr<ProbeWidget>& owner) {
+             owner->pos = {6, 5};
+         },
+         {"dialog", "point"}},
+        {"owner resized: the same",
+         [](std::shared_ptr<ProbeWidget>& owner) {
+             owner->size = {21, 20};
+         },
+         {"dialog", "point"}},
+        {"owner taken out of the tree",
+         [this](std::shared_ptr<ProbeWidget>& owner) { keep = tree->removeChild(owner.get()); },
+         {"dialog", "point"}},
+        {"owner destroyed",
+         [this](std::shared_ptr<ProbeWidget>& owner) {
+             tree->removeChild(owner.get());
+             owner = nullptr;
+             keep = nullptr;
+         },
+         {"dialog", "point"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.items.clear();
+        auto owner = std::make_shared<ProbeWidget>("owner", log);
+        owner->pos = {5, 5};
+        owner->size = {20, 20};
+        tree->addChild(owner);
+        keep = owner;
+        ui.updateLayout();
+        auto popup = overlay("popup", {10, 10}, {30, 30});
+        auto sub = overlay("sub", {40, 10}, {30, 30});
+        ui.addWindow(overlay("dialog", {300, 200}, {100, 100}), false);
+        ui.showPopup(popup, owner.get(), {5, 5, 20, 20});
+        ui.showSubPopup(sub, popup.get(), {});
+        ui.showSubPopup(overlay("point", {200, 10}, {30, 30}), nullptr, {});
+        ui.fullRepaint = false;
+        ui.dirtyRects.clear();
 
-    // Nothing pending: no pass, the popups stay.
-    ui.updateLayout();
-    EXPECT_EQ(ui.items.size(), 3u);
-    EXPECT_THAT(log->lines({"resize"}), IsEmpty());
+        // Nothing pending: no pass.
+        ui.updateLayout();
+        ASSERT_EQ(ui.items.size(), 4u);
 
-    // Any widget of the root tree that asks for layout closes every popup, topmost first.
-    auto leaf = std::make_shared<ProbeWidget>("leaf", log);
-    tree->addChild(leaf);
-    leaf->invalidateLayout();
-    ui.updateLayout();
-    ASSERT_EQ(ui.items.size(), 1u);
-    EXPECT_EQ(ui.items[0].widget, dialog);
-    EXPECT_TRUE(ui.fullRepaint);
-    EXPECT_FALSE(ui.layoutPending);
-    EXPECT_THAT(ui.dirtyRects, ElementsAre(Rect{40, 10, 30, 30}, Rect{10, 10, 30, 30}));
-    EXPECT_THAT(log->lines({"resize"}), ElementsAre("root.resize(400,300)"));
-    EXPECT_EQ(tree->pos, (Pos{0, 0}));
+        c.change(owner);
+        tree->invalidateLayout();
+        ui.updateLayout();
+        std::vector<std::string> left;
+        for (const OverlayItem& item : ui.items) left.push_back(test::probeName(item.widget.get()));
+        EXPECT_EQ(left, c.left);
+        EXPECT_TRUE(ui.fullRepaint);
+        EXPECT_FALSE(ui.layoutPending);
+        if (left.size() < 4) {
+            EXPECT_THAT(ui.dirtyRects, ElementsAre(Rect{10, 10, 30, 30}, Rect{40, 10, 30, 30}));
+        }
+        EXPECT_EQ(tree->pos, (Pos{0, 0}));
+        if (keep) tree->removeChild(keep.get());
+        keep = nullptr;
+    }
 }
 
 TEST_F(FrameTest, ShrinkingTheRootMovesWindowsLeftAndUpOnly) {

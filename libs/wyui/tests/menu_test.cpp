@@ -42,7 +42,7 @@ struct MenuRoot {
         ui.setSize(800, 600);
         tree->addChild(bar);
     }
-    // Lays the tree out once the menus are built; a later layout pass would close every popup.
+    // Lays the tree out once the menus are built, so that the bar stays where its popups opened.
     void layOut() {
         ui.updateLayout();
         bar->resize({800, 0});

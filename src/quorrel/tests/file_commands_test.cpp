@@ -417,12 +417,44 @@ TEST_F(FileCommandsTest, FailedOpensKeepTheDrawing) {
         EXPECT_THAT(log().errors,
                     ElementsAre("open failed: " + c.reason + " (the open document is unchanged)"));
         EXPECT_TRUE(reported());
+        // Shown where the user looks, not only in the console.
+        ASSERT_NE(commands->failureReport, nullptr);
+        EXPECT_TRUE(questionOpen());
+        EXPECT_EQ(commands->failureReport->title, "Open failed");
+        EXPECT_NE(commands->failureReport->message.find(c.reason), std::string::npos)
+            << commands->failureReport->message;
+        EXPECT_NE(commands->failureReport->message.find(c.path), std::string::npos);
+        commands->failureReport->done(1);
+        commands->failureReport = nullptr;
         EXPECT_EQ(componentCount(), before);
         EXPECT_TRUE(ed().documentPath.empty());
         EXPECT_TRUE(ed().isModified());
     }
     EXPECT_THAT(commands->recentFiles(), IsEmpty());
     EXPECT_EQ(notifications, 0);
+}
+
+// A drawing away from the view is brought into it; one the view already shows keeps the camera.
+TEST_F(FileCommandsTest, OpeningADrawingOutOfViewFitsTheCamera) {
+    const struct {
+        core::Vec2 a, b;
+        bool fits;
+    } cases[] = {{{20000.0f, 20000.0f}, {20100.0f, 20050.0f}, true},
+                 {{16.0f, 16.0f}, {200.0f, 120.0f}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fits);
+        ed().clear();
+        ed().current->connectPoints(c.a, c.b);
+        const std::string path = file("far.json");
+        ed().saveCopy(path);
+        ed().clear();
+        ed().markSaved();
+        ed().pos = {0.0f, 0.0f};
+        ed().zoom = 1.0f;
+        ed().cameraAnimating = false;
+        ASSERT_TRUE(commands->openPath(path));
+        EXPECT_EQ(ed().cameraAnimating, c.fits);
+    }
 }
 
 TEST_F(FileCommandsTest, OpenLoadsAndRemembers) {

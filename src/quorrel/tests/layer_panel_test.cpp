@@ -392,6 +392,9 @@ TEST_F(LayerPanelTest, SelectionAndHighlights) {
     panel->findTraceRow(1)->layout->mousePress({});
     EXPECT_EQ(panel->selectionKind, LayerPanel::Trace);
     EXPECT_EQ(ed().currentLayer, 1u);
+    panel->findTraceRow(0)->positionLabel->mousePress({});
+    EXPECT_EQ(ed().currentLayer, 0u) << "the row's position hint is part of the row";
+    panel->findTraceRow(1)->layout->mousePress({});
     panel->findTraceRow(0)->nameEdit->focusIn();
     EXPECT_EQ(ed().currentLayer, 0u);
     panel->update();

@@ -5,6 +5,7 @@
 
 #include "chrome_row.h"
 #include "component_tool.h"
+#include "dock_host.h"
 #include "editor.h"
 #include "file_commands.h"
 #include "form_dialog.h"
@@ -12,6 +13,7 @@
 #include "quorrel_test/memory_clipboard.h"
 #include "quorrel_test/panel_kit.h"
 #include "quorrel_test/scoped_catalog.h"
+#include "sim_panel.h"
 #include "test_support/temp_dir.h"
 
 #include "core/files.h"
@@ -167,6 +169,38 @@ protected:
 };
 
 // ---- the menus
+
+// The transport's step label grows from "9" to "10" during playback and the panels relay out: a File
+// menu opened by a click stays open through it, its bar being where it was.
+TEST_F(MenuBarTest, AnOpenMenuStaysOpenThroughAHundredPlaybackSteps) {
+    make();
+    editor::DockHost host(kit.ui());
+    host.attachToRoot();
+    editor::SimPanel panel(kit.ui(), host);
+    panel.setCircuit(1, 1, {}, {});
+    panel.setStepCount(120);
+    panel.showPanel(editor::SimPanel::Analyzer);
+    auto now = editor::SimPanel::Clock::time_point{} + std::chrono::seconds(1);
+    panel.clock = [&now] { return now; };
+    kit.layout();
+
+    input::Router& router = kit.driver.router;
+    const wy::Pos file{menu->leftBar->pos.x + 8, menu->leftBar->pos.y + menu->leftBar->size.height / 2};
+    router.handleCursor(file.x, file.y);
+    router.handleMouseButton(0, true);
+    router.handleMouseButton(0, false);
+    const auto popup = kit.ui().uiRoot().topPopup();
+    ASSERT_NE(popup, nullptr) << "the click opened the File menu";
+
+    panel.playButton->clicked.emit();
+    for (int frame = 0; frame < 100; ++frame) {
+        now += std::chrono::milliseconds(250);
+        panel.updatePlayback();
+        kit.ui().uiRoot().updateLayout();
+    }
+    EXPECT_GE(panel.currentStep, 99);
+    EXPECT_EQ(kit.ui().uiRoot().topPopup(), popup);
+}
 
 TEST_F(MenuBarTest, BarsAndFileAndHelpMenus) {
     make();

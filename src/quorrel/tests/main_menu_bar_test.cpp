@@ -196,7 +196,12 @@ TEST_F(MenuCommandsTest, ImportOfTextThatDoesNotParse) {
     EXPECT_THAT(log().errors[0], StartsWith("netlist import failed: line "));
     EXPECT_TRUE(reported());
     EXPECT_EQ(entries(), entriesBefore);
-    EXPECT_EQ(menu->reportDialog, nullptr);
+    // Shown where the user looks, with the reader's reason.
+    ASSERT_NE(menu->reportDialog, nullptr);
+    EXPECT_NE(menu->reportDialog->message.find(
+                  log().errors[0].substr(std::string("netlist import failed: ").size())),
+              std::string::npos)
+        << menu->reportDialog->message;
 }
 
 // ---- netlist export
@@ -501,9 +506,9 @@ TEST_F(MenuCommandsTest, PasteIsOneStepAndStartsAGrab) {
     const std::size_t components = ed().current->components.size();
     ed().cursor_pos = {203.0f, 97.0f};
     editor::pasteAction(ed())();
-    ASSERT_EQ(entries(), 1u);
-    EXPECT_EQ(lastEntry(), "paste");
-    EXPECT_FALSE(ed().history.open);
+    ASSERT_EQ(entries(), 2u);
+    EXPECT_EQ(ed().history.entryName(0), "paste");
+    EXPECT_TRUE(ed().history.open) << "the grab's own record";
     EXPECT_GT(ed().current->components.size(), components);
     EXPECT_EQ(ed().editOps.state, 1);
     // Only the pasted elements are selected and moving; the earlier selection is gone.
@@ -515,6 +520,43 @@ TEST_F(MenuCommandsTest, PasteIsOneStepAndStartsAGrab) {
     ed().history.undo();
     EXPECT_EQ(selectedCount(), 0u);
     EXPECT_EQ(document(), unselected);
+}
+
+// The drop is a step of its own, as with Ctrl+V: undo and redo put the copy back where it was dropped.
+TEST_F(MenuCommandsTest, PasteThenDropRecordsTheDropAsAMove) {
+    drawNand();
+    for (auto& c : ed().current->components) c.selected = c.valid();
+    ed().copyToClipboard({0, 0});
+    deselectAll();
+    ed().history.clear();
+    const std::size_t components = ed().current->components.size();
+    kit.driver.moveTo({0, 0});
+    kit.driver.frame();
+    editor::pasteAction(ed())();
+    const auto pasted = [&] {
+        std::vector<core::Vec2> at;
+        for (std::size_t i = components; i < ed().current->components.size(); ++i)
+            at.push_back(ed().current->components[i].pos);
+        return at;
+    };
+    const std::vector<core::Vec2> atPastePoint = pasted();
+    kit.driver.moveTo({160, 96});
+    kit.driver.frame();
+    kit.driver.click(0, {160, 96});
+    kit.driver.frame();
+    ASSERT_EQ(ed().editOps.state, 0) << "dropped";
+    ASSERT_EQ(entries(), 2u);
+    EXPECT_EQ(ed().history.entryName(0), "paste");
+    EXPECT_EQ(ed().history.entryName(1), "move");
+    const std::vector<core::Vec2> dropped = pasted();
+    ASSERT_NE(dropped, atPastePoint);
+
+    ed().history.undo();
+    EXPECT_EQ(pasted(), atPastePoint);
+    ed().history.undo();
+    ed().history.redo();
+    ed().history.redo();
+    EXPECT_EQ(pasted(), dropped);
 }
 
 TEST_F(MenuCommandsTest, PasteOfTextThatIsNotJson) {

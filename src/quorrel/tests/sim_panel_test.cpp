@@ -341,7 +341,7 @@ TEST_F(SimPanelTest, ConfirmingButtonsArmDisarmAndAct) {
     EXPECT_EQ(p.pendingConfirm, SimPanel::ConfirmToSignals);
     EXPECT_EQ(p.toSignalsButton->text, text("sim.overwrite_q"));
     EXPECT_EQ(p.clearButton->text, text("sim.clear"));
-    EXPECT_EQ(p.stateLabel->text, text("sim.state_unchecked")) << "a cancel re-applies the texts";
+    EXPECT_EQ(p.stateLabel->text, "comb") << "a confirmation changes no state text";
     EXPECT_EQ(status(), "Replace the script? Press again to confirm.");
 
     // Play, the speed and the cursor leave it armed.
@@ -793,9 +793,13 @@ protected:
 
 TEST_F(SimPanelRunTest, ARunReportsMatchedAndComparedValues) {
     EXPECT_EQ(p.runResultLabel->text, text("sim.not_run"));
+    EXPECT_FALSE(p.waveGrid->view->showMismatches) << "outputs that never ran are no mismatches";
     click(p.runButton);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(p.ranValid);
+    EXPECT_TRUE(p.waveGrid->view->showMismatches);
+    EXPECT_EQ(p.currentStep, 3) << "the cursor on the last step, which the circuit holds";
+    EXPECT_EQ(p.waveGrid->view->cursorStep, 3);
     EXPECT_EQ(status(), tr("sim.ran_with_assertions", {"4", "2", "3"}));
     EXPECT_EQ(p.runResultLabel->text, tr("sim.mismatch_one", {"1"}));
 
@@ -811,6 +815,7 @@ TEST_F(SimPanelRunTest, ARunReportsMatchedAndComparedValues) {
     p.table.setInput(0, 0, 1);
     p.waveGrid->view->edited.emit();
     EXPECT_EQ(p.runResultLabel->text, text("sim.not_run"));
+    EXPECT_FALSE(p.waveGrid->view->showMismatches);
 }
 
 TEST_F(SimPanelRunTest, ARunWithoutExpectations) {
@@ -1018,6 +1023,45 @@ TEST_F(SimPanelTest, HidingAPanelWithTheFocusClearsTheFocusFirst) {
     root.setFocus(std::shared_ptr<wy::ui::Widget>(p.stepCountSpin));
     p.hidePanel(SimPanel::Signals); // not shown: nothing
     EXPECT_EQ(root.focus.lock(), p.stepCountSpin);
+}
+
+} // namespace
+
+namespace {
+
+// The wheel as the window system sends it, without modifiers, through the runtime's input layer: Ctrl
+// held zooms the waves, Shift held scrolls them sideways, neither scrolls the rows or steps as usual.
+TEST_F(SimPanelTest, CtrlAndShiftWheelReachTheWaveViewThroughTheInputLayer) {
+    program(2, 1, 200);
+    p.showPanel(SimPanel::Analyzer);
+    kit.layout();
+    const auto& view = p.waveGrid->view;
+    ASSERT_GT(view->size.width, 0);
+    input::Router& router = kit.driver.router;
+    router.handleCursor(view->pos.x + view->size.width / 2, view->pos.y + view->size.height / 2);
+    const auto wheelWith = [&](int modifier, int modBit, double dy) {
+        router.handleKey(modifier, true, 0);
+        router.handleScroll(0.0, dy);
+        router.handleKey(modifier, false, modBit);
+    };
+
+    const int zoomed = view->cellWidth * 5 / 4;
+    wheelWith(input::keys::Control, input::keys::ModControl, 1.0);
+    EXPECT_EQ(view->cellWidth, zoomed);
+    wheelWith(input::keys::Control, input::keys::ModControl, -1.0);
+    EXPECT_EQ(view->cellWidth, zoomed * 4 / 5);
+    EXPECT_EQ(view->scrollX, 0);
+    const int width = view->cellWidth;
+
+    wheelWith(input::keys::Shift, input::keys::ModShift, -1.0);
+    EXPECT_EQ(view->scrollX, 6 * view->cellWidth);
+    EXPECT_EQ(view->cellWidth, width);
+    EXPECT_EQ(router.wheel(), 0.0) << "the wheel stays with the interface";
+
+    // Without modifiers: the rows all fit, so the wheel scrolls the steps back.
+    router.handleScroll(0.0, 1.0);
+    EXPECT_EQ(view->scrollX, 0);
+    EXPECT_EQ(view->cellWidth, width);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "core/i18n.h"
 #include "editor/netlist_import.h"
 #include "morl/classify.h"
+#include "morl/headless.h"
 #include "morl/netlist/reader.h"
 #include "morl/proxy.h"
 
@@ -44,9 +45,10 @@ std::string example(const std::string& name) {
     return core::readFile(std::string(QUORREL_SOURCE_DIR) + "/examples/" + name);
 }
 
-class SimWiringTest : public ::testing::Test {
-protected:
-    SimWiringTest() { host.attachToRoot(); }
+// The panel wired to a fresh editor.
+class WiredPanel {
+public:
+    WiredPanel() { host.attachToRoot(); }
 
     editor::Editor& ed() { return kit.ed(); }
     morl::SignalRecorder& recorder() { return ed().recorder; }
@@ -69,6 +71,12 @@ protected:
             for (std::uint32_t i = 0; i < steps[s].size(); ++i)
                 panel.table.setInput(s, i, steps[s][i] == '1' ? 1 : steps[s][i] == 'z' ? 2 : 0);
     }
+    // The panel's program: the input cells of the table.
+    void program(const morl::SignalTable& t) {
+        panel.setStepCount(static_cast<int>(t.steps));
+        for (std::uint32_t st = 0; st < t.steps; ++st)
+            for (std::uint32_t i = 0; i < t.inputs; ++i) panel.table.setInput(st, i, t.input(st, i));
+    }
     // Steps the recorder gained while `action` ran.
     template <typename F>
     std::uint32_t recorded(F&& action) {
@@ -88,6 +96,8 @@ protected:
     SimPanel panel{kit.ui(), host};
     SimWiring wiring{panel, kit.ed()};
 };
+
+class SimWiringTest : public ::testing::Test, public WiredPanel {};
 
 TEST_F(SimWiringTest, ConstructionInstallsTheSevenCallbacks) {
     EXPECT_EQ(wiring.lastBuild, 0u);
@@ -316,7 +326,7 @@ TEST_F(SimWiringTest, ANewBuildHoldsNoStep) {
     EXPECT_EQ(outputs(), std::vector<bool>{true});
 }
 
-TEST_F(SimWiringTest, AProgramChangeAppliesStepZeroOnThePresentState) {
+TEST_F(SimWiringTest, AProgramChangeReplaysStepZeroFromPowerOn) {
     draw(example("inverter.netlist"));
     wiring.update();
     program({"0", "1", "0"});
@@ -324,13 +334,81 @@ TEST_F(SimWiringTest, AProgramChangeAppliesStepZeroOnThePresentState) {
     panel.selectStep(1);
     panel.selectStep(2);
     ed().startRecording();
-    // A wave edit: the circuit is not reset.
+    // A wave edit: the circuit is not reset, but it no longer holds a step of the program.
     panel.table.setInput(0, 0, 1);
     EXPECT_EQ(recorded([&] { panel.waveGrid->view->edited.emit(); }), 0u);
     EXPECT_EQ(wiring.lastStep, -1);
-    EXPECT_EQ(recorded([&] { panel.selectStep(0); }), 1u) << "one step, no reset";
+    EXPECT_EQ(recorded([&] { panel.selectStep(0); }), 2u) << "the power-on settle, then step 0";
     EXPECT_EQ(wiring.lastStep, 0);
     EXPECT_EQ(outputs(), std::vector<bool>{false});
+}
+
+// Run, Reset and the replay of a selected step start from the state the headless run starts from, so the
+// panel agrees with it whatever was selected or edited before.
+TEST(SimWiringHeadless, RunAndEveryStepAgreeWithTheHeadlessRunAfterAnySelection) {
+    struct Case {
+        const char* netlist;
+        std::string signals;
+    };
+    const Case cases[] = {
+        {"full_adder.netlist", example("full_adder.txt")},
+        {"inverter.netlist", example("inverter.txt")},
+        {"nand.netlist", example("nand.txt")},
+        {"sr_latch.netlist", example("sr_latch.txt")},
+        {"sr_latch.netlist", "; s r - q qn\n00\n10\n00\n01\n00\n"},
+    };
+    constexpr int kNone = -1;
+    constexpr int kWaveEdit = -2;
+    for (const Case& c : cases) {
+        const std::string netlist = example(c.netlist);
+        const morl::HeadlessRun want = morl::simulateHeadless(netlist, c.signals);
+        ASSERT_TRUE(want.succeeded) << want.error;
+        const morl::SignalTable& t = want.table;
+        // What a fresh build settles to: the power-on state Reset must show again.
+        std::vector<bool> powerOn;
+        {
+            WiredPanel w;
+            w.draw(netlist);
+            w.wiring.update();
+            powerOn = w.outputs();
+        }
+        std::vector<int> before = {kNone, kWaveEdit};
+        for (int s = 0; s < static_cast<int>(t.steps); ++s) before.push_back(s);
+        for (int selected : before) {
+            SCOPED_TRACE(::testing::Message() << c.netlist << " " << c.signals << " after " << selected);
+            WiredPanel w;
+            w.draw(netlist);
+            w.wiring.update();
+            ASSERT_EQ(w.panel.inputNames, want.inputNames);
+            ASSERT_EQ(w.panel.outputNames, want.outputNames);
+            w.program(t);
+            if (selected >= 0) w.panel.selectStep(selected);
+            if (selected == kWaveEdit) {
+                // The circuit is left at the last step; an edit and its undo leave the program as it was.
+                w.panel.selectStep(static_cast<int>(t.steps) - 1);
+                const std::uint8_t was = w.panel.table.input(0, 0);
+                w.panel.table.setInput(0, 0, was == 1 ? 0 : 1);
+                w.panel.waveGrid->view->edited.emit();
+                w.panel.table.setInput(0, 0, was);
+                w.panel.waveGrid->view->edited.emit();
+            }
+            // Each step in turn from there, as the canvas shows it.
+            for (std::uint32_t s = 0; s < t.steps; ++s) {
+                w.panel.selectStep(static_cast<int>(s));
+                for (std::uint32_t o = 0; o < t.outputs; ++o)
+                    EXPECT_EQ(w.proxy().readOutput(o), t.output(s, o) == 1)
+                        << "step " << s << " output " << o;
+            }
+            if (selected >= 0) w.panel.selectStep(selected);
+            w.panel.run();
+            for (std::uint32_t s = 0; s < t.steps; ++s)
+                for (std::uint32_t o = 0; o < t.outputs; ++o)
+                    EXPECT_EQ(w.panel.table.output(s, o), t.output(s, o))
+                        << "run, step " << s << " output " << o;
+            w.panel.resetCircuit();
+            EXPECT_EQ(w.outputs(), powerOn) << "reset";
+        }
+    }
 }
 
 TEST_F(SimWiringTest, LuaSimulationShowsAndFollowsTheRecording) {

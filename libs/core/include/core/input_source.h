@@ -9,6 +9,13 @@ public:
     virtual ~Source() = default;
     // The key went down this frame.
     virtual bool keyPressed(int key) = 0;
+    // The modifier bits (Shift 1, Control 2, Alt 4, Super 8) that came with this frame's presses of the
+    // key, 0 when it did not go down. A chord typed within one frame is no longer held when the frame
+    // runs, so a caller tests the modifiers of a chord here rather than with keyDown.
+    virtual int pressMods(int key) {
+        (void)key;
+        return 0;
+    }
     // The key is held.
     virtual bool keyDown(int key) = 0;
     // The button went down this frame.

@@ -47,6 +47,8 @@ public:
     // Source
     // 'a' to 'z' read the entries of 'A' to 'Z'. Only presses no layer consumed count.
     bool keyPressed(int key) override;
+    // The modifiers of every unconsumed press of the key this frame, together.
+    int pressMods(int key) override;
     // False while any layer captures the keyboard (or everything) at the time of the query.
     bool keyDown(int key) override;
     bool mousePressed(int button) override;
@@ -76,6 +78,9 @@ public:
     void beginFrame();
     // Forgets held keys, buttons and ownership without setting any edge (the window lost the focus).
     void releaseAll();
+    // The modifier bits (Shift 1, Control 2, Alt 4, Super 8) of the modifier keys held now, whatever the
+    // layers capture: for events the window system sends without them, such as the wheel.
+    int heldMods() const;
     bool anyLayerCapturesKeyboard();
     bool anyLayerCapturesMouse();
 
@@ -93,6 +98,7 @@ private:
     std::array<bool, keys::Count> heldKeys{};
     std::array<bool, buttonCount> heldButtons{};
     std::array<bool, keys::Count> pressedKeys{};
+    std::array<unsigned char, keys::Count> pressedKeyMods{};
     std::array<bool, buttonCount> pressedButtons{};
     std::array<bool, buttonCount> releasedButtons{};
     std::array<bool, buttonCount> ownedButtons{};

@@ -9,6 +9,7 @@ namespace input::keys {
 // Untranslatable: never reaches the router.
 inline constexpr int None = 0;
 inline constexpr int Space = 32;
+inline constexpr int Comma = 44;
 inline constexpr int Slash = 47;
 inline constexpr int Digit0 = 48;
 inline constexpr int Digit9 = 57;

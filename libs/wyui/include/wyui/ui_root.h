@@ -27,6 +27,8 @@ struct OverlayItem {
     bool sideways = false;
     // Taken from the owner's weak self-reference: a popup may outlive the widget that opened it.
     std::weak_ptr<Widget> ownerRef;
+    // The owner's rectangle when the popup opened: a layout pass that moves or resizes it closes the popup.
+    Rect ownerRect;
 
     // Sets `owner` and `ownerRef`.
     void setOwner(Widget* newOwner);
@@ -142,6 +144,11 @@ private:
     // The focus widget loses the focus without a successor.
     void dropFocus(const std::shared_ptr<Widget>& widget);
     void eraseItem(std::size_t index);
+    // After a layout pass: closes each popup whose owner is gone, left the tree, or moved or changed size
+    // since the popup opened. True when one closed.
+    bool closeDisplacedPopups();
+    // The widget hangs under the root widget or under the widget of an overlay item.
+    bool inTree(const Widget& widget) const;
 };
 
 } // namespace wy::ui

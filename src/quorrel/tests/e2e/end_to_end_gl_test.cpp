@@ -767,6 +767,25 @@ TEST_F(EndToEndGl, Binary) {
     EXPECT_EQ(is.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
 }
 
+// Ctrl+Q typed in one go, both keys down and up again before a frame runs, quits every time: the
+// press carries its modifiers, so the frame that reads it needs no Control still held.
+TEST_F(EndToEndGl, AQuickControlQQuits) {
+    const std::string home = freshHome("home-quick-quit");
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        Child child = startProgram(home, {"--dpi", "1"});
+        ASSERT_GT(child.pid, 0);
+        const std::string id = waitForTitle("untitled - Quorrel");
+        ASSERT_FALSE(id.empty()) << "the editor opens";
+        capture("xdotool windowfocus --sync " + id);
+        capture("xdotool mousemove --window " + id + " 600 400");
+        // A few frames, so that the window has the focus when the chord comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        capture("xdotool key --delay 0 ctrl+q");
+        EXPECT_EQ(waitForExit(child, 30), 0);
+    }
+}
+
 TEST_F(EndToEndGl, BinaryWithMalformedSettings) {
     const std::string home = freshHome("home-malformed");
     fs::create_directories(home + "/.morl_tracing");

@@ -185,7 +185,7 @@ std::shared_ptr<ui::Widget> makeGallery(GalleryParts* parts = nullptr);
 
 // Shows a window at (420, 520) and, above it, an active dialog at (600, 700), then opens the File menu
 // with Open highlighted and the Recent submenu open with its first item highlighted. Call after the
-// gallery's first layout pass: a layout pass closes every popup.
+// gallery's first layout pass: a layout pass that moves what a popup was opened from closes it.
 void showGalleryOverlays(ui::UiRoot& ui, GalleryParts& parts);
 
 } // namespace wy::test

@@ -55,7 +55,7 @@ protected:
     }
 
     // Clears to magenta, renders the whole root and reads the frame back (kept as the case's PNG). A
-    // layout pass closes every popup: `relayout` false keeps them open.
+    // layout pass may close popups whose owner it moves: `relayout` false keeps them open.
     core::Image frame(bool relayout = true) {
         render::RenderTarget screen(kWidth, kHeight);
         EXPECT_FALSE(screen.empty());
