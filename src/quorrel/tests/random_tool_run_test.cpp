@@ -5,6 +5,7 @@
 // The seeds and the step count come from the environment for longer runs:
 //   QUORREL_RANDOM_SEEDS=100-139   first and last seed (default: a handful)
 //   QUORREL_RANDOM_STEPS=500       steps per run (default 250)
+//   QUORREL_RANDOM_TRACE=1         each step and history position on standard error
 // e.g. QUORREL_RANDOM_SEEDS=100-139 QUORREL_RANDOM_STEPS=500 build/src/quorrel/quorrel_tests
 //          --gtest_filter='Seeds/RandomToolRunTest.*'
 #include "quorrel_test/random_tool_run.h"

@@ -8,8 +8,10 @@
 #include "platform/key_codes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -123,6 +125,7 @@ void RandomToolRun::frame(bool historyStep) {
 
 ::testing::AssertionResult RandomToolRun::run(int steps) {
     if (totalWeight_ <= 0) return ::testing::AssertionFailure() << "seed " << seed_ << ": no actions";
+    const bool trace = std::getenv("QUORREL_RANDOM_TRACE") != nullptr;
     where_ = "before the first step";
     frame();
     for (int step = 0; step < steps && failure_.empty(); ++step) {
@@ -136,6 +139,8 @@ void RandomToolRun::frame(bool historyStep) {
             draw -= e.weight;
         }
         where_ = "step " + std::to_string(step) + " (" + chosen->name + ")";
+        // QUORREL_RANDOM_TRACE lists the steps on standard error, for reducing a failing seed.
+        if (trace) std::cerr << where_ << " position " << driver.ed().history.position << '\n';
         chosen->action(*this);
         checkLoadsBack();
     }
