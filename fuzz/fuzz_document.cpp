@@ -59,6 +59,29 @@ void reset(editor::Document& doc) {
     doc.fromJson(start, kStartPath);
 }
 
+// Removes the first live vertex and the first live component of every context, as Delete would.
+void removeSome(editor::Document& doc) {
+    for (std::size_t i = 0; i < doc.contexts.size(); ++i) {
+        editor::Context* ctx = doc.contexts[i].get();
+        if (!ctx) continue;
+        for (const editor::Component& c : ctx->components) {
+            if (c.valid()) {
+                ctx->removeComponent(c._index);
+                break;
+            }
+        }
+        // The removal may have freed this context's slot or others.
+        ctx = doc.contexts[i].get();
+        if (!ctx) continue;
+        for (const editor::Vertex& v : ctx->vertices) {
+            if (v.valid()) {
+                ctx->removeVertex(v._index);
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -103,6 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Outcome reloaded = outcome([&] { doc.load(again); });
         fuzz::check(reloaded.kind.empty(), "a saved document does not load: " + reloaded.text);
         fuzz::check(doc.documentText(folder) == loaded, "save, load and save gave another text");
+
+        // Edits the model trusts the loaded drawing for: what they leave saves to a file that loads
+        // again (a wire on a missing vertex, a reference that does not point back, a group inside
+        // itself would surface here).
+        removeSome(doc);
+        const std::string& edited = file.hold(doc.documentText(folder));
+        const Outcome afterEdit = outcome([&] { doc.load(edited); });
+        fuzz::check(afterEdit.kind.empty(),
+                    "a drawing edited after loading does not load: " + afterEdit.text);
     }
     // Back to the start, so that each input frees what it allocated: libFuzzer runs an input a second
     // time, looking for a leak, when it did not.

@@ -74,8 +74,8 @@ public:
 
 // One history record around one change: opened only when the history is enabled and has no open
 // record (an enclosing operation then records the change), closed with commit by its opener when the
-// guard leaves scope, also when the change threw, so the partial change stays undoable. A record that
-// captured no change is dropped on closing.
+// guard leaves scope; a change that threw is rolled back instead. A record that captured no change is
+// dropped on closing.
 class RecordedEdit {
 public:
     // scope 0 covers the current context; 1 every context, the group definitions and the layers.

@@ -55,7 +55,7 @@ bool Document::isModified() const {
         const std::vector<SavedStamp> now = stamps();
         return now != savedStamps_;
     }
-    return !history.savedValid || history.position != history.savedPosition;
+    return !history.atSavedState();
 }
 
 void Document::markSaved() {

@@ -1,6 +1,7 @@
 // The selection export (copy) and the import of an export (paste), with their clipboard and file forms.
 #include "editor/document.h"
 
+#include "editor/drawing_check.h"
 #include "editor/serialize_elements.h"
 #include "selection_exchange.h"
 
@@ -11,6 +12,7 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -435,6 +437,58 @@ ImportPlan readExport(const Document& document, const core::Json& json, core::Ve
     return plan;
 }
 
+// The consistency check of a loaded drawing, on the read value laid out as the target slots it lands
+// in: a refusal refuses the import, repairs go back into the plan. Element ids are bounded as a
+// file's are, since the check puts every element into the slot its id names.
+void checkPlan(Document& document, ImportPlan& plan) {
+    std::vector<std::unique_ptr<Context>> contexts(plan.contextEntries.size() + 1);
+    std::vector<GroupDef> defs(plan.groupEntries.size());
+    for (const GroupDef& def : plan.defs) {
+        const std::uint32_t slot = plan.groupSlot.at(def.index);
+        defs[slot] = def;
+        defs[slot].index = slot;
+    }
+    const auto place = [](auto& slots, std::uint32_t id, std::uint64_t items, const std::string& who) {
+        if (id >= elementIdLimit(items)) refuse(who + " is out of range");
+        if (id >= slots.size()) slots.resize(std::size_t{id} + 1);
+        return id;
+    };
+    for (const ContextPlan& read : plan.contexts) {
+        auto ctx =
+            std::make_unique<Context>(document, read.file, InvalidIndex); // messages name the file's context
+        for (const Vertex& v : read.vertices)
+            ctx->vertices[place(ctx->vertices, v._index, read.vertices.size(),
+                                where(read.file, "vertex", v._index))] = v;
+        for (const Segment& s : read.segments)
+            ctx->segments[place(ctx->segments, s._index, read.segments.size(),
+                                where(read.file, "segment", s._index))] = s;
+        for (Component c : read.components) {
+            if (c.type == ComponentType::Group) {
+                c.context_index = plan.contextSlot.at(c.context_index);
+                c.group_index = plan.groupSlot.at(c.group_index);
+            }
+            const std::uint32_t k = place(ctx->components, c._index, read.components.size(),
+                                          where(read.file, "component", c._index));
+            ctx->components[k] = std::move(c);
+        }
+        contexts[read.target] = std::move(ctx);
+    }
+    // Drawn kinds get their pins anew from the library; only their references are checked.
+    const DrawingCheck result = checkDrawing(contexts, defs, document.componentTable, false);
+    if (!result.problem.empty()) refuse(result.problem);
+    if (result.repairs.empty()) return;
+    for (const std::string& repair : result.repairs)
+        if (document.log) document.log->info(repair);
+    for (ContextPlan& read : plan.contexts) {
+        const Context& ctx = *contexts[read.target];
+        for (Vertex& v : read.vertices) v.connected = ctx.vertices[v._index].connected;
+        const auto dropped = [&](std::uint32_t s) { return ctx.segments[s].invalid(); };
+        std::erase_if(read.segments, [&](const Segment& s) { return dropped(s._index); });
+        std::erase_if(read.segmentIds,
+                      [&](std::uint32_t s) { return s < ctx.segments.size() && dropped(s); });
+    }
+}
+
 // Adds the read elements of one context to its target; returns the file-to-new maps.
 MappedIndexes applyContext(Context& target, const ContextPlan& plan, core::Vec2 offset,
                            const std::vector<std::uint32_t>& contextIndex,
@@ -498,7 +552,8 @@ MappedIndexes applyContext(Context& target, const ContextPlan& plan, core::Vec2 
 } // namespace
 
 MappedIndexes importSelection(Document& document, const core::Json& json, core::Vec2 origin) {
-    const ImportPlan plan = readExport(document, json, origin);
+    ImportPlan plan = readExport(document, json, origin);
+    checkPlan(document, plan);
     const std::uint32_t currentIndex = document.current->index;
 
     // Target context of each slot; slot 0 is the current context.

@@ -3,6 +3,7 @@
 // the open drawing. The file's text is read without its JSON tree: element lists are parsed a few
 // hundred items at a time, everything else as usual, with results identical to reading the tree.
 #include "editor/document.h"
+#include "editor/drawing_check.h"
 #include "editor/serialize_elements.h"
 
 #include "json_outline.h"
@@ -45,6 +46,7 @@ struct Loaded {
     std::vector<ImageLayer> imageLayers;
     std::uint64_t layerMask = 1;
     std::vector<std::string> problems; // what the load left out, for the log
+    std::vector<std::string> repairs;  // reported once the drawing is in
 };
 
 // The picture of an image layer within the pixels left of the document's budget, only from a regular
@@ -127,6 +129,9 @@ public:
         readTraceLayers(traceLayers);
         for (const auto& context : loaded.contexts)
             if (context) check(*context);
+        DrawingCheck drawing = checkDrawing(loaded.contexts, loaded.group_defs, document_.componentTable);
+        if (!drawing.problem.empty()) refuse(drawing.problem);
+        loaded.repairs = std::move(drawing.repairs);
         ensureTraceLayers(loaded.contexts, loaded.trace_layers);
         if (imageLayers) readImageLayers(*imageLayers, core::directoryPart(path));
     }
@@ -192,7 +197,8 @@ private:
     void check(const Context& context) {
         const std::size_t contextCount = loaded.contexts.size();
         const std::string prefix = "context " + std::to_string(context.index) + ": ";
-        if (context.parent != InvalidIndex && context.parent >= contextCount) {
+        // Other levels' parents are checkDrawing's: it can repair them.
+        if (context.index == 0 && context.parent != InvalidIndex && context.parent >= contextCount) {
             refuse(prefix + "its parent context " + std::to_string(context.parent) + " does not exist");
         }
         const std::string problem = checkContextIndices(context);
@@ -380,6 +386,8 @@ void readAndInstall(Document& document, const std::string& path, Read read) {
         Loaded loaded = read();
         install(document, loaded, path);
         problems = std::move(loaded.problems);
+        if (document.log)
+            for (const std::string& repair : loaded.repairs) document.log->info(repair);
     } catch (const load_aborted&) {
         throw;
     } catch (const std::exception& e) {

@@ -7,6 +7,8 @@
 #include "core/contract.h"
 
 #include <algorithm>
+#include <exception>
+#include <stdexcept>
 
 namespace editor {
 
@@ -76,9 +78,12 @@ void History::goTo(std::uint32_t target) {
     }
 }
 
-void History::truncate() {
-    if (position < entries.size()) entries.resize(position);
-    if (position < savedPosition) savedValid = false;
+void History::truncate(std::vector<Entry>* removed) {
+    if (position < entries.size()) {
+        cutNewest(position, removed);
+    } else if (position < savedPosition) {
+        savedValid = false;
+    }
 }
 
 void History::dropRedo() {
@@ -124,6 +129,25 @@ void History::endRecord(bool commit) {
     if (position > 0) --position;
 }
 
+bool History::rollBack() {
+    if (!open) return true;
+    open = false;
+    if (entries.empty()) return true;
+    std::unique_ptr<RecordBase> record = std::move(entries.back().record);
+    entries.pop_back();
+    if (position > 0) --position;
+    try {
+        if (!record) throw std::logic_error("no record");
+        record->finish(doc());
+        if (!record->isEmpty()) record->undo(doc());
+    } catch (...) {
+        // The edit stays in the document with nothing to take it back.
+        savedValid = false;
+        return false;
+    }
+    return true;
+}
+
 std::size_t History::entriesFittingBytes() const {
     std::uint64_t sum = 0;
     std::size_t fit = 0;
@@ -135,10 +159,28 @@ std::size_t History::entriesFittingBytes() const {
     return fit;
 }
 
-void History::cutNewest(std::size_t count) {
+void History::cutNewest(std::size_t count, std::vector<Entry>* removed) {
     if (count >= entries.size()) return;
+    // A saved state reached only through selection steps is the state at `count` as well.
+    const auto kept = static_cast<std::uint32_t>(count);
+    if (kept < savedPosition) {
+        if (savedValid && !savedChangeBetween(kept, savedPosition)) {
+            savedPosition = kept;
+        } else {
+            savedValid = false;
+        }
+    }
+    if (removed)
+        for (std::size_t i = count; i < entries.size(); ++i) removed->push_back(std::move(entries[i]));
     entries.resize(count);
-    if (count < savedPosition) savedValid = false;
+}
+
+bool History::savedChangeBetween(std::uint32_t a, std::uint32_t b) const {
+    const std::size_t end = std::min<std::size_t>(std::max(a, b), entries.size());
+    for (std::size_t i = std::min(a, b); i < end; ++i) {
+        if (!entries[i].record || entries[i].record->changesSaved()) return true;
+    }
+    return std::max(a, b) > entries.size();
 }
 
 void History::enforceLimits() {
@@ -212,12 +254,17 @@ bool History::isJoined(std::uint32_t index) const {
     return index < entries.size() && entries[index].joinedUndo;
 }
 
-HistoryScope::HistoryScope(History& history_, std::unique_ptr<RecordBase> record) : history(history_) {
+HistoryScope::HistoryScope(History& history_, std::unique_ptr<RecordBase> record)
+    : history(history_), exceptions_(std::uncaught_exceptions()) {
     if (history.disabled || history.open || !record) return;
-    history.truncate();
     CORE_PRECONDITION(history.document != nullptr);
-    // Captured before it is appended: a capture that throws leaves no entry.
+    // Captured before anything changes: a capture that throws leaves the history as it was.
     record->capture(*history.document);
+    savedPosition_ = history.savedPosition;
+    savedValid_ = history.savedValid;
+    lastSelection_ = history.lastSelection;
+    prevSelection_ = history.prevSelection;
+    history.truncate(&redo_);
     history.entries.push_back({std::move(record), false, false});
     ++history.position;
     history.open = true;
@@ -226,6 +273,16 @@ HistoryScope::HistoryScope(History& history_, std::unique_ptr<RecordBase> record
 
 HistoryScope::~HistoryScope() {
     if (!owns) return;
+    if (std::uncaught_exceptions() > exceptions_) {
+        if (history.rollBack() && history.position == history.entries.size()) {
+            for (History::Entry& entry : redo_) history.entries.push_back(std::move(entry));
+            history.savedPosition = savedPosition_;
+            history.savedValid = savedValid_;
+            history.lastSelection = lastSelection_;
+            history.prevSelection = prevSelection_;
+        }
+        return;
+    }
     try {
         history.endRecord(commit);
     } catch (...) {

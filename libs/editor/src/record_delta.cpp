@@ -58,6 +58,13 @@ void restoreSlots(std::vector<T>& items, std::uint64_t count, const std::vector<
     }
 }
 
+// Gives every layer not yet known to the history its serial, unique in the process.
+void nameLayers(std::vector<TraceLayer>& layers) {
+    static std::uint64_t lastSerial = 0;
+    for (TraceLayer& layer : layers)
+        if (layer.serial == 0) layer.serial = ++lastSerial;
+}
+
 template <typename T>
 void release(std::vector<T>& v) {
     std::vector<T>().swap(v);
@@ -154,6 +161,7 @@ void RecordDelta::capture(Document& document) {
         snapshot.reserve(ws.contexts.size());
         for (const auto& context : ws.contexts) snapshot.push_back(snapshotContext(context.get()));
         groupDefsBefore = ws.group_defs;
+        nameLayers(ws.trace_layers);
         traceLayersBefore = ws.trace_layers;
     }
     captured = true;
@@ -169,6 +177,7 @@ void RecordDelta::finish(Document& document) {
     }
     captured = false;
     bytes_ = measure();
+    changesSaved_ = savedChange();
 }
 
 void RecordDelta::finishContext(Workspace& ws) {
@@ -218,6 +227,7 @@ void RecordDelta::finishWorkspace(Workspace& ws) {
     } else {
         release(groupDefsBefore);
     }
+    nameLayers(ws.trace_layers);
     traceLayersChanged = !sameSlots(traceLayersBefore, ws.trace_layers);
     if (traceLayersChanged) {
         traceLayersAfter = ws.trace_layers;
@@ -286,14 +296,66 @@ void RecordDelta::apply(Document& document, bool before) {
 
     if (groupDefsChanged) ws.group_defs = before ? groupDefsBefore : groupDefsAfter;
     if (traceLayersChanged) {
+        // Each layer keeps the flags it has now; one that is gone now comes back with its recorded flags.
         std::vector<TraceLayer> layers = before ? traceLayersBefore : traceLayersAfter;
-        for (std::size_t i = 0; i < layers.size() && i < ws.trace_layers.size(); ++i) {
-            layers[i].visible = ws.trace_layers[i].visible;
-            layers[i].locked = ws.trace_layers[i].locked;
+        for (TraceLayer& layer : layers) {
+            const auto now = std::find_if(ws.trace_layers.begin(), ws.trace_layers.end(),
+                                          [&](const TraceLayer& l) { return l.serial == layer.serial; });
+            if (now == ws.trace_layers.end()) continue;
+            layer.visible = now->visible;
+            layer.locked = now->locked;
         }
         ws.trace_layers = std::move(layers);
     }
     ws.setCurrentContext(contextIndex, contextPath);
+}
+
+namespace {
+
+// The element as the file holds it: without its selection flags.
+Vertex unselected(Vertex v) {
+    v.selected = false;
+    v.selected_component = false;
+    return v;
+}
+Component unselected(Component c) {
+    c.selected = false;
+    return c;
+}
+Segment unselected(const Segment& s) {
+    return s;
+}
+
+template <typename Change>
+bool savedChanges(const std::vector<Change>& changes) {
+    return std::any_of(changes.begin(), changes.end(), [](const Change& c) {
+        return c.hasBefore != c.hasAfter || !historyEqual(unselected(c.before), unselected(c.after));
+    });
+}
+
+template <typename T>
+bool savedDifference(const std::vector<T>& a, const std::vector<T>& b) {
+    return !std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                       [](const T& x, const T& y) { return historyEqual(unselected(x), unselected(y)); });
+}
+
+} // namespace
+
+bool RecordDelta::savedChange() const {
+    if (scope == 0) {
+        return vertexCountBefore != vertexCountAfter || segmentCountBefore != segmentCountAfter ||
+               componentCountBefore != componentCountAfter || savedChanges(vertexChanges) ||
+               savedChanges(segmentChanges) || savedChanges(componentChanges);
+    }
+    if (groupDefsChanged || traceLayersChanged || contextCountBefore != contextCountAfter) return true;
+    for (std::size_t i = 0; i < contextsBefore.size() && i < contextsAfter.size(); ++i) {
+        const ContextSnapshot& a = contextsBefore[i].snapshot;
+        const ContextSnapshot& b = contextsAfter[i].snapshot;
+        if (a.exists != b.exists || a.parent != b.parent || savedDifference(a.vertices, b.vertices) ||
+            savedDifference(a.segments, b.segments) || savedDifference(a.components, b.components))
+            return true;
+    }
+    return false;
 }
 
 bool RecordDelta::isEmpty() const {

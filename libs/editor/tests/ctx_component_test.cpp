@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using core::Vec2;
@@ -120,7 +122,7 @@ TEST_F(ComponentTest, TheLastPlacementTakesTheContentsAndTheDefinition) {
     const std::uint32_t second = ctx.addComponent(ComponentType::Group, {}, 0, false);
     ctx.components[second].group_index = def;
     ctx.components[second].context_index = child;
-    // Something inside the contents, placed only from there: it stays.
+    // Something inside the contents, placed only from there: it goes with them, definition and all.
     const std::uint32_t nested = ws.contexts[child]->addComponent(ComponentType::Group, {}, 0, true);
     const std::uint32_t grandChild = ws.contexts[child]->components[nested].context_index;
 
@@ -132,17 +134,15 @@ TEST_F(ComponentTest, TheLastPlacementTakesTheContentsAndTheDefinition) {
 
     EXPECT_TRUE(ctx.removeComponent(second));
     EXPECT_FALSE(ws.contexts[child]) << "the context slot is empty";
-    EXPECT_EQ(ws.group_defs[def].index, InvalidIndex);
-    EXPECT_EQ(ws.group_defs[def].name, "");
-    EXPECT_EQ(ws.group_defs[def].thumb, InvalidIndex);
-    EXPECT_EQ(ws.group_defs[def].color, 255);
+    // Both definitions are freed; free slots at the end of the list go.
+    EXPECT_LE(ws.group_defs.size(), def) << "the freed definitions at the end are not kept";
     EXPECT_EQ(ws.thumbnails[0].index, InvalidIndex) << "its generated thumbnail is freed";
     EXPECT_EQ(ws.thumbnails[0].image.width, 0);
     EXPECT_TRUE(ws.thumbnails[0].image.pixels.empty());
     EXPECT_EQ(ws.thumbnails[0].flag, 0);
     EXPECT_EQ(ws.thumbnails[0].generation, 0u);
-    EXPECT_TRUE(ws.contexts[grandChild]) << "contents are not followed";
-    EXPECT_EQ(ws.addContext(0), child) << "the freed slot is reused";
+    EXPECT_FALSE(ws.contexts[grandChild]) << "nested contents are followed";
+    EXPECT_EQ(ws.addContext(0), std::min(child, grandChild)) << "the freed slot is reused";
 }
 
 TEST_F(ComponentTest, AnIconPictureIsNotFreed) {
@@ -152,7 +152,7 @@ TEST_F(ComponentTest, AnIconPictureIsNotFreed) {
     ws.group_defs[0].thumb = 0;
     ctx.removeComponent(g);
     EXPECT_EQ(ws.thumbnails[0].index, 0u);
-    EXPECT_EQ(ws.group_defs[0].index, InvalidIndex);
+    EXPECT_TRUE(ws.group_defs.empty()) << "the freed definition at the end goes";
 }
 
 TEST_F(ComponentTest, RemovingAGroupNeverFreesTheLevelInUse) {
@@ -166,16 +166,21 @@ TEST_F(ComponentTest, RemovingAGroupNeverFreesTheLevelInUse) {
     EXPECT_EQ(ws.current, ws.contexts[0].get());
     EXPECT_TRUE(ws.contextPath.empty());
 
-    // A group placed inside its own contents: removing that placement cannot free the level it is in.
+    // A group placed inside its own contents: removing that placement cannot free the level it is in;
+    // removing the placement outside frees the contents, which nothing else leads to.
     const std::uint32_t outer = ctx.addComponent(ComponentType::Group, {}, 0, true);
     const std::uint32_t inner = ctx.components[outer].context_index;
     Context& contents = *ws.contexts[inner];
-    const std::uint32_t self = contents.addComponent(ComponentType::Group, {}, 0, false);
-    contents.components[self].context_index = inner;
-    ctx.removeComponent(outer);
-    ASSERT_TRUE(ws.contexts[inner]);
-    EXPECT_TRUE(contents.removeComponent(self));
+    const auto placeItself = [&] {
+        const std::uint32_t self = contents.addComponent(ComponentType::Group, {}, 0, false);
+        contents.components[self].context_index = inner;
+        return self;
+    };
+    EXPECT_TRUE(contents.removeComponent(placeItself()));
     EXPECT_TRUE(ws.contexts[inner]);
+    placeItself();
+    ctx.removeComponent(outer);
+    EXPECT_FALSE(ws.contexts[inner]);
 
     // A placement of the root itself does not free the root.
     const std::uint32_t root = ctx.addComponent(ComponentType::Group, {}, 0, false);

@@ -153,12 +153,16 @@ TEST_F(ClipboardTest, ExportOfSelfPlacingGroupEnds) {
     EXPECT_EQ(json.get("indexes_contexts").dump(0), "[0,1]");
     EXPECT_EQ(json.get("contexts").at(1).get("components").at(0).get("context").asInt(-1), 1);
 
-    // Pasted, it makes one new definition and one new context that places itself, as the copied one.
+    // Pasted, it is refused as a file holding it is: a group may not contain itself.
     const std::size_t contextsBefore = doc->contexts.size();
-    doc->import(json, {});
-    EXPECT_EQ(doc->contexts.size(), contextsBefore + 1);
-    const Context& copy = *doc->contexts.back();
-    EXPECT_EQ(copy.components.at(0).context_index, copy.index);
+    try {
+        doc->import(json, {});
+        ADD_FAILURE() << "a group containing itself was pasted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "Document::import: context 1: component 0 places context 1, which contains it");
+    }
+    EXPECT_EQ(doc->contexts.size(), contextsBefore);
 }
 
 TEST_F(ClipboardTest, ExportNumbersTheCurrentContextFirst) {

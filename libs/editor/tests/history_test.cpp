@@ -189,12 +189,16 @@ TEST_F(HistoryTest, NestedCommandsJoinTheOpenRecord) {
     EXPECT_EQ(take(), (Log{"capture move", "finish move"}));
 }
 
-TEST_F(HistoryTest, AnEditEndingByAnExceptionIsCommitted) {
+TEST_F(HistoryTest, AnEditEndingByAnExceptionIsRolledBack) {
+    edits({"a", "b"});
+    history.undo();
+    take();
     try {
         HistoryScope scope(history, record("half"));
         throw std::runtime_error("edit failed");
     } catch (const std::runtime_error&) {}
-    EXPECT_EQ(names(), Log{"half"});
+    EXPECT_EQ(take(), (Log{"capture half", "finish half", "undo half"})) << "the partial edit is taken back";
+    EXPECT_EQ(names(), (Log{"a", "b"})) << "the redo part the edit dropped comes back";
     EXPECT_EQ(history.position, 1u);
     EXPECT_FALSE(history.open);
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -402,7 +403,7 @@ TEST_F(RecordDeltaTest, ADeletedGroupComesBackInItsSlotAndGoesAgainOnRedo) {
     RecordDelta* r = record("delete selection", 1, [&] { root().removeComponent(placement); });
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(doc->contexts[ci], nullptr);
-    EXPECT_EQ(doc->group_defs[gi].index, InvalidIndex);
+    EXPECT_TRUE(gi >= doc->group_defs.size() || doc->group_defs[gi].index == InvalidIndex);
     EXPECT_TRUE(r->groupDefsChanged);
     EXPECT_FALSE(r->traceLayersChanged);
     EXPECT_TRUE(r->traceLayersBefore.empty() && r->traceLayersAfter.empty());
@@ -424,7 +425,7 @@ TEST_F(RecordDeltaTest, ADeletedGroupComesBackInItsSlotAndGoesAgainOnRedo) {
 
     history.redo();
     EXPECT_EQ(doc->contexts[ci], nullptr);
-    EXPECT_EQ(doc->group_defs[gi].index, InvalidIndex);
+    EXPECT_TRUE(gi >= doc->group_defs.size() || doc->group_defs[gi].index == InvalidIndex);
     EXPECT_EQ(doc->current, &root());
 }
 
@@ -453,6 +454,58 @@ TEST_F(RecordDeltaTest, UndoOfALayerColourKeepsTheUsersVisibilityAndLock) {
     history.undo();
     ASSERT_EQ(doc->trace_layers.size(), 3u);
     EXPECT_EQ(doc->trace_layers[2].name, "third");
+}
+
+// Deleting, inserting and moving layers with mixed flags: undo and redo give back every layer's name,
+// colour, visibility and lock, each flag staying with its layer.
+TEST_F(RecordDeltaTest, LayerFlagsStayWithTheirLayerThroughDeleteInsertAndMove) {
+    struct Layer {
+        std::string name;
+        std::uint32_t color;
+        bool visible;
+        bool locked;
+        bool operator==(const Layer&) const = default;
+    };
+    const auto layers = [&] {
+        std::vector<Layer> out;
+        for (const TraceLayer& l : doc->trace_layers) out.push_back({l.name, l.color, l.visible, l.locked});
+        return out;
+    };
+    doc->trace_layers.clear();
+    doc->addTraceLayer("metal", 0xff3060a0u);
+    doc->addTraceLayer("poly", 0xff00ff00u);
+    doc->addTraceLayer("diff", 0xffff0000u);
+    doc->trace_layers[1].locked = true;
+    doc->trace_layers[2].visible = false;
+
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"delete layer", [&] { doc->removeTraceLayer(0); }},
+        {"delete layer", [&] { doc->removeTraceLayer(1); }},
+        {"new layer", [&] { doc->newTraceLayer(); }},
+        {"move layer", [&] { doc->moveTraceLayer(0, 2); }},
+        {"move layer", [&] { doc->moveTraceLayer(2, 0); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        const std::vector<Layer> before = layers();
+        ASSERT_NE(record(name, 1, edit), nullptr);
+        const std::vector<Layer> after = layers();
+        history.undo();
+        EXPECT_EQ(layers(), before);
+        history.redo();
+        EXPECT_EQ(layers(), after);
+        history.undo();
+        EXPECT_EQ(layers(), before);
+    }
+    // A flag changed after the edit, outside the history, stays with its layer through undo and redo.
+    ASSERT_NE(record("move layer", 1, [&] { doc->moveTraceLayer(0, 2); }), nullptr);
+    ASSERT_EQ(doc->trace_layers[2].name, "metal");
+    doc->trace_layers[2].locked = true;
+    history.undo();
+    EXPECT_EQ(doc->trace_layers[0].name, "metal");
+    EXPECT_TRUE(doc->trace_layers[0].locked);
+    EXPECT_TRUE(doc->trace_layers[1].locked) << "poly";
+    EXPECT_FALSE(doc->trace_layers[2].visible) << "diff";
 }
 
 // Undo of a paste while looking inside a pasted group deletes the context being looked at.

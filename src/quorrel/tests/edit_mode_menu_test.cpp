@@ -373,7 +373,7 @@ TEST_F(MenuTest, AnEntryThatThrowsBecomesAnErrorLine) {
     EXPECT_EQ(driver().log.errors.back().rfind("context menu: ", 0), 0u) << driver().log.errors.back();
 }
 
-TEST_F(MenuTest, ARecordedEntryThatThrowsKeepsItsPartialChangeAsOneClosedStep) {
+TEST_F(MenuTest, ARecordedEntryThatThrowsIsRolledBack) {
     const std::uint32_t first = component(ComponentType::Nmos, {96, 96}, true);
     const std::uint32_t broken = component(ComponentType::Nmos, {300, 96}, true);
     ctx().components[broken].connected.push_back(1000000); // a pin past the vertices: the inversion throws
@@ -382,10 +382,8 @@ TEST_F(MenuTest, ARecordedEntryThatThrowsKeepsItsPartialChangeAsOneClosedStep) {
     ASSERT_FALSE(driver().log.errors.empty());
     EXPECT_EQ(driver().log.errors.back().rfind("context menu: ", 0), 0u) << driver().log.errors.back();
     EXPECT_FALSE(ed().history.open);
-    EXPECT_EQ(entryNames(), Texts{"invert transistor logic"});
-    EXPECT_EQ(ctx().components[first].type, ComponentType::Pmos);
-    undo();
-    EXPECT_EQ(ctx().components[first].type, ComponentType::Nmos);
+    EXPECT_EQ(entryNames(), Texts{}) << "a failed edit leaves no step";
+    EXPECT_EQ(ctx().components[first].type, ComponentType::Nmos) << "and changes nothing";
 }
 
 TEST_F(MenuTest, EntriesDoNothingOnceTheirToolIsGone) {

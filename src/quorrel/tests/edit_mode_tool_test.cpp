@@ -6,10 +6,13 @@
 
 #include "edit_mode_tool.h"
 
+#include "core/files.h"
+
 #include "editor/selection_records.h"
 #include "lua/imgui_headless.h"
 #include "quorrel_test/memory_clipboard.h"
 #include "quorrel_test/panel_kit.h"
+#include "test_support/temp_dir.h"
 #include "wyui/dialog.h"
 
 #include <imgui.h>
@@ -637,6 +640,125 @@ TEST_F(EditModeTest, DeleteAndGroupingUndoAcrossDefinitions) {
     EXPECT_NE(ed().documentText(""), beforeGroup);
     undo();
     EXPECT_EQ(ed().documentText(""), beforeGroup);
+}
+
+// Nested contents reusing a freed slot: deleting the outer group must take the inner contents along,
+// or the save names a parent that no longer exists and cannot be opened.
+TEST_F(EditModeTest, DeletingAGroupFreesItsNestedContentsAndTheSaveOpensAgain) {
+    ed().addTraceLayer("", 0xff0080ffu);
+    choose('B');
+    const auto placeGroup = [&](core::Vec2 p) {
+        editor::RecordedEdit edit(ed(), "place component", 1);
+        return ed().addComponent(ComponentType::Group, p, 0);
+    };
+    const auto deletePlacement = [&](std::uint32_t g) {
+        ctx().componentsSelectAll(false);
+        ctx().selectComponent(ctx().components[g], true);
+        em().deleteSelection();
+    };
+    const std::uint32_t p = placeGroup({64, 64});
+    const std::uint32_t q = placeGroup({256, 64});
+    const std::uint32_t freedSlot = ctx().components[p].context_index;
+    deletePlacement(p);
+    ASSERT_TRUE(em().enterGroup(q));
+    const std::uint32_t inner = placeGroup({32, 32});
+    ASSERT_EQ(ctx().components[inner].context_index, freedSlot) << "the inner contents reuse the slot";
+    ASSERT_TRUE(em().leaveGroup());
+    const std::string beforeDelete = ed().documentText("");
+    deletePlacement(q);
+    EXPECT_EQ(ed().contexts[freedSlot], nullptr) << "the nested contents went with their group";
+    for (const editor::GroupDef& def : ed().group_defs) EXPECT_EQ(def.index, InvalidIndex);
+    quorrel_test::expectConsistent(ed());
+    undo();
+    EXPECT_EQ(ed().documentText(""), beforeDelete) << "one step takes the nested contents back";
+    redo();
+    EXPECT_EQ(ed().contexts[freedSlot], nullptr);
+
+    test_support::TempDir dir;
+    const std::string path = dir.file("nested.json");
+    ed().save(path);
+    const std::string saved = ed().documentText("");
+    ASSERT_NO_THROW(ed().load(path));
+    EXPECT_EQ(ed().documentText(""), saved);
+}
+
+// Selecting changes nothing the file holds: the title keeps no "*" and Quit asks nothing, however the
+// selection is made, undone or redone; an edit marks the document and undoing it clears the mark.
+TEST_F(EditModeTest, SelectingAloneLeavesTheDocumentAsSaved) {
+    const std::uint32_t n = component(ComponentType::Nmos, {64, 64});
+    wire({128, 0}, {128, 128});
+    test_support::TempDir dir;
+    ed().save(dir.file("open.json"));
+    ed().load(dir.file("open.json"));
+    choose('B');
+    clickWith(0, {64, 64});
+    ASSERT_TRUE(cSel(n));
+    clickWith(keys::Shift, {128, 64});
+    dragWith({}, {-40, -40}, {200, 200});
+    at({64, 64});
+    driver.tap('L');
+    driver.frame();
+    tapWith(keys::Control, 'I');
+    driver.tap('A');
+    driver.frame();
+    tapWith(keys::Alt, 'A');
+    clickWith(0, {500, 500});
+    undo();
+    undo();
+    redo();
+    ASSERT_GT(entries(), 3u);
+    EXPECT_FALSE(ed().isModified());
+
+    clickWith(0, {64, 64});
+    driver.tap(keys::Delete);
+    driver.frame();
+    EXPECT_TRUE(ed().isModified());
+    undo();
+    EXPECT_FALSE(ed().isModified());
+    // Dropping selection steps above the saved state keeps it: the state there is the state here.
+    ed().save(dir.file("open.json"));
+    undo();
+    EXPECT_FALSE(ed().isModified());
+    clickWith(0, {500, 500});
+    clickWith(0, {64, 64});
+    EXPECT_FALSE(ed().isModified());
+}
+
+// Damaged files that load (repaired) give group selection a sound drawing: grouping everything either
+// works, leaving a drawing that saves and opens again, or changes nothing.
+TEST_F(EditModeTest, GroupSelectionOnRepairedFilesWorksOrChangesNothing) {
+    const char* files[] = {
+        R"({"contexts":[{"context":0,"vertices":[{"id":0,"x":0,"y":0,"connected":[{"idx":0,"type":0}]},
+            {"id":2,"x":64,"y":0}],"segments":[{"id":0,"a":0,"b":1}]}]})",
+        R"({"contexts":[{"context":0,"vertices":[{"id":0,"x":0,"y":0},{"id":1,"x":64,"y":0}],
+            "segments":[{"id":0,"a":0,"b":1}]}]})",
+        R"({"contexts":[{"context":0,"vertices":[{"id":0,"x":32,"y":64,"connected":[{"idx":0,"type":4}]},
+            {"id":1,"x":96,"y":96},{"id":2,"x":96,"y":32,"connected":[{"idx":0,"type":3},{"idx":0,"type":0}]},
+            {"id":3,"x":160,"y":32,"connected":[{"idx":0,"type":0},{"idx":0,"type":0}]}],
+            "segments":[{"id":0,"a":2,"b":3}],
+            "components":[{"id":0,"x":64,"y":64,"type":3,"connected":[0,1,2]}]}]})",
+    };
+    test_support::TempDir dir;
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const std::string path = dir.file("damaged.json");
+        core::writeFile(path, std::string(file));
+        ASSERT_NO_THROW(ed().load(path));
+        const std::string loaded = ed().documentText("");
+        if (tool<ToolEditMode>() == nullptr) choose('B');
+        driver.tap('A');
+        driver.frame();
+        at({300, 300});
+        driver.tap('N');
+        driver.frame();
+        quorrel_test::expectConsistent(ed());
+        const std::string grouped = ed().documentText("");
+        if (grouped == loaded) continue;
+        EXPECT_EQ(lastEntryName(), "group selection");
+        ed().save(dir.file("grouped.json"));
+        ASSERT_NO_THROW(ed().load(dir.file("grouped.json")));
+        EXPECT_EQ(ed().documentText(""), grouped);
+    }
 }
 
 TEST_F(EditModeTest, SelectingRelatedPlacements) {

@@ -423,7 +423,8 @@ TEST_F(MenuCommandsTest, ACheckThatThrowsIsReported) {
 
 TEST_F(MenuCommandsTest, RecordedStepClosesAlsoOnAThrow) {
     const std::size_t entriesBefore = entries();
-    // A change, then a throw: the step keeps what changed and the history is closed.
+    // A change, then a throw: the change is rolled back, no step stays and the history is closed.
+    const std::uint32_t components = ed().current->countComponents();
     EXPECT_THROW(editor::recordedStep(ed(), "half",
                                       [&] {
                                           ed().addComponent(editor::ComponentType::Nmos, {16, 16}, 0);
@@ -431,13 +432,13 @@ TEST_F(MenuCommandsTest, RecordedStepClosesAlsoOnAThrow) {
                                       }),
                  std::runtime_error);
     EXPECT_FALSE(ed().history.open);
-    ASSERT_EQ(entries(), entriesBefore + 1);
-    EXPECT_EQ(lastEntry(), "half");
-    // No change: the record is dropped.
+    ASSERT_EQ(entries(), entriesBefore);
+    EXPECT_EQ(ed().current->countComponents(), components);
+    // No change: nothing stays either.
     EXPECT_THROW(editor::recordedStep(ed(), "none", [] { throw std::runtime_error("stop"); }),
                  std::runtime_error);
     EXPECT_FALSE(ed().history.open);
-    EXPECT_EQ(entries(), entriesBefore + 1);
+    EXPECT_EQ(entries(), entriesBefore);
     // Inside an open record the step joins it and closes nothing.
     {
         editor::HistoryScope outer(ed().history, std::make_unique<editor::RecordDelta>("outer", 1));
@@ -447,7 +448,7 @@ TEST_F(MenuCommandsTest, RecordedStepClosesAlsoOnAThrow) {
         EXPECT_TRUE(ed().history.open);
     }
     EXPECT_EQ(lastEntry(), "outer");
-    EXPECT_EQ(entries(), entriesBefore + 2);
+    EXPECT_EQ(entries(), entriesBefore + 1);
 }
 
 TEST_F(MenuCommandsTest, ComputeSourceDrain) {

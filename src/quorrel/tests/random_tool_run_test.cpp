@@ -1,6 +1,13 @@
-// Random use of the component and wire tools, the edit operations, the edit-mode tool and the image
-// placement with undo and redo: the document stays consistent and every history position gives back its
-// saved text.
+// Random use of the component and wire tools, the edit operations, the edit-mode tool, groups and the
+// image placement with undo and redo: the document stays consistent, every history position gives back
+// its saved text, and every saved text opens again.
+//
+// The seeds and the step count come from the environment for longer runs:
+//   QUORREL_RANDOM_SEEDS=100-139   first and last seed (default: a handful)
+//   QUORREL_RANDOM_STEPS=500       steps per run (default 250)
+//   QUORREL_RANDOM_TRACE=1         each step and history position on standard error
+// e.g. QUORREL_RANDOM_SEEDS=100-139 QUORREL_RANDOM_STEPS=500 build/src/quorrel/quorrel_tests
+//          --gtest_filter='Seeds/RandomToolRunTest.*'
 #include "quorrel_test/random_tool_run.h"
 
 #include "edit_mode_tool.h"
@@ -17,9 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +43,25 @@ AppSettings unlimitedUndo() {
 }
 
 class RandomToolRunTest : public ::testing::TestWithParam<std::uint32_t> {};
+
+// The seeds of QUORREL_RANDOM_SEEDS ("first-last" or one number), else the default handful.
+std::vector<std::uint32_t> seeds() {
+    const char* range = std::getenv("QUORREL_RANDOM_SEEDS");
+    if (range == nullptr || *range == '\0') return {1u, 2u, 3u, 4u, 5u, 6u, 103u, 106u, 111u};
+    char* end = nullptr;
+    const unsigned long first = std::strtoul(range, &end, 10);
+    const unsigned long last = *end == '-' ? std::strtoul(end + 1, nullptr, 10) : first;
+    std::vector<std::uint32_t> out;
+    for (unsigned long seed = first; seed <= last; ++seed) out.push_back(static_cast<std::uint32_t>(seed));
+    return out;
+}
+
+int steps() {
+    constexpr int kDefaultSteps = 250;
+    const char* text = std::getenv("QUORREL_RANDOM_STEPS");
+    const int n = text == nullptr ? 0 : std::atoi(text);
+    return n > 0 ? n : kDefaultSteps;
+}
 
 using quorrel_test::MemoryClipboard;
 
@@ -93,17 +121,28 @@ void addEditModeActions(quorrel_test::RandomToolRun& run, SelectionCheck& check)
         gesture();
         if (ed.current != context || ed.editOps.state != 0 || ed.history.open) return;
         if (ed.history.entries.size() <= entries || ed.history.position != ed.history.entries.size()) return;
-        if (!isSelectionStep(ed.history.entryName(ed.history.position - 1))) return;
+        // Every step the gesture made (a double click with Shift toggles twice) is a selection step.
+        for (std::size_t i = entries; i < ed.history.entries.size(); ++i)
+            if (!isSelectionStep(ed.history.entryName(static_cast<std::uint32_t>(i)))) return;
         const editor::SelectionSnapshot after = editor::snapshotSelection(*ed.current);
+        const std::uint32_t end = ed.history.position;
         ++check.steps;
         r.driver.hold(keys::Control);
-        r.driver.tap('Z');
-        r.frame(true);
+        while (ed.history.position > entries) {
+            const std::uint32_t at = ed.history.position;
+            r.driver.tap('Z');
+            r.frame(true);
+            if (ed.history.position == at) break;
+        }
         if (failure.empty() && !sameFlags(editor::snapshotSelection(*ed.current), before))
             failure = "undo of a selection step did not give back the flags before it";
         r.driver.hold(keys::Shift);
-        r.driver.tap('Z');
-        r.frame(true);
+        while (ed.history.position < end) {
+            const std::uint32_t at = ed.history.position;
+            r.driver.tap('Z');
+            r.frame(true);
+            if (ed.history.position == at) break;
+        }
         r.driver.release(keys::Shift);
         r.driver.release(keys::Control);
         if (failure.empty() && !sameFlags(editor::snapshotSelection(*ed.current), after))
@@ -248,6 +287,68 @@ void addEditModeActions(quorrel_test::RandomToolRun& run, SelectionCheck& check)
     });
 }
 
+// Groups placed from the palette, entered, left, deleted and made from the selection, through the
+// keys and clicks of the edit-mode tool.
+void addGroupActions(quorrel_test::RandomToolRun& run) {
+    constexpr std::uint32_t kGroupEntry = 9; // the palette's Group
+    // A live group placement of the current context, InvalidIndex when there is none.
+    const auto anyGroup = [](quorrel_test::RandomToolRun& r) {
+        const editor::Context& ctx = *r.driver.ed().current;
+        std::vector<std::uint32_t> groups;
+        for (const editor::Component& c : ctx.components)
+            if (c.valid() && c.type == editor::ComponentType::Group) groups.push_back(c._index);
+        if (groups.empty()) return InvalidIndex;
+        return groups[static_cast<std::size_t>(r.uniform(0, static_cast<int>(groups.size()) - 1))];
+    };
+    run.add("place group", 2, [](quorrel_test::RandomToolRun& r) {
+        if (editMode(r) == nullptr) return;
+        r.driver.ed().paletteIndex = kGroupEntry;
+        r.driver.tap('C');
+        r.frame();
+        r.driver.click(kLeft, r.point());
+        r.frame();
+    });
+    run.add("enter group", 2, [anyGroup](quorrel_test::RandomToolRun& r) {
+        editor::ToolEditMode* tool = editMode(r);
+        if (tool == nullptr) return;
+        const std::uint32_t g = anyGroup(r);
+        if (g == InvalidIndex) return;
+        tool->enterGroup(g);
+        r.frame();
+    });
+    run.add("leave group", 2, [](quorrel_test::RandomToolRun& r) {
+        if (editMode(r) == nullptr) return;
+        r.driver.tap(keys::Backspace);
+        r.frame();
+    });
+    run.add("delete group", 2, [anyGroup](quorrel_test::RandomToolRun& r) {
+        editor::ToolEditMode* tool = editMode(r);
+        if (tool == nullptr) return;
+        const std::uint32_t g = anyGroup(r);
+        if (g == InvalidIndex) return;
+        tool->selectNone();
+        r.frame();
+        editor::Context& ctx = *r.driver.ed().current;
+        ctx.selectComponent(ctx.components[g], true);
+        r.driver.tap(keys::Delete);
+        r.frame();
+    });
+    run.add("group selection", 2, [](quorrel_test::RandomToolRun& r) {
+        if (editMode(r) == nullptr) return;
+        if (r.uniform(0, 1) == 0) {
+            r.driver.holdButton(kLeft, r.point());
+            r.frame();
+            r.driver.moveTo(r.point());
+            r.frame();
+            r.driver.releaseButton(kLeft, r.point());
+            r.frame();
+        }
+        r.driver.moveTo(r.point());
+        r.driver.tap('N');
+        r.frame();
+    });
+}
+
 TEST_P(RandomToolRunTest, ComponentAndWireToolsWithUndoAndRedo) {
     quorrel_test::EditorDriver driver(unlimitedUndo());
     editor::Editor& ed = driver.ed();
@@ -261,11 +362,13 @@ TEST_P(RandomToolRunTest, ComponentAndWireToolsWithUndoAndRedo) {
     run.addComponentToolActions();
     run.addWireToolActions();
     run.addHistoryActions();
-    EXPECT_TRUE(run.run(250));
+    EXPECT_TRUE(run.run(steps()));
 }
 
 TEST_P(RandomToolRunTest, DrawingAndSimulatingWithUndoAndRedo) {
     quorrel_test::EditorDriver driver(unlimitedUndo());
+    // A file without layers gains one on loading: with one, every save loads back as it was.
+    driver.ed().addTraceLayer("", 0xff0080ffu);
     lua::registerCoreBindings(driver.ed().lua.state());
     lua::registerEditorBindings(driver.ed().lua.state());
     quorrel_test::RandomToolRun run(driver, GetParam());
@@ -273,7 +376,7 @@ TEST_P(RandomToolRunTest, DrawingAndSimulatingWithUndoAndRedo) {
     run.addWireToolActions();
     run.addHistoryActions();
     run.addSimulationActions();
-    EXPECT_TRUE(run.run(250));
+    EXPECT_TRUE(run.run(steps()));
     EXPECT_TRUE(driver.log.errors.empty()) << driver.log.errors.front();
 }
 
@@ -291,7 +394,8 @@ TEST_P(RandomToolRunTest, EditOperationsWithTheToolsAndUndoAndRedo) {
     run.addHistoryActions();
     run.addEditOpsActions();
     run.addImagePlacementActions();
-    EXPECT_TRUE(run.run(250));
+    addGroupActions(run);
+    EXPECT_TRUE(run.run(steps()));
 }
 
 TEST_P(RandomToolRunTest, EditModeToolWithTheOtherToolsAndUndoAndRedo) {
@@ -311,11 +415,12 @@ TEST_P(RandomToolRunTest, EditModeToolWithTheOtherToolsAndUndoAndRedo) {
     run.addHistoryActions();
     run.addEditOpsActions();
     addEditModeActions(run, check);
-    EXPECT_TRUE(run.run(250));
+    addGroupActions(run);
+    EXPECT_TRUE(run.run(steps()));
     EXPECT_EQ(check.failure, "") << "seed " << GetParam();
     RecordProperty("selectionStepsChecked", check.steps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomToolRunTest, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomToolRunTest, ::testing::ValuesIn(seeds()));
 
 } // namespace

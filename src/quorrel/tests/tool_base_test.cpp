@@ -167,7 +167,15 @@ TEST_F(ToolBaseTest, ARecordedEditWithTheHistoryDisabledStillChanges) {
     EXPECT_EQ(entries(), 0u);
 }
 
-TEST_F(ToolBaseTest, ARecordedEditThatThrowsIsCommittedAndClosed) {
+TEST_F(ToolBaseTest, ARecordedEditThatThrowsIsRolledBack) {
+    {
+        editor::RecordedEdit edit(ed(), "draw wire");
+        ctx().connectPoints({0, 64}, {32, 64});
+    }
+    ed().history.undo();
+    ed().markSaved();
+    const std::string before = ed().documentText("");
+    ASSERT_EQ(entries(), 1u);
     try {
         editor::RecordedEdit edit(ed(), "draw wire");
         EXPECT_TRUE(edit.opened());
@@ -175,10 +183,12 @@ TEST_F(ToolBaseTest, ARecordedEditThatThrowsIsCommittedAndClosed) {
         throw std::runtime_error("halfway");
     } catch (const std::runtime_error&) {}
     EXPECT_FALSE(ed().history.open);
-    ASSERT_EQ(entries(), 1u);
-    EXPECT_EQ(lastEntryName(), "draw wire");
-    ed().history.undo();
-    EXPECT_EQ(ctx().countSegments(), 0u) << "the partial change undoes";
+    EXPECT_EQ(ed().documentText(""), before) << "the partial change is taken back";
+    ASSERT_EQ(entries(), 1u) << "the redo part dropped by the edit comes back";
+    EXPECT_EQ(ed().history.position, 0u);
+    EXPECT_FALSE(ed().isModified());
+    ed().history.redo();
+    EXPECT_EQ(ctx().countSegments(), 1u);
 
     // A guard that opened nothing never closes the record of another.
     editor::HistoryScope outer(ed().history, std::make_unique<editor::RecordDelta>("outer", 0));

@@ -10,8 +10,8 @@
 //
 // Recording protocol of a command (HistoryScope does it): when the history is disabled, no record;
 // when a record is open, the command's changes join it; otherwise truncate the redo part, capture a new
-// record, append it, advance `position` and set `open`; after the edit endRecord(commit), also when
-// the edit ended by an exception (the partial change is committed).
+// record, append it, advance `position` and set `open`; after the edit endRecord(commit). An edit that
+// ends by an exception is rolled back (rollBack), leaving document and history as they were.
 #pragma once
 
 #include "core/invalid_index.h"
@@ -45,6 +45,9 @@ public:
     virtual bool isEmpty() const { return false; }
     // Estimated heap bytes the record holds, for the memory limit.
     virtual std::uint64_t memorySize() const { return 0; }
+    // The edit changed something the file holds; a selection alone does not, and leaves the document
+    // as saved.
+    virtual bool changesSaved() const { return true; }
 
 protected:
     RecordBase() = default;
@@ -91,8 +94,9 @@ public:
     // below `position`, else the one above.
     std::uint32_t snapPosition(std::uint32_t target) const;
 
-    // Deletes the redo part; a saved state in it is lost. The selection anchors stay.
-    void truncate();
+    // Deletes the redo part (moves it into `removed` when given); a saved state in it is lost unless
+    // only selection steps lead there. The selection anchors stay.
+    void truncate(std::vector<Entry>* removed = nullptr);
     // truncate, then the selection anchors become InvalidIndex.
     void dropRedo();
     // Deletes every record and resets to the initial state (saved at position 0).
@@ -101,6 +105,10 @@ public:
     // apply); a cancelled or empty one is removed without restoring anything. A finish that throws
     // removes the record and marks the saved state lost, then rethrows.
     void endRecord(bool commit);
+    // Closes the open record by taking its edit back: the record is finished, undone and removed.
+    // Used when the edit threw; false (and the saved state lost) when the record could not be finished
+    // or undone.
+    bool rollBack();
     // Drops the oldest applied entries over a limit (never the redo part), then cuts the newest ones
     // still over it, never below `position`. Resets the selection anchors when anything was over.
     void enforceLimits();
@@ -117,6 +125,12 @@ public:
 
     // Sum over the entries of entryOverhead plus the record's memorySize().
     std::uint64_t memoryUsage() const;
+    // Some entry between the two positions (either order) changes what the file holds: the states at
+    // those positions save differently. A null record counts as a change.
+    bool savedChangeBetween(std::uint32_t a, std::uint32_t b) const;
+    // The document is as it was last saved (what isModified asks with the history on).
+    bool atSavedState() const { return savedValid && !savedChangeBetween(position, savedPosition); }
+
     // The record's name; "" out of range or for a null record.
     std::string entryName(std::uint32_t index) const;
     // The entry's joinedUndo; false out of range.
@@ -127,13 +141,14 @@ private:
     // How many entries, from the newest backwards, fit into maxBytes (the newest always does).
     std::size_t entriesFittingBytes() const;
     // Removes the newest entries down to `count`; the saved state is lost when it lay above.
-    void cutNewest(std::size_t count);
+    void cutNewest(std::size_t count, std::vector<Entry>* removed = nullptr);
     Document& doc() const;
 };
 
 // The guard of one command's record. Opens a record unless the history is disabled or a record is
 // already open (then the command's changes join that one), and closes what it opened when it leaves
-// scope, committing unless `commit` was cleared.
+// scope, committing unless `commit` was cleared. When the scope is left by an exception, the edit is
+// rolled back instead: the document and the history are as they were before the guard opened.
 class HistoryScope {
 public:
     // `record` is captured and appended when this guard opens it, else discarded.
@@ -145,6 +160,15 @@ public:
     History& history;
     bool owns = false;  // this guard opened the record
     bool commit = true; // false: the command cancels (and restores its own change)
+
+private:
+    // What opening the record dropped, given back by a roll-back.
+    std::vector<History::Entry> redo_;
+    std::uint32_t savedPosition_ = 0;
+    bool savedValid_ = true;
+    std::uint32_t lastSelection_ = InvalidIndex;
+    std::uint32_t prevSelection_ = InvalidIndex;
+    int exceptions_ = 0; // uncaught exceptions when the guard was made
 };
 
 // The guard around a script run that must not record (loading and starting a simulation script):

@@ -117,6 +117,8 @@ public:
     bool isEmpty() const override;
     // Estimated heap bytes, computed when the record is finished (the record no longer changes then).
     std::uint64_t memorySize() const override { return bytes_; }
+    // False when the edit changed selection flags only (found when the record is finished).
+    bool changesSaved() const override { return changesSaved_; }
 
     // Fields in this order (scripts and tests read them).
     std::vector<VertexChange> vertexChanges;
@@ -154,7 +156,9 @@ private:
     void restoreContext(Workspace& ws, bool before);
     std::uint64_t measure() const;
 
+    bool savedChange() const;
     std::uint64_t bytes_;
+    bool changesSaved_ = true;
 };
 
 } // namespace editor

@@ -49,6 +49,7 @@ public:
     std::string name() const override;
     // "select all" with nothing left to select, "select none" with nothing selected.
     bool isEmpty() const override;
+    bool changesSaved() const override { return false; }
     std::uint64_t memorySize() const override;
 
     bool select;
@@ -81,6 +82,7 @@ public:
     std::string name() const override;
     // Nothing listed, or (select and deselect) every saved flag already at the target.
     bool isEmpty() const override { return empty; }
+    bool changesSaved() const override { return false; }
     std::uint64_t memorySize() const override;
 
     struct PinFlag {

@@ -44,6 +44,9 @@ struct TraceLayer {
     bool visible = true;
     bool locked = false;             // with `visible`, decides whether elements on the layer are editable
     std::uint32_t id = InvalidIndex; // the layer's position in the list
+    // Who the layer is across copies of the list, for undo to keep each layer's flags with it; 0 until
+    // a history record first takes note of the layer. Not saved.
+    std::uint64_t serial = 0;
 };
 
 // A picture of a group (or of the icon library).

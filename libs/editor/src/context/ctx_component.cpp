@@ -31,6 +31,85 @@ Component& checkedComponent(std::vector<Component>& components, std::uint32_t n,
     return components[n];
 }
 
+// The live contexts reached from `start` through Group placements, `start` included (explicit stack:
+// nesting depth is the user's to choose).
+std::vector<bool> reachedFrom(const Workspace& ws, std::uint32_t start) {
+    std::vector<bool> seen(ws.contexts.size(), false);
+    if (start >= ws.contexts.size() || !ws.contexts[start]) return seen;
+    std::vector<std::uint32_t> stack{start};
+    seen[start] = true;
+    while (!stack.empty()) {
+        const std::uint32_t i = stack.back();
+        stack.pop_back();
+        for (const Component& g : ws.contexts[i]->components) {
+            const std::uint32_t child = g.context_index;
+            if (g.invalid() || g.type != ComponentType::Group || child >= ws.contexts.size()) continue;
+            if (seen[child] || !ws.contexts[child]) continue;
+            seen[child] = true;
+            stack.push_back(child);
+        }
+    }
+    return seen;
+}
+
+// Frees the contexts reachable only through placement n of `self` (nested contents included):
+// whatever the order of edits, no context outlives the placements that lead to it. Returns the
+// definitions those placements and the freed contents named, for freeUnplaced.
+std::vector<std::uint32_t> freeContents(Workspace& ws, const Context& self, std::uint32_t n) {
+    const Component& group = self.components[n];
+    std::vector<std::uint32_t> definitions{group.group_index};
+    // The candidates: everything below the placement, never the root nor the level this runs on (a
+    // group placed inside its own contents).
+    std::vector<bool> freed = reachedFrom(ws, group.context_index);
+    if (freed.empty()) return definitions;
+    freed[0] = false;
+    if (self.index < freed.size()) freed[self.index] = false;
+    // A candidate placed from outside the candidates (by another placement than this one) stays, with
+    // everything below it.
+    std::vector<std::uint32_t> kept;
+    for (std::uint32_t i = 0; i < ws.contexts.size(); ++i) {
+        if (!ws.contexts[i] || freed[i]) continue;
+        const Context& holder = *ws.contexts[i];
+        for (const Component& g : holder.components) {
+            if (g.invalid() || g.type != ComponentType::Group || (&holder == &self && g._index == n))
+                continue;
+            if (g.context_index < freed.size() && freed[g.context_index]) kept.push_back(g.context_index);
+        }
+    }
+    for (const std::uint32_t k : kept) {
+        if (!freed[k]) continue;
+        const std::vector<bool> below = reachedFrom(ws, k);
+        for (std::size_t i = 0; i < below.size(); ++i)
+            if (below[i]) freed[i] = false;
+    }
+    bool currentFreed = false;
+    for (std::uint32_t i = 0; i < freed.size(); ++i) {
+        if (!freed[i]) continue;
+        for (const Component& g : ws.contexts[i]->components)
+            if (g.valid() && g.type == ComponentType::Group) definitions.push_back(g.group_index);
+        currentFreed = currentFreed || ws.contexts[i].get() == ws.current;
+        ws.contexts[i].reset();
+    }
+    // Whoever looked at a freed level now looks at the root.
+    if (currentFreed) ws.setCurrentContext(0, {});
+    return definitions;
+}
+
+// Frees each listed definition that no placement names any more, with its own thumbnail.
+void freeUnplaced(Workspace& ws, const std::vector<std::uint32_t>& definitions) {
+    for (const std::uint32_t gi : definitions) {
+        if (gi >= ws.group_defs.size() || ws.countGroupDefPlacements(gi) != 0) continue;
+        GroupDef& def = ws.group_defs[gi];
+        if (def.thumb_lib == 0 && def.thumb < ws.thumbnails.size() &&
+            ws.thumbnails[def.thumb].index != InvalidIndex) {
+            ws.thumbnails[def.thumb] = Thumbnail{};
+        }
+        def = GroupDef{};
+    }
+    // Free slots at the end are not kept: a file cannot say they exist, so the drawing saves as it loads.
+    while (!ws.group_defs.empty() && ws.group_defs.back().index == InvalidIndex) ws.group_defs.pop_back();
+}
+
 } // namespace
 
 void Context::noteFreedComponent(std::uint32_t n) {
@@ -99,32 +178,14 @@ bool Context::removeComponent(std::uint32_t n) {
     const Component c = components[n];
     Workspace& ws = *workspace;
 
-    if (c.type == ComponentType::Group) {
-        // Its contents go with the last placement (this one is still counted). Never the root, nor the
-        // level this runs on (a group placed inside its own contents).
-        const std::uint32_t ci = c.context_index;
-        if (ci != InvalidIndex && ci != 0 && ci < ws.contexts.size() && ws.contexts[ci] &&
-            ws.contexts[ci].get() != this && ws.countPlacements(ci) <= 1) {
-            const bool wasCurrent = ws.contexts[ci].get() == ws.current;
-            ws.contexts[ci].reset();
-            // Whoever looked at the freed level now looks at the root.
-            if (wasCurrent) ws.setCurrentContext(0, {});
-        }
-        const std::uint32_t gi = c.group_index;
-        if (gi != InvalidIndex && gi < ws.group_defs.size() && ws.countGroupDefPlacements(gi) <= 1) {
-            GroupDef& def = ws.group_defs[gi];
-            if (def.thumb_lib == 0 && def.thumb < ws.thumbnails.size() &&
-                ws.thumbnails[def.thumb].index != InvalidIndex) {
-                ws.thumbnails[def.thumb] = Thumbnail{};
-            }
-            def = GroupDef{};
-        }
-    }
+    std::vector<std::uint32_t> definitions;
+    if (c.type == ComponentType::Group) definitions = freeContents(ws, *this, n);
 
     for (const std::uint32_t v : c.connected) vertices[v].removeReference({n, c.type});
     for (const std::uint32_t v : c.connected) removeVertex(v);
     components[n] = Component{};
     noteFreedComponent(n);
+    freeUnplaced(ws, definitions);
     return true;
 }
 

@@ -3,12 +3,18 @@
 
 #include "quorrel_test/consistency.h"
 
+#include "core/log.h"
+#include "editor/app_settings.h"
 #include "platform/key_codes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace quorrel_test {
@@ -80,6 +86,32 @@ void RandomToolRun::checkHistoryText(bool historyStep) {
     lastPosition_ = position;
 }
 
+void RandomToolRun::checkLoadsBack() {
+    editor::Editor& ed = driver.ed();
+    if (!failure_.empty() || ed.editOps.state != 0 || ed.history.open) return;
+    if (!mirror_) {
+        mirror_ = std::make_unique<editor::Document>(nullptr, nullptr, driver.base(), AppSettings{},
+                                                     &core::NullLog::shared());
+    }
+    const std::string path = driver.base() + "random-run-save.json";
+    // Image names relative to the file's folder, as a save there writes them.
+    const std::string saved = ed.documentText(driver.base());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << saved;
+    try {
+        mirror_->load(path);
+    } catch (const std::exception& e) {
+        failure_ = std::string("the saved text does not load: ") + e.what();
+        return;
+    }
+    const std::string again = mirror_->documentText(driver.base());
+    if (again == saved) return;
+    const auto diff = std::mismatch(saved.begin(), saved.end(), again.begin(), again.end());
+    const auto at = static_cast<std::size_t>(diff.first - saved.begin());
+    const std::size_t from = at < 60 ? 0 : at - 60;
+    failure_ = "the loaded text saves differently at byte " + std::to_string(at) + ": saved ..." +
+               saved.substr(from, 120) + "... again ..." + again.substr(from, 120) + "...";
+}
+
 void RandomToolRun::frame(bool historyStep) {
     if (!failure_.empty()) return;
     driver.frame();
@@ -93,6 +125,7 @@ void RandomToolRun::frame(bool historyStep) {
 
 ::testing::AssertionResult RandomToolRun::run(int steps) {
     if (totalWeight_ <= 0) return ::testing::AssertionFailure() << "seed " << seed_ << ": no actions";
+    const bool trace = std::getenv("QUORREL_RANDOM_TRACE") != nullptr;
     where_ = "before the first step";
     frame();
     for (int step = 0; step < steps && failure_.empty(); ++step) {
@@ -106,7 +139,10 @@ void RandomToolRun::frame(bool historyStep) {
             draw -= e.weight;
         }
         where_ = "step " + std::to_string(step) + " (" + chosen->name + ")";
+        // QUORREL_RANDOM_TRACE lists the steps on standard error, for reducing a failing seed.
+        if (trace) std::cerr << where_ << " position " << driver.ed().history.position << '\n';
         chosen->action(*this);
+        checkLoadsBack();
     }
     // A move left running ends first: the history does not step under an open record.
     if (failure_.empty() && driver.ed().editOps.state != 0) {

@@ -3,6 +3,9 @@
 // (not while a move is in flight: its record is open and the drawing follows the cursor).
 // At the end the run undoes to the start and redoes to the end, comparing each position on the way.
 //
+// After every step the saved text is loaded into a second document, which must save it again byte for
+// byte: whatever the tools make, the program opens again.
+//
 // Each tool adds its actions (addComponentToolActions, addWireToolActions, ...); a failure names the
 // seed, the step and the action, so `RandomToolRun(driver, seed)` with that seed replays it.
 #pragma once
@@ -15,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,6 +77,8 @@ private:
     // when the history gained an entry.
     void checkHistoryText(bool historyStep);
     std::string text() const;
+    // The saved text loads into the mirror document and saves there as it was.
+    void checkLoadsBack();
 
     std::uint32_t seed_;
     std::vector<Entry> actions_;
@@ -81,6 +87,7 @@ private:
     std::string failure_;            // the first failure; empty while all holds
     std::vector<std::string> texts_; // the saved text at each history position reached
     std::size_t lastPosition_ = 0;
+    std::unique_ptr<editor::Document> mirror_; // made on first use
 };
 
 } // namespace quorrel_test

@@ -1,0 +1,42 @@
+// The consistency check of a drawing read from outside (a document file, the clipboard), run after
+// parsing and before anything replaces the open document: what it passes, the model's operations can
+// trust, and what they then save opens again.
+//
+// Wires and the references of vertices are repaired where the file leaves no doubt (a back-link is
+// derived from the element it names); counts and placements are not, and refuse the drawing.
+//   repaired  a level whose parent does not exist takes the level placing it as parent, or goes when
+//             nothing places it (what removing a group's group left before that freed nested levels);
+//             a wire ending on a vertex that does not exist is dropped; a reference to an element that
+//             does not exist, does not point back or is listed twice is dropped; a reference that a
+//             wire end or a pin implies is added; a pin reference of the wrong type takes the type of
+//             its component
+//   refused   a pin vertex that does not exist; a pin count other than the component library's or the
+//             group definition's; a group placement naming a context or definition that does not
+//             exist; a group that contains itself, directly or through others
+#pragma once
+
+#include "editor/context.h"
+#include "editor/group_def.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace editor {
+
+class ComponentTable;
+
+struct DrawingCheck {
+    std::string problem;              // the first problem that refuses the drawing; empty when it passes
+    std::vector<std::string> repairs; // one line per repair made, "repaired: context 0: ..."
+};
+
+// Checks and repairs the contexts in place (null slots are free). The element indices must already be
+// inside their tables (checkContextIndices) and the root must have no parent. Stops at the first
+// refusal.
+// With libraryPins false, the pin counts of drawn kinds are not checked: the caller makes their pins
+// anew from the library (a paste).
+DrawingCheck checkDrawing(std::vector<std::unique_ptr<Context>>& contexts, const std::vector<GroupDef>& defs,
+                          const ComponentTable& table, bool libraryPins = true);
+
+} // namespace editor
