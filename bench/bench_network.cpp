@@ -1,5 +1,6 @@
 // Network analysis (channel groups, series-parallel trees, gates) of generated definitions and of a real
 // chip: many small CMOS gates, one large series-parallel group, one 100,000-transistor chain.
+#include "cpu6502_bus.h"
 #include "morl/netlist/network.h"
 #include "morl/netlist/reader.h"
 
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,16 +168,21 @@ void BM_Chain(benchmark::State& state) {
 }
 BENCHMARK(BM_Chain)->Unit(benchmark::kMillisecond);
 
-// The chip is not part of the project; the benchmark is skipped where it is absent.
+// The chip is not part of the project; the benchmark is skipped where it is absent. Found as the tests
+// find it, from any working folder.
 void BM_Cpu6502(benchmark::State& state) {
-    const char* candidates[] = {"../shared/bench/cpu6502.netlist", "../../shared/bench/cpu6502.netlist"};
-    for (const char* path : candidates) {
-        if (!std::ifstream(path)) continue;
-        const Netlist n = readFile(path);
-        analyze(state, n.top);
+    const std::string path = morl_test::cpu6502NetlistPath(QUORREL_REPO_ROOT);
+    const std::string text = morl_test::readWholeFile(path);
+    if (text.empty()) {
+        state.SkipWithError(
+            ("the 6502 netlist " + path +
+             " is absent (it stays outside the project; QUORREL_CPU6502_NETLIST names another "
+             "place)")
+                .c_str());
         return;
     }
-    state.SkipWithError("../shared/bench/cpu6502.netlist not found");
+    const Netlist n = readText(text);
+    analyze(state, n.top);
 }
 BENCHMARK(BM_Cpu6502)->Unit(benchmark::kMillisecond);
 

@@ -7,9 +7,9 @@
 #       skin_sprite_set, skin_style_sheet, lua_imgui, lua_context, document, dock_layout, clipboard, import or console)
 #       for SECONDS on one core, starting from its seeds in fuzz/corpus/TARGET/. New inputs go to
 #       build-fuzz/corpus/TARGET/ (scratch, kept between runs, never committed); a crash, leak, timeout
-#       (1 s; 10 s for image, clipboard and skin_style_sheet, 60 s for document) or memory overrun (2 GiB; 1 GiB for image)
-#       is written to build-fuzz/findings/TARGET/ and ends the run with a non-zero status. Copy a fixed
-#       crash's input into fuzz/corpus/TARGET/ so that it stays fixed.
+#       (1 s; 10 s for image, clipboard, skin_style_sheet and console, 60 s for document) or memory overrun
+#       (2 GiB; 1 GiB for image) is written to build-fuzz/findings/TARGET/ and ends the run with a non-zero
+#       status. Copy a fixed crash's input into fuzz/corpus/TARGET/ so that it stays fixed.
 #   tools/fuzz.sh --seeds
 #       Runs every target once over each of its seed files: the regression run of tools/test.sh.
 set -euo pipefail

@@ -1,6 +1,8 @@
 // The command line: the options record, its parser and the usage text.
 #include "command_line.h"
 
+#include "settings_file.h"
+
 #include "core/numbers.h"
 
 #include <cerrno>
@@ -13,8 +15,9 @@
 
 namespace {
 
-constexpr float minScale = 0.25f;
-constexpr float maxScale = 8.0f;
+// The settings dialog's range.
+constexpr float minScale = kMinUiScale;
+constexpr float maxScale = kMaxUiScale;
 
 // The standard stream's default number format: six significant digits, no trailing zeros; with a
 // decimal point whatever the global locale.
@@ -94,8 +97,9 @@ std::string usageText() {
     line("The circuit is always powered on and settled before step 0, so two");
     line("runs of one file give the same answer and can be diffed.");
     line("");
-    line("Exit status is 0 on success, 1 on error, and 2 when the run");
-    line("disagreed with the expected outputs in the signals file.");
+    line("Exit status is 0 on success, 1 on error, 2 when the run");
+    line("disagreed with the expected outputs in the signals file, and 3");
+    line("when --gen-signals refused to write a truth table (below).");
     line("");
     line("Generating a test (no window is opened):");
     line("");

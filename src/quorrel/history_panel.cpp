@@ -170,8 +170,12 @@ void HistoryPanel::goToRow(int row) {
     const std::uint32_t target = rows[static_cast<std::size_t>(row)].position;
     if (target == editor.history.position) return;
     // A move's open record is the newest entry: a jump would step around it and the cancel after
-    // the jump would then remove whatever entry had become the newest.
-    if (!settleEditInFlight()) return;
+    // the jump would then remove whatever entry had become the newest. The list already shows the
+    // clicked row as current; refused, it must mark the document's step again.
+    if (!settleEditInFlight()) {
+        refresh();
+        return;
+    }
     editor.history.goTo(target);
     refresh();
 }

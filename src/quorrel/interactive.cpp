@@ -68,7 +68,7 @@ void loadSettings(InteractiveApp& app, const CommandLineOptions& options) {
     if (!app.settingsFile.path.empty()) outOf(app) << app.settings.configDir << "\n";
 
     app.savedUiScale = app.settings.ui_scale;
-    const float storedScale = app.settings.ui_scale > 0.0f ? app.settings.ui_scale : defaults.ui_scale;
+    const float storedScale = usableUiScale(app.settings, app.settingsFile, defaults.ui_scale, errOf(app));
     app.scaleInEffect = options.scaleGiven ? options.scale : storedScale;
     outOf(app) << "UI scale: " << app.scaleInEffect;
     if (options.scaleGiven)
@@ -80,6 +80,8 @@ void loadSettings(InteractiveApp& app, const CommandLineOptions& options) {
     app.viewScale = app.settings.view_scale > 0.0f ? app.settings.view_scale : defaults.view_scale;
     app.windowWidth = app.settings.win_wid > 0 ? app.settings.win_wid : defaults.win_wid;
     app.windowHeight = app.settings.win_hei > 0 ? app.settings.win_hei : defaults.win_hei;
+    app.fontSizeInEffect =
+        usableUiFontSize(app.settings, app.settingsFile, defaults.ui_font_size, errOf(app));
 }
 
 void loadCatalogs(InteractiveApp& app) {
@@ -105,13 +107,17 @@ void reportMissingAssets(InteractiveApp& app) {
         err << "wyui: could not load " << kToolIcons << "; tool shelf buttons will have no icons\n";
     if (!runtime.skin().icons.loadFile(kComponentIcons, iconSize))
         err << "wyui: could not load " << kComponentIcons << "; the Add menu will have no icons\n";
-    if (!runtime.freetypeLoaded())
+    if (!runtime.freetypeLoaded()) {
         err << "wyui: '" << app.settings.ui_font
             << "' did not load; falling back to the bitmap font, which does not scale with ui_scale ("
-            << app.scaleInEffect << "). The built-in face is '" << kBuiltInFace
-            << "'; delete the ui_font key from "
-            << (app.settingsFile.path.empty() ? std::string("config.json") : app.settingsFile.path)
-            << " to go back to it.\n";
+            << app.scaleInEffect << ").";
+        // Deleting the key helps only when it names a face of the user's own.
+        if (app.settings.ui_font != kBuiltInFace)
+            err << " The built-in face is '" << kBuiltInFace << "'; delete the ui_font key from "
+                << (app.settingsFile.path.empty() ? std::string("config.json") : app.settingsFile.path)
+                << " to go back to it.";
+        err << "\n";
+    }
 }
 
 void loadSceneFont(InteractiveApp& app, float initialLogicalHeight) {
@@ -137,7 +143,7 @@ void startUp(InteractiveApp& app, const CommandLineOptions& options) {
     app.imgui = std::make_unique<platform::ImGuiBackend>(*app.window, app.scaleInEffect);
     app.runtime = std::make_unique<uikit::WyuiRuntime>(*app.input, app.window->framebufferWidth(),
                                                        app.window->framebufferHeight(), app.settings.ui_font,
-                                                       app.settings.ui_font_size, app.scaleInEffect);
+                                                       app.fontSizeInEffect, app.scaleInEffect);
     app.runtime->setClipboard(*app.clipboard);
     // From here on the settings hold only what config.json says: the scale in effect was handed to the
     // renderers and goes to the menu bar, never to the editor's copy.

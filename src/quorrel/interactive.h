@@ -13,6 +13,7 @@
 #include "editor/app_settings.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -65,6 +66,8 @@ struct InteractiveApp {
     float viewScale = 1.0f;
     int windowWidth = 1280;
     int windowHeight = 738;
+    // The stored font size when the settings dialog could have set it, else the default.
+    std::int32_t fontSizeInEffect = 13;
 
     std::unique_ptr<platform::GlfwLibrary> glfw;
     std::unique_ptr<platform::Window> window;

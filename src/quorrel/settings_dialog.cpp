@@ -3,6 +3,7 @@
 
 #include "form_dialog.h"
 #include "keymap_dialog.h"
+#include "settings_file.h"
 
 #include "core/i18n.h"
 #include "uikit/wyui_runtime.h"
@@ -30,11 +31,11 @@ constexpr const char* kSettingsStyleSheet = "\n"
 constexpr const char* kNote = "settings_note";
 constexpr const char* kWarning = "settings_warning";
 
-constexpr int kMinScalePercent = 25;
-constexpr int kMaxScalePercent = 800;
+constexpr int kMinScalePercent = static_cast<int>(kMinUiScale * 100);
+constexpr int kMaxScalePercent = static_cast<int>(kMaxUiScale * 100);
 constexpr int kScaleStep = 25;
-constexpr int kMinFontSize = 8;
-constexpr int kMaxFontSize = 32;
+constexpr int kMinFontSize = kMinUiFontSize;
+constexpr int kMaxFontSize = kMaxUiFontSize;
 constexpr int kMaxHistoryRecords = 100000;
 constexpr int kMaxHistoryMegabytes = 65536;
 constexpr int kLimitStep = 64;

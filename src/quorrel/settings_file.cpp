@@ -4,6 +4,8 @@
 #include "core/files.h"
 
 #include <exception>
+#include <locale>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -14,6 +16,18 @@ constexpr int settingsIndent = 2;
 bool pathExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// The stored value is not named: the reader has already turned 1e40 into inf and 1e12 into INT_MIN.
+template <typename Number>
+void reportReplaced(const SettingsFile& file, const char* key, const char* what, Number minimum,
+                    Number maximum, Number fallback, std::ostream& err) {
+    std::ostringstream line;
+    line.imbue(std::locale::classic());
+    line << "editor: " << (file.path.empty() ? std::string("config.json") : file.path) << ": " << key
+         << " is not " << what << " from " << minimum << " to " << maximum << "; this run uses the default "
+         << fallback << "\n";
+    err << line.str();
 }
 
 } // namespace
@@ -57,4 +71,20 @@ bool saveSettingsFile(const SettingsFile& file, const AppSettings& settings, std
         return false;
     }
     return true;
+}
+
+float usableUiScale(const AppSettings& settings, const SettingsFile& file, float fallback,
+                    std::ostream& err) {
+    const float scale = settings.ui_scale;
+    if (scale >= kMinUiScale && scale <= kMaxUiScale) return scale; // false for NaN
+    reportReplaced(file, "ui_scale", "a scale", kMinUiScale, kMaxUiScale, fallback, err);
+    return fallback;
+}
+
+std::int32_t usableUiFontSize(const AppSettings& settings, const SettingsFile& file, std::int32_t fallback,
+                              std::ostream& err) {
+    const std::int32_t size = settings.ui_font_size;
+    if (size >= kMinUiFontSize && size <= kMaxUiFontSize) return size;
+    reportReplaced(file, "ui_font_size", "a size", kMinUiFontSize, kMaxUiFontSize, fallback, err);
+    return fallback;
 }

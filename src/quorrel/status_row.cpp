@@ -147,8 +147,15 @@ std::string StatusRow::hoverText() const {
     if (editor_->netValid) {
         std::string out = text("status.net") + " ";
         out += editor_->netName.empty() ? text("status.unnamed") : editor_->netName;
-        out += "  " + std::to_string(editor_->netSegmentCount) + "w";
-        if (editor_->netComponentCount != 0) out += " " + std::to_string(editor_->netComponentCount) + "c";
+        // Appended piece by piece: a literal + string temporary makes GCC 12 warn falsely (-Wrestrict).
+        out += "  ";
+        out += std::to_string(editor_->netSegmentCount);
+        out += 'w';
+        if (editor_->netComponentCount != 0) {
+            out += ' ';
+            out += std::to_string(editor_->netComponentCount);
+            out += 'c';
+        }
         return out;
     }
     const Context& context = *editor_->current;
@@ -173,7 +180,8 @@ std::string StatusRow::hoverText() const {
     } else if (!c.name.empty()) {
         out += c.name + " ";
     }
-    out += "#" + std::to_string(i);
+    out += '#';
+    out += std::to_string(i);
     const TraceLayer& layer = editor_->traceLayer(c.layer);
     out += "  [";
     out += layer.name.empty() ? core::tr("status.layer_n", std::to_string(c.layer + 1)) : layer.name;

@@ -16,9 +16,20 @@ char digit(bool value) {
     return value ? '1' : '0';
 }
 
-} // namespace
+// A combination as the digits of its inputs, input 0 first ("01"), or with names as "a=0 b=1".
+std::string combinationText(std::uint64_t bits, std::uint32_t inputs, const std::vector<std::string>* names) {
+    if (names == nullptr) return bitString(bits, static_cast<std::int32_t>(inputs));
+    std::string text;
+    for (std::uint32_t i = 0; i < inputs; ++i) {
+        if (i != 0) text += ' ';
+        text += (*names)[i] + '=' + digit(((bits >> i) & 1) != 0);
+    }
+    return text;
+}
 
-StateCheck checkCombinational(SimulatorProxy& proxy, std::uint32_t inputs, std::uint32_t outputs) {
+// The check; without names the ports are given by their digits and indexes.
+StateCheck runCheck(SimulatorProxy& proxy, std::uint32_t inputs, std::uint32_t outputs,
+                    const std::vector<std::string>* inputNames, const std::vector<std::string>* outputNames) {
     StateCheck check;
     if (inputs == 0) {
         check.message = "the circuit has no inputs, so there is nothing to tabulate";
@@ -41,7 +52,6 @@ StateCheck checkCombinational(SimulatorProxy& proxy, std::uint32_t inputs, std::
         for (std::uint32_t j = 0; j < outputs; ++j) reference[c * outputs + j] = proxy.readOutput(j);
     }
 
-    const auto width = static_cast<std::int32_t>(inputs);
     proxy.coldReset();
     proxy.stabilize();
     for (std::uint64_t i = 0; i < combinations; ++i) {
@@ -54,10 +64,12 @@ StateCheck checkCombinational(SimulatorProxy& proxy, std::uint32_t inputs, std::
                 const bool value = proxy.readOutput(j);
                 if (value == expected) continue;
                 const std::uint64_t previous = c == 0 ? i : c - 1;
-                check.message = "input " + bitString(c, width) + " gives output " + std::to_string(j) +
-                                " = " + digit(expected) + " from power-on, but " + digit(value);
-                check.message += previous == c ? std::string(" later in the run")
-                                               : " when it arrives from " + bitString(previous, width);
+                check.message = "input " + combinationText(c, inputs, inputNames) + " gives output " +
+                                (outputNames ? (*outputNames)[j] : std::to_string(j)) + " = " +
+                                digit(expected) + " from power-on, but " + digit(value);
+                check.message +=
+                    previous == c ? std::string(" later in the run")
+                                  : " when it arrives from " + combinationText(previous, inputs, inputNames);
                 check.message += " -- the outputs depend on more than the inputs";
                 return check;
             }
@@ -65,6 +77,18 @@ StateCheck checkCombinational(SimulatorProxy& proxy, std::uint32_t inputs, std::
     }
     check.combinational = true;
     return check;
+}
+
+} // namespace
+
+StateCheck checkCombinational(SimulatorProxy& proxy, std::uint32_t inputs, std::uint32_t outputs) {
+    return runCheck(proxy, inputs, outputs, nullptr, nullptr);
+}
+
+StateCheck checkCombinational(SimulatorProxy& proxy, const std::vector<std::string>& inputNames,
+                              const std::vector<std::string>& outputNames) {
+    return runCheck(proxy, static_cast<std::uint32_t>(inputNames.size()),
+                    static_cast<std::uint32_t>(outputNames.size()), &inputNames, &outputNames);
 }
 
 TruthTableRun generateTruthTable(const std::string& netlistText) {
@@ -99,7 +123,7 @@ TruthTableRun generateTruthTable(const std::string& netlistText) {
 
     mos::Simulation simulation(circuit);
     mos::Proxy proxy(simulation);
-    StateCheck check = checkCombinational(proxy, inputs, outputs);
+    StateCheck check = checkCombinational(proxy, run.inputNames, run.outputNames);
     run.transitions = check.transitions;
     if (!check.combinational) {
         // Still status 3 for scripts, but a plain gate with too many (or no) inputs holds no state:

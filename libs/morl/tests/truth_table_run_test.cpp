@@ -103,30 +103,39 @@ TEST(StateCheckTest, CombinationalCircuitDrivesEveryOrderedPair) {
 }
 
 TEST(StateCheckTest, FirstDifferenceIsExplained) {
+    // Each difference told twice: by digits and indexes, and with the ports named (inputs a, b, c;
+    // outputs x, y, z) as a netlist names them.
+    const std::vector<std::string> inputNames = {"a", "b", "c"};
+    const std::vector<std::string> outputNames = {"x", "y", "z"};
     const struct {
         const char* name;
         std::uint32_t inputs;
         std::uint32_t outputs;
         ScriptedProxy::Rule rule;
         std::string message;
+        std::string named;
         std::uint32_t transitions;
     } cases[] = {
         {"a second drive of the same combination differs: later in the run", 2, 1,
          [](std::uint32_t, std::uint64_t, std::int64_t before) { return before >= 0; },
-         "input 00 gives output 0 = 0 from power-on, but 1 later in the run", 1},
+         "input 00 gives output 0 = 0 from power-on, but 1 later in the run",
+         "input a=0 b=0 gives output x = 0 from power-on, but 1 later in the run", 1},
         {"the previous combination within a sweep is c - 1", 2, 2,
          [](std::uint32_t out, std::uint64_t, std::int64_t before) {
              return out == 1 && before >= 0 && ((before >> 1) & 1);
          },
-         "input 11 gives output 1 = 0 from power-on, but 1 when it arrives from 01", 4},
+         "input 11 gives output 1 = 0 from power-on, but 1 when it arrives from 01",
+         "input a=1 b=1 gives output y = 0 from power-on, but 1 when it arrives from a=0 b=1", 4},
         {"the first combination of a sweep arrives from i", 1, 1,
          [](std::uint32_t, std::uint64_t now, std::int64_t before) { return now == 0 && before == 1; },
-         "input 0 gives output 0 = 0 from power-on, but 1 when it arrives from 1", 3},
+         "input 0 gives output 0 = 0 from power-on, but 1 when it arrives from 1",
+         "input a=0 gives output x = 0 from power-on, but 1 when it arrives from a=1", 3},
         {"only the first differing output is named", 3, 3,
          [](std::uint32_t out, std::uint64_t now, std::int64_t before) {
              return out >= 1 && now == 5 && before == 4;
          },
-         "input 101 gives output 1 = 0 from power-on, but 1 when it arrives from 001", 6},
+         "input 101 gives output 1 = 0 from power-on, but 1 when it arrives from 001",
+         "input a=1 b=0 c=1 gives output y = 0 from power-on, but 1 when it arrives from a=0 b=0 c=1", 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,6 +144,14 @@ TEST(StateCheckTest, FirstDifferenceIsExplained) {
         EXPECT_FALSE(check.combinational);
         EXPECT_EQ(check.message, c.message + stateTail);
         EXPECT_EQ(check.transitions, c.transitions);
+
+        ScriptedProxy again(c.inputs, c.outputs, c.rule);
+        const StateCheck named = checkCombinational(
+            again, std::vector<std::string>(inputNames.begin(), inputNames.begin() + c.inputs),
+            std::vector<std::string>(outputNames.begin(), outputNames.begin() + c.outputs));
+        EXPECT_FALSE(named.combinational);
+        EXPECT_EQ(named.message, c.named + stateTail);
+        EXPECT_EQ(named.transitions, c.transitions);
     }
 }
 
@@ -215,8 +232,8 @@ TEST(TruthTableRunTest, LatchIsRefusedForItsState) {
     EXPECT_TRUE(endsWith(last, stateTail)) << last;
     // The power-on references leave the last combination's pulls behind (a cold reset keeps them),
     // so the run starts from a latch that was reset, not from an undriven one.
-    EXPECT_EQ(last,
-              std::string("input 00 gives output 0 = 1 from power-on, but 0 later in the run") + stateTail);
+    EXPECT_EQ(last, std::string("input s=0 r=0 gives output q = 1 from power-on, but 0 later in the run") +
+                        stateTail);
     EXPECT_EQ(run.inputNames, (std::vector<std::string>{"s", "r"}));
     EXPECT_EQ(run.outputNames, (std::vector<std::string>{"q", "qn"}));
     EXPECT_EQ(run.transitions, 1u);

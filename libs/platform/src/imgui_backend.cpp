@@ -45,6 +45,9 @@ ImGuiBackend::ImGuiBackend(Window& window, float uiScale) : window_(window) {
     context_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(context_);
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    // Dear ImGui's window memory is no setting of the program (those live in config.json), and its
+    // imgui.ini would land in the working folder, which is the installation.
+    ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsDark();
     if (!ImGui_ImplGlfw_InitForOpenGL(window_.handle(), true)) {
         ImGui::DestroyContext(context_);

@@ -27,6 +27,12 @@ std::int32_t gapOf(const Skin& skin) {
     return scaledRound(units, skin.uiScale);
 }
 
+// The label's padding: half the gap, rounded up, left and right of the text. The focus frame surrounds
+// the label with it, clear of the indicator and of the last letter.
+std::int32_t labelPadding(const Skin& skin) {
+    return (gapOf(skin) + 1) / 2;
+}
+
 } // namespace
 
 CheckBox::CheckBox(const std::string& text_) : text(text_) {
@@ -60,7 +66,9 @@ Size CheckBox::sizeHint() {
     const Size indicator = skin->checkBoxIndicatorSize();
     const std::int32_t height = std::max(indicator.height, skin->lineHeight());
     if (iconMode() && text.empty()) return {indicator.width, height};
-    return {clampToInt(std::int64_t{indicator.width} + gapOf(*skin) + skin->textWidth(text)), height};
+    const std::int64_t trailing = text.empty() ? 0 : labelPadding(*skin);
+    return {clampToInt(std::int64_t{indicator.width} + gapOf(*skin) + skin->textWidth(text) + trailing),
+            height};
 }
 
 void CheckBox::resize(const Size& offered) {
@@ -89,7 +97,14 @@ void CheckBox::paint(IRenderer& renderer) {
                      clampToInt(std::int64_t{pos.y} + size.height / 2)};
     skin->drawText(renderer, anchor, text, kLeft, kMiddle,
                    skin->textColor(kRole, widgetState, std::string()));
-    if (focusLook) drawFrame(renderer, skin, pos, size);
+    if (!focusLook) return;
+    if (text.empty()) {
+        drawFrame(renderer, skin, pos, size);
+        return;
+    }
+    const std::int64_t pad = labelPadding(*skin);
+    drawFrame(renderer, skin, {clampToInt(std::int64_t{anchor.x} - pad), pos.y},
+              {clampToInt(std::int64_t{skin->textWidth(text)} + 2 * pad), size.height});
 }
 
 void CheckBox::mouseRelease(const MouseEvent& event) {

@@ -302,7 +302,8 @@ void FileDialog::build() {
 void FileDialog::goToInitialDirectory() {
     std::string folder = initialDirectory;
     if (folder.empty() && fileSystemModel) folder = fileSystemModel->homePath();
-    if (folder.empty()) folder = "/";
+    // Appended, not assigned: GCC 12 warns falsely (-Wrestrict) about assigning a literal here.
+    if (folder.empty()) folder.push_back('/');
     if (fileSystemModel) moveTo(folder);
 }
 

@@ -178,7 +178,7 @@ int Font::textWidth(const std::string& text) const {
         const std::uint32_t cp = nextCodePoint(text, pos);
         if (cp == ' ') {
             width += truncated(spaceAdvance_);
-        } else if (const Glyph* g = glyph(cp)) {
+        } else if (const Glyph* g = shownGlyph(cp)) {
             width += g->advance;
         }
     }
@@ -209,7 +209,7 @@ void Font::drawText(IRenderer& renderer, Pos pos, const std::string& text, int h
             x += truncated(spaceAdvance_);
             continue;
         }
-        const Glyph* g = glyph(cp);
+        const Glyph* g = shownGlyph(cp);
         if (g == nullptr) continue;
         renderer.drawTexture(page, tint, float(x + g->offsetX), float(y + g->offsetY), float(g->width),
                              float(g->height), g->uMin, g->vMin, g->uMax, g->vMax);
@@ -234,6 +234,13 @@ TextureHandle Font::texture(IRenderer& renderer) {
 const Font::Glyph* Font::glyph(std::uint32_t codePoint) const {
     const auto it = glyphs_.find(codePoint);
     return it == glyphs_.end() ? nullptr : &it->second;
+}
+
+const Font::Glyph* Font::shownGlyph(std::uint32_t codePoint) const {
+    if (const Glyph* own = glyph(codePoint)) return own;
+    // Layout characters move the pen or end a line; they are never marked.
+    if (codePoint == '\t' || codePoint == '\n' || codePoint == '\r') return nullptr;
+    return glyph(kReplacementCharacter);
 }
 
 } // namespace wy

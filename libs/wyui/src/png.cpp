@@ -1,4 +1,4 @@
-// The PNG reader: chunk walk, zlib/DEFLATE inflater, unfiltering and expansion to RGBA.
+// The PNG reader: chunk walk, zlib/DEFLATE inflater, unfiltering (with Adam7 passes) and expansion to RGBA.
 #include "wyui/png.h"
 
 #include "core/image.h"
@@ -257,6 +257,70 @@ std::uint8_t paeth(int a, int b, int c) {
     return std::uint8_t(c);
 }
 
+// One pass of the image: its first pixel, its steps between pixels, and its size in pixels.
+struct Pass {
+    std::size_t x0, y0, dx, dy;
+    int width, height;
+};
+
+// The seven passes of Adam7 interlacing; a pass may be empty in a small image.
+std::vector<Pass> adam7Passes(int width, int height) {
+    static constexpr std::size_t kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+    static constexpr std::size_t kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+    const auto count = [](int size, std::size_t start, std::size_t step) {
+        return std::size_t(size) > start ? int((std::size_t(size) - start + step - 1) / step) : 0;
+    };
+    std::vector<Pass> passes;
+    for (int i = 0; i < 7; ++i)
+        passes.push_back({kStart[i][0], kStart[i][1], kStep[i][0], kStep[i][1],
+                          count(width, kStart[i][0], kStep[i][0]), count(height, kStart[i][1], kStep[i][1])});
+    return passes;
+}
+
+// Filter bytes and samples of a pass's rows.
+std::uint64_t passBytes(const Pass& p, int channels) {
+    if (p.width == 0 || p.height == 0) return 0;
+    return std::uint64_t(p.height) * (std::uint64_t(channels) * std::uint64_t(p.width) + 1);
+}
+
+// Reconstructs `rows` rows of `stride` bytes that start at `offset` of the inflated data, each after its
+// filter byte; false when the data ends first.
+bool unfilter(const std::vector<std::uint8_t>& inflated, std::size_t offset, std::size_t rows,
+              std::size_t stride, std::size_t bpp, std::uint8_t* out) {
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::size_t start = offset + y * (stride + 1);
+        if (start + 1 + stride > inflated.size()) return false;
+        const int filter = inflated[start];
+        const std::uint8_t* src = inflated.data() + start + 1;
+        std::uint8_t* row = out + y * stride;
+        const std::uint8_t* up = y > 0 ? row - stride : nullptr;
+        for (std::size_t i = 0; i < stride; ++i) {
+            const int a = i >= bpp ? row[i - bpp] : 0;
+            const int b = up ? up[i] : 0;
+            const int c = (up && i >= bpp) ? up[i - bpp] : 0;
+            int v = src[i];
+            switch (filter) {
+            case 1:
+                v += a;
+                break;
+            case 2:
+                v += b;
+                break;
+            case 3:
+                v += (a + b) / 2;
+                break;
+            case 4:
+                v += paeth(a, b, c);
+                break;
+            default: // 0, and 5 to 255 taken as 0
+                break;
+            }
+            row[i] = std::uint8_t(v);
+        }
+    }
+    return true;
+}
+
 PngImage fail(const char* format, const std::string& name) {
     std::fprintf(stderr, format, name.c_str());
     return PngImage();
@@ -284,7 +348,7 @@ PngImage decodePng(const std::uint8_t* data, std::size_t size, const std::string
     if (data == nullptr || size < 8 || !std::equal(kSignature, kSignature + 8, data))
         return fail("png: bad signature %s\n", name);
 
-    int width = 0, height = 0, depth = 0, colourType = 0;
+    int width = 0, height = 0, depth = 0, colourType = 0, interlace = 0;
     bool headerCut = false;
     std::vector<std::uint8_t> transparency;
     std::vector<std::uint8_t> palette;
@@ -317,6 +381,7 @@ PngImage decodePng(const std::uint8_t* data, std::size_t size, const std::string
             if (size - pos < 10) break;
             colourType = data[pos + 9];
             if (size - pos < 13) break;
+            interlace = data[pos + 12];
             dataEnd = pos + 13;
         } else {
             const std::uint64_t available = std::min<std::uint64_t>(length, size - pos);
@@ -357,8 +422,14 @@ PngImage decodePng(const std::uint8_t* data, std::size_t size, const std::string
         return PngImage();
     }
 
-    const std::uint64_t stride = std::uint64_t(channels) * std::uint64_t(width);
-    const std::uint64_t rowsBytes = std::uint64_t(height) * (stride + 1);
+    if (interlace != 0 && interlace != 1) {
+        std::fprintf(stderr, "png: unsupported interlace method %d %s\n", interlace, name.c_str());
+        return PngImage();
+    }
+    const std::vector<Pass> passes =
+        interlace == 1 ? adam7Passes(width, height) : std::vector<Pass>{{0, 0, 1, 1, width, height}};
+    std::uint64_t rowsBytes = 0;
+    for (const Pass& p : passes) rowsBytes += passBytes(p, channels);
     const std::uint64_t outLimit = rowsBytes + kInflateSlack;
     // Zeros past the end of the file can change the outcome only this far: a final stored block, or a
     // final Huffman block's zero code repeated until the output limit; beyond it every path has failed.
@@ -367,39 +438,26 @@ PngImage decodePng(const std::uint8_t* data, std::size_t size, const std::string
     if (!Inflater(stream, stream.size() + zeros, outLimit).run(inflated))
         return fail("png: inflate failed %s\n", name);
 
-    const std::size_t w = std::size_t(width), h = std::size_t(height), st = std::size_t(stride);
+    const std::size_t w = std::size_t(width), h = std::size_t(height);
     const std::size_t bpp = std::size_t(channels);
-    std::vector<std::uint8_t> samples(h * st);
-    for (std::size_t y = 0; y < h; ++y) {
-        const std::size_t start = y * (st + 1);
-        if (start + 1 + st > inflated.size()) return fail("png: truncated scanlines %s\n", name);
-        const int filter = inflated[start];
-        const std::uint8_t* src = inflated.data() + start + 1;
-        std::uint8_t* row = samples.data() + y * st;
-        const std::uint8_t* up = y > 0 ? row - st : nullptr;
-        for (std::size_t i = 0; i < st; ++i) {
-            const int a = i >= bpp ? row[i - bpp] : 0;
-            const int b = up ? up[i] : 0;
-            const int c = (up && i >= bpp) ? up[i - bpp] : 0;
-            int v = src[i];
-            switch (filter) {
-            case 1:
-                v += a;
-                break;
-            case 2:
-                v += b;
-                break;
-            case 3:
-                v += (a + b) / 2;
-                break;
-            case 4:
-                v += paeth(a, b, c);
-                break;
-            default: // 0, and 5 to 255 taken as 0
-                break;
-            }
-            row[i] = std::uint8_t(v);
-        }
+    std::vector<std::uint8_t> samples(h * w * bpp);
+    // Each pass is a small image of its own rows, filtered on its own; the seven of an interlaced image
+    // are then spread over the grid.
+    const bool whole = interlace == 0;
+    std::size_t offset = 0;
+    std::vector<std::uint8_t> reduced;
+    for (const Pass& p : passes) {
+        if (p.width == 0 || p.height == 0) continue; // an empty pass has no rows, not even filter bytes
+        const std::size_t pw = std::size_t(p.width), ph = std::size_t(p.height), st = pw * bpp;
+        if (!whole) reduced.assign(ph * st, 0);
+        if (!unfilter(inflated, offset, ph, st, bpp, whole ? samples.data() : reduced.data()))
+            return fail("png: truncated scanlines %s\n", name);
+        offset += ph * (st + 1);
+        if (whole) continue;
+        for (std::size_t y = 0; y < ph; ++y)
+            for (std::size_t x = 0; x < pw; ++x)
+                std::copy_n(reduced.data() + (y * pw + x) * bpp, bpp,
+                            samples.data() + ((p.y0 + y * p.dy) * w + p.x0 + x * p.dx) * bpp);
     }
 
     PngImage image;

@@ -17,8 +17,6 @@ using detail::styleToPixels;
 
 constexpr int kDefaultThickness = 6; // style units
 constexpr int kArrowLength = 14;     // style units
-constexpr int kArrowOutset = 4;      // style units, at least kMinArrowOutset pixels
-constexpr int kMinArrowOutset = 3;   // pixels
 constexpr int kHintLength = 64;      // pixels, unscaled
 constexpr int kWheelSingleSteps = 3; // per notch
 constexpr int kLeftButton = 0;
@@ -218,10 +216,6 @@ Rect ScrollBar::incrementArrowRect() const {
     return {clampToInt(pos.x + start), pos.y, b, size.height};
 }
 
-int ScrollBar::arrowOutset() const {
-    return std::max(kMinArrowOutset, scaledRound(kArrowOutset, detail::scaleOf(skin)));
-}
-
 namespace {
 
 // Half-open: the right and bottom edges are outside.
@@ -270,22 +264,19 @@ void ScrollBar::paint(IRenderer& renderer) {
     draw(band(b, std::max<std::int64_t>(0, length() - 2 * b)),
          static_cast<Painter>(&Skin::drawScrollBarGroove), state);
 
+    // The arrow boxes keep to the bar's own rectangle: widened, they would cover the border of the view
+    // the bar scrolls and the widget beside it.
     if (arrowsShown_ && b > 0) {
-        const std::int64_t e = arrowOutset();
-        const auto widened = [&](Rect r) {
-            if (vertical()) return Rect{clampToInt(r.x - e), r.y, clampToInt(r.width + 2 * e), r.height};
-            return Rect{r.x, clampToInt(r.y - e), r.width, clampToInt(r.height + 2 * e)};
-        };
         const auto arrowState = [&](int arrow) {
             if (!isEnabled) return int{WidgetState::Disabled};
             if (pressedArrow_ == arrow) return int{WidgetState::Pressed};
             if (hoveredArrow_ == arrow) return int{WidgetState::Hover};
             return int{WidgetState::Normal};
         };
-        const Rect dec = widened(decrementArrowRect());
+        const Rect dec = decrementArrowRect();
         skin->drawScrollBarButtons(renderer, {dec.x, dec.y}, {dec.width, dec.height}, 0, vertical(),
                                    arrowState(1));
-        const Rect inc = widened(incrementArrowRect());
+        const Rect inc = incrementArrowRect();
         skin->drawScrollBarButtons(renderer, {inc.x, inc.y}, {inc.width, inc.height}, 1, vertical(),
                                    arrowState(2));
     }
@@ -301,16 +292,6 @@ void ScrollBar::paint(IRenderer& renderer) {
         draw(band(b + thumbOffset(value_), thumbLength()), static_cast<Painter>(&Skin::drawScrollBarThumb),
              thumbState);
     }
-}
-
-void ScrollBar::paintOutsets(int& left, int& top, int& right, int& bottom) {
-    left = top = right = bottom = 0;
-    if (!arrowsShown_ || arrowLength() <= 0) return;
-    const int e = arrowOutset();
-    if (vertical())
-        left = right = e;
-    else
-        top = bottom = e;
 }
 
 Size ScrollBar::sizeHint() {

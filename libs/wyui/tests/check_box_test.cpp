@@ -158,9 +158,9 @@ TEST(CheckBox, SizeHintIsIndicatorGapAndText) {
         Size hint;
     };
     const Case cases[] = {
-        // 16 × 16 indicator, gap 6, "abc" 30 wide, line height 14.
-        {"default styles", [](auto&, auto&) {}, {52, 16}},
-        {"spacing set", [](auto& k, auto&) { k.styles["CheckBox"][S::Normal].spacing = 2; }, {48, 16}},
+        // 16 × 16 indicator, gap 6, "abc" 30 wide, line height 14; half the gap, rounded up, after the text.
+        {"default styles", [](auto&, auto&) {}, {55, 16}},
+        {"spacing set", [](auto& k, auto&) { k.styles["CheckBox"][S::Normal].spacing = 2; }, {49, 16}},
         {"spacing 0", [](auto& k, auto&) { k.styles["CheckBox"][S::Normal].spacing = 0; }, {46, 16}},
         {"the object key does not size it",
          [](auto& k, auto& b) {
@@ -168,9 +168,9 @@ TEST(CheckBox, SizeHintIsIndicatorGapAndText) {
              k.styles["CheckBox#big"][S::Normal].width = 40;
              k.styles["CheckBox#big"][S::Normal].spacing = 20;
          },
-         {52, 16}},
-        {"scale 2", [](auto& k, auto&) { k.uiScale = 2; }, {74, 32}},
-        {"a tall line", [](auto& k, auto&) { static_cast<TestSkin&>(k).lineHeightPx = 20; }, {52, 20}},
+         {55, 16}},
+        {"scale 2", [](auto& k, auto&) { k.uiScale = 2; }, {80, 32}},
+        {"a tall line", [](auto& k, auto&) { static_cast<TestSkin&>(k).lineHeightPx = 20; }, {55, 20}},
         {"icon mode without text: the indicator alone",
          [](auto&, auto& b) {
              b.text.clear();
@@ -183,7 +183,7 @@ TEST(CheckBox, SizeHintIsIndicatorGapAndText) {
              b.uncheckedIcon = ui::kRadioDotIcon;
              b.checkedIcon = ui::kCheckmarkIcon;
          },
-         {52, 16}},
+         {55, 16}},
         // One name unknown: no icon mode, so the gap stays.
         {"one icon unknown",
          [](auto&, auto& b) {
@@ -213,7 +213,7 @@ TEST(CheckBox, SizeHintIsIndicatorGapAndText) {
     sprite.uiScale = 2;
     auto b = std::make_shared<ui::CheckBox>("abc");
     b->setSkin(&sprite);
-    EXPECT_EQ(b->sizeHint(), (Size{13 + 12 + 30, 15}));
+    EXPECT_EQ(b->sizeHint(), (Size{13 + 12 + 30 + 6, 15}));
 }
 
 // The indicator frame drawn for each checked state and interaction state, read from the sprite skin.
@@ -287,8 +287,11 @@ TEST(CheckBox, PaintsIndicatorTextAndTheKeyboardFocusFrame) {
         const std::vector<RendererCall> bars = r.only("fillRect");
         ASSERT_EQ(bars.size(), c.frame ? 4u : 0u);
         if (c.frame) {
-            EXPECT_EQ(bars[0].rect(), (Rect{10, 10, 60, 1}));
-            EXPECT_EQ(bars[3].rect(), (Rect{69, 10, 1, 30}));
+            // Around the label with its padding of 3: clear of the indicator (10 to 26) and of the text
+            // (32 to 62).
+            EXPECT_EQ(bars[0].rect(), (Rect{29, 10, 36, 1}));
+            EXPECT_EQ(bars[2].rect(), (Rect{29, 10, 1, 30}));
+            EXPECT_EQ(bars[3].rect(), (Rect{64, 10, 1, 30}));
         }
     }
     auto bare = std::make_shared<ui::CheckBox>("abc");

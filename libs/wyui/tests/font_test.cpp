@@ -226,6 +226,41 @@ TEST_F(BitmapFont, DrawsOneQuadPerGlyphWithTheTint) {
     EXPECT_EQ(r.createdPixels.begin()->second[3], 255);
 }
 
+TEST_F(BitmapFont, AMissingGlyphShowsTheReplacement) {
+    // 'A' and U+FFFD (its own cell of the page, 5 wide): every other code point but a tab, a line feed
+    // or a carriage return is drawn and measured as U+FFFD.
+    wy::test::RecordingRenderer r;
+    wy::Font f;
+    load(f, descriptor(0, 16, 4, 2, {{'A', 5, 9, 7, 0, 0}, {0xFFFD, 5, 9, 6, 0, 0, 0.5f, 0, 1, 1}}));
+    const struct {
+        const char* text;
+        std::vector<float> quadsAt; // x of each quad drawn from pen 0
+        int width;
+    } cases[] = {
+        {"A?A", {0, 7, 13}, 20},
+        {"A\xC3\x97"
+         "A",
+         {0, 7, 13},
+         20},             // U+00D7, two bytes, one mark
+        {"\xC3", {0}, 6}, // a sequence cut short is U+FFFD itself
+        {"A\tA\nA\r", {0, 7, 14}, 21},
+        {"A \x01", {0, 11}, 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        r.calls.clear();
+        f.drawText(r, {0, 0}, c.text, 0, 0, {255, 255, 255, 255});
+        std::vector<float> at;
+        for (const wy::test::RendererCall& call : r.only("drawTexture")) at.push_back(call.x);
+        EXPECT_EQ(at, c.quadsAt);
+        EXPECT_EQ(f.textWidth(c.text), c.width);
+    }
+    r.calls.clear();
+    f.drawText(r, {0, 0}, "?", 0, 0, {255, 255, 255, 255});
+    ASSERT_EQ(r.only("drawTexture").size(), 1u);
+    EXPECT_EQ(r.only("drawTexture")[0].s0, 0.5f) << "the replacement's own cell";
+}
+
 TEST_F(BitmapFont, TextureMovesBetweenRenderers) {
     wy::test::RecordingRenderer first, second;
     wy::Font f;

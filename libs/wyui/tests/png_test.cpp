@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -166,6 +167,71 @@ TEST(PngReader, AChunkClaimingGigabytesAllocatesNoGigabytes) {
     const wy::PngImage image = load("huge_chunk.png", &err);
     EXPECT_EQ(err, "");
     EXPECT_EQ(image.pixels, rgba({1, 1, 1, 255}));
+}
+
+TEST(PngReader, InterlacedFilesDecodeToThePlainFilesPixels) {
+    // Each picture plain and interlaced, with filter types 0 to 4 on the rows of each pass; at 1 × 1 and
+    // 3 × 5 some passes are empty and have no rows at all.
+    const struct {
+        const char* kind;
+        int alpha; // -1: the fourth channel of the known image
+    } kinds[] = {{"grey", 255}, {"rgb", 255}, {"rgba", -1}, {"palette", 0}};
+    for (const auto& k : kinds) {
+        for (const auto& [w, h] : {std::pair{1, 1}, std::pair{3, 5}, std::pair{9, 9}}) {
+            const std::string size = std::to_string(w) + "x" + std::to_string(h);
+            SCOPED_TRACE(std::string(k.kind) + " " + size);
+            std::string err;
+            const wy::PngImage plain = load(std::string("plain_") + k.kind + "_" + size + ".png", &err);
+            const wy::PngImage interlaced = load(std::string("adam7_") + k.kind + "_" + size + ".png", &err);
+            EXPECT_EQ(err, "");
+            ASSERT_EQ(interlaced.width, w);
+            ASSERT_EQ(interlaced.height, h);
+            EXPECT_EQ(interlaced.pixels, plain.pixels);
+            // The plain file itself against the fixture script's picture.
+            if (std::string(k.kind) == "palette") continue;
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::uint8_t* p = plain.pixels.data() + 4 * (y * w + x);
+                    const int grey = known(x, y, 0);
+                    const bool isGrey = std::string(k.kind) == "grey";
+                    wrong += p[0] != grey || p[1] != (isGrey ? grey : known(x, y, 1)) ||
+                             p[2] != (isGrey ? grey : known(x, y, 2)) ||
+                             p[3] != (k.alpha < 0 ? known(x, y, 3) : k.alpha);
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+    // A palette picture: index (3x + 5y) mod 7, the first three entries with alpha 0, 128 and 255.
+    const wy::PngImage palette = load("adam7_palette_9x9.png");
+    ASSERT_EQ(palette.width, 9);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 3}, std::pair{8, 8}}) {
+        const int index = (3 * x + 5 * y) % 7;
+        const std::uint8_t* p = palette.pixels.data() + 4 * (y * 9 + x);
+        EXPECT_EQ(p[0], known(index, 7, 0)) << x << "," << y;
+        EXPECT_EQ(p[2], known(index, 7, 2)) << x << "," << y;
+        EXPECT_EQ(p[3], index == 0 ? 0 : index == 1 ? 128 : 255) << x << "," << y;
+    }
+}
+
+TEST(PngReader, InterlaceRefusals) {
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"interlace2.png", "png: unsupported interlace method 2 %s\n"},
+        {"adam7_truncated.png", "png: truncated scanlines %s\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string err;
+        const wy::PngImage image = load(c.file, &err);
+        std::string expected = c.message;
+        expected.replace(expected.find("%s"), 2, kDir + c.file);
+        EXPECT_EQ(err, expected);
+        EXPECT_EQ(image.width, 0);
+        EXPECT_TRUE(image.pixels.empty());
+    }
 }
 
 TEST(PngReader, MemoryFormNamesTheCallersSource) {

@@ -194,9 +194,7 @@ TEST(ScrollBar, ArrowLengthShrinksWithTheBar) {
         EXPECT_EQ(b.bar->arrowLength(), c.arrows);
         int l = 0, t = 0, r = 0, bottom = 0;
         b.bar->paintOutsets(l, t, r, bottom);
-        EXPECT_EQ(l, c.arrows > 0 ? 4 : 0);
-        EXPECT_EQ(r, l);
-        EXPECT_EQ(t + bottom, 0);
+        EXPECT_EQ(l + t + r + bottom, 0) << "the arrows are painted inside the bar";
     }
     Bar hidden;
     hidden.place({6, 200});
@@ -254,11 +252,12 @@ TEST(ScrollBar, PaintingStatesOfGrooveArrowsAndThumb) {
     b.bar->setRange(0, 100);
     auto roles = b.paintRoles();
     ASSERT_EQ(roles.size(), 4u);
-    // The groove covers the track; arrows are widened by 4 across the bar.
+    // The groove covers the track; the arrows keep to the bar's own rectangle, so they never cover the
+    // view's border or the widget beside the bar.
     EXPECT_EQ(roles[0].rect, (Rect{24, 20, 200, 6}));
-    EXPECT_EQ(roles[1].rect, (Rect{10, 16, 14, 14}));
+    EXPECT_EQ(roles[1].rect, (Rect{10, 20, 14, 6}));
     EXPECT_EQ(roles[1].text, "ScrollBarButton.left");
-    EXPECT_EQ(roles[2].rect, (Rect{224, 16, 14, 14}));
+    EXPECT_EQ(roles[2].rect, (Rect{224, 20, 14, 6}));
     EXPECT_EQ(roles[2].text, "ScrollBarButton.right");
     EXPECT_EQ(roles[3].role, "ScrollBarThumb");
     EXPECT_EQ(roles[3].rect, (Rect{24, 20, 24, 6}));

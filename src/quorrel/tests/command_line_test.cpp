@@ -148,7 +148,7 @@ TEST(CommandLine, UsageText) {
     const std::string usage = usageText();
     int lines = 0;
     for (char c : usage) lines += c == '\n';
-    EXPECT_EQ(lines, 49);
+    EXPECT_EQ(lines, 50);
     EXPECT_EQ(usage.substr(0, 35), "Quorrel\n\nUsage: quorrel [options]\n\n");
     EXPECT_NE(usage.find("\n                      per inch. Range 0.25 to 8.\n"), std::string::npos);
     EXPECT_EQ(usage.back(), '\n');

@@ -326,6 +326,33 @@ TEST_F(HistoryPanelTest, NothingMovesPastAnOpenRecord) {
     EXPECT_EQ(history().entryName(history().position - 1), "move") << "the move still records";
 }
 
+// A click on a row while a move's record is open is refused: the list marks the document's step again,
+// also after the record has closed, and a later click on that row jumps.
+TEST_F(HistoryPanelTest, ARefusedJumpKeepsTheMarkOnTheDocumentsStep) {
+    quorrel_test::makeTracedSample(ed());
+    panel->show();
+    const auto markedPosition = [&] {
+        return panel->rows[static_cast<std::size_t>(panel->list->currentRow)].position;
+    };
+    editor::Context& root = *ed().current;
+    ASSERT_FALSE(root.vertices.empty());
+    {
+        editor::HistoryScope move(history(), std::make_unique<editor::RecordDelta>("move", 0));
+        ASSERT_TRUE(move.owns);
+        root.vertices[0].pos = {500, 500};
+        panel->update();
+        const std::uint32_t position = history().position;
+        panel->list->setCurrentRow(1, true); // the user's click
+        EXPECT_EQ(history().position, position) << "refused";
+        EXPECT_EQ(markedPosition(), position);
+    }
+    panel->update();
+    EXPECT_EQ(markedPosition(), history().position) << "after the record closed";
+    panel->list->setCurrentRow(1, true);
+    EXPECT_EQ(history().position, panel->rows[1].position);
+    EXPECT_EQ(markedPosition(), history().position);
+}
+
 // A grab in flight, then a history action: the grab is dropped first.
 TEST_F(HistoryPanelTest, AGrabInFlightIsDroppedBeforeTheJump) {
     const quorrel_test::TracedSample s = quorrel_test::makeTracedSample(ed());

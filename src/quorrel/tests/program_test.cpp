@@ -210,6 +210,8 @@ TEST(Program, GenSignals) {
     EXPECT_FALSE(core::fileExists(latchOut));
     EXPECT_EQ(r.err.rfind("quorrel: the circuit is not combinational", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(" -- the outputs depend on more than the inputs\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\n  input s=0 r=0 gives output q = "), std::string::npos)
+        << "named as the netlist does";
 
     const std::string table = dir.file("inverter.txt");
     r = runQuorrel({"--gen-signals", examples + "inverter.netlist", "--out", table});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -96,6 +97,53 @@ TEST_F(SettingsFileTest, UnreadableFileIsNotReplacedByTheDefaults) {
     struct stat st;
     ASSERT_EQ(::stat(configPath().c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// A scale or font size the settings dialog could not have set runs with the default, told in one line
+// that names the key; the settings keep the file's value.
+TEST_F(SettingsFileTest, UnusableScaleOrFontSizeRunsWithTheDefault) {
+    const struct {
+        const char* config;
+        float scale;       // in effect
+        std::int32_t size; // in effect
+        const char* key;   // named in the one line, or none
+    } cases[] = {
+        {R"({"ui_font_size": 0})", 2.0f, 13, "ui_font_size"},
+        {R"({"ui_font_size": -1})", 2.0f, 13, "ui_font_size"},
+        {R"({"ui_font_size": 1e12})", 2.0f, 13, "ui_font_size"},
+        {R"({"ui_font_size": 33})", 2.0f, 13, "ui_font_size"},
+        {R"({"ui_scale": 0})", 2.0f, 13, "ui_scale"},
+        {R"({"ui_scale": -2})", 2.0f, 13, "ui_scale"},
+        {R"({"ui_scale": 1e40})", 2.0f, 13, "ui_scale"},
+        {R"({"ui_scale": "nan"})", 2.0f, 13, "ui_scale"},
+        {R"({"ui_scale": 0.2})", 2.0f, 13, "ui_scale"},
+        // The dialog's own bounds are used as they are.
+        {R"({"ui_scale": 0.25, "ui_font_size": 8})", 0.25f, 8, nullptr},
+        {R"({"ui_scale": 8, "ui_font_size": 32})", 8.0f, 32, nullptr},
+    };
+    core::ensureDirectory(home_.file(".morl_tracing"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        core::writeFile(configPath(), c.config);
+        AppSettings s;
+        std::ostringstream err;
+        const SettingsFile file = loadSettingsFile(s, err);
+        ASSERT_EQ(err.str(), "");
+        EXPECT_EQ(usableUiScale(s, file, 2.0f, err), c.scale);
+        EXPECT_EQ(usableUiFontSize(s, file, 13, err), c.size);
+        const std::string line = err.str();
+        if (c.key == nullptr) {
+            EXPECT_EQ(line, "");
+            continue;
+        }
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+        EXPECT_EQ(line.rfind("editor: " + configPath() + ": " + c.key + " is not ", 0), 0u) << line;
+        const bool isScale = std::string(c.key) == "ui_scale";
+        EXPECT_NE(line.find(isScale ? " from 0.25 to 8; this run uses the default 2\n"
+                                    : " from 8 to 32; this run uses the default 13\n"),
+                  std::string::npos)
+            << line;
+    }
 }
 
 TEST_F(SettingsFileTest, FailedSaveReportsTheReason) {

@@ -4,7 +4,8 @@
 // Index:
 //   StateCheck               result of checkCombinational
 //   TruthTableRun            result of generateTruthTable
-//   checkCombinational       drives every ordered pair of input combinations through a proxy
+//   checkCombinational       drives every ordered pair of input combinations through a proxy; with
+//                            the port names its message names them
 //   generateTruthTable       parse, build, check, tabulate
 //   formatGeneratedSignals   the signals file text of a successful generation
 #pragma once
@@ -49,6 +50,10 @@ inline constexpr std::uint32_t MaxStateCheckInputs = 10;
 // c's reference. Refused (not passed, nothing driven) for 0 inputs and for more than 10. Leaves the
 // circuit in the state of its last step. `outputs` must not exceed the proxy's output count.
 StateCheck checkCombinational(SimulatorProxy& proxy, std::uint32_t inputs, std::uint32_t outputs);
+// The same check, its message naming the ports as the netlist does: "input s=0 r=0 gives output q = 1
+// from power-on, but 0 later in the run -- ...". One name per input and per output of the proxy.
+StateCheck checkCombinational(SimulatorProxy& proxy, const std::vector<std::string>& inputNames,
+                              const std::vector<std::string>& outputNames);
 
 // Never throws for bad input: every failure is a run with `ok` false, and `refusedForState` tells
 // a circuit with internal state (or with no or too many inputs) from the other failures.

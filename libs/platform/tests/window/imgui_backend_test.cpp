@@ -5,6 +5,8 @@
 #include "platform/imgui_backend.h"
 #include "platform/key_codes.h"
 #include "platform/render.h"
+#include "test_support/current_dir.h"
+#include "test_support/temp_dir.h"
 #include "window_fixture.h"
 
 #define GLFW_INCLUDE_NONE
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -35,7 +38,6 @@ protected:
         input = std::make_unique<GlfwInput>(*window);
         layer = std::make_unique<ImGuiInputLayer>(*input);
         backend = std::make_unique<ImGuiBackend>(*window, uiScale);
-        ImGui::GetIO().IniFilename = nullptr;
     }
     void TearDown() override {
         backend.reset();
@@ -226,6 +228,18 @@ TEST_F(ImGuiGl, DrawsAWindowOverTheFrameInLogicalUnits) {
     EXPECT_TRUE(isClear(450, 250));
     EXPECT_TRUE(isClear(30, 30));
     EXPECT_TRUE(isClear(1000, 600));
+}
+
+// Dear ImGui's window memory is not kept: nothing is read from or written to imgui.ini in the working
+// folder, which for the program is its installation.
+TEST_F(ImGuiGl, KeepsNoIniFile) {
+    const test_support::TempDir folder;
+    const test_support::CurrentDirectory inFolder(folder.path());
+    start(1.0f);
+    EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr);
+    for (int i = 0; i < 2; ++i) frame(panel);
+    backend.reset(); // a context with a file name saves it here
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST_F(ImGuiGl, LayerAnswersNothingWithoutAContext) {

@@ -1,10 +1,11 @@
 // Text through the toolkit renderer on a real GL context: the ink lands inside the text's box, and the
-// missing-glyph box is drawn exactly where its glyph record places it.
+// missing-glyph box (or the bitmap font's U+FFFD) is drawn exactly where its glyph record places it.
 #include "gl_test/harness.h"
 #include "platform/gpu.h"
 #include "platform/render.h"
 #include "uikit/wyui_renderer.h"
 #include "wyui/font.h"
+#include "wyui/png.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,38 @@ TEST_F(TextGl, ShippedBitmapFontDrawsInsideItsBox) {
     const core::Image frame = finish();
     expectInkInside(frame, kPen.x, kPen.y, kPen.x + font.textWidth("AB"),
                     kPen.y + font.inkBottom() - font.inkTop());
+}
+
+// A character the bitmap font lacks (the multiplication sign) shows as its U+FFFD, pixel for pixel the
+// replacement's cell of the page, between the glyphs around it.
+TEST_F(TextGl, BitmapFontMarksAMissingGlyph) {
+    wy::Font font;
+    ASSERT_TRUE(font.load(kFonts + "standard.font", kFonts + "standard.png"));
+    ASSERT_EQ(font.glyph(0xD7), nullptr);
+    const wy::Font::Glyph* mark = font.glyph(wy::kReplacementCharacter);
+    ASSERT_NE(mark, nullptr);
+    const std::string before = "24 ";
+    font.drawText(renderer, kPen, before + "\xC3\x97 24", 0, 0, kWhite);
+    const core::Image frame = finish();
+    EXPECT_EQ(font.textWidth("24 \xC3\x97 24"), font.textWidth("24  24") + mark->advance);
+
+    const wy::PngImage page = wy::loadPng(kFonts + "standard.png");
+    ASSERT_GT(page.width, 0);
+    const int u0 = static_cast<int>(mark->uMin * static_cast<float>(page.width) + 0.5f);
+    const int v0 = static_cast<int>(mark->vMin * static_cast<float>(page.height) + 0.5f);
+    const int x0 = kPen.x + font.textWidth(before) + mark->offsetX;
+    const int y0 = kPen.y - font.inkTop() + mark->offsetY;
+    int ink = 0, wrong = 0;
+    for (int y = 0; y < mark->height; ++y)
+        for (int x = 0; x < mark->width; ++x) {
+            const bool inked =
+                page.pixels[static_cast<std::size_t>(4 * ((v0 + y) * page.width + u0 + x) + 3)] > 127;
+            const bool lit = gltest::channel(frame, x0 + x, y0 + y, 0) > 127;
+            ink += inked;
+            wrong += inked != lit;
+        }
+    EXPECT_GT(ink, mark->width * mark->height / 6) << "the replacement has ink of its own";
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace

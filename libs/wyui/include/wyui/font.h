@@ -60,6 +60,9 @@ public:
     // The page texture in `renderer`, made on demand (moved from the renderer it lived in); 0 without a page.
     TextureHandle texture(IRenderer& renderer);
     const Glyph* glyph(std::uint32_t codePoint) const;
+    // The glyph text shows for a code point: its own, else U+FFFD's so that nothing vanishes unmarked;
+    // null for a tab, a line break or a carriage return without a glyph, and when U+FFFD has none either.
+    const Glyph* shownGlyph(std::uint32_t codePoint) const;
 
     int lineHeight() const { return lineHeight_; }
     int inkTop() const { return inkTop_; }

@@ -1,7 +1,7 @@
 // The toolkit's own PNG reader for the bitmap font page and sprite strips: 8-bit samples, colour types
-// 0, 2, 3, 4 and 6, one pass, with its own zlib/DEFLATE inflater. Integrity data (CRCs, the zlib header,
-// Adler-32) is never checked. Every failure writes one "png: " line on standard error and gives the
-// empty image; bad input never throws.
+// 0, 2, 3, 4 and 6, plain or Adam7-interlaced, with its own zlib/DEFLATE inflater. Integrity data (CRCs, the
+// zlib header, Adler-32) is never checked. Every failure writes one "png: " line on standard error and gives
+// the empty image; bad input never throws.
 #pragma once
 
 #include <cstddef>

@@ -82,7 +82,6 @@ public:
     void changeValue(std::int64_t v, bool byMouse);
 
     void paint(IRenderer& renderer) override;
-    void paintOutsets(int& left, int& top, int& right, int& bottom) override;
     // Stores (thickness, minimum thumb + both arrows) as the hint, then the base resize.
     void resize(const Size& offered) override;
     Size sizeHint() override;
@@ -107,8 +106,6 @@ private:
     // The pointer's distance from the bar's start along it.
     std::int64_t along(const Pos& p) const;
     int arrowAt(const Pos& p) const;
-    // How far the arrows are widened across the bar when painted.
-    int arrowOutset() const;
 
     Orientation orientation_;
     std::int32_t minimum_ = 0;

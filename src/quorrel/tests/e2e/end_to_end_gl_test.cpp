@@ -404,6 +404,13 @@ protected:
         fs::create_directories(kWorkDir + "/work");
         fs::create_directories(gltest::screensDir());
         ASSERT_EQ(::chdir(kSourceDir.c_str()), 0);
+        iniBefore = fs::exists(kImGuiIni);
+    }
+    // The program runs in the source folder, as from its installation: it must leave no file there.
+    void TearDown() override {
+        if (!iniBefore) {
+            EXPECT_FALSE(fs::exists(kImGuiIni)) << "Dear ImGui's window memory was written";
+        }
     }
     // A fresh home folder for the run, set as HOME.
     static std::string freshHome(const std::string& name) {
@@ -417,6 +424,9 @@ protected:
         fs::copy_file(kSourceDir + "/examples/inverter.json", kExample);
     }
     static std::string defaultSettingsText() { return settingsText(AppSettings{}); }
+
+    const std::string kImGuiIni = kSourceDir + "/imgui.ini";
+    bool iniBefore = false;
 };
 
 // The config.json of a finished run: the layouts' version, the saved scale kept, the example first
@@ -940,14 +950,16 @@ TEST_F(EndToEndGl, FocusModesAndDroppedFiles) {
     EXPECT_NE(config.find("\"language\":\"de\""), std::string::npos) << "the language in effect is kept";
 }
 
-// Stored sizes and scales that are not positive run with their defaults; the file keeps the scale.
+// Stored sizes and scales that are not positive, and a font size the interface font cannot take, run
+// with their defaults, each interface value told in one line; the file keeps the scale.
 TEST_F(EndToEndGl, NonPositiveStoredValuesRunWithDefaults) {
     e2e::keepMesaLoaded();
     const std::string home = freshHome("home-nonpositive");
     ASSERT_EQ(::setenv("HOME", home.c_str(), 1), 0);
     fs::create_directories(home + "/.morl_tracing");
     const std::string config = home + "/.morl_tracing/config.json";
-    std::ofstream(config) << "{\"view_scale\": 0, \"ui_scale\": -1, \"win_wid\": 0, \"win_hei\": -5}\n";
+    std::ofstream(config)
+        << "{\"view_scale\": 0, \"ui_scale\": -1, \"win_wid\": 0, \"win_hei\": -5, \"ui_font_size\": 1e12}\n";
     InteractiveHooks hooks;
     std::ostringstream out, err;
     hooks.out = &out;
@@ -957,10 +969,15 @@ TEST_F(EndToEndGl, NonPositiveStoredValuesRunWithDefaults) {
         EXPECT_EQ(app.window->height(), 738);
         EXPECT_FLOAT_EQ(app.logicalSize.x, 1280.0f);
         EXPECT_EQ(app.menuBar->uiScaleInEffect, 2.0f);
+        EXPECT_TRUE(app.runtime->freetypeLoaded()) << "the interface font at the default size";
         app.window->requestClose();
     });
     EXPECT_EQ(runInteractive(CommandLineOptions{}, "quorrel", hooks), 0);
     EXPECT_EQ(out.str(), home + "/.morl_tracing/\nUI scale: 2 (from config.json)\n");
+    EXPECT_EQ(err.str(), "editor: " + config +
+                             ": ui_scale is not a scale from 0.25 to 8; this run uses the default 2\n" +
+                             "editor: " + config +
+                             ": ui_font_size is not a size from 8 to 32; this run uses the default 13\n");
     const std::string text = core::readFile(config);
     EXPECT_NE(text.find("\"ui_scale\":-1,"), std::string::npos) << text;
     EXPECT_NE(text.find("\"view_scale\":0,"), std::string::npos) << text;

@@ -106,20 +106,11 @@ def known(x, y, c):
     return (x * 37 + y * 101 + c * 59 + x * y * 13) & 0xFF
 
 
-def main():
-    # Failures.
-    write("signature_only.png", SIG)
-    write("depth16.png", SIG + ihdr(1, 1, 16, 6) + chunk(b"IEND", b""))
-    write("color_type1.png", png(1, 1, 1, stored(b"\x00\x00")))
-    write("five_bytes.png", SIG[:5])
-    write("btype3.png", png(1, 1, 0, b"\x78\x01" + bytes([0b111]) + b"\x00" * 8))
-    write("truncated_rows.png", png(2, 2, 0, stored(b"\x00\x01\x02")))
-
-    # Filter types 0 to 4 and 7 on a 4 × 6 RGB image.
-    w, h, bpp = 4, 6, 3
-    img = [[known(x, y, c) for x in range(w) for c in range(bpp)] for y in range(h)]
+def filtered(img, bpp, ftypes):
+    """The rows of an image (lists of samples) with the filter type given for each row, the row above
+    being the previous one of the list."""
     out = []
-    for y, ftype in enumerate([0, 1, 2, 3, 4, 7]):
+    for y, ftype in enumerate(ftypes):
         raw = img[y]
         prev = img[y - 1] if y else [0] * len(raw)
         f = []
@@ -139,7 +130,57 @@ def main():
                 v -= a if (pa <= pb and pa <= pc) else (b if pb <= pc else c)
             f.append(v & 0xFF)
         out.append((ftype, f))
-    write("filters.png", png(w, h, 2, stored(rows(out))))
+    return out
+
+
+# Adam7: the first pixel and the steps of each pass.
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+# Colour type, samples per pixel, and the sample of pixel (x, y) for channel c: a palette image holds
+# indexes into a palette of 7 entries with a tRNS for the first 3.
+INTERLACE_KINDS = {
+    "grey": (0, 1, lambda x, y, c: known(x, y, c)),
+    "rgb": (2, 3, lambda x, y, c: known(x, y, c)),
+    "rgba": (6, 4, lambda x, y, c: known(x, y, c)),
+    "palette": (3, 1, lambda x, y, c: (x * 3 + y * 5) % 7),
+}
+PALETTE = chunk(b"PLTE", bytes(known(i, 7, c) for i in range(7) for c in range(3))) + chunk(b"tRNS", b"\x00\x80\xff")
+
+
+def scanlines(w, h, bpp, sample, interlaced):
+    """The filtered rows of an image, plain or as the Adam7 passes; each pass is filtered on its own, its
+    rows cycling through filter types 0 to 4."""
+    passes = ADAM7 if interlaced else [(0, 0, 1, 1)]
+    data = b""
+    for x0, y0, dx, dy in passes:
+        xs, ys = range(x0, w, dx), range(y0, h, dy)
+        if not xs or not ys:
+            continue  # an empty pass has no rows at all
+        img = [[sample(x, y, c) for x in xs for c in range(bpp)] for y in ys]
+        data += rows(filtered(img, bpp, [i % 5 for i in range(len(ys))]))
+    return data
+
+
+def interlaced_png(w, h, kind, interlace):
+    ctype, bpp, sample = INTERLACE_KINDS[kind]
+    header = chunk(b"IHDR", struct.pack(">iiBBBBB", w, h, 8, ctype, 0, 0, interlace))
+    extra = PALETTE if ctype == 3 else b""
+    idat = zlib.compress(scanlines(w, h, bpp, sample, interlace == 1), 9)
+    return SIG + header + extra + chunk(b"IDAT", idat) + chunk(b"IEND", b"")
+
+
+def main():
+    # Failures.
+    write("signature_only.png", SIG)
+    write("depth16.png", SIG + ihdr(1, 1, 16, 6) + chunk(b"IEND", b""))
+    write("color_type1.png", png(1, 1, 1, stored(b"\x00\x00")))
+    write("five_bytes.png", SIG[:5])
+    write("btype3.png", png(1, 1, 0, b"\x78\x01" + bytes([0b111]) + b"\x00" * 8))
+    write("truncated_rows.png", png(2, 2, 0, stored(b"\x00\x01\x02")))
+
+    # Filter types 0 to 4 and 7 on a 4 × 6 RGB image.
+    w, h, bpp = 4, 6, 3
+    img = [[known(x, y, c) for x in range(w) for c in range(bpp)] for y in range(h)]
+    write("filters.png", png(w, h, 2, stored(rows(filtered(img, bpp, [0, 1, 2, 3, 4, 7])))))
 
     # Colour types: grey, grey + alpha, RGB with a tRNS that has no effect.
     write("grey.png", png(2, 1, 0, stored(rows([(0, [10, 200])]))))
@@ -185,6 +226,19 @@ def main():
     write("huge_chunk.png", SIG + ihdr(1, 1, 8, 0) + struct.pack(">I", 0xFFFFFFF0) + b"IDAT" + stored(b"\x00\x01"))
     # A 1 × 1 grey image whose stream inflates to 200 KiB.
     write("inflate_bomb.png", png(1, 1, 0, zlib.compress(b"\x00" * 200 * 1024, 9)))
+
+    # The same pictures plain and Adam7-interlaced; sizes where some passes are empty, and one where
+    # every pass holds pixels.
+    for kind in INTERLACE_KINDS:
+        for w, h in [(1, 1), (3, 5), (9, 9)]:
+            write("plain_%s_%dx%d.png" % (kind, w, h), interlaced_png(w, h, kind, 0))
+            write("adam7_%s_%dx%d.png" % (kind, w, h), interlaced_png(w, h, kind, 1))
+    # An interlace method PNG does not define, and an interlaced image whose last pass is cut short.
+    write("interlace2.png", interlaced_png(3, 5, "rgb", 2))
+    ctype, bpp, sample = INTERLACE_KINDS["rgb"]
+    cut = scanlines(9, 9, bpp, sample, True)[:-10]
+    write("adam7_truncated.png", SIG + chunk(b"IHDR", struct.pack(">iiBBBBB", 9, 9, 8, 2, 0, 0, 1)) +
+          chunk(b"IDAT", zlib.compress(cut, 9)) + chunk(b"IEND", b""))
 
 
 if __name__ == "__main__":
