@@ -91,6 +91,27 @@ Netlist generated(std::uint32_t gates, std::uint32_t instances, std::uint32_t se
     return n;
 }
 
+// A pull-down ladder of `rungs` rungs below the output y: rung k is a transistor from a_k to gnd in
+// parallel with one from a_k to a_(k-1) in series with the rungs below, so the tree nests two levels a
+// rung, and the bottom buses of all its parallel nodes lie on one line.
+Netlist ladder(std::uint32_t rungs) {
+    using K = morl::netlist::TransistorKind;
+    Netlist n;
+    n.circuitName = "ladder";
+    n.top.inputs = {"a", "b"};
+    n.top.outputs = {"y"};
+    n.top.pulls["y"].pullup = true;
+    auto net = [&](std::uint32_t k) { return k == rungs ? std::string("y") : numbered("a", k); };
+    auto& t = n.top.transistors;
+    t.push_back({"t0", K::nmos, "a", net(0), "gnd", false});
+    for (std::uint32_t k = 1; k <= rungs; ++k) {
+        t.push_back({numbered("t", k), K::nmos, "a", net(k), "gnd", false});
+        t.push_back({numbered("u", k), K::nmos, "b", net(k), net(k - 1), false});
+    }
+    n.indexTransistors();
+    return n;
+}
+
 // A base folder with the shipped component library and an empty icon index, as an installation has.
 class Base {
 public:
@@ -173,5 +194,16 @@ BENCHMARK(BM_ImportFlatScaling)
     ->ArgsProduct({{Whole, NoGateRouting, NoPowerLineSplit}, {1'250, 2'500, 5'000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// A network nested 2 * rungs levels deep: the bus joining and the drawing stay linear in its size.
+void BM_ImportNestedNetwork(benchmark::State& state) {
+    const Netlist netlist = ladder(static_cast<std::uint32_t>(state.range(1)));
+    state.SetLabel(std::to_string(2 * state.range(1)) + " levels");
+    runImport(state, netlist);
+}
+BENCHMARK(BM_ImportNestedNetwork)
+    ->ArgsProduct({{Whole}, {6'250, 12'500, 25'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

@@ -54,6 +54,9 @@ NetlistImportOptions importOptionsFrom(const NetlistImportUiOptions& choices) {
     options.pack_in_group = choices.pack_in_group;
     options.flatten_subcircuits = choices.flatten_subcircuits;
     options.select_placed = choices.select_placed;
+    // Every netlist the simulator takes is drawn; a part without a stack form is drawn unstructured
+    // with a warning, and the import's own check refuses a drawing that does not mean the netlist.
+    options.allow_unstructured = true;
     return options;
 }
 

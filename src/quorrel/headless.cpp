@@ -145,6 +145,8 @@ int runToVerilog(const CommandLineOptions& options, const std::string& programNa
                            std::to_string(result.transistorsWritten + result.transistorsSkipped) +
                            " transistors could not be exported -- the module does not describe the "
                            "whole circuit");
+            // The module is written, but a run that reports success would be taken for a whole one.
+            return exitError;
         }
         return exitSuccess;
     }

@@ -38,8 +38,8 @@ std::size_t leafCount(const PullNetwork& part) {
     }));
 }
 
-std::string shortedChannelWarning(const PullNetwork& part) {
-    return std::string("the ") + (part.side == 1 ? "pull-up" : "pull-down") + " network of '" + part.output +
+std::string shortedChannelWarning(const PullNetwork& part, const std::string& output) {
+    return std::string("the ") + (part.side == 1 ? "pull-up" : "pull-down") + " network of '" + output +
            "' holds a transistor whose channel ends are one net; drawn unstructured";
 }
 
@@ -80,9 +80,10 @@ bool Importer::place() {
         for (auto [has, part] : {std::pair{g.hasPullUp, &g.pullUp}, std::pair{g.hasPullDown, &g.pullDown}}) {
             if (!has || !stacked(*part)) continue;
             if (leafCount(*part) < part->transistors.size()) {
-                offRail[part] = shortedChannelWarning(*part);
+                offRail[part] = shortedChannelWarning(*part, drivenNet(boundary, inputNames(), *part, rails));
             } else if (!endsOnOwnRail(boundary, *part, rails)) {
-                offRail[part] = offRailWarning(boundary, *part, rails);
+                offRail[part] =
+                    offRailWarning(boundary, *part, rails, drivenNet(boundary, inputNames(), *part, rails));
             } else {
                 continue;
             }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -415,19 +416,37 @@ bool endsOnOwnRail(const std::unordered_set<std::string_view>& boundary, const P
     const morl::netlist::ChannelGroup group{part.transistors, part.nets};
     std::vector<std::string> ends{part.output, morl::netlist::canonicalNetName(part.rail, rails)};
     std::sort(ends.begin(), ends.end());
-    return morl::netlist::networkTerminals(boundary, group, rails) == ends;
+    // The output is an end even when it drives nothing (a spare gate), as the analysis takes it.
+    std::vector<std::string> terminals = morl::netlist::networkTerminals(boundary, group, rails);
+    if (!std::binary_search(terminals.begin(), terminals.end(), part.output))
+        terminals.insert(std::lower_bound(terminals.begin(), terminals.end(), part.output), part.output);
+    return terminals == ends;
 }
 
 std::string offRailWarning(const Definition& definition, const PullNetwork& part, const RailNames& rails) {
-    return offRailWarning(morl::netlist::boundaryNets(definition), part, rails);
+    return offRailWarning(morl::netlist::boundaryNets(definition), part, rails, {});
+}
+
+std::string drivenNet(const std::unordered_set<std::string_view>& boundary,
+                      const std::set<std::string>& inputs, const PullNetwork& part, const RailNames& rails) {
+    // The analysis names a part by its first terminal, which may well be an input it is driven from.
+    if (!inputs.count(part.output)) return part.output;
+    const std::string* fallback = nullptr;
+    for (const std::string& net : part.nets) {
+        if (rails.isRail(net) || inputs.count(net)) continue;
+        if (boundary.count(net)) return net;
+        if (!fallback) fallback = &net;
+    }
+    return fallback ? *fallback : part.output;
 }
 
 std::string offRailWarning(const std::unordered_set<std::string_view>& boundary, const PullNetwork& part,
-                           const RailNames& rails) {
+                           const RailNames& rails, const std::string& output) {
     const bool up = part.side == 1;
     const morl::netlist::ChannelGroup group{part.transistors, part.nets};
-    return std::string("the ") + (up ? "pull-up" : "pull-down") + " network of '" + part.output +
-           "' does not end on the " + (up ? "supply rail" : "ground rail") + " (it joins " +
+    return std::string("the ") + (up ? "pull-up" : "pull-down") + " network of '" +
+           (output.empty() ? part.output : output) + "' does not end on the " +
+           (up ? "supply rail" : "ground rail") + " (it joins " +
            quotedList(morl::netlist::networkTerminals(boundary, group, rails)) + "); drawn unstructured";
 }
 

@@ -4,6 +4,8 @@
 
 #include "sp_tree_fold.h"
 
+#include "editor/netlist_import_prepare.h"
+
 #include "morl/netlist/writer.h"
 
 #include <algorithm>
@@ -235,20 +237,32 @@ Terminals Importer::placeTransistor(std::uint64_t t, float a, float b, float w, 
 }
 
 void Importer::joinBuses() {
-    // The points of each line, ordered by x, so that a bus finds its own by a search.
+    // The points of each line, ordered by x: `points` orders its keys by x first.
     std::map<float, std::vector<std::pair<float, std::uint32_t>>> lines;
     for (const auto& [key, vertex] : points) lines[key.second].emplace_back(key.first, vertex);
+    // The spans of the buses on each line. Nested parallel nodes put many buses on one line, one inside
+    // the other; walking each bus over its points would cost the square of the nesting. Two neighbouring
+    // points are joined when some bus reaches from the one to the other, which one sweep over the spans
+    // sorted by their left end decides.
+    std::map<float, std::vector<std::pair<float, float>>> spans;
     for (const Bus& bus : buses) {
         const auto [left, y] = pointKey({bus.left, bus.y});
-        const float right = pointKey({bus.right, bus.y}).first;
+        spans[y].emplace_back(left, pointKey({bus.right, bus.y}).first);
+    }
+    for (auto& [y, list] : spans) {
         const auto line = lines.find(y);
         if (line == lines.end()) continue;
-        const auto& row = line->second; // sorted by x: `points` orders its keys by x first
-        auto it = std::lower_bound(row.begin(), row.end(), std::make_pair(left, std::uint32_t{0}));
-        std::uint32_t previous = InvalidIndex;
-        for (; it != row.end() && it->first <= right; ++it) {
-            wire(previous, it->second);
-            previous = it->second;
+        const auto& row = line->second;
+        std::sort(list.begin(), list.end());
+        std::size_t next = 0;
+        bool reaching = false;
+        float reach = 0;
+        for (std::size_t i = 0; i + 1 < row.size(); ++i) {
+            for (; next < list.size() && list[next].first <= row[i].first; ++next) {
+                reach = reaching ? std::max(reach, list[next].second) : list[next].second;
+                reaching = true;
+            }
+            if (reaching && row[i + 1].first <= reach) wire(row[i].second, row[i + 1].second);
         }
     }
     buses.clear();
@@ -275,6 +289,9 @@ Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) 
     float column = a;
     for (const std::uint64_t t : part.transistors) {
         const Terminals ends = placeTransistor(t, column, b, 1, 1 + gate_track_rows);
+        // Outside a stack no end is known to be the source: the Verilog writer takes a mark for a
+        // promise that the signal runs one way only.
+        context.components.at(components.back()).source_pin = 0;
         const morl::netlist::Transistor& transistor = definition.transistors.at(t);
         const float columnX = (column + 0.5f) * pitch.x + origin.x;
         // Pin 2 goes left of the column line, pin 1 right of it.
@@ -322,8 +339,10 @@ Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) 
     }
 
     ++unstructured;
-    warnings.push_back("the network on '" + part.output + "' has no series-parallel form (" +
-                       std::to_string(part.transistors.size()) + " transistors) and is drawn unstructured");
+    if (!boundary_nets) boundary_nets = morl::netlist::boundaryNets(definition);
+    warnings.push_back("the network on '" + drivenNet(*boundary_nets, inputs, part, rails) +
+                       "' has no series-parallel form (" + std::to_string(part.transistors.size()) +
+                       " transistors) and is drawn unstructured");
     constexpr std::int32_t pullUp = 1;
     return part.side == pullUp ? Terminals{InvalidIndex, outputLine} : Terminals{outputLine, InvalidIndex};
 }

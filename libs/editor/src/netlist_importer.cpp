@@ -331,14 +331,33 @@ void Importer::collectPinHookups() {
     }
 }
 
+std::uint32_t Importer::loneVertex() {
+    // Below everything drawn so far, one row per port, so that its wire crosses nothing.
+    const core::Vec2 at{bounds_valid ? bounds_min.x : origin.x,
+                        (bounds_valid ? bounds_max.y : origin.y) + pitch.y};
+    return addVertex(at);
+}
+
 void Importer::collectPort(const std::string& name, ComponentType type, PortCollection& collection) {
-    if (name.empty() || rails.isRail(name) || collection.seen.count(name)) return;
+    if (name.empty() || collection.seen.count(name)) return;
     const bool input = type == ComponentType::Input;
     if (input ? (!place_inputs || driven_nets.count(name)) : !place_outputs) return;
 
     PortMarker marker;
     marker.name = name;
     marker.type = type;
+    if (rails.isRail(name)) {
+        // A port named like a rail is that rail; its marker keeps the port, so that an instance of the
+        // cell binds as many nets as the cell declares.
+        marker.vertex = loneVertex();
+        tieToRail(marker.vertex, rails.isVcc(name));
+        const core::Vec2 at = context.vertices.at(marker.vertex).pos;
+        marker.position = {input ? at.x - pitch.x : at.x + pitch.x, at.y};
+        marker.orientation = input ? 0 : 2;
+        collection.markers.push_back(std::move(marker));
+        collection.seen.insert(name);
+        return;
+    }
     if (const auto anchor = anchors.find(name); anchor != anchors.end()) {
         marker.vertex = anchor->second.vertex;
         marker.position = anchor->second.position;
@@ -351,8 +370,9 @@ void Importer::collectPort(const std::string& name, ComponentType type, PortColl
             v = head->second;
         }
         if (v == InvalidIndex) {
+            // Still a port: an instance binds it, and a test bench connects to it by name.
             warnings.push_back("port '" + name + "' is declared but nothing in the cell is connected to it");
-            return;
+            v = loneVertex();
         }
         const core::Vec2 at = context.vertices.at(v).pos;
         marker.vertex = v;

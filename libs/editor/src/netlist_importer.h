@@ -29,7 +29,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -351,6 +353,8 @@ public:
     // The definition's inputs as a set, built on first use so that each part looks its nets up in it.
     const std::set<std::string>& inputNames();
     std::optional<std::set<std::string>> input_names;
+    // The definition's terminal nets (morl::netlist::boundaryNets), built on first use; views into it.
+    std::optional<std::unordered_set<std::string_view>> boundary_nets;
 
     // ---- gate routing ----
 
@@ -369,9 +373,12 @@ public:
     // `placeable` and `pin_hookups` for the definition's instances; reads `instance_slots` and the
     // channel tables, adds instance outputs to `driven_nets`.
     void collectPinHookups();
-    // Appends the marker of one declared port (type Input, Output or IO) to the collection, or warns
-    // that nothing is connected to it.
+    // Appends the marker of one declared port (type Input, Output or IO) to the collection: on its net,
+    // on a rail symbol for a port named like a rail, or alone (with a warning) when nothing in the
+    // definition is connected to it.
     void collectPort(const std::string& name, ComponentType type, PortCollection& collection);
+    // A new wire vertex below everything drawn, for a port marker that has no net of its own to sit on.
+    std::uint32_t loneVertex();
 
     // ---- positional replay (netlist_import_positional.cpp) ----
 

@@ -11,11 +11,7 @@
 #include "core/log.h"
 #include "morl/netlist/reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -43,28 +39,14 @@ public:
     std::string getText() override { return {}; }
 };
 
-// Sends what is written on standard output to /dev/null while it lives: the orientation announces a
-// drawing without a Vcc component there, and in this mode standard output holds only the module.
-class QuietStdout {
+// Keeps the document's info lines (the writer's renamed nets and ports) for the conversion's notes:
+// without a window they would otherwise reach nobody.
+class NoteLog : public core::Log {
 public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && sink >= 0) ::dup2(sink, STDOUT_FILENO);
-        if (sink >= 0) ::close(sink);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        if (saved_ < 0) return;
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-    int saved_ = -1;
+    void info(const std::string& text, bool) override { lines.push_back(text); }
+    void error(const std::string& text) override { lines.push_back(text); }
+    void event(const std::string&) override {}
+    std::vector<std::string> lines;
 };
 
 bool hasVcc(const Context& context) {
@@ -90,7 +72,9 @@ NetlistImportOptions importOptions() {
     o.split_power_lines = true;
     o.pack_in_group = false;
     o.layout_mode = 2;
-    o.allow_unstructured = false;
+    // A part without a series-parallel form is drawn unstructured: the writer needs no stack, and the
+    // drawing's own check still refuses one that does not mean its netlist.
+    o.allow_unstructured = true;
     o.flatten_subcircuits = false;
     o.select_placed = true;
     return o;
@@ -141,10 +125,10 @@ NetlistToVerilogResult netlistToVerilog(const std::string& text, const std::stri
 
     NoInput input;
     NoClipboard clipboard;
+    NoteLog log;
     std::unique_ptr<Document> document;
     try {
-        document = std::make_unique<Document>(&input, &clipboard, assetRoot, AppSettings{},
-                                              &core::NullLog::shared());
+        document = std::make_unique<Document>(&input, &clipboard, assetRoot, AppSettings{}, &log);
     } catch (const std::exception& e) {
         return failedConversion(
             "could not open the editor's asset library under '" + assetRoot + "': " + e.what(), {});
@@ -163,15 +147,14 @@ NetlistToVerilogResult netlistToVerilog(const std::string& text, const std::stri
     NetlistToVerilogResult result;
     result.notes = std::move(drawn.warnings);
     try {
-        if (!hasVcc(*document->current)) {
-            result.notes.push_back("No VCC component");
-            const QuietStdout quiet;
-            document->computeSourceDrain();
-        } else {
-            document->computeSourceDrain();
-        }
+        // The import marked the source of every switch of the gate stacks it drew, and the writer
+        // trusts a mark as the one way a signal runs; the walk of computeSourceDrain would guess marks
+        // for the switches outside the stacks, so it is not run here.
+        if (!hasVcc(*document->current)) result.notes.push_back("No VCC component");
+        log.lines.clear();
         VerilogExportResult written = exportVerilog(*document, options);
         if (seams.written) seams.written(written);
+        result.notes.insert(result.notes.end(), log.lines.begin(), log.lines.end());
         result.notes.insert(result.notes.end(), written.messages.begin(), written.messages.end());
         result.verilog = std::move(written.text);
         result.transistorsWritten = static_cast<std::uint32_t>(std::max(written.devices, 0));

@@ -20,6 +20,7 @@ struct VerilogCircuitState {
     std::vector<std::uint32_t> wires;                             // inner nets in creation order
     std::vector<std::uint32_t> sourcePin;                         // per component slot: 1, 2 or none
     std::vector<std::uint32_t> drainPin;                          // per component slot
+    std::vector<std::uint32_t> dataPin; // per component slot: the one-way switch's input pin, or none
     bool hasVcc = false;
     bool hasGnd = false;
     std::vector<std::uint64_t> nodeFlags; // bit 0 pulled up, bit 1 pulled down

@@ -66,9 +66,14 @@ public:
     std::vector<std::uint32_t> pending;
     std::uint32_t nodeCount = firstPortNode;
 
+    // Per component slot, how its switch is written: the pin (1 or 2) of the terminal the signal enters
+    // by, written second in a one-way nmos/pmos, or InvalidIndex for a bidirectional tranif1/tranif0.
+    std::vector<std::uint32_t> dataPin;
+
     void parseNodes();
     std::vector<std::uint32_t> railDistances(bool fromGround) const;
     void assignSourceDrain();
+    void assignDirections();
     void orderPorts();
     std::vector<std::uint32_t> logicDepths() const;
 
@@ -283,6 +288,109 @@ void Circuit::assignSourceDrain() {
     }
 }
 
+// A Verilog nmos or pmos passes a signal from its second terminal to its first only, while a MOS
+// switch conducts both ways. So a switch is written one-way only where the signal can take one
+// direction alone: from a rail (either rail: a source follower drives its output from the opposite
+// rail), inside a gate stack as its source mark says, or from an Input port. Every other switch is
+// written as the bidirectional primitive.
+void Circuit::assignDirections() {
+    const std::vector<Component>& components = context->components;
+    dataPin.assign(components.size(), InvalidIndex);
+
+    // Stack nodes: inner nets that nothing touches but the channels of switches of one type. A set of
+    // them joined through such switches is a gate stack when, besides them, those switches reach the
+    // own rail and one signal net only: the signal can then only run from the rail to that net, the way
+    // the import marks the sources of the stacks it draws. A mark elsewhere (a pass network, a bridge)
+    // is no such promise.
+    constexpr std::uint8_t touchedByN = 1;
+    constexpr std::uint8_t touchedByP = 2;
+    constexpr std::uint8_t touchedOtherwise = 4;
+    std::vector<std::uint8_t> use(nodeCount, 0);
+    const auto mark = [&](std::uint32_t vertex, std::uint8_t how) {
+        const std::uint32_t node = vertex < vertexNode.size() ? vertexNode[vertex] : InvalidIndex;
+        if (validNode(node)) use[node] |= how;
+    };
+    for (const Component& c : components) {
+        if (c.invalid()) continue;
+        if (isTransistor(c) && c.connected.size() > 2) {
+            const std::uint8_t how = c.type == ComponentType::Pmos ? touchedByP : touchedByN;
+            mark(c.connected[0], touchedOtherwise);
+            mark(c.connected[1], how);
+            mark(c.connected[2], how);
+            continue;
+        }
+        for (const std::uint32_t v : c.connected) mark(v, touchedOtherwise);
+    }
+    std::vector<bool> inner(nodeCount, false);
+    for (const std::uint32_t node : wires) inner[node] = true;
+    const auto stackNode = [&](std::uint32_t node, bool p) {
+        return inner[node] && nodeFlags[node] == 0 && use[node] == (p ? touchedByP : touchedByN);
+    };
+
+    // Regions of stack nodes (a disjoint-set forest over nodes), then the nets each region reaches.
+    std::vector<std::uint32_t> parent(nodeCount);
+    for (std::uint32_t n = 0; n < nodeCount; ++n) parent[n] = n;
+    const auto find = [&](std::uint32_t n) {
+        while (parent[n] != n) n = parent[n] = parent[parent[n]];
+        return n;
+    };
+    const auto channel = [&](const Component& c, std::uint32_t& a, std::uint32_t& b) {
+        if (!isTransistor(c) || c.connected.size() <= 2) return false;
+        a = nodeOf(c.connected[1]);
+        b = nodeOf(c.connected[2]);
+        return validNode(a) && validNode(b);
+    };
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    for (const Component& c : components) {
+        const bool p = c.type == ComponentType::Pmos;
+        if (channel(c, a, b) && stackNode(a, p) && stackNode(b, p)) parent[find(a)] = find(b);
+    }
+    // Per region root: the rail-or-signal nets it reaches, InvalidIndex while none, `mixed` for more
+    // than one signal net or the wrong rail.
+    constexpr std::uint32_t mixed = InvalidIndex - 1;
+    std::vector<std::uint32_t> exitOf(nodeCount, InvalidIndex);
+    std::vector<bool> reachesRail(nodeCount, false);
+    for (const Component& c : components) {
+        const bool p = c.type == ComponentType::Pmos;
+        if (!channel(c, a, b)) continue;
+        for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+            if (!stackNode(from, p) || stackNode(to, p)) continue;
+            const std::uint32_t root = find(from);
+            if (to == (p ? vccNode : gndNode)) {
+                reachesRail[root] = true;
+            } else if (to == vccNode || to == gndNode) {
+                exitOf[root] = mixed;
+            } else if (exitOf[root] == InvalidIndex) {
+                exitOf[root] = to;
+            } else if (exitOf[root] != to) {
+                exitOf[root] = mixed;
+            }
+        }
+    }
+    const auto inStack = [&](std::uint32_t node, bool p) {
+        if (!stackNode(node, p)) return false;
+        const std::uint32_t root = find(node);
+        return reachesRail[root] && exitOf[root] != InvalidIndex && exitOf[root] != mixed;
+    };
+
+    std::vector<bool> inputNode(nodeCount, false);
+    for (const Port& port : inputs) inputNode[port.first] = true;
+    for (std::uint32_t k = 0; k < components.size(); ++k) {
+        const Component& c = components[k];
+        if (!channel(c, a, b)) continue;
+        const auto rail = [](std::uint32_t node) { return node == gndNode || node == vccNode; };
+        if (rail(a) || rail(b)) {
+            // Between the two rails the choice does not matter: both are supplies.
+            dataPin[k] = rail(a) ? 1 : 2;
+        } else if (inStack(a, c.type == ComponentType::Pmos) || inStack(b, c.type == ComponentType::Pmos)) {
+            if (c.source_pin == 1 || c.source_pin == 2) dataPin[k] = c.source_pin;
+        } else if (inputNode[a] != inputNode[b]) {
+            dataPin[k] = inputNode[a] ? 1 : 2;
+        }
+    }
+}
+
 void Circuit::orderPorts() {
     struct Record {
         std::uint32_t component;
@@ -328,9 +436,12 @@ std::vector<std::uint32_t> Circuit::logicDepths() const {
     std::vector<Port> edges;
     for (std::uint32_t k = 0; k < context->components.size(); ++k) {
         const Component& c = context->components[k];
-        if (!isTransistor(c) || c.connected.size() <= 2 || drainPin[k] == InvalidIndex) continue;
+        // The output of a one-way switch; a bidirectional one counts toward its drain where it has one.
+        const std::uint32_t outPin =
+            k < dataPin.size() && dataPin[k] != InvalidIndex ? 3 - dataPin[k] : drainPin[k];
+        if (!isTransistor(c) || c.connected.size() <= 2 || outPin == InvalidIndex) continue;
         const std::uint32_t gate = nodeOf(c.connected[0]);
-        const std::uint32_t drain = nodeOf(checkedAt(c.connected, drainPin[k], "verilog: drain pin"));
+        const std::uint32_t drain = nodeOf(checkedAt(c.connected, outPin, "verilog: drain pin"));
         if (validNode(gate) && validNode(drain)) edges.emplace_back(gate, drain);
     }
     std::vector<std::uint32_t> start(nodeCount + 1, 0);
@@ -408,6 +519,9 @@ struct PreparedModule {
     std::map<std::uint32_t, std::string> pullUpNames;   // by node, ascending
     std::map<std::uint32_t, std::string> pullDownNames; // by node, ascending
     std::map<std::uint32_t, std::string> devices;       // by component index
+    // Ports whose pin sits on a rail: (port node, rail node), and the name of the tran joining each.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> railPorts;
+    std::vector<std::string> railJoins;
     std::vector<std::uint32_t> depths;
 };
 
@@ -422,6 +536,7 @@ std::unique_ptr<PreparedModule> prepareModule(Document& document, Context& conte
     Circuit& circuit = module->circuit;
     circuit.parseNodes();
     circuit.assignSourceDrain();
+    circuit.assignDirections();
 
     std::vector<std::string>& netNames = module->netNames;
     netNames.assign(circuit.nodeCount, std::string());
@@ -449,6 +564,23 @@ std::unique_ptr<PreparedModule> prepareModule(Document& document, Context& conte
         const Vertex& vertex = context.vertices[v];
         if (vertex.invalid() || vertex.name.empty() || circuit.vertexNode[v] == InvalidIndex) continue;
         proposals.try_emplace(circuit.vertexNode[v], &vertex.name);
+    }
+    // A port whose pin sits on a rail has a node that no vertex lies on: it proposes its pin's name, or
+    // its marker's, and the writer joins it to the rail.
+    for (const std::vector<Port>* list : {&circuit.outputs, &circuit.inputs, &circuit.inouts}) {
+        for (const auto& [node, k] : *list) {
+            const Component& port = checkedAt(context.components, k, "verilog: port");
+            const std::uint32_t pin = checkedAt(port.connected, 0, "verilog: port pin");
+            const std::uint32_t rail = circuit.nodeOf(pin);
+            if (rail != gndNode && rail != vccNode) continue;
+            module->railPorts.emplace_back(node, rail);
+            const std::string& pinName = context.vertices[pin].name;
+            if (!pinName.empty()) {
+                proposals.try_emplace(node, &pinName);
+            } else if (!port.name.empty()) {
+                proposals.try_emplace(node, &port.name);
+            }
+        }
     }
     for (const auto& [node, proposalPointer] : proposals) {
         const std::string& proposal = *proposalPointer;
@@ -489,6 +621,12 @@ std::unique_ptr<PreparedModule> prepareModule(Document& document, Context& conte
         used.insert(pull);
         module->pullDownNames.emplace(node, std::move(pull));
     }
+    for (auto& [node, rail] : module->railPorts) {
+        logInfo(document, "verilog: port '" + netNames[node] + "' is on the " + netNames[rail] +
+                              " rail; it is joined to " + netNames[rail]);
+        module->railJoins.push_back(used.unused("rail_" + toDecimal(node)));
+        used.insert(module->railJoins.back());
+    }
     module->devices = verilogDeviceNames(context);
     for (auto& [k, device] : module->devices) {
         device = used.unused(device);
@@ -509,8 +647,12 @@ const char* plural(std::uint32_t count, const char* ending = "s") {
     return count == 1 ? "" : ending;
 }
 
+// The module names of the group definitions written in one export, by definition index.
+using ModuleNames = std::map<std::uint32_t, std::string>;
+
 std::string writeModule(Document& document, const PreparedModule& module,
-                        const VerilogExportUiOptions& options, VerilogExportResult& result) {
+                        const VerilogExportUiOptions& options, VerilogExportResult& result,
+                        const ModuleNames* moduleNames = nullptr) {
     const Circuit& circuit = module.circuit;
     const Context& context = *module.context;
     const std::vector<std::string>& netNames = module.netNames;
@@ -554,6 +696,17 @@ std::string writeModule(Document& document, const PreparedModule& module,
         out += ";\n";
     }
 
+    for (std::size_t i = 0; i < module.railPorts.size(); ++i) {
+        const auto& [node, rail] = module.railPorts[i];
+        out += "  tran ";
+        out += module.railJoins[i];
+        out += '(';
+        out += netNames[node];
+        out += ", ";
+        out += netNames[rail];
+        out += ");\n";
+    }
+
     std::uint32_t pullLines = 0;
     const auto writePulls = [&](const std::map<std::uint32_t, std::string>& pulls, const char* word) {
         for (const auto& [node, instance] : pulls) {
@@ -586,24 +739,21 @@ std::string writeModule(Document& document, const PreparedModule& module,
     for (std::uint32_t k = 0; k < context.components.size(); ++k) {
         const Component& c = context.components[k];
         if (!isTransistor(c)) continue;
-        const char* keyword = c.type == ComponentType::Nmos ? "nmos" : "pmos";
+        const bool p = c.type == ComponentType::Pmos;
+        const std::uint32_t data = circuit.dataPin[k];
+        const bool oneWay = data != InvalidIndex;
+        const char* keyword = oneWay ? (p ? "pmos" : "nmos") : (p ? "tranif0" : "tranif1");
         const std::string instance = nameOr(module.devices, k, "mos_");
-        if (circuit.sourcePin[k] == InvalidIndex || circuit.drainPin[k] == InvalidIndex) {
-            out += "  // morl: ";
-            out += keyword;
-            out += ' ';
-            out += instance;
-            out += " omitted -- source and drain could not be told apart\n";
-            omitted.push_back(k);
-            continue;
-        }
-        const std::uint32_t drainVertex = checkedAt(c.connected, circuit.drainPin[k], "verilog: drain pin");
-        const std::uint32_t sourceVertex =
-            checkedAt(c.connected, circuit.sourcePin[k], "verilog: source pin");
+        // One-way: the output terminal first, the data terminal second. Both ways the order does not
+        // matter; the drain comes first where the analysis found one, so the line reads the same way.
+        std::uint32_t firstPin = oneWay ? 3 - data : 2;
+        if (!oneWay && circuit.drainPin[k] != InvalidIndex) firstPin = circuit.drainPin[k];
+        const std::uint32_t firstVertex = checkedAt(c.connected, firstPin, "verilog: channel pin");
+        const std::uint32_t secondVertex = checkedAt(c.connected, 3 - firstPin, "verilog: channel pin");
         const std::string* gate = netOf(c.connected[0]);
-        const std::string* drain = netOf(drainVertex);
-        const std::string* source = netOf(sourceVertex);
-        if (!gate || !drain || !source) {
+        const std::string* first = netOf(firstVertex);
+        const std::string* second = netOf(secondVertex);
+        if (!gate || !first || !second) {
             out += "  // morl: ";
             out += keyword;
             out += ' ';
@@ -614,18 +764,18 @@ std::string writeModule(Document& document, const PreparedModule& module,
         }
         out += "  ";
         out += keyword;
-        if (options.delays) out += " #1";
+        if (options.delays) out += " #(1)";
         out += ' ';
         out += instance;
         out += '(';
-        out += *drain;
+        out += *first;
         out += ", ";
-        out += *source;
+        out += *second;
         out += ", ";
         out += *gate;
         out += ");";
         if (options.delays) {
-            const std::uint32_t depth = module.depths[circuit.nodeOf(drainVertex)];
+            const std::uint32_t depth = module.depths[circuit.nodeOf(firstVertex)];
             if (depth == InvalidIndex) {
                 out += "  // stage unknown (feedback)";
                 ++unstaged;
@@ -643,7 +793,9 @@ std::string writeModule(Document& document, const PreparedModule& module,
         if (c.invalid() || c.type != ComponentType::Group) continue;
         const GroupDef& definition =
             checkedAt(document.group_defs, c.group_index, "verilog: group definition");
-        const std::string instanced = verilogModuleName(definition);
+        const auto named = moduleNames ? moduleNames->find(c.group_index) : ModuleNames::const_iterator{};
+        const std::string instanced =
+            moduleNames && named != moduleNames->end() ? named->second : verilogModuleName(definition);
         const std::string instance = nameOr(module.devices, k, "c_");
         std::vector<const std::string*> nets;
         nets.reserve(c.connected.size());
@@ -715,7 +867,7 @@ std::string writeModule(Document& document, const PreparedModule& module,
             out +=
                 "  // morl: logic depth not determinable -- every path to an output runs through feedback\n";
         }
-        out += "  // morl: every switch carries #1, so a device marked \"stage N\" settles at t=N\n";
+        out += "  // morl: every switch carries #(1), so a device marked \"stage N\" settles at t=N\n";
     }
 
     result.devices += static_cast<std::int32_t>(written);
@@ -758,9 +910,12 @@ std::string writeModule(Document& document, const PreparedModule& module,
 // The module list of an export: module name to (group definition, context), from the placements at
 // any depth below the current context. A context is entered once; a definition already on the way
 // down is not entered again, so a group placed inside its own contents ends the descent.
+// Two definitions whose names give one module name: the later one met gets "_2", "_3", ... appended,
+// as nets and devices do, and `names` tells each instance line which module its definition became.
 std::map<std::string, std::pair<std::uint32_t, std::uint32_t>>
-collectModules(Document& document, std::vector<std::string>& messages) {
+collectModules(Document& document, std::vector<std::string>& messages, ModuleNames& names) {
     std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> modules;
+    NameSet used;
     struct Frame {
         const Context* context;
         std::uint32_t next; // component to look at next
@@ -780,17 +935,19 @@ collectModules(Document& document, std::vector<std::string>& messages) {
         if (c.invalid() || c.type != ComponentType::Group) continue;
         const GroupDef& definition =
             checkedAt(document.group_defs, c.group_index, "verilog: group definition");
-        std::string name = verilogModuleName(definition);
-        const auto [it, added] = modules.try_emplace(name, c.group_index, c.context_index);
-        if (!added) {
-            if (it->second.first == c.group_index) {
-                it->second.second = c.context_index; // the last placement decides
-            } else {
-                messages.push_back("two groups share the exported module name '" + name +
-                                   "'; only one was written and instances of the other are wired to it -- "
-                                   "rename one of them");
+        auto named = names.find(c.group_index);
+        if (named == names.end()) {
+            const std::string wanted = verilogModuleName(definition);
+            std::string name = used.unused(wanted);
+            used.insert(name);
+            if (name != wanted) {
+                messages.push_back("two groups share the exported module name '" + wanted +
+                                   "'; the second is written as '" + name + "'");
             }
+            named = names.emplace(c.group_index, std::move(name)).first;
         }
+        // The last placement of a definition decides which contents are written.
+        modules.insert_or_assign(named->second, std::pair{c.group_index, c.context_index});
         if (c.context_index >= document.contexts.size()) continue;
         const Context* contents = document.contexts[c.context_index].get();
         if (!contents || onPath[c.group_index] != 0 || !entered.insert(contents).second) continue;
@@ -811,6 +968,7 @@ VerilogCircuitState analyzeVerilogCircuit(Context& context, bool orderPorts) {
     Circuit circuit(context);
     circuit.parseNodes();
     circuit.assignSourceDrain();
+    circuit.assignDirections();
     if (orderPorts) circuit.orderPorts();
     VerilogCircuitState state;
     state.depths = circuit.logicDepths();
@@ -821,6 +979,7 @@ VerilogCircuitState analyzeVerilogCircuit(Context& context, bool orderPorts) {
     state.wires = std::move(circuit.wires);
     state.sourcePin = std::move(circuit.sourcePin);
     state.drainPin = std::move(circuit.drainPin);
+    state.dataPin = std::move(circuit.dataPin);
     state.hasVcc = circuit.hasVcc;
     state.hasGnd = circuit.hasGnd;
     state.nodeFlags = std::move(circuit.nodeFlags);
@@ -880,8 +1039,9 @@ std::string verilogModuleName(const GroupDef& definition) {
 VerilogExportResult exportVerilog(Document& document, const VerilogExportUiOptions& options) {
     VerilogExportResult result;
     std::vector<std::unique_ptr<PreparedModule>> modules;
+    ModuleNames moduleNames;
     if (options.submodules) {
-        for (const auto& [name, entry] : collectModules(document, result.messages)) {
+        for (const auto& [name, entry] : collectModules(document, result.messages, moduleNames)) {
             // A placement without contents names no context: nothing to write for it.
             if (entry.second == InvalidIndex) continue;
             Context* contents = checkedAt(document.contexts, entry.second, "verilog: context").get();
@@ -890,10 +1050,10 @@ VerilogExportResult exportVerilog(Document& document, const VerilogExportUiOptio
     }
     const auto main = prepareModule(document, *document.current, "main", result);
     for (const auto& module : modules) {
-        result.text += writeModule(document, *module, options, result);
+        result.text += writeModule(document, *module, options, result, &moduleNames);
         result.text += '\n';
     }
-    result.text += writeModule(document, *main, options, result);
+    result.text += writeModule(document, *main, options, result, &moduleNames);
     return result;
 }
 

@@ -86,7 +86,8 @@ TEST_F(PlaceTest, AnInverterStandsOnOneLine) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(pinAt(out[0]), core::Vec2(192, 320));
     EXPECT_EQ(ctx.components[out[0]].transfo, 2);
-    EXPECT_TRUE(ofType(ComponentType::Input).empty());
+    // Without gate routing nothing draws the gate net a: its marker stands alone below the stack.
+    EXPECT_EQ(ofType(ComponentType::Input).size(), 1u);
     EXPECT_EQ(im->gates, 1u);
     EXPECT_EQ(im->devices, 2u);
     ASSERT_NE(named("p1:a"), nullptr);
@@ -174,9 +175,9 @@ TEST_F(PlaceTest, PassNetworksAreDrawnUnstructuredAndKeepTheirInputs) {
     EXPECT_EQ(r.unstructured, 2u);
     EXPECT_EQ(
         r.warnings,
-        (Lines{"the pull-up network of 'd' does not end on the supply rail (it joins 'd' and 'x'); drawn "
+        (Lines{"the pull-up network of 'x' does not end on the supply rail (it joins 'd' and 'x'); drawn "
                "unstructured",
-               "the pull-down network of 'd' does not end on the ground rail (it joins 'd' and 'x'); drawn "
+               "the pull-down network of 'x' does not end on the ground rail (it joins 'd' and 'x'); drawn "
                "unstructured"}));
     std::vector<std::string> inputs;
     for (const std::uint32_t c : ofType(ComponentType::Input)) inputs.push_back(ctx.components[c].name);
@@ -286,11 +287,8 @@ TEST_F(PlaceTest, CellMessages) {
         {"a port named like a rail",
          parsed(".circuit top\n.def c\n.inputs a\n.outputs y VCC\npmos p a y vcc\nnmos n a y gnd\n.end\n"
                 ".inputs a\n.outputs y\nc u1 a y vcc\n"),
-         {"'c' declares 3 port(s) but was drawn with 2", "'c' is defined but never placed, and is not drawn",
-          "instance 'u1' binds 3 net(s) to a definition with 2 port(s), and is skipped",
-          "port 'a' is declared but nothing in the cell is connected to it",
-          "port 'y' is declared but nothing in the cell is connected to it"},
-         0},
+         {},
+         1},
         {"a cell defined after its instance",
          parsed(".circuit top\n" + invCell +
                     ".def b\n.inputs a\n.outputs y\ninv u1 a y\n.end\n"
@@ -299,12 +297,8 @@ TEST_F(PlaceTest, CellMessages) {
          {"in 'b': instance 'u1' places 'inv', which was not drawn, and is skipped",
           "in 'b': port 'a' is declared but nothing in the cell is connected to it",
           "in 'b': port 'y' is declared but nothing in the cell is connected to it",
-          "'b' declares 2 port(s) but was drawn with 0", "'b' is defined but never placed, and is not drawn",
-          "'inv' is defined but never placed, and is not drawn",
-          "instance 'x' binds 2 net(s) to a definition with 0 port(s), and is skipped",
-          "port 'a' is declared but nothing in the cell is connected to it",
-          "port 'y' is declared but nothing in the cell is connected to it"},
-         0},
+          "'inv' is defined but never placed, and is not drawn"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -422,10 +422,14 @@ TEST(NetlistImportPrepare, PreCheckWithFlattening) {
     EXPECT_EQ(editor::checkNetlistImport(n, o),
               (Lines{"in 'inv': the pull-down network of 'y' is not series-parallel (5 transistors)"}));
 
-    // An inner net of a cell gets its hierarchical name.
+    // An inner net of a cell gets its hierarchical name. A bridge whose top drives nothing is a spare
+    // gate that is series-parallel between the rail and one of its middle nets; a load whose gate is the
+    // top makes the top a terminal again and the part a bridge.
     n.definitions[0].body.outputs.clear();
     n.top.instances = {place("a", "inv", {"in"})};
     o.flatten_subcircuits = true;
+    EXPECT_EQ(editor::checkNetlistImport(n, o), Lines{});
+    n.definitions[0].body.transistors.push_back({"load", TransistorKind::pmos, "y", "y", "vcc", false});
     EXPECT_EQ(editor::checkNetlistImport(n, o),
               (Lines{"the pull-down network of 'a/y' is not series-parallel (5 transistors)"}));
 }

@@ -285,7 +285,7 @@ TEST_F(ImporterTest, CollectPortFindsAnchorsOutputsAndTrackHeads) {
     EXPECT_EQ(ports.seen, (std::set<std::string>{"a", "t", "y"}));
 }
 
-TEST_F(ImporterTest, CollectPortSkipsRailsDrivenInputsAndSwitchedOffKinds) {
+TEST_F(ImporterTest, CollectPortSkipsDrivenInputsAndSwitchedOffKinds) {
     struct Case {
         const char* name;
         std::string port;
@@ -295,8 +295,8 @@ TEST_F(ImporterTest, CollectPortSkipsRailsDrivenInputsAndSwitchedOffKinds) {
         bool marker;
     };
     const Case cases[] = {
-        {"ground rail in another case", "GnD", ComponentType::Input, true, true, false},
-        {"supply rail as an output", "VCC", ComponentType::Output, true, true, false},
+        {"ground rail in another case", "GnD", ComponentType::Input, true, true, true},
+        {"supply rail as an output", "VCC", ComponentType::Output, true, true, true},
         {"empty name", "", ComponentType::IO, true, true, false},
         {"driven input", "d", ComponentType::Input, true, true, false},
         {"driven net as an output", "d", ComponentType::Output, true, true, true},
@@ -322,18 +322,25 @@ TEST_F(ImporterTest, CollectPortSkipsRailsDrivenInputsAndSwitchedOffKinds) {
     }
 }
 
-TEST_F(ImporterTest, CollectPortWarnsOncePerListForAnUnconnectedPort) {
+TEST_F(ImporterTest, CollectPortMarksAnUnconnectedPortAlone) {
+    // Still a port, so that an instance binds as many nets as its cell declares: a marker on a vertex of
+    // its own below the drawing, one warning.
     auto im = importer();
+    im->addVertex({0, 0});
+    im->addVertex({256, 512});
     im->track_heads["q"] = InvalidIndex;
     PortCollection ports;
     im->collectPort("p", ComponentType::Input, ports);
     im->collectPort("p", ComponentType::Output, ports);
     im->collectPort("q", ComponentType::IO, ports);
-    EXPECT_TRUE(ports.markers.empty());
-    EXPECT_TRUE(ports.seen.empty());
+    ASSERT_EQ(ports.markers.size(), 2u);
+    EXPECT_EQ(ports.seen, (std::set<std::string>{"p", "q"}));
+    EXPECT_NE(ports.markers[0].vertex, ports.markers[1].vertex);
+    EXPECT_EQ(ctx.vertices.at(ports.markers[0].vertex).pos, (core::Vec2{0, 640}));
+    EXPECT_EQ(ports.markers[0].position, (core::Vec2{-128, 640}));
+    EXPECT_EQ(ctx.vertices.at(ports.markers[1].vertex).pos.y, 768);
     EXPECT_EQ(im->warnings,
               (std::vector<std::string>{"port 'p' is declared but nothing in the cell is connected to it",
-                                        "port 'p' is declared but nothing in the cell is connected to it",
                                         "port 'q' is declared but nothing in the cell is connected to it"}));
 }
 

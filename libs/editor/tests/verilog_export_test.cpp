@@ -110,14 +110,15 @@ TEST(VerilogExport, TwoDefinitionsShareAName) {
     d.ctx().duplicateLinked(other.component, d.ctx());
     d.ctx().duplicateLinked(first.component, d.ctx());
 
+    // The second definition met is written under a suffixed name, and its placements are wired to it.
     const VerilogExportResult result = exportVerilog(*d.doc, options(true));
     EXPECT_EQ(occurrences(result.text, "module morl_adder("), 1u);
+    EXPECT_EQ(occurrences(result.text, "module morl_adder_2("), 1u);
     EXPECT_EQ(result.text.substr(0, inverterModule("morl_adder").size()), inverterModule("morl_adder"));
-    const std::string line =
-        "two groups share the exported module name 'morl_adder'; only one was written and "
-        "instances of the other are wired to it -- rename one of them";
-    EXPECT_EQ(result.messages, (Lines{line, line})) << "one line per placement of the second definition";
-    EXPECT_EQ(occurrences(result.text, "  morl_adder c_"), 4u) << "all four placements use the one module";
+    EXPECT_EQ(result.messages, (Lines{"two groups share the exported module name 'morl_adder'; the second is "
+                                      "written as 'morl_adder_2'"}));
+    EXPECT_EQ(occurrences(result.text, "  morl_adder c_"), 2u);
+    EXPECT_EQ(occurrences(result.text, "  morl_adder_2 c_"), 2u);
 }
 
 TEST(VerilogExport, ModuleNamesInTheFile) {

@@ -7,6 +7,7 @@
 #include "verilog_fixture.h"
 
 #include "editor/netlist_import.h"
+#include "editor/netlist_to_verilog.h"
 
 #include "morl/netlist/reader.h"
 #include "morl/signals.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace editor {
@@ -45,14 +47,13 @@ protected:
         return path;
     }
 
-    // Compiles the text with iverilog; without delays also synthesises it with yosys.
+    // Compiles the text with iverilog and synthesises it with yosys (delays written "#(1)" too).
     void expectToolsAccept(const std::string& text) {
         SCOPED_TRACE(text);
         const std::string module = file("module.v", text);
         const ToolRun compiled =
             runTool({iverilog_, "-g2005", "-o", dir_.file("module.vvp"), module}, dir_.path());
         EXPECT_EQ(compiled.status, 0) << compiled.out << compiled.err;
-        if (text.find("#1") != std::string::npos) return; // yosys cannot parse a delay on a switch
         const std::string script = "read_verilog " + std::string(QUORREL_TEST_DATA) + "/verilog_cells.v " +
                                    module + "; synth -top main";
         const ToolRun synthesised = runTool({yosys_, "-q", "-p", script}, dir_.path());
@@ -337,6 +338,144 @@ TEST_F(VerilogNetlists, ImportedExamples) {
         check(exampleText(e.name), imported, e.combinational);
     }
     check(verilog_test::randomCmosGates(1, 30, 6), imported, true);
+}
+
+} // namespace
+} // namespace editor
+
+namespace editor {
+namespace {
+
+// The netlists of chips as a tracer draws them, converted as `quorrel --to-verilog` does: every switch
+// in the module, and the module simulating to the netlist's truth table.
+struct Conversion {
+    const char* name;
+    std::string netlist;
+    std::string flat = {}; // the same circuit without cells, for the truth table; empty when it has none
+};
+
+const Conversion conversions[] = {
+    {"n-channel source follower", ".circuit f\n.inputs a\n.outputs y\n.node y pulldown\nnmos t1 a vcc y\n"},
+    {"p-channel source follower", ".circuit f\n.inputs a\n.outputs y\n.node y pullup\npmos t1 a gnd y\n"},
+    {"push-pull pad", ".circuit pad\n.inputs a\n.outputs y\n.node an pullup\nnmos i1 a an gnd\n"
+                      "nmos t1 a vcc y\nnmos t2 an y gnd\n"},
+    {"spare inverter beside a used one",
+     ".circuit spare\n.inputs a b\n.outputs y\npmos p1 a y vcc\nnmos n1 a y gnd\n"
+     "pmos p2 b spare vcc\nnmos n2 b spare gnd\n"},
+    {"pass-transistor mux with a restoring inverter",
+     ".circuit mux\n.inputs a b s\n.outputs y\npmos ps s sn vcc\nnmos ns s sn gnd\n"
+     "nmos t1 s a m\nnmos t2 sn b m\npmos p1 m y vcc\nnmos n1 m y gnd\n"},
+    {"two pulled nets joined by a switch",
+     ".circuit joined\n.inputs a b c\n.outputs x z\n.node x pullup\n.node z pullup\n"
+     "nmos t1 a x gnd\nnmos t2 b z gnd\nnmos t3 c x z\n"},
+    {"a bridge", ".circuit bridge\n.inputs a b c d e\n.outputs y\n.node y pullup\n"
+                 "nmos t1 a y m1\nnmos t2 b y m2\nnmos t3 c m1 m2\nnmos t4 d m1 gnd\nnmos t5 e m2 gnd\n"},
+    {"a cell with an unused input",
+     ".circuit top\n.inputs a b\n.outputs y\n.def inv\n.inputs x unused\n.outputs y\n"
+     "pmos p x y vcc\nnmos n x y gnd\n.end\ninv u1 a b y\n",
+     ".circuit top\n.inputs a b\n.outputs y\npmos p a y vcc\nnmos n a y gnd\n"},
+    {"a cell with a port named like a rail",
+     ".circuit top\n.inputs a\n.outputs y\n.def inv\n.inputs x VCC\n.outputs y\n"
+     "pmos p x y VCC\nnmos n x y gnd\n.end\ninv u1 a vcc y\n",
+     ".circuit top\n.inputs a\n.outputs y\npmos p a y vcc\nnmos n a y gnd\n"},
+    {"two cells whose names clash",
+     ".circuit top\n.inputs x\n.outputs y z\n.def inv-1\n.inputs a\n.outputs b\npmos p a b vcc\n"
+     "nmos n a b gnd\n.end\n.def inv_1\n.inputs a\n.outputs b\nnmos n a b gnd\n.end\n.node z pullup\n"
+     "inv-1 u1 x y\ninv_1 u2 y z\n",
+     ".circuit top\n.inputs x\n.outputs y z\n.node z pullup\npmos p x y vcc\nnmos n x y gnd\nnmos n2 y z "
+     "gnd\n"},
+};
+
+class VerilogConversion : public VerilogTools {
+public:
+    NetlistToVerilogResult convert(const std::string& netlist) {
+        VerilogExportUiOptions options;
+        options.submodules = true;
+        options.delays = false;
+        NetlistToVerilogResult result = netlistToVerilog(netlist, QUORREL_REPO_ROOT, options);
+        EXPECT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.transistorsSkipped, 0u) << result.verilog;
+        return result;
+    }
+};
+
+TEST_F(VerilogConversion, ModulesSimulateToTheNetlistsTruthTable) {
+    for (const Conversion& c : conversions) {
+        SCOPED_TRACE(c.name);
+        const NetlistToVerilogResult result = convert(c.netlist);
+        expectToolsAccept(result.verilog);
+        expectTruthTable(result.verilog, c.flat.empty() ? c.netlist : c.flat);
+    }
+    for (const Example& e : examples) {
+        SCOPED_TRACE(e.name);
+        const std::string text = exampleText(e.name);
+        const NetlistToVerilogResult result = convert(text);
+        expectToolsAccept(result.verilog);
+        if (e.combinational) expectTruthTable(result.verilog, text);
+    }
+}
+
+TEST_F(VerilogConversion, SwitchesAreOneWayOnlyWhereTheSignalIs) {
+    // A switch to the opposite rail drives its output from that rail; a switch between two signal nets
+    // conducts both ways unless it is fed by an input or sits in a gate stack.
+    struct Case {
+        const char* netlist;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {conversions[0].netlist.c_str(), {"  nmos t1(y, vcc, a);"}},
+        {conversions[1].netlist.c_str(), {"  pmos t1(y, gnd, a);"}},
+        {conversions[4].netlist.c_str(), {"  nmos t1(m, a, s);", "  nmos t2(m, b, sn);"}},
+        {conversions[5].netlist.c_str(), {"  tranif1 t3(x, z, c);"}},
+        {conversions[6].netlist.c_str(), {"  tranif1 t3(", "  nmos t4(m1, gnd, d);"}},
+        {".circuit nand\n.inputs a b\n.outputs y\n.node y pullup\nnmos t1 a y n1\nnmos t2 b n1 gnd\n",
+         {"  nmos t1(y, wire_", ", a);", "  nmos t2(wire_", ", gnd, b);"}},
+        {conversions[2].netlist.c_str(), {"  nmos t1(y, vcc, a);", "  nmos t2(y, gnd, an);"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.netlist);
+        const NetlistToVerilogResult result = convert(c.netlist);
+        for (const std::string& line : c.lines) EXPECT_NE(result.verilog.find(line), std::string::npos);
+    }
+}
+
+TEST_F(VerilogConversion, RenamesAreNotes) {
+    const NetlistToVerilogResult rail = convert(conversions[8].netlist);
+    EXPECT_NE(std::find(rail.notes.begin(), rail.notes.end(),
+                        "verilog: port 'VCC' is on the vcc rail; it is joined to vcc"),
+              rail.notes.end());
+    EXPECT_NE(rail.verilog.find("module morl_inv(y, x, VCC);"), std::string::npos) << rail.verilog;
+    const NetlistToVerilogResult reserved =
+        convert(".circuit r\n.inputs wire\n.outputs y\n.node y pullup\nnmos t1 wire y gnd\n");
+    EXPECT_NE(std::find(reserved.notes.begin(), reserved.notes.end(),
+                        "verilog: net 'wire' is not a legal identifier; exported as 'wire_'"),
+              reserved.notes.end());
+    const NetlistToVerilogResult clash = convert(conversions[9].netlist);
+    EXPECT_NE(std::find(clash.notes.begin(), clash.notes.end(),
+                        "two groups share the exported module name 'morl_inv_1'; the second is written as "
+                        "'morl_inv_1_2'"),
+              clash.notes.end());
+}
+
+TEST_F(VerilogConversion, TheChip) {
+    // A real chip: NMOS push-pull pads, pass networks and bus drivers, every switch in the module.
+    const std::string path = std::string(QUORREL_REPO_ROOT) + "../shared/bench/cpu6502.netlist";
+    if (!core::fileExists(path)) GTEST_SKIP() << "the 6502 netlist is not at " << path;
+    const std::string text = core::readFile(path);
+    const NetlistToVerilogResult result = convert(text);
+    EXPECT_EQ(result.transistorsWritten, 3239u);
+    const std::string module = file("cpu.v", result.verilog);
+    const ToolRun read = runTool({yosys_, "-q", "-p", "read_verilog " + module}, dir_.path());
+    EXPECT_EQ(read.status, 0) << read.out << read.err;
+    const ToolRun compiled = runTool({iverilog_, "-g2005", "-o", dir_.file("cpu.vvp"), module}, dir_.path());
+    EXPECT_EQ(compiled.status, 0) << compiled.out << compiled.err;
+
+    // The import of the menu draws it too, its own connectivity check passing.
+    Drawing d;
+    NetlistImportOptions options;
+    options.allow_unstructured = true;
+    const NetlistImportResult drawn = importNetlist(d.ctx(), morl::netlist::readText(text), options);
+    EXPECT_TRUE(drawn.errors.empty()) << drawn.errors.front();
+    EXPECT_EQ(drawn.devices, 3239u);
 }
 
 } // namespace

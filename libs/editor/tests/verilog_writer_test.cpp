@@ -47,10 +47,10 @@ TEST(VerilogWriter, Inverter) {
               "  input in_1;\n"
               "  supply0 gnd;\n"
               "  supply1 vcc;\n"
-              "  pmos #1 mos_2(out_1, vcc, in_1);  // stage 1\n"
-              "  nmos #1 mos_3(out_1, gnd, in_1);  // stage 1\n"
+              "  pmos #(1) mos_2(out_1, vcc, in_1);  // stage 1\n"
+              "  nmos #(1) mos_3(out_1, gnd, in_1);  // stage 1\n"
               "  // morl: logic depth 1 stage, deepest stack 1 switch\n"
-              "  // morl: every switch carries #1, so a device marked \"stage N\" settles at t=N\n"
+              "  // morl: every switch carries #(1), so a device marked \"stage N\" settles at t=N\n"
               "endmodule\n");
     EXPECT_EQ(delayed.devices, 2);
     EXPECT_EQ(delayed.omitted, 0);
@@ -74,7 +74,7 @@ TEST(VerilogWriter, EmptyContext) {
     EXPECT_EQ(result.text,
               "module main();\n"
               "  // morl: logic depth 0 stages, deepest stack 0 switches\n"
-              "  // morl: every switch carries #1, so a device marked \"stage N\" settles at t=N\n"
+              "  // morl: every switch carries #(1), so a device marked \"stage N\" settles at t=N\n"
               "endmodule\n");
     EXPECT_TRUE(result.messages.empty());
 }
@@ -245,7 +245,8 @@ TEST(VerilogWriter, Pulls) {
 }
 
 TEST(VerilogWriter, OmittedTransistors) {
-    // Seven switches between two inputs: their channels are reached from no rail.
+    // Seven switches between two inputs: their channels are reached from no rail, and either input may
+    // drive the other through them, so they are written both ways.
     Drawing d;
     Context& c = d.ctx();
     const std::uint32_t a = d.add(ComponentType::Input, {0, 0});
@@ -269,21 +270,19 @@ TEST(VerilogWriter, OmittedTransistors) {
               "  input in_2;\n"
               "  supply0 gnd;\n"
               "  wire wire_4;\n"
-              "  // morl: nmos mos_2 omitted -- source and drain could not be told apart\n"
-              "  // morl: pmos mos_3 omitted -- source and drain could not be told apart\n"
-              "  // morl: nmos mos_4 omitted -- source and drain could not be told apart\n"
-              "  // morl: pmos mos_5 omitted -- source and drain could not be told apart\n"
-              "  // morl: nmos mos_6 omitted -- source and drain could not be told apart\n"
-              "  // morl: pmos mos_7 omitted -- source and drain could not be told apart\n"
-              "  // morl: nmos mos_8 omitted -- source and drain could not be told apart\n"
+              "  tranif1 mos_2(in_2, in_1, in_1);\n"
+              "  tranif0 mos_3(in_2, in_1, in_1);\n"
+              "  tranif1 mos_4(in_2, in_1, in_1);\n"
+              "  tranif0 mos_5(in_2, in_1, in_1);\n"
+              "  tranif1 mos_6(in_2, in_1, in_1);\n"
+              "  tranif0 mos_7(in_2, in_1, in_1);\n"
+              "  tranif1 mos_8(in_2, in_1, in_1);\n"
               "  // morl: nmos mos_10 omitted -- a terminal is on no net\n"
-              "  // morl: 8 of 8 transistors omitted -- this module does not describe the circuit\n"
+              "  // morl: 1 of 8 transistors omitted -- this module does not describe the circuit\n"
               "endmodule\n");
-    EXPECT_EQ(result.omitted, 8);
-    EXPECT_EQ(result.devices, 0);
-    EXPECT_EQ(result.messages,
-              (Lines{"main: 8 of 8 transistors omitted (component 2, component 3, component 4, "
-                     "component 5, component 6, component 7, ... and 2 more)"}));
+    EXPECT_EQ(result.omitted, 1);
+    EXPECT_EQ(result.devices, 7);
+    EXPECT_EQ(result.messages, (Lines{"main: 1 of 8 transistors omitted (component 10)"}));
 }
 
 TEST(VerilogWriter, SevenOmittedListSixAndOneMore) {
@@ -291,7 +290,8 @@ TEST(VerilogWriter, SevenOmittedListSixAndOneMore) {
     const std::uint32_t a = d.add(ComponentType::Input);
     for (int i = 0; i < 7; ++i) {
         const std::uint32_t t = d.add(ComponentType::Nmos);
-        d.chain({d.pin(a, 0), d.pin(t, 0), d.pin(t, 1)});
+        d.chain({d.pin(a, 0), d.pin(t, 1)});
+        d.ctx().vertices[d.pin(t, 0)]._index = InvalidIndex;
     }
     const VerilogExportResult result = exportVerilog(*d.doc, withDelays(false));
     ASSERT_EQ(result.messages.size(), 1u);
@@ -323,7 +323,7 @@ TEST(VerilogWriter, FeedbackWithDelays) {
     Drawing d;
     ring(d, {0, 0}, d.add(ComponentType::Output, {0, -64}));
     VerilogExportResult result = exportVerilog(*d.doc, withDelays(true));
-    EXPECT_NE(result.text.find("  pmos #1 mos_3(out_1, vcc, wire_"), std::string::npos) << result.text;
+    EXPECT_NE(result.text.find("  pmos #(1) mos_3(out_1, vcc, wire_"), std::string::npos) << result.text;
     EXPECT_EQ(std::count(result.text.begin(), result.text.end(), '\n'), 15) << result.text;
     std::size_t unknown = 0;
     for (std::size_t at = 0;
@@ -333,7 +333,7 @@ TEST(VerilogWriter, FeedbackWithDelays) {
     EXPECT_EQ(unknown, 6u);
     EXPECT_NE(
         result.text.find("  // morl: logic depth not determinable -- every path to an output runs through "
-                         "feedback\n  // morl: every switch carries #1"),
+                         "feedback\n  // morl: every switch carries #(1)"),
         std::string::npos);
     EXPECT_EQ(result.messages,
               (Lines{"main: 6 devices are in feedback loops and have no gate stage -- the delays "
@@ -370,7 +370,7 @@ TEST(VerilogWriter, SingularFeedbackReport) {
     d.chain({d.pin(gnd, 0), d.pin(n, 2)});
     d.hub({d.pin(n, 0), d.pin(n, 1), d.pin(up, 0), d.pin(out, 0)});
     const VerilogExportResult result = exportVerilog(*d.doc, withDelays(true));
-    EXPECT_NE(result.text.find("  nmos #1 mos_1(out_1, gnd, out_1);  // stage unknown (feedback)\n"),
+    EXPECT_NE(result.text.find("  nmos #(1) mos_1(out_1, gnd, out_1);  // stage unknown (feedback)\n"),
               std::string::npos)
         << result.text;
     EXPECT_NE(result.text.find("  // morl: logic depth not determinable"), std::string::npos);

@@ -237,8 +237,8 @@ TEST(NetlistNetwork, PartitionMatchesFloodingOnRandomDefinitions) {
 }
 
 TEST(NetlistNetwork, NetworkTerminals) {
-    // y is an output, a drives a gate (of an ignored p-type transistor only), io and inner nets are no
-    // boundary.
+    // y is an output, a drives a gate (of an ignored p-type transistor only), q is an io net (a driver
+    // of it drives the world outside); inner nets are no boundary.
     Definition d = withTransistors({nmos("b", "y", "m"), nmos("c", "m", "a"), nmos("e", "a", "GND"),
                                     nmos("f", "q", "gnd"), nmos("g", "q", "Gnd"),
                                     device(TransistorKind::pmos, "a", "z", "vcc", true)});
@@ -247,7 +247,7 @@ TEST(NetlistNetwork, NetworkTerminals) {
     ChannelGroup chain{{0, 1, 2}, {"a", "gnd", "m", "y"}};
     EXPECT_EQ(networkTerminals(d, chain, RailNames{}), (Names{"a", "gnd", "y"}));
     ChannelGroup ioOnly{{3, 4}, {"gnd", "q"}};
-    EXPECT_EQ(networkTerminals(d, ioOnly, RailNames{}), (Names{"gnd"}));
+    EXPECT_EQ(networkTerminals(d, ioOnly, RailNames{}), (Names{"gnd", "q"}));
     d.inputs = {"m"};
     EXPECT_EQ(networkTerminals(d, chain, RailNames{}), (Names{"a", "gnd", "m", "y"}));
 }
@@ -345,16 +345,27 @@ TEST(NetlistNetwork, GatesWithoutOneSide) {
 }
 
 TEST(NetlistNetwork, OutputNetChoice) {
-    // A pull-down chain whose top drives nothing: only gnd is a terminal, so the output is the first
-    // non-rail net by name, here the chain's middle net.
+    // A pull-down chain whose top drives nothing (a spare gate): only gnd is a terminal, and the output
+    // is the chain's far end, not its middle net, which sorts first.
     Definition d = withTransistors({nmos("a", "zz", "mid"), nmos("b", "mid", "gnd")});
     auto groups = partitionChannelGroups(d, 0, defaults());
     ASSERT_EQ(groups.size(), 1u);
     PullNetwork n = buildPullNetwork(d, groups[0], 0, "gnd", RailNames{});
-    EXPECT_EQ(n.output, "mid");
-    EXPECT_FALSE(n.seriesParallel);
-    EXPECT_TRUE(n.nodes.empty());
-    EXPECT_EQ(n.root, 0u);
+    EXPECT_EQ(n.output, "zz");
+    EXPECT_TRUE(n.seriesParallel);
+    ASSERT_FALSE(n.nodes.empty());
+    EXPECT_EQ(n.nodes[n.root].kind, SpKind::Series);
+    EXPECT_EQ(outputsOf(analyzeGates(d, defaults())), (Names{"zz"}));
+
+    // A fork that drives nothing has no far end: the first net by name, not series-parallel.
+    Definition fork =
+        withTransistors({nmos("a", "mid", "gnd"), nmos("b", "mid", "x"), nmos("c", "mid", "y")});
+    auto forkGroup = partitionChannelGroups(fork, 0, defaults());
+    PullNetwork forked = buildPullNetwork(fork, forkGroup[0], 0, "gnd", RailNames{});
+    EXPECT_EQ(forked.output, "mid");
+    EXPECT_FALSE(forked.seriesParallel);
+    EXPECT_TRUE(forked.nodes.empty());
+    EXPECT_EQ(forked.root, 0u);
 
     // A terminal wins over a smaller inner name.
     d.outputs = {"zz"};
@@ -391,11 +402,11 @@ TEST(NetlistNetwork, BadInputIsAnalysedQuietly) {
                          nmos("", "q", "gnd"), device(static_cast<TransistorKind>(9), "a", "r", "gnd")});
     d.outputs = {"", "q"};
     auto gates = analyzeGates(d, defaults());
-    // q drives nothing and is an output; r (an unknown kind counts as n-type) is kept as its group's
-    // only non-rail net.
+    // q drives nothing and is an output; r (an unknown kind counts as n-type) drives nothing either and
+    // is the far end of its one transistor from gnd.
     ASSERT_EQ(outputsOf(gates), (Names{"q", "r"}));
     EXPECT_TRUE(gates[0].pullDown.seriesParallel);
-    EXPECT_FALSE(gates[1].pullDown.seriesParallel);
+    EXPECT_TRUE(gates[1].pullDown.seriesParallel);
 }
 
 namespace {

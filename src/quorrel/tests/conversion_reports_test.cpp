@@ -87,7 +87,8 @@ TEST(ConversionReports, ImportOptionsKeepTheSharedDefaults) {
     EXPECT_EQ(o.rail_offset, 96.0f);
     EXPECT_EQ(o.track_spacing, 32.0f);
     EXPECT_EQ(o.layout_mode, 2u);
-    EXPECT_FALSE(o.allow_unstructured);
+    // Every netlist the simulator takes is drawn; a part without a stack is drawn unstructured.
+    EXPECT_TRUE(o.allow_unstructured);
     // place_io is both port choices; the rest come straight from the boxes.
     EXPECT_FALSE(o.place_inputs);
     EXPECT_FALSE(o.place_outputs);

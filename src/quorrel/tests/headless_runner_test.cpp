@@ -53,7 +53,7 @@ struct ToVerilog : ::testing::Test {
     }
 };
 
-TEST_F(ToVerilog, SkippedTransistorsStillSucceedAndAreCountedLast) {
+TEST_F(ToVerilog, SkippedTransistorsWriteTheModuleButFail) {
     testing::internal::CaptureStderr();
     const int status = run([](const std::string&) {
         editor::NetlistToVerilogResult r;
@@ -64,7 +64,7 @@ TEST_F(ToVerilog, SkippedTransistorsStillSucceedAndAreCountedLast) {
         r.transistorsSkipped = 1;
         return r;
     });
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(
         testing::internal::GetCapturedStderr(),
         "q: first\nq: second\n"

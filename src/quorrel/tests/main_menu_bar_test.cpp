@@ -42,6 +42,7 @@ using quorrel_test::optionBox;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -164,27 +165,22 @@ TEST_F(MenuCommandsTest, ImportWithTheHistoryOffRecordsNothing) {
     EXPECT_THAT(log().events, ElementsAre("Netlist: placed 2 devices in 1 gate"));
 }
 
-TEST_F(MenuCommandsTest, ImportRefusedByThePreCheck) {
+TEST_F(MenuCommandsTest, ImportDrawsNetworksWithoutAStackUnstructured) {
+    // The pre-check refuses the bridges for a gate stack; the menu draws them unstructured, one warning
+    // each, in one undo step.
     core::writeFile(file("bridges.netlist"), kBridges);
     const std::vector<std::string> problems =
         editor::checkNetlistImport(morl::netlist::readText(kBridges), editor::NetlistImportOptions{});
     ASSERT_EQ(problems.size(), 2u);
-    const std::string before = document();
     const std::size_t entriesBefore = entries();
     menu->importNetlistCommand(ed(), *files);
     answer(file("bridges.netlist"));
-    EXPECT_EQ(
-        messageShown(),
-        "This netlist contains transistor networks that are not series-parallel.\nNothing was imported.");
-    EXPECT_EQ(menu->reportDialog->title, "Import netlist");
-    EXPECT_EQ(menu->reportDialog->acceptLabel, "OK");
-    EXPECT_TRUE(menu->reportDialog->cancelLabel.empty());
-    EXPECT_THAT(log().errors,
-                ElementsAre("netlist import: " + problems[0], "netlist import: " + problems[1]));
-    EXPECT_THAT(log().events, IsEmpty());
-    EXPECT_TRUE(reported());
-    EXPECT_EQ(entries(), entriesBefore);
-    EXPECT_EQ(document(), before);
+    EXPECT_THAT(log().errors, IsEmpty());
+    ASSERT_FALSE(log().events.empty());
+    EXPECT_THAT(log().events[0], StartsWith("Netlist: placed "));
+    EXPECT_THAT(log().events[0], HasSubstr("drawn without a stack"));
+    EXPECT_EQ(menu->reportDialog, nullptr);
+    EXPECT_EQ(entries(), entriesBefore + 1);
 }
 
 TEST_F(MenuCommandsTest, ImportOfTextThatDoesNotParse) {

@@ -386,12 +386,21 @@ TEST(Program, ToVerilogFindsTheAssetsBesideTheProgram) {
     EXPECT_EQ(lost.err.substr(lost.err.size() - tail.size()), tail) << lost.err;
 }
 
-TEST(Program, ToVerilogRefusals) {
+TEST(Program, ToVerilogDrawsABridgeUnstructured) {
     test_support::TempDir dir;
     const std::string bridge = dir.file("bridge.netlist");
     core::writeFile(bridge,
                     ".circuit br\n.inputs a b c d e\n.outputs y\n"
                     "nmos t1 a y m1\nnmos t2 b y m2\nnmos t3 c m1 m2\nnmos t4 d m1 gnd\nnmos t5 e m2 gnd\n");
+    const Result r = runQuorrel({"--to-verilog", bridge}, "", repository);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "quorrel: the network on 'y' has no series-parallel form (5 transistors) and is drawn "
+                     "unstructured\nquorrel: No VCC component\n");
+    EXPECT_NE(r.out.find("  tranif1 t3(m1, m2, c);\n"), std::string::npos) << r.out;
+}
+
+TEST(Program, ToVerilogRefusals) {
+    test_support::TempDir dir;
     const std::string broken = dir.file("broken.netlist");
     core::writeFile(broken, ".circuit c\n.inputs a\nnmos t1 a\n");
     struct Case {
@@ -399,11 +408,6 @@ TEST(Program, ToVerilogRefusals) {
         std::string err; // exactly, or its first line when `prefix`
         bool prefix;
     } cases[] = {
-        {bridge,
-         "quorrel: the netlist cannot be drawn, so it cannot be exported through the editor's Verilog "
-         "writer\n"
-         "  the pull-down network of 'y' is not series-parallel (5 transistors)\n",
-         false},
         {broken, "quorrel: the netlist could not be read: line 3: ", true},
         {dir.file("missing.netlist"),
          "quorrel: cannot open file for reading: " + dir.file("missing.netlist") +

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -107,7 +108,16 @@ std::string offRailWarning(const morl::netlist::Definition& definition,
 // loop over every part of one definition.
 bool endsOnOwnRail(const std::unordered_set<std::string_view>& boundary,
                    const morl::netlist::PullNetwork& part, const morl::netlist::RailNames& rails);
+// `output`, when not empty, is the net the warning names in place of the part's output.
 std::string offRailWarning(const std::unordered_set<std::string_view>& boundary,
-                           const morl::netlist::PullNetwork& part, const morl::netlist::RailNames& rails);
+                           const morl::netlist::PullNetwork& part, const morl::netlist::RailNames& rails,
+                           const std::string& output = {});
+
+// The net a part drives, for the messages that name it: its output, unless that is one of the
+// definition's inputs (a pass network is named after its first terminal); then the first of its other
+// nets that is a terminal, else the first that is no input.
+std::string drivenNet(const std::unordered_set<std::string_view>& boundary,
+                      const std::set<std::string>& inputs, const morl::netlist::PullNetwork& part,
+                      const morl::netlist::RailNames& rails);
 
 } // namespace editor

@@ -27,10 +27,11 @@ struct NetlistToVerilogResult {
 NetlistToVerilogResult failedConversion(std::string reason, std::vector<std::string> notes);
 
 // Reads, pre-checks and draws the netlist into a new document on `assetRoot` (a folder ending in '/'),
-// orients its transistors and writes its module. A netlist that does not parse, cannot be drawn or
-// fails while drawn or written is a failed result; only a document that cannot be built on the asset
-// root gives an error naming the "asset library". A drawing without a Vcc component adds the note
-// "No VCC component" (nothing is written on standard output). The document is gone on return.
+// parts without a gate stack drawn unstructured, and writes its module; the writer's renames are notes. A
+// netlist that does not parse, cannot be drawn or fails while drawn or written is a failed result; only a
+// document that cannot be built on the asset root gives an error naming the "asset library". A drawing
+// without a Vcc component adds the note "No VCC component" (nothing is written on standard output). The
+// document is gone on return.
 NetlistToVerilogResult netlistToVerilog(const std::string& text, const std::string& assetRoot,
                                         const VerilogExportUiOptions& options);
 

@@ -96,7 +96,12 @@ void Context::refactorPowerLines(ComponentType rail) {
     const float g = static_cast<float>(workspace->grid);
     const core::Vec2 directions[4] = {{-g, 0.0f}, {0.0f, -g}, {g, 0.0f}, {0.0f, g}};
     for (const auto& [u, k] : fedPins) {
-        const int i = railDirection(checkedAt(components, k, "refactorPowerLines: component"), u);
+        const Component& fed = checkedAt(components, k, "refactorPowerLines: component");
+        int i = railDirection(fed, u);
+        // A group's pin takes its rail on the side of the group it sits on; without one it would lose
+        // the rail that was removed above.
+        if (i < 0 && fed.type == ComponentType::Group)
+            i = checkedAt(vertices, u, "refactorPowerLines: vertex").pos.x < fed.pos.x ? 0 : 2;
         if (i < 0) continue;
         const core::Vec2 at =
             checkedAt(vertices, u, "refactorPowerLines: vertex").pos + directions[i] * railDistance;

@@ -16,9 +16,10 @@ NetTable::NetTable(const Definition& definition, const RailNames& rails) : rails
     const std::vector<Transistor>& all = definition.transistors;
     const std::size_t channelAndGate = 3 * all.size();
     const std::size_t inputsEnd = channelAndGate + definition.inputs.size();
-    const std::size_t total = inputsEnd + definition.outputs.size();
+    const std::size_t outputsEnd = inputsEnd + definition.outputs.size();
+    const std::size_t total = outputsEnd + definition.io.size();
     // A chip has about one net per transistor.
-    const std::size_t expected = all.size() + definition.inputs.size() + definition.outputs.size() + 8;
+    const std::size_t expected = all.size() + total - channelAndGate + 8;
     slots_.assign(std::bit_ceil(2 * expected), 0);
     recent_.assign(recentSize, 0);
     spans_.reserve(expected);
@@ -31,16 +32,17 @@ NetTable::NetTable(const Definition& definition, const RailNames& rails) : rails
         transistorFlags_[i] = static_cast<std::uint8_t>((all[i].isP() ? pTransistor : 0) |
                                                         (all[i].ignore ? ignoredTransistor : 0));
 
-    // The k-th name of the definition: c1, c2 and gate of each transistor, then inputs, then outputs.
+    // The k-th name of the definition: c1, c2 and gate of each transistor, then inputs, outputs and io
+    // (a driver of an io net drives it for the world outside, as one of an output does).
     auto lookupAt = [&](std::size_t k) {
         if (k < channelAndGate) {
             const Transistor& t = all[k / 3];
             if (k % 3 == 2) return prepare(t.gate, boundaryNet);
             return prepare(k % 3 == 0 ? t.c1 : t.c2, 0);
         }
-        return prepare(k < inputsEnd ? definition.inputs[k - channelAndGate]
-                                     : definition.outputs[k - inputsEnd],
-                       boundaryNet);
+        if (k < inputsEnd) return prepare(definition.inputs[k - channelAndGate], boundaryNet);
+        if (k < outputsEnd) return prepare(definition.outputs[k - inputsEnd], boundaryNet);
+        return prepare(definition.io[k - outputsEnd], boundaryNet);
     };
     // Names are prepared a few ahead of their lookup, so that the random accesses of names met for the
     // first time overlap instead of waiting one after the other.
@@ -53,7 +55,7 @@ NetTable::NetTable(const Definition& definition, const RailNames& rails) : rails
         const std::uint32_t net = intern(lookup);
         if (k < channelAndGate) {
             if (k % 3 != 2) ends_[2 * (k / 3) + k % 3] = net;
-        } else if (k >= inputsEnd) {
+        } else if (k >= inputsEnd && k < outputsEnd) {
             outputs_.push_back(net);
         }
     }
@@ -230,10 +232,52 @@ std::uint32_t outputOf(const detail::FlatGroups& groups, std::size_t g, const de
     return noIndex;
 }
 
+// The far end of a group that meets the rest of the circuit only at its rail (a gate whose output
+// drives nothing): the first net by name that, with the rail, makes the group series-parallel; noIndex
+// when none does. Each net is tried in turn (a reduction with the rail alone could merge across the
+// far end), so only groups of up to danglingSearchNets nets are searched. `local` as for
+// fillPullNetwork.
+std::uint32_t danglingEnd(detail::Reduction& graph, const detail::NetTable& nets,
+                          const detail::FlatGroups& groups, std::size_t g,
+                          std::vector<std::uint32_t>& local) {
+    const std::uint32_t netBegin = groups.netStart[g];
+    const std::uint32_t netEnd = groups.netStart[g + 1];
+    if (netEnd - netBegin > danglingSearchNets) return noIndex;
+    std::uint32_t rails = 0;
+    for (std::uint32_t k = netBegin; k < netEnd; ++k) {
+        const std::uint32_t n = groups.nets[k];
+        if (nets.boundary(n) && !nets.rail(n)) return noIndex;
+        rails += nets.rail(n) ? 1 : 0;
+    }
+    if (rails != 1) return noIndex;
+    for (std::uint32_t candidate = netBegin; candidate < netEnd; ++candidate) {
+        if (nets.rail(groups.nets[candidate])) continue;
+        graph.reset(groups.transistorStart[g + 1] - groups.transistorStart[g]);
+        std::uint32_t rail = noIndex;
+        for (std::uint32_t k = netBegin; k < netEnd; ++k) {
+            const std::uint32_t n = groups.nets[k];
+            local[n] = graph.addNet(nets.rail(n) || k == candidate);
+            if (nets.rail(n)) rail = local[n];
+        }
+        for (std::uint32_t k = groups.transistorStart[g]; k < groups.transistorStart[g + 1]; ++k) {
+            const std::uint32_t t = groups.transistors[k];
+            graph.addEdge(local[nets.c1(t)], local[nets.c2(t)], graph.addLeaf(t));
+        }
+        graph.reduce();
+        std::uint32_t node, a, b;
+        const std::uint32_t end = local[groups.nets[candidate]];
+        if (graph.lastEdge(node, a, b) && std::min(a, b) == std::min(rail, end) &&
+            std::max(a, b) == std::max(rail, end))
+            return groups.nets[candidate];
+    }
+    return noIndex;
+}
+
 // buildPullNetwork of a flat group, into `network`. `local` maps net numbers to the group's own and is
-// only written at the group's nets.
+// only written at the group's nets. The output net is a terminal also where nothing but the rail is one.
 void fillPullNetwork(detail::Reduction& graph, const detail::NetTable& nets, const detail::FlatGroups& groups,
-                     std::size_t g, std::vector<std::uint32_t>& local, PullNetwork& network) {
+                     std::size_t g, std::uint32_t output, std::vector<std::uint32_t>& local,
+                     PullNetwork& network) {
     const std::uint32_t netBegin = groups.netStart[g];
     const std::uint32_t netEnd = groups.netStart[g + 1];
     const std::uint32_t transistorBegin = groups.transistorStart[g];
@@ -242,11 +286,15 @@ void fillPullNetwork(detail::Reduction& graph, const detail::NetTable& nets, con
     // The group's nets are numbered in name order, so the two terminals' numbers are in name order too.
     graph.reset(transistorEnd - transistorBegin);
     std::uint32_t terminals = 0;
+    for (std::uint32_t k = netBegin; k < netEnd; ++k)
+        terminals += nets.rail(groups.nets[k]) || nets.boundary(groups.nets[k]) ? 1 : 0;
+    const bool outputEnd = terminals == 1;
+    terminals = 0;
     std::uint32_t ends[2] = {noIndex, noIndex};
     network.nets.reserve(netEnd - netBegin);
     for (std::uint32_t k = netBegin; k < netEnd; ++k) {
         const std::uint32_t n = groups.nets[k];
-        const bool terminal = nets.rail(n) || nets.boundary(n);
+        const bool terminal = nets.rail(n) || nets.boundary(n) || (outputEnd && n == output);
         local[n] = graph.addNet(terminal);
         if (terminal && terminals < 2) ends[terminals] = local[n];
         terminals += terminal ? 1 : 0;
@@ -293,6 +341,7 @@ std::unordered_set<std::string_view> boundaryNets(const Definition& definition) 
     for (const Transistor& t : definition.transistors) boundary.insert(t.gate);
     for (const std::string& n : definition.inputs) boundary.insert(n);
     for (const std::string& n : definition.outputs) boundary.insert(n);
+    for (const std::string& n : definition.io) boundary.insert(n);
     return boundary;
 }
 
@@ -320,17 +369,36 @@ PullNetwork buildPullNetwork(const Definition& definition, const ChannelGroup& g
     network.side = side;
     network.rail = rail;
     SpResult sp = analyzeSeriesParallel(definition, group, rails);
-    network.nodes = std::move(sp.nodes);
-    network.root = sp.root;
-    network.seriesParallel = sp.seriesParallel;
     auto firstSignal = [&](const std::vector<std::string>& names) -> const std::string* {
         for (const std::string& n : names)
             if (!rails.isRail(n)) return &n;
         return nullptr;
     };
-    const std::string* output = firstSignal(sp.terminals);
-    if (!output) output = firstSignal(group.nets);
-    if (output) network.output = *output;
+    const std::string* first = firstSignal(sp.terminals);
+    std::string output = first ? *first : std::string();
+    if (output.empty() && sp.terminals.size() == 1 && group.nets.size() <= danglingSearchNets) {
+        // Met only at its rail: a gate whose output drives nothing has that output as its far end.
+        for (const std::string& net : group.nets) {
+            if (rails.isRail(net)) continue;
+            SpResult candidate =
+                decomposeSeriesParallel(definition, group, {sp.terminals.front(), net}, rails);
+            if (!candidate.seriesParallel) continue;
+            sp = std::move(candidate);
+            output = net;
+            break;
+        }
+    }
+    if (output.empty()) {
+        first = firstSignal(group.nets);
+        if (first) output = *first;
+        // The output is a terminal even when nothing else makes it one.
+        if (first && sp.terminals.size() == 1)
+            sp = decomposeSeriesParallel(definition, group, {sp.terminals.front(), output}, rails);
+    }
+    network.output = output;
+    network.nodes = std::move(sp.nodes);
+    network.root = sp.root;
+    network.seriesParallel = sp.seriesParallel;
     network.transistors = group.transistors;
     network.nets = group.nets;
     return network;
@@ -346,11 +414,21 @@ std::vector<GateNetworks> analyzeGates(const Definition& definition, const Netwo
     std::vector<std::uint32_t> gateOfNet(nets.size(), noIndex);
     std::vector<std::uint32_t> outputNet;
     std::vector<std::uint32_t> gateOfGroup[2];
+    // Per group with a gate, its output net, in group order.
+    std::vector<std::uint32_t> outputOfGroup[2];
+    detail::Reduction scratch;
+    std::vector<std::uint32_t> local(nets.size());
     for (int s = 0; s < 2; ++s) {
         gateOfGroup[s].assign(groups[s].size(), noIndex);
+        outputOfGroup[s].assign(groups[s].size(), noIndex);
         for (std::size_t g = 0; g < groups[s].size(); ++g) {
             std::uint32_t out = outputOf(groups[s], g, nets);
             if (out == noIndex) continue;
+            if (!nets.boundary(out)) {
+                const std::uint32_t end = danglingEnd(scratch, nets, groups[s], g, local);
+                if (end != noIndex) out = end;
+            }
+            outputOfGroup[s][g] = out;
             if (gateOfNet[out] == noIndex) {
                 gateOfNet[out] = static_cast<std::uint32_t>(outputNet.size());
                 outputNet.push_back(out);
@@ -380,8 +458,7 @@ std::vector<GateNetworks> analyzeGates(const Definition& definition, const Netwo
 
     std::vector<GateNetworks> gates(count);
     for (std::size_t p = 0; p < count; ++p) gates[p].output = nets.name(outputNet[order[p]]);
-    detail::Reduction graph;
-    std::vector<std::uint32_t> local(nets.size());
+    detail::Reduction& graph = scratch;
     for (int s = 0; s < 2; ++s) {
         const std::int32_t side = s == 0 ? 1 : 0;
         for (std::size_t g = 0; g < groups[s].size(); ++g) {
@@ -392,7 +469,7 @@ std::vector<GateNetworks> analyzeGates(const Definition& definition, const Netwo
             network.side = side;
             network.rail = side == 1 ? options.vcc : options.gnd;
             network.output = gate.output;
-            fillPullNetwork(graph, nets, groups[s], g, local, network);
+            fillPullNetwork(graph, nets, groups[s], g, outputOfGroup[s][g], local, network);
         }
     }
     return gates;

@@ -16,6 +16,7 @@
 
 #include "morl/netlist/netlist.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -156,11 +157,18 @@ std::uint64_t smallestTransistor(const std::vector<SpNode>& nodes, std::uint32_t
 
 // ---- gates -----------------------------------------------------------------------------------------
 
+// The largest group whose far end is searched for when only its rail makes it a terminal.
+inline constexpr std::size_t danglingSearchNets = 64;
+
 // One pull-up (p-type, side 1) or pull-down (n-type, side 0) network.
 struct PullNetwork {
     std::int32_t side = 0;
-    std::string rail;   // the vcc name (pull-up) or gnd name (pull-down) as the options hold it
-    std::string output; // first non-rail terminal, else first non-rail net; empty when there is none
+    std::string rail; // the vcc name (pull-up) or gnd name (pull-down) as the options hold it
+    // The first non-rail terminal. A group that meets the circuit only at its rail (a gate whose output
+    // drives nothing) takes the first net that makes it series-parallel with the rail, searched in
+    // groups of up to danglingSearchNets nets, and that net is then its second terminal; else the
+    // first non-rail net, also a terminal. Empty when there is none.
+    std::string output;
     std::vector<SpNode> nodes;
     std::uint32_t root = 0;
     bool seriesParallel = false;
