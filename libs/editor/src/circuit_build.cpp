@@ -116,27 +116,31 @@ void Document::buildCircuit(bool withTruthTable, std::uint32_t seed) {
             if (c.type == ComponentType::Gnd) floodPins(c, morl::mos::GroundNode, r);
         }
     }
-    // Every pull resistor takes a node of its own, even on a net claimed before (that node then has
-    // no vertices but still carries the pull).
+    // Nets are numbered in vertex order, pulled ones included: a pull is a flag of its net's node, as in
+    // a netlist, so a drawing whose vertices follow a netlist's net order numbers its nodes alike (the
+    // settle's order, and so the winner of a race, depends on the numbering).
     std::uint32_t nextNode = 2;
-    std::vector<std::uint32_t> pullUps;
-    std::vector<std::uint32_t> pullDowns;
-    for (const std::uint32_t r : order) {
-        const Context* ctx = contextOf(r);
-        if (ctx == nullptr) continue;
-        for (const Component& c : ctx->components) {
-            if (c.invalid() || (c.type != ComponentType::VccR && c.type != ComponentType::GndR)) continue;
-            floodPins(c, nextNode, r);
-            (c.type == ComponentType::VccR ? pullUps : pullDowns).push_back(nextNode);
-            ++nextNode;
-        }
-    }
     for (const std::uint32_t r : order) {
         const Context* ctx = contextOf(r);
         if (ctx == nullptr) continue;
         const std::vector<std::uint32_t>& nodes = index.vertexNodes[r];
         for (std::uint32_t v = 0; v < ctx->vertices.size(); ++v) {
             if (ctx->vertices[v].valid() && nodes[v] == InvalidIndex) flood.fill(v, nextNode++, r);
+        }
+    }
+    std::vector<std::uint32_t> pullUps;
+    std::vector<std::uint32_t> pullDowns;
+    for (const std::uint32_t r : order) {
+        const Context* ctx = contextOf(r);
+        if (ctx == nullptr) continue;
+        const std::vector<std::uint32_t>& nodes = index.vertexNodes[r];
+        for (const Component& c : ctx->components) {
+            if (c.invalid() || (c.type != ComponentType::VccR && c.type != ComponentType::GndR)) continue;
+            for (const std::uint32_t v : c.connected) {
+                // A rail is never pulled; a pin outside the table has no net.
+                if (v >= nodes.size() || nodes[v] == InvalidIndex || nodes[v] < 2) continue;
+                (c.type == ComponentType::VccR ? pullUps : pullDowns).push_back(nodes[v]);
+            }
         }
     }
     for (const std::string& m : flood.messages) // a std::set: byte order, each once

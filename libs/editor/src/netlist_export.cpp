@@ -131,8 +131,16 @@ void NetlistExporter::nameNets() {
         }
     }
 
+    // A generated name never takes one the drawing gives another net: that net would be renamed, and
+    // an exported name would then stand for a different net than in the drawing.
+    std::unordered_set<std::string> chosen(netNames.begin(), netNames.end());
     for (std::size_t n = 0; n < nodeCount; ++n) {
-        if (netNames[n].empty()) netNames[n] = netPrefix + std::to_string(n);
+        if (!netNames[n].empty()) continue;
+        std::string name = netPrefix + std::to_string(n);
+        for (std::uint32_t suffix = 2; chosen.count(name) != 0; ++suffix)
+            name = netPrefix + std::to_string(n) + "_" + std::to_string(suffix);
+        chosen.insert(name);
+        netNames[n] = std::move(name);
     }
 }
 
@@ -306,9 +314,16 @@ void NetlistExporter::exportBoundary() {
 
 void NetlistExporter::exportPulls() {
     const std::vector<morl::mos::Node>& nodes = document.circuit.nodes;
+    // A pull resistor whose net another one already numbered leaves a node without vertices.
+    std::vector<bool> drawn(nodes.size(), false);
+    for (const std::vector<std::uint32_t>& row : document.circuitIndex.vertexNodes)
+        for (const std::uint32_t node : row)
+            if (node < drawn.size()) drawn[node] = true;
     for (std::uint32_t n = 0; n < nodes.size(); ++n) {
         if (!nodes[n].pullup && !nodes[n].pulldown) continue;
-        if (exportedNodes.count(n) != 0) {
+        // A net that carries only its pull is traced data all the same; only a partial export leaves
+        // out what the selection does not reach.
+        if (exportedNodes.count(n) != 0 || (!selectionOnly && drawn[n])) {
             netlist.top.pulls[netName(n)] = {nodes[n].pullup, nodes[n].pulldown};
         } else {
             messages.push_back(

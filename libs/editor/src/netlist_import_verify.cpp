@@ -158,6 +158,10 @@ DrawnNets bindDrawing(const Importer& im) {
         if (!binding.bind(binding.canonical(name), pinRow(c, 0)))
             return fail("the marker of port '" + name + "' is not on its net");
     }
+    for (const auto& [name, v] : im.pull_only_nets) {
+        if (!binding.bind(binding.canonical(name), v < rowOf.size() ? rowOf[v] : InvalidIndex))
+            return fail("the pulled net '" + name + "' is not drawn apart");
+    }
 
     // Channels: the two ends may be either way round. An entry whose choice is open waits until one of
     // its nets is bound; when every open entry waits, the first is bound one way and the rest follows.
@@ -234,12 +238,21 @@ void Importer::placeMissingPulls() {
     if (!drawn.fault.empty()) return;
     constexpr std::uint8_t vccOrientation = 1;
     constexpr std::uint8_t gndOrientation = 3;
+    const float loneNetsY = bounds_max.y + 2 * rail_offset + 2 * pitch.y;
     for (const auto& [net, pull] : missing) {
         const std::uint32_t row = drawn.binding->rowOf(drawn.binding->canonical(net));
         if (row == InvalidIndex) {
-            warnings.push_back(
-                "'.node " + net +
-                "' names a net nothing in the drawing carries; its pull resistor is not placed");
+            // A net that only carries its pull is traced data too: it gets a wire vertex of its own
+            // below the drawing, named after it so that an export gives it back.
+            const core::Vec2 below{bounds_min.x + static_cast<float>(pull_only_nets.size()) * 2 * pitch.x,
+                                   loneNetsY};
+            const std::uint32_t v = addVertex(below);
+            context.vertices[v].name = net;
+            pull_only_nets.emplace_back(net, v);
+            if (pull.pullup)
+                wire(addComponent(ComponentType::VccR, vccOrientation, {below.x, below.y - rail_offset}), v);
+            if (pull.pulldown)
+                wire(v, addComponent(ComponentType::GndR, gndOrientation, {below.x, below.y + rail_offset}));
             continue;
         }
         const std::uint8_t lacking = static_cast<std::uint8_t>(pullFlags(pull) & ~drawn.pullOf[row]);
@@ -284,6 +297,10 @@ bool Importer::verifyDrawing() {
                          (on ? "'" + *on + "'" : "an unnamed net") + " differ from the netlist's");
         return false;
     }
+    verified_row_of = drawn.rowOf;
+    verified_net_on.assign(pullOf.size(), std::string());
+    for (std::uint32_t r = 0; r < pullOf.size(); ++r)
+        if (const std::string* on = binding.netOn(r)) verified_net_on[r] = *on;
     return true;
 }
 

@@ -36,6 +36,7 @@ NetlistImportResult Importer::run(const PlaceStep& placeStep) {
 }
 
 void Importer::finish() {
+    followNetlistOrder();
     splitPowerLines();
     packInGroup();
     selectPlaced();

@@ -243,6 +243,13 @@ public:
     // marker (its port name, its component).
     std::vector<std::pair<std::uint64_t, std::uint32_t>> placed_devices;
     std::vector<std::pair<std::string, std::uint32_t>> placed_markers;
+    // Pulled nets that nothing else draws: each a lone wire vertex with its pull resistor (net name,
+    // vertex).
+    std::vector<std::pair<std::string, std::uint32_t>> pull_only_nets;
+    // What the last successful verifyDrawing bound: per vertex its net row, per row the netlist's
+    // signal net on it (empty for a rail or an unbound row).
+    std::vector<std::uint32_t> verified_row_of;
+    std::vector<std::string> verified_net_on;
 
     // Replay of a positional block.
     std::map<std::string, std::uint32_t> device_components;
@@ -270,8 +277,13 @@ public:
     void placeMissingPulls();
     // place, then verifyDrawing when it drew: the import's placement step.
     bool placeAndVerify();
-    // The three finishing steps in their order.
+    // The finishing steps in their order: followNetlistOrder, then the three below.
     void finish();
+    // After a successful verifyDrawing: the drawn transistors take their component slots in the
+    // netlist's transistor order, the pull resistors and the wire and pin vertices theirs in the order
+    // the netlist numbers its nets, so that the circuit built from the drawing settles exactly as the
+    // netlist's; with keep_names, every bound net without its name gets it on one vertex.
+    void followNetlistOrder();
     // Moves the counters (cells 0), both index lists, both message lists and the bounds out.
     NetlistImportResult takeResult();
 

@@ -173,26 +173,41 @@ TEST_F(CircuitTest, InstancesAreWalkedInContextOrder) {
     EXPECT_TRUE(log.errors.empty());
 }
 
-TEST_F(CircuitTest, EveryPullTakesANodeEvenOnAClaimedNet) {
+TEST_F(CircuitTest, APullIsAFlagOfItsNetsNodeNumberedInVertexOrder) {
     const std::uint32_t w = root.addVertex();
     const std::uint32_t up1 = add(root, ComponentType::VccR);
     const std::uint32_t down = add(root, ComponentType::GndR);
     const std::uint32_t up2 = add(root, ComponentType::VccR);
     wire(root, pin(root, up1), w);
     wire(root, pin(root, up2), w);
+    // Pulled both ways, as a netlist's ".node x pullup pulldown": the net settles low.
+    const std::uint32_t both = root.addVertex();
+    wire(root, pin(root, add(root, ComponentType::VccR)), both);
+    wire(root, pin(root, add(root, ComponentType::GndR)), both);
 
     doc->buildCircuit(false);
     const morl::mos::Circuit& c = doc->circuit;
-    ASSERT_EQ(c.nodes.size(), 5u);
-    EXPECT_EQ(node(0, w), 2u);
-    EXPECT_EQ(node(0, pin(root, up2)), 2u) << "the first pull-up claimed the net";
+    ASSERT_EQ(c.nodes.size(), 5u) << "one node per net, none for a second pull on a net";
+    EXPECT_EQ(node(0, w), 2u) << "numbered by its first vertex, like any net";
+    EXPECT_EQ(node(0, pin(root, up2)), 2u);
     EXPECT_EQ(node(0, pin(root, down)), 3u);
+    EXPECT_EQ(node(0, both), 4u);
     EXPECT_TRUE(c.nodes[2].pullup);
+    EXPECT_FALSE(c.nodes[2].pulldown);
     EXPECT_TRUE(c.nodes[3].pulldown);
     EXPECT_FALSE(c.nodes[3].pullup);
-    EXPECT_TRUE(c.nodes[4].pullup) << "the second pull-up's node, without vertices";
-    EXPECT_FALSE(c.nodes[4].pulldown);
-    for (std::uint32_t v = 0; v < root.vertices.size(); ++v) EXPECT_NE(node(0, v), 4u);
+    EXPECT_TRUE(c.nodes[4].pullup);
+    EXPECT_TRUE(c.nodes[4].pulldown);
+    EXPECT_FALSE(c.nodes[4].value);
+}
+
+TEST_F(CircuitTest, APullOnARailPullsNothing) {
+    const std::uint32_t up = add(root, ComponentType::VccR);
+    wire(root, pin(root, up), pin(root, add(root, ComponentType::Gnd)));
+    doc->buildCircuit(false);
+    EXPECT_EQ(node(0, pin(root, up)), morl::mos::GroundNode);
+    EXPECT_EQ(doc->circuit.nodes.size(), 2u);
+    EXPECT_FALSE(doc->circuit.nodes[0].pullup);
 }
 
 TEST_F(CircuitTest, TwoInvertersPlacedInSeriesAreABuffer) {
@@ -327,7 +342,7 @@ TEST_F(CircuitTest, BrokenIoEntriesAreReported) {
 TEST_F(CircuitTest, AnInputNoEntryNamesConnectsNothing) {
     const std::uint32_t p = group(root, [](Context& in) { add(in, ComponentType::Input); });
     Context& in = contents(root, p);
-    // Added after the pins were laid out: no entry names it. Its pull-up floods from inside first.
+    // Added after the pins were laid out: no entry names it.
     const std::uint32_t stray = add(in, ComponentType::Input);
     wire(in, pin(in, stray), pin(in, add(in, ComponentType::VccR)));
     const std::uint32_t outside = root.addVertex();
@@ -335,9 +350,9 @@ TEST_F(CircuitTest, AnInputNoEntryNamesConnectsNothing) {
 
     doc->buildCircuit(false);
     EXPECT_TRUE(log.errors.empty());
-    EXPECT_EQ(node(1, pin(in, stray)), 2u);
-    EXPECT_EQ(node(0, outside), 3u);
-    EXPECT_EQ(node(1, pin(in, 0)), 3u);
+    EXPECT_EQ(node(0, outside), 2u);
+    EXPECT_EQ(node(1, pin(in, 0)), 2u);
+    EXPECT_EQ(node(1, pin(in, stray)), 3u);
 }
 
 TEST_F(CircuitTest, AGroupWithoutIoEntriesLeavesItsInstancesOut) {

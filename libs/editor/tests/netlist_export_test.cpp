@@ -243,7 +243,7 @@ TEST_F(NetlistExportTest, NetNamesComeFromPortsVerticesOrNumbers) {
     name(root, 2, "a b");  // node 4
     name(root, 4, "p//q"); // node 6
     name(root, 5, "a#");   // node 7
-    name(root, 7, "n5");   // node 9 while node 5 is numbered n5
+    name(root, 7, "n5");   // node 9: node 5's number is drawn elsewhere, so node 5 gives way
     const std::uint32_t vdd1 = pin(root, add(root, ComponentType::Vcc));
     const std::uint32_t vdd2 = pin(root, add(root, ComponentType::Vcc));
     name(root, vdd1, "VDD");
@@ -267,15 +267,14 @@ TEST_F(NetlistExportTest, NetNamesComeFromPortsVerticesOrNumbers) {
     const NetlistExporter ex = nameOnly();
     ASSERT_GE(ex.netNames.size(), 10u);
     EXPECT_EQ((S(ex.netNames.begin(), ex.netNames.begin() + 10)),
-              (S{"gnd", "vcc", "x", "x_2", "a_b", "n5", "n6", "a_", "n8", "n5_2"}));
+              (S{"gnd", "vcc", "x", "x_2", "a_b", "n5_2", "n6", "a_", "n8", "n5"}));
     EXPECT_EQ(ex.netNames[doc->circuitIndex.vertexNode(0, data)], "data");
     EXPECT_EQ(ex.netNames[doc->circuitIndex.vertexNode(0, u)], "u");
-    EXPECT_EQ(ex.messages,
-              (S{"net 'VDD' is the supply rail and is exported as 'vcc'",
-                 "net 'VDD' is the supply rail and is exported as 'vcc'",
-                 "net 'u' also carries the name 'w'; using the first", "net 'x' is written as 'x_2'",
-                 "net 'a b' is written as 'a_b'", "net 'p//q' is written as 'n6'",
-                 "net 'a#' is written as 'a_'", "net 'n5' is written as 'n5_2'"}));
+    EXPECT_EQ(ex.messages, (S{"net 'VDD' is the supply rail and is exported as 'vcc'",
+                              "net 'VDD' is the supply rail and is exported as 'vcc'",
+                              "net 'u' also carries the name 'w'; using the first",
+                              "net 'x' is written as 'x_2'", "net 'a b' is written as 'a_b'",
+                              "net 'p//q' is written as 'n6'", "net 'a#' is written as 'a_'"}));
 }
 
 TEST_F(NetlistExportTest, PortComponentNamesThatFailAreDroppedSilently) {
@@ -360,21 +359,30 @@ TEST_F(NetlistExportTest, ASelectedGroupPlacementExportsItsTransistors) {
     EXPECT_EQ(r.netlist.top.outputs, S{"y"});
 }
 
-TEST_F(NetlistExportTest, PullsNeedAnExportedRecordOnTheirNet) {
+TEST_F(NetlistExportTest, PullsAreExportedAlsoOnANetThatCarriesNothingElse) {
     const std::uint32_t a = input(root, "a");
     const Inverter inv = inverter(root);
     wire(root, a, inv.in);
     name(root, inv.out, "y");
     wire(root, inv.out, pin(root, add(root, ComponentType::VccR)));
     wire(root, a, pin(root, add(root, ComponentType::GndR)));
-    add(root, ComponentType::VccR); // on a net of its own
+    const std::uint32_t spare = pin(root, add(root, ComponentType::VccR)); // on a net of its own
+    name(root, spare, "spare");
     doc->buildCircuit(false);
     const NetlistExportResult r = exportNetlist();
-    const std::map<std::string, morl::netlist::Pull> pulls = {{"a", {false, true}}, {"y", {true, false}}};
+    const std::map<std::string, morl::netlist::Pull> pulls = {
+        {"a", {false, true}}, {"spare", {true, false}}, {"y", {true, false}}};
     EXPECT_EQ(r.netlist.top.pulls, pulls);
-    EXPECT_EQ(
-        r.messages,
-        S{"a pull-up or pull-down resistor is on a net that carries nothing else, and is not exported"});
+    EXPECT_TRUE(r.messages.empty()) << r.messages.front();
+
+    // A partial export leaves out what its selection does not reach.
+    root.components[inv.nmos].selected = true;
+    NetlistExportOptions options;
+    options.selectionOnly = true;
+    const NetlistExportResult part = exportNetlist(options);
+    EXPECT_EQ(part.netlist.top.pulls.count("spare"), 0u);
+    EXPECT_EQ(part.messages.back(),
+              "a pull-up or pull-down resistor is on a net that carries nothing else, and is not exported");
 }
 
 TEST_F(NetlistExportTest, ASecondPortComponentOnANetIsListedOnce) {

@@ -220,13 +220,19 @@ TEST_F(PlaceTest, APassPartDrawnBeforeTheGateItFeedsIsJoinedToThatGatesNode) {
 }
 
 TEST_F(PlaceTest, PullsOffTheOutputsAreDrawnToo) {
-    // n1 lies between the two transistors of the NAND's pull-down; q is pulled but carries nothing.
+    // n1 lies between the two transistors of the NAND's pull-down; q is pulled but carries nothing, so
+    // it is drawn as a named vertex of its own with its resistor.
     const NetlistImportResult r =
         importText(exampleText("nand.netlist") + ".node n1 pulldown\n.node q pullup\n");
     ASSERT_TRUE(r.errors.empty()) << r.errors.front();
-    EXPECT_EQ(
-        r.warnings,
-        (Lines{"'.node q' names a net nothing in the drawing carries; its pull resistor is not placed"}));
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    std::uint32_t lone = InvalidIndex;
+    for (const Vertex& v : ctx.vertices)
+        if (v.valid() && v.name == "q") lone = v.index();
+    ASSERT_NE(lone, InvalidIndex);
+    const Net q = ctx.net(lone, NetMerge::Separate);
+    ASSERT_EQ(q.components.size(), 1u);
+    EXPECT_EQ(ctx.components[q.components[0]].type, ComponentType::VccR);
     const std::vector<std::uint32_t> down = ofType(ComponentType::GndR);
     ASSERT_EQ(down.size(), 1u);
     // On the net between t1 and t2.
