@@ -107,28 +107,31 @@ void remap(std::vector<std::uint32_t>& list, const std::vector<std::uint32_t>& t
 void Importer::followNetlistOrder() {
     if (verified_row_of.size() != context.vertices.size()) return; // nothing verified, or drawn since
     const std::unordered_map<std::string, std::uint32_t> netOrder = netlistNetOrder(definition, rails);
-    constexpr std::uint32_t unordered = InvalidIndex;
     // Rails and rows the binding left open sort before every signal net: the build floods the rails
-    // first whatever their order, and an open row has nothing to match.
-    auto rowOrder = [&](std::uint32_t row) {
-        if (row >= verified_net_on.size() || verified_net_on[row].empty()) return unordered;
+    // first whatever their order, and an open row has nothing to match. Keys are looked up once per row
+    // and per vertex, not in every comparison.
+    std::vector<std::uint32_t> rowKey(verified_net_on.size(), 0);
+    for (std::uint32_t row = 0; row < verified_net_on.size(); ++row) {
+        if (verified_net_on[row].empty()) continue;
         const auto found = netOrder.find(verified_net_on[row]);
-        return found == netOrder.end() ? unordered : found->second;
-    };
-    auto vertexOrder = [&](std::uint32_t v) {
-        const std::uint32_t order = v < verified_row_of.size() ? rowOrder(verified_row_of[v]) : unordered;
-        return order == unordered ? 0 : order + 1;
-    };
+        if (found != netOrder.end()) rowKey[row] = found->second + 1;
+    }
+    std::vector<std::uint32_t> vertexKey(verified_row_of.size(), 0);
+    for (std::uint32_t v = 0; v < verified_row_of.size(); ++v)
+        if (verified_row_of[v] < rowKey.size()) vertexKey[v] = rowKey[verified_row_of[v]];
+    auto vertexOrder = [&](std::uint32_t v) { return v < vertexKey.size() ? vertexKey[v] : 0; };
 
     // Components: the transistors in the netlist's order, the pull resistors in their nets' order.
-    std::unordered_map<std::uint32_t, std::uint64_t> transistorOf;
-    for (const auto& [t, c] : placed_devices) transistorOf.emplace(c, t);
+    constexpr std::uint64_t notPlaced = ~std::uint64_t{0};
+    std::vector<std::uint64_t> transistorOf(context.components.size(), notPlaced);
+    for (const auto& [t, c] : placed_devices)
+        if (c < transistorOf.size()) transistorOf[c] = t;
     std::vector<std::uint32_t> transistorSlots;
     std::vector<std::uint32_t> pullSlots;
     for (const std::uint32_t c : components) {
         if (c >= context.components.size() || context.components[c].invalid()) continue;
         const Component& component = context.components[c];
-        if (isTransistor(component.type) && transistorOf.count(c)) transistorSlots.push_back(c);
+        if (isTransistor(component.type) && transistorOf[c] != notPlaced) transistorSlots.push_back(c);
         if (isPull(component.type) && !component.connected.empty()) pullSlots.push_back(c);
     }
     std::vector<std::uint32_t> to =

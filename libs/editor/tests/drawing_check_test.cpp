@@ -4,6 +4,7 @@
 #include "editor/document.h"
 #include "editor/drawing_check.h"
 
+#include "circuit_fixture.h"
 #include "document_fixture.h"
 
 #include "core/files.h"
@@ -21,15 +22,7 @@ namespace {
 using editor::ComponentType;
 using editor::Document;
 
-class RecordingLog : public core::Log {
-public:
-    void info(const std::string& text, bool = false) override { infos.push_back(text); }
-    void error(const std::string& text) override { errors.push_back(text); }
-    void event(const std::string& text) override { events.push_back(text); }
-    std::vector<std::string> infos;
-    std::vector<std::string> errors;
-    std::vector<std::string> events;
-};
+using circuitfix::RecordingLog;
 
 // A two-pin Nmos's three pins as they should be, for cases that break one thing about it.
 const char* const kNmos = R"("components":[{"id":0,"type":3,"connected":[0,1,2]}])";

@@ -428,7 +428,7 @@ TEST_F(VerilogConversion, SwitchesAreOneWayOnlyWhereTheSignalIs) {
         {conversions[5].netlist.c_str(), {"  tranif1 t3(x, z, c);"}},
         {conversions[6].netlist.c_str(), {"  tranif1 t3(", "  nmos t4(m1, gnd, d);"}},
         {".circuit nand\n.inputs a b\n.outputs y\n.node y pullup\nnmos t1 a y n1\nnmos t2 b n1 gnd\n",
-         {"  nmos t1(y, wire_", ", a);", "  nmos t2(wire_", ", gnd, b);"}},
+         {"  nmos t1(y, n1, a);", "  nmos t2(n1, gnd, b);"}},
         {conversions[2].netlist.c_str(), {"  nmos t1(y, vcc, a);", "  nmos t2(y, gnd, an);"}},
     };
     for (const Case& c : cases) {
