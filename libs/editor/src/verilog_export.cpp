@@ -1012,7 +1012,11 @@ std::map<std::uint32_t, std::string> verilogDeviceNames(const Context& context) 
         names.emplace(k, std::move(name));
     }
     for (auto& [k, name] : names) {
-        if (counts[name] > 1) name += "_" + toDecimal(k);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal plus a temporary here.
+        if (counts[name] > 1) {
+            name += '_';
+            name += toDecimal(k);
+        }
     }
     return names;
 }
