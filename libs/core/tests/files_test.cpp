@@ -84,6 +84,16 @@ int rerunAsNobody(std::string& why) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// For a test that only shows for an ordinary user: run as root, it runs again as "nobody" and reports
+// that run's verdict (or skips when no such user can be had). The caller stops after calling it.
+void runAsNobodyInstead() {
+    if (std::getenv(rerunMark) != nullptr) FAIL() << "setpriv left the test running as root";
+    std::string why;
+    const int status = rerunAsNobody(why);
+    if (status < 0) GTEST_SKIP() << "not checked: " << why;
+    EXPECT_EQ(status, 0) << "the run as \"nobody\" failed (its output is above)";
+}
+
 TEST(Files, ReadAndWriteWholeFilesByteForByte) {
     TempDir dir;
     const std::string path = dir.file("data.bin");
@@ -284,11 +294,7 @@ TEST(Files, WriteInPlaceWhereRenamingCannotServe) {
 TEST(Files, WriteFollowsTheUsersPermissions) {
     if (::geteuid() == 0) {
         // Root writes into any file and folder, so these cases only show for an ordinary user.
-        if (std::getenv(rerunMark) != nullptr) FAIL() << "setpriv left the test running as root";
-        std::string why;
-        const int status = rerunAsNobody(why);
-        if (status < 0) GTEST_SKIP() << "not checked: " << why;
-        EXPECT_EQ(status, 0) << "the run as \"nobody\" failed (its output is above)";
+        runAsNobodyInstead();
         return;
     }
     TempDir dir;
@@ -415,11 +421,7 @@ TEST(Files, InPlaceWriteTakesRoomBeforeOverwriting) {
 TEST(Files, InPlaceWriteInAReadOnlyFolderKeepsTheOldFileWhenRoomRunsOut) {
     if (::geteuid() == 0) {
         // Root may write into any folder, so the temporary file would be made all the same.
-        if (std::getenv(rerunMark) != nullptr) FAIL() << "setpriv left the test running as root";
-        std::string why;
-        const int status = rerunAsNobody(why);
-        if (status < 0) GTEST_SKIP() << "not checked: " << why;
-        EXPECT_EQ(status, 0) << "the run as \"nobody\" failed (its output is above)";
+        runAsNobodyInstead();
         return;
     }
     TempDir dir;

@@ -35,6 +35,19 @@ int known(int x, int y, int c) {
     return (x * 37 + y * 101 + c * 59 + x * y * 13) & 0xff;
 }
 
+// A refused file: one exact line on standard error (%s stands for its path) and an empty image.
+void expectRefused(const char* file, const char* message) {
+    SCOPED_TRACE(file);
+    std::string err;
+    const wy::PngImage image = load(file, &err);
+    std::string expected = message;
+    expected.replace(expected.find("%s"), 2, kDir + file);
+    EXPECT_EQ(err, expected);
+    EXPECT_EQ(image.width, 0);
+    EXPECT_EQ(image.height, 0);
+    EXPECT_TRUE(image.pixels.empty());
+}
+
 TEST(PngReader, FailuresWriteOneExactLine) {
     const struct {
         const char* file;
@@ -52,17 +65,7 @@ TEST(PngReader, FailuresWriteOneExactLine) {
         {"huge_area.png", "png: unsupported header (32768x32768 depth 8) %s\n"},
         {"inflate_bomb.png", "png: inflate failed %s\n"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        std::string err;
-        const wy::PngImage image = load(c.file, &err);
-        std::string expected = c.message;
-        expected.replace(expected.find("%s"), 2, kDir + c.file);
-        EXPECT_EQ(err, expected);
-        EXPECT_EQ(image.width, 0);
-        EXPECT_EQ(image.height, 0);
-        EXPECT_TRUE(image.pixels.empty());
-    }
+    for (const auto& c : cases) expectRefused(c.file, c.message);
 }
 
 TEST(PngReader, ReadsWhatTheImageWriterWrites) {
@@ -222,16 +225,7 @@ TEST(PngReader, InterlaceRefusals) {
         {"interlace2.png", "png: unsupported interlace method 2 %s\n"},
         {"adam7_truncated.png", "png: truncated scanlines %s\n"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        std::string err;
-        const wy::PngImage image = load(c.file, &err);
-        std::string expected = c.message;
-        expected.replace(expected.find("%s"), 2, kDir + c.file);
-        EXPECT_EQ(err, expected);
-        EXPECT_EQ(image.width, 0);
-        EXPECT_TRUE(image.pixels.empty());
-    }
+    for (const auto& c : cases) expectRefused(c.file, c.message);
 }
 
 TEST(PngReader, MemoryFormNamesTheCallersSource) {
