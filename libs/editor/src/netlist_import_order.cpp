@@ -135,16 +135,16 @@ void Importer::followNetlistOrder() {
         if (isPull(component.type) && !component.connected.empty()) pullSlots.push_back(c);
     }
     std::vector<std::uint32_t> to =
-        reassignSlots(transistorSlots, context.components.size(), [&](std::uint32_t a, std::uint32_t b) {
-            return transistorOf.at(a) < transistorOf.at(b);
-        });
+        reassignSlots(transistorSlots, context.components.size(),
+                      [&](std::uint32_t a, std::uint32_t b) { return transistorOf[a] < transistorOf[b]; });
     const std::vector<std::uint32_t> pullTo =
         reassignSlots(pullSlots, context.components.size(), [&](std::uint32_t a, std::uint32_t b) {
             return vertexOrder(context.components[a].connected[0]) <
                    vertexOrder(context.components[b].connected[0]);
         });
     for (const std::uint32_t c : pullSlots) to[c] = pullTo[c];
-    if (!identity(to)) {
+    const bool componentsMoved = !identity(to);
+    if (componentsMoved) {
         permuteComponents(context, to);
         remap(components, to);
         for (auto& [t, c] : placed_devices) c = to[c];
@@ -169,7 +169,8 @@ void Importer::followNetlistOrder() {
     const std::vector<std::uint32_t> vertexTo =
         reassignSlots(vertexSlots, context.vertices.size(),
                       [&](std::uint32_t a, std::uint32_t b) { return vertexOrder(a) < vertexOrder(b); });
-    if (!identity(vertexTo)) {
+    const bool verticesMoved = !identity(vertexTo);
+    if (verticesMoved) {
         permuteVertices(context, vertexTo);
         remap(vertices, vertexTo);
         for (auto& [name, v] : pull_only_nets) v = vertexTo[v];
@@ -177,7 +178,7 @@ void Importer::followNetlistOrder() {
         for (std::uint32_t v = 0; v < vertexTo.size(); ++v) rowOf[vertexTo[v]] = verified_row_of[v];
         verified_row_of = std::move(rowOf);
     }
-    if (!identity(to) || !identity(vertexTo)) {
+    if (componentsMoved || verticesMoved) {
         context.bumpRevision();
         context.spatial.invalidate();
     }
