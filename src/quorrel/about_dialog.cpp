@@ -10,6 +10,7 @@
 #include "wyui/group_box.h"
 #include "wyui/scroll_area.h"
 #include "wyui/skin.h"
+#include "wyui/ui_root.h"
 
 // Only for their version macros: the credits name what the program was compiled against.
 #include <ft2build.h>
@@ -19,7 +20,9 @@
 #include <imgui.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace editor {
 
@@ -50,17 +53,120 @@ constexpr int kCreditsSpacing = 2;
 constexpr int kFrameMargin = 8;
 constexpr int kCreditsMinimumWidth = 470;
 constexpr int kCreditsMinimumHeight = 200;
+constexpr int kCreditsFloorHeight = 60;
 // Pixels.
 constexpr int kBeforeLegal = 10;
 constexpr int kAfterLegal = 12;
 constexpr int kBetweenCredits = 6;
 constexpr int kBeforeFreetypeLines = 8;
 
+// The credits and the notices wrap at the width of the credits area at its minimum (less its margins
+// and bar), so no line widens the dialog beyond it.
+constexpr int kWrapWidth = kCreditsMinimumWidth - 2 * kCreditsMargin - 24;
+constexpr int kLegalWrapWidth = kCreditsMinimumWidth + 2 * kFrameMargin;
+
 #define QUORREL_STRINGIFY_(x) #x
 #define QUORREL_STRINGIFY(x) QUORREL_STRINGIFY_(x)
 
 const std::string& text(const char* key) {
     return core::I18n::instance().lookup(key);
+}
+
+// A label whose text breaks at spaces into lines no wider than its wrap width (style units); a word
+// wider than that keeps a line of its own. `text` keeps the whole text.
+class WrappingLabel : public wy::ui::Label {
+public:
+    WrappingLabel(const std::string& text_, int wrapUnits) : wy::ui::Label(text_), wrapUnits_(wrapUnits) {}
+
+    wy::Size sizeHint() override {
+        if (skin == nullptr) return {};
+        rewrap();
+        int width = 0;
+        for (const std::string& line : lines_) width = std::max(width, skin->textWidth(line));
+        return {width, skin->lineHeight() * static_cast<int>(std::max<std::size_t>(lines_.size(), 1))};
+    }
+
+    // Narrower than the text when the room is short: the dialog, not a line, decides the width.
+    wy::Size minimumSizeHint() override { return {0, sizeHint().height}; }
+
+    void paint(wy::IRenderer& renderer) override {
+        if (skin == nullptr) return;
+        rewrap();
+        const wy::Color color = skin->textColor("Label", disabled ? 4 : 0, styleKey("Label"));
+        const int lineHeight = skin->lineHeight();
+        wy::Pos anchor = pos;
+        if (alignment == 1) anchor.x += size.width / 2;
+        if (alignment == 2) anchor.x += size.width;
+        anchor.y += lineHeight / 2;
+        for (const std::string& line : lines_) {
+            skin->drawText(renderer, anchor, line, alignment, 1, color);
+            anchor.y += lineHeight;
+        }
+    }
+
+    const std::vector<std::string>& lines() {
+        rewrap();
+        return lines_;
+    }
+
+private:
+    void rewrap() {
+        if (skin == nullptr) return;
+        const int width = stylePixels(wrapUnits_, skin->uiScale);
+        if (width == wrappedAt_ && text == wrappedText_ && skin == wrappedSkin_) return;
+        wrappedAt_ = width;
+        wrappedText_ = text;
+        wrappedSkin_ = skin;
+        lines_.clear();
+        std::string line;
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            std::size_t end = text.find(' ', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string word = text.substr(start, end - start);
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && skin->textWidth(longer) > width) {
+                lines_.push_back(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+            start = end + 1;
+        }
+        lines_.push_back(line);
+    }
+
+    int wrapUnits_;
+    int wrappedAt_ = -1;
+    std::string wrappedText_;
+    const wy::ui::Skin* wrappedSkin_ = nullptr;
+    std::vector<std::string> lines_;
+};
+
+std::shared_ptr<wy::ui::Label> makeWrappingLabel(const std::string& text_, const char* objectName,
+                                                 int wrapUnits) {
+    auto label = std::make_shared<WrappingLabel>(text_, wrapUnits);
+    label->objectName = objectName;
+    label->horizontalPolicy = wy::ui::SizePolicy::Expanding;
+    label->invalidateLayout();
+    return label;
+}
+
+// The credits' wished height gives way to a window too small for the dialog (down to a few lines), so
+// the dialog, Close included, stays inside and the credits scroll.
+void fitCreditsToRoot(FormDialog& dialog, wy::ui::ScrollArea& credits) {
+    uikit::WyuiRuntime& runtime = dialog.runtime;
+    const int rootWidth = runtime.framebufferWidth();
+    const int rootHeight = runtime.framebufferHeight();
+    const int overHeight = dialog.size.height - rootHeight;
+    if (overHeight <= 0) return;
+    credits.minimumSize.height = std::max(stylePixels(kCreditsFloorHeight, runtime.skin().uiScale),
+                                          credits.minimumSize.height - overHeight);
+    credits.invalidateLayout();
+    runtime.uiRoot().updateLayout();
+    const int x = std::max(0, (rootWidth - dialog.size.width) / 2);
+    const int y = std::max(0, (rootHeight - dialog.size.height) / 3);
+    dialog.moveBy({x - dialog.pos.x, y - dialog.pos.y});
 }
 
 } // namespace
@@ -122,8 +228,8 @@ std::shared_ptr<FormDialog> showAboutDialog(uikit::WyuiRuntime& runtime) {
     credits->setContentsMargins(kCreditsMargin, kCreditsMargin, kCreditsMargin, kCreditsMargin);
     credits->setSpacing(kCreditsSpacing);
     for (const AboutCredit& credit : aboutCredits()) {
-        credits->addWidget(makeAboutLabel(credit.library, "about_credit"), 0);
-        credits->addWidget(makeAboutLabel(credit.role, "about_note"), 0);
+        credits->addWidget(makeWrappingLabel(credit.library, "about_credit", kWrapWidth), 0);
+        credits->addWidget(makeWrappingLabel(credit.role, "about_note", kWrapWidth), 0);
         credits->addSpacing(kBetweenCredits);
     }
     credits->addStretch(1);
@@ -146,12 +252,13 @@ std::shared_ptr<FormDialog> showAboutDialog(uikit::WyuiRuntime& runtime) {
     main->addWidget(frame, 0);
 
     main->addSpacing(kBeforeFreetypeLines);
-    main->addWidget(makeAboutLabel(kFreetypeCredit, "about_legal"), 0);
-    main->addWidget(makeAboutLabel(kFreetypeNotice, "about_legal"), 0);
+    main->addWidget(makeWrappingLabel(kFreetypeCredit, "about_legal", kLegalWrapWidth), 0);
+    main->addWidget(makeWrappingLabel(kFreetypeNotice, "about_legal", kLegalWrapWidth), 0);
 
     dialog->form->addRow(main);
     dialog->addAcceptButton(text("common.close"));
     dialog->open();
+    fitCreditsToRoot(*dialog, *scroll);
     return dialog;
 }
 

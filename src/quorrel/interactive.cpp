@@ -64,7 +64,19 @@ std::ostream& errOf(const InteractiveApp& app) {
 // Steps 1 to 4: the settings, the folder and scale lines, and the values this run uses.
 void loadSettings(InteractiveApp& app, const CommandLineOptions& options) {
     const AppSettings defaults;
-    app.settingsFile = loadSettingsFile(app.settings, errOf(app));
+    // Only a first start asks the monitor, and through the GLFW library that the run keeps for its window
+    // (started early for it): no second GLFW is started and ended for the question.
+    const MonitorQuery monitor = [&app]() -> std::optional<platform::MonitorFacts> {
+        try {
+            if (!app.glfw) app.glfw = std::make_unique<platform::GlfwLibrary>();
+        } catch (const std::exception&) {
+            return std::nullopt; // start-up fails at the window with GLFW's own report
+        }
+        platform::MonitorFacts facts;
+        if (!platform::primaryMonitorFacts(facts)) return std::nullopt;
+        return facts;
+    };
+    app.settingsFile = loadSettingsFile(app.settings, errOf(app), monitor);
     if (!app.settingsFile.path.empty()) outOf(app) << app.settings.configDir << "\n";
 
     app.savedUiScale = app.settings.ui_scale;
@@ -120,6 +132,13 @@ void reportMissingAssets(InteractiveApp& app) {
     }
 }
 
+// Script panels write in the interface's face at the UI scale, not Dear ImGui's bitmap font magnified.
+void loadScriptPanelFace(InteractiveApp& app) {
+    const std::string face = app.runtime->freetypeLoaded() ? app.settings.ui_font : std::string(kBuiltInFace);
+    if (app.imgui->useFace(face, static_cast<float>(app.fontSizeInEffect))) return;
+    errOf(app) << "imgui: could not load '" << face << "'; script panels use Dear ImGui's built-in font\n";
+}
+
 void loadSceneFont(InteractiveApp& app, float initialLogicalHeight) {
     const float logicalHeight = initialLogicalHeight > 0.0f ? initialLogicalHeight : 1.0f;
     const float ratio = static_cast<float>(app.window->framebufferHeight()) / logicalHeight;
@@ -133,7 +152,7 @@ void startUp(InteractiveApp& app, const CommandLineOptions& options) {
     loadSettings(app, options);
     const float initialLogicalHeight = static_cast<float>(app.windowHeight) / app.viewScale;
 
-    app.glfw = std::make_unique<platform::GlfwLibrary>();
+    if (!app.glfw) app.glfw = std::make_unique<platform::GlfwLibrary>();
     loadCatalogs(app);
     app.window = std::make_unique<platform::Window>(app.windowWidth, app.windowHeight, kWindowTitle);
     app.window->setVSync(true);
@@ -148,6 +167,7 @@ void startUp(InteractiveApp& app, const CommandLineOptions& options) {
     // From here on the settings hold only what config.json says: the scale in effect was handed to the
     // renderers and goes to the menu bar, never to the editor's copy.
     reportMissingAssets(app);
+    loadScriptPanelFace(app);
 
     app.transcript = std::make_unique<ChatBox>();
     app.editor = std::make_unique<editor::Editor>(*app.input, app.clipboard.get(), "./", app.settings,
@@ -318,7 +338,10 @@ void runFrame(InteractiveApp& app, const InteractiveHooks& hooks, LoopEvents& lo
     app.simWiring->update();
     app.simPanel->updatePlayback();
 
-    lua::setLuaDrawOrigin(static_cast<float>(canvas.x), static_cast<float>(canvas.y));
+    // Scripts place their windows in Dear ImGui's logical units, the toolkit the canvas in pixels.
+    const core::Vec2 origin =
+        app.imgui->framebufferToLogical(static_cast<float>(canvas.x), static_cast<float>(canvas.y));
+    lua::setLuaDrawOrigin(origin.x, origin.y);
     ed.updateCurrentTool();
     ed.render();
     render::flush();

@@ -11,6 +11,7 @@
 #include "wyui/skin.h"
 #include "wyui/ui_root.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -35,6 +36,9 @@ constexpr int kRowSpacing = 8;
 constexpr int kKeyColumnWidth = 120;
 constexpr int kListMinimumWidth = 620;
 constexpr int kListMinimumHeight = 380;
+// What the list keeps at least when the window is smaller than the dialog.
+constexpr int kListFloorWidth = 200;
+constexpr int kListFloorHeight = 60;
 constexpr int kDialogSpacing = 6;
 // Pixels.
 constexpr int kAfterHeading = 2;
@@ -69,6 +73,9 @@ std::shared_ptr<wy::ui::HBoxLayout> buildRow(const ShortcutEntry& entry, const w
     auto row = std::make_shared<wy::ui::HBoxLayout>();
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kRowSpacing);
+    // A box grows down by default and would share the list's spare height with the closing stretch:
+    // a short search result would spread over the whole area instead of staying at the top.
+    row->verticalPolicy = wy::ui::SizePolicy::Fixed;
 
     // A fixed, minimum-width key column lines the descriptions up.
     auto keys = makeStyledLabel(entry.keys, "key_combo");
@@ -110,8 +117,32 @@ public:
     }
 };
 
-// The dialog's content: the search field and, below it, the scrolled list.
-void fillKeymapDialog(FormDialog& dialog) {
+// The list's minimum is a wish: in a window too small for it the list gives up the difference (down to
+// a few rows), so the whole dialog, Close included, stays inside; the list scrolls.
+void fitListToRoot(FormDialog& dialog, wy::ui::ScrollArea& list) {
+    uikit::WyuiRuntime& runtime = dialog.runtime;
+    const int rootWidth = runtime.framebufferWidth();
+    const int rootHeight = runtime.framebufferHeight();
+    const int overWidth = dialog.size.width - rootWidth;
+    const int overHeight = dialog.size.height - rootHeight;
+    if (overWidth <= 0 && overHeight <= 0) return;
+    const float scale = dialog.runtime.skin().uiScale;
+    if (overWidth > 0)
+        list.minimumSize.width =
+            std::max(stylePixels(kListFloorWidth, scale), list.minimumSize.width - overWidth);
+    if (overHeight > 0)
+        list.minimumSize.height =
+            std::max(stylePixels(kListFloorHeight, scale), list.minimumSize.height - overHeight);
+    list.invalidateLayout();
+    runtime.uiRoot().updateLayout();
+    const int x = std::max(0, (rootWidth - dialog.size.width) / 2);
+    const int y = std::max(0, (rootHeight - dialog.size.height) / 3);
+    dialog.moveBy({x - dialog.pos.x, y - dialog.pos.y});
+}
+
+// The dialog's content: the search field and, below it, the scrolled list, which it returns (the dialog
+// owns it).
+wy::ui::ScrollArea* fillKeymapDialog(FormDialog& dialog) {
     wy::ui::Skin* skin = &dialog.runtime.skin();
 
     auto column = std::make_shared<wy::ui::VBoxLayout>();
@@ -143,6 +174,7 @@ void fillKeymapDialog(FormDialog& dialog) {
     dialog.form->addRow(search);
     column->addWidget(scroll, 0);
     dialog.form->addRow(column);
+    return area;
 }
 
 } // namespace
@@ -326,9 +358,10 @@ std::shared_ptr<wy::ui::VBoxLayout> buildShortcutList(const std::vector<Shortcut
 std::shared_ptr<FormDialog> showKeymapDialog(uikit::WyuiRuntime& runtime) {
     runtime.skin().applyStyleSheet(kKeymapStyleSheet, nullptr);
     auto dialog = std::make_shared<FormDialog>(text("help.shortcuts"), runtime);
-    fillKeymapDialog(*dialog);
+    wy::ui::ScrollArea* list = fillKeymapDialog(*dialog);
     dialog->addAcceptButton(text("common.close"));
     dialog->open();
+    fitListToRoot(*dialog, *list);
     // The root gives a new window's first control, the search field, the focus; typing reaches the
     // field only once the user has picked it.
     runtime.uiRoot().setFocus(nullptr);

@@ -3,6 +3,8 @@
 
 #include "core/files.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <locale>
 #include <sstream>
@@ -36,7 +38,19 @@ std::string settingsText(const AppSettings& settings) {
     return writeSettings(settings).dump(settingsIndent);
 }
 
-SettingsFile loadSettingsFile(AppSettings& settings, std::ostream& err) {
+float firstStartUiScale(float contentScale) {
+    if (!std::isfinite(contentScale)) return 1.0f;
+    const float quarters = std::round(contentScale * 4.0f) / 4.0f;
+    return std::clamp(quarters, 1.0f, kMaxUiScale);
+}
+
+void applyMonitorDefaults(AppSettings& settings, const platform::MonitorFacts& facts) {
+    settings.ui_scale = firstStartUiScale(facts.contentScale);
+    if (facts.workWidth > 0) settings.win_wid = std::min(settings.win_wid, facts.workWidth);
+    if (facts.workHeight > 0) settings.win_hei = std::min(settings.win_hei, facts.workHeight);
+}
+
+SettingsFile loadSettingsFile(AppSettings& settings, std::ostream& err, const MonitorQuery& monitor) {
     SettingsFile file;
     std::string home;
     if (!core::homeDirectory(home)) return file;
@@ -49,6 +63,13 @@ SettingsFile loadSettingsFile(AppSettings& settings, std::ostream& err) {
         } else if (pathExists(file.path)) {
             throw std::runtime_error("cannot read " + file.path);
         } else {
+            if (monitor) {
+                if (const std::optional<platform::MonitorFacts> facts = monitor())
+                    applyMonitorDefaults(settings, *facts);
+                else
+                    err << "editor: no monitor reported its scale; the first start uses UI scale "
+                        << settings.ui_scale << "\n";
+            }
             core::writeFile(file.path, settingsText(settings));
         }
         file.writable = true;

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "editor/app_settings.h"
+#include "platform/window.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -16,10 +19,21 @@ struct SettingsFile {
     bool writable = false;
 };
 
+// Asks the monitor what a first start should use; nullopt when there is none to ask. Called only when
+// config.json is missing, after the window layer is up.
+using MonitorQuery = std::function<std::optional<platform::MonitorFacts>()>;
+
 // Finds the settings folder under the home folder (creating its last level), reads config.json into
-// `settings` or writes the defaults there when it is missing, and keeps the baseline text. Problems
-// are reported on `err`, one line each, and the run goes on with the defaults.
-SettingsFile loadSettingsFile(AppSettings& settings, std::ostream& err);
+// `settings` or, when it is missing, writes the defaults there, made to fit the monitor that `monitor`
+// reports (see applyMonitorDefaults). Keeps the baseline text. Problems are reported on `err`, one line
+// each, and the run goes on with the defaults.
+SettingsFile loadSettingsFile(AppSettings& settings, std::ostream& err, const MonitorQuery& monitor = {});
+
+// A fixed scale of 2 makes an ordinary screen unusable: a first start takes the monitor's content scale,
+// rounded to a quarter and kept from 1 to kMaxUiScale, and the window size, each side no larger than
+// the work area (a side the monitor does not report stays).
+float firstStartUiScale(float contentScale);
+void applyMonitorDefaults(AppSettings& settings, const platform::MonitorFacts& facts);
 
 // Writes the settings when their text differs from the baseline. False with the reason on failure.
 bool saveSettingsFile(const SettingsFile& file, const AppSettings& settings, std::string& reason);

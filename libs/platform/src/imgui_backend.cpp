@@ -9,7 +9,11 @@
 #include <imgui.h>
 
 #include <cfloat>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace platform {
 
@@ -34,6 +38,17 @@ void applyCoordinateFactor(ImGuiIO& io, float factor, int framebufferWidth, int 
         io.MousePos.x *= factor;
         io.MousePos.y *= factor;
     }
+}
+
+// Dear ImGui's own checks abort on bytes that are no font, so the file's tag is looked at first: a
+// TrueType or OpenType face, or a collection (whose first face is used).
+bool looksLikeFace(const std::vector<char>& bytes) {
+    if (bytes.size() < 12) return false;
+    static constexpr const char* kTags[] = {"\x00\x01\x00\x00", "true", "typ1", "OTTO",
+                                            "1\x00\x00\x00",    "ttcf"};
+    for (const char* tag : kTags)
+        if (std::memcmp(bytes.data(), tag, 4) == 0) return true;
+    return false;
 }
 
 } // namespace
@@ -69,7 +84,57 @@ ImGuiBackend::~ImGuiBackend() {
     ImGui::DestroyContext(context_);
 }
 
+bool ImGuiBackend::useFace(const std::string& path, float size) {
+    if (!(size > 0.0f)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !looksLikeFace(bytes)) return false;
+
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontAtlas& atlas = *io.Fonts;
+    // The atlas frees what it owns with Dear ImGui's allocator.
+    void* data = ImGui::MemAlloc(bytes.size());
+    std::memcpy(data, bytes.data(), bytes.size());
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = true;
+    atlas.Clear();
+    ImFont* font = atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size * scale_, &config);
+    if (font == nullptr || !atlas.Build()) {
+        atlas.Clear();
+        atlas.AddFontDefault();
+        io.FontGlobalScale = 1.0f;
+        atlas.Build();
+        if (framed_) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
+        return false;
+    }
+    io.FontGlobalScale = 1.0f / scale_;
+    if (framed_) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    return true;
+}
+
+core::Vec2 ImGuiBackend::framebufferToLogical(float x, float y) const {
+    const int framebufferWidth = window_.framebufferWidth();
+    const int framebufferHeight = window_.framebufferHeight();
+    float toWindowX = 1.0f;
+    float toWindowY = 1.0f;
+    if (framebufferWidth > 0 && framebufferHeight > 0) {
+        toWindowX = static_cast<float>(window_.width()) / static_cast<float>(framebufferWidth);
+        toWindowY = static_cast<float>(window_.height()) / static_cast<float>(framebufferHeight);
+    }
+    if (!(toWindowX > 0.0f) || !(toWindowY > 0.0f)) return {x, y};
+    return {x * toWindowX * factor_, y * toWindowY * factor_};
+}
+
 void ImGuiBackend::newFrame() {
+    framed_ = true;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     applyCoordinateFactor(ImGui::GetIO(), factor_, window_.framebufferWidth(), window_.framebufferHeight());

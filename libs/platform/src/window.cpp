@@ -241,6 +241,23 @@ int chooseFullscreenMonitor(const ScreenRect& window, const std::vector<MonitorA
     return best >= 0 ? best : primary;
 }
 
+bool primaryMonitorFacts(MonitorFacts& facts) {
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (monitor == nullptr) return false;
+    float scaleX = 0.0f;
+    float scaleY = 0.0f;
+    glfwGetMonitorContentScale(monitor, &scaleX, &scaleY);
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
+    facts.contentScale = std::max(scaleX, scaleY);
+    facts.workWidth = width;
+    facts.workHeight = height;
+    return true;
+}
+
 ScreenRect windowedPlacement(const ScreenRect& saved) {
     return {saved.x, saved.y, saved.width > 0 ? saved.width : kFallbackWindowedWidth,
             saved.height > 0 ? saved.height : kFallbackWindowedHeight};

@@ -23,6 +23,7 @@
 
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,59 @@ TEST_F(AboutDialog, TheCreditsAreaAndItsBar) {
         dialog->done(0);
     }
 }
+
+// No credit or notice line is wider than the credits area: they wrap, and in a window smaller than the
+// dialog the credits give up height so that the dialog and Close stay inside.
+struct AboutWindow {
+    const char* name;
+    int width, height;
+    float scale;
+};
+
+void PrintTo(const AboutWindow& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << " at scale " << c.scale;
+}
+
+class AboutDialogFit : public ::testing::TestWithParam<AboutWindow> {};
+
+TEST_P(AboutDialogFit, TheCreditsWrapAndTheDialogStaysInsideTheWindow) {
+    const AboutWindow& c = GetParam();
+    quorrel_test::PanelKit kit(c.width, c.height);
+    kit.skin.setUiScale(c.scale);
+    auto dialog = editor::showAboutDialog(kit.ui());
+    kit.layout();
+    const AboutParts parts = partsOf(*dialog);
+    ASSERT_TRUE(parts.scroll && parts.credits);
+    const int viewport = parts.scroll->viewport().width;
+    int wrapped = 0;
+    for (const auto& child : parts.credits->children) {
+        auto label = std::dynamic_pointer_cast<wy::ui::Label>(child);
+        if (!label) continue;
+        SCOPED_TRACE(label->text);
+        EXPECT_LE(label->sizeHint().width, viewport);
+        EXPECT_LE(label->pos.x + label->size.width, parts.scroll->viewport().x + viewport);
+        if (label->size.height > kit.skin.lineHeight()) ++wrapped;
+    }
+    EXPECT_GT(wrapped, 0) << "the long rights notices take several lines";
+    EXPECT_LE(parts.frame->size.width, c.width);
+
+    const auto inside = [&](const wy::ui::Widget& w) {
+        return w.pos.x >= 0 && w.pos.y >= 0 && w.pos.x + w.size.width <= c.width &&
+               w.pos.y + w.size.height <= c.height;
+    };
+    EXPECT_TRUE(inside(*dialog)) << dialog->size.width << "x" << dialog->size.height;
+    ASSERT_EQ(dialog->buttons->children.size(), 1u);
+    EXPECT_TRUE(inside(*dialog->buttons->children[0])) << "Close";
+    EXPECT_GE(parts.scroll->size.width, static_cast<int>(470 * c.scale));
+    dialog->done(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, AboutDialogFit,
+                         ::testing::Values(AboutWindow{"LaptopAtScaleTwo", 1280, 738, 2.0f},
+                                           AboutWindow{"SmallAtScaleOne", 1024, 700, 1.0f}),
+                         [](const ::testing::TestParamInfo<AboutWindow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(AboutDialog, ALanguageChangeReachesTheNextOpening) {
     quorrel_test::ScopedCatalog catalog(

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -411,6 +412,78 @@ TEST_F(KeymapDialog, TypingFiltersAndEnterIsIgnored) {
     EXPECT_EQ(list()->skin, &kit.skin) << "the new list got the skin";
     dialog->done(0);
 }
+
+// The rows of a short result lie one under the other at the top; the stretch after them takes the
+// rest of the area.
+TEST_F(KeymapDialog, AShortSearchResultStaysAtTheTopOfTheList) {
+    kit.skin.setUiScale(2.0f);
+    auto dialog = editor::showKeymapDialog(kit.ui());
+    parts(*dialog);
+    root().setFocus(search, 3, false);
+    search->activate();
+    type("escape");
+    ASSERT_EQ(tokens(*list()), (std::vector<std::string>{"heading key.cat.transform", "gap 2", "row Escape",
+                                                         "row Escape", "gap 10", "heading key.cat.panels",
+                                                         "gap 2", "row Escape", "stretch"}));
+    root().updateLayout();
+    const auto& children = list()->children;
+    const int lineHeight = kit.skin.lineHeight();
+    const int spacing = 2 * 2; // the list's spacing, style units at scale 2
+    for (const std::size_t i : {2u, 3u, 7u}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(children[i]->size.height, lineHeight) << "a row is one line high";
+    }
+    EXPECT_EQ(children[3]->pos.y, children[2]->pos.y + lineHeight + spacing);
+    const int bottom = children[7]->pos.y + children[7]->size.height;
+    EXPECT_LT(bottom - list()->pos.y, 12 * lineHeight) << "the result stays at the top";
+    EXPECT_GT(children[8]->size.height, scroll->viewport().height / 2) << "the stretch takes the rest";
+    dialog->done(0);
+}
+
+// The list's 620 × 380 is a wish: in a smaller window the list gives way so that the dialog and its
+// Close button stay inside, and the list scrolls.
+struct FitCase {
+    const char* name;
+    int width, height;
+    float scale;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << " at scale " << c.scale;
+}
+
+class KeymapDialogFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(KeymapDialogFit, TheDialogAndItsCloseButtonStayInsideTheWindow) {
+    const FitCase& c = GetParam();
+    quorrel_test::PanelKit kit(c.width, c.height);
+    kit.skin.setUiScale(c.scale);
+    auto dialog = editor::showKeymapDialog(kit.ui());
+    kit.layout();
+    const auto inside = [&](const wy::ui::Widget& w) {
+        return w.pos.x >= 0 && w.pos.y >= 0 && w.pos.x + w.size.width <= c.width &&
+               w.pos.y + w.size.height <= c.height;
+    };
+    EXPECT_TRUE(inside(*dialog)) << dialog->pos.x << "," << dialog->pos.y << " " << dialog->size.width << "x"
+                                 << dialog->size.height;
+    ASSERT_EQ(dialog->buttons->children.size(), 1u);
+    EXPECT_TRUE(inside(*dialog->buttons->children[0])) << "Close";
+    auto column = std::dynamic_pointer_cast<wy::ui::VBoxLayout>(dialog->form->rows.at(1).field);
+    ASSERT_TRUE(column);
+    auto area = std::dynamic_pointer_cast<wy::ui::ScrollArea>(column->children.at(0));
+    ASSERT_TRUE(area);
+    EXPECT_TRUE(inside(*area));
+    EXPECT_GT(area->contentSize().height, area->viewport().height) << "the list scrolls";
+    EXPECT_GE(area->size.height, static_cast<int>(60 * c.scale)) << "a few rows stay in view";
+    dialog->done(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, KeymapDialogFit,
+                         ::testing::Values(FitCase{"LaptopAtScaleTwo", 1280, 738, 2.0f},
+                                           FitCase{"SmallAtScaleOne", 1024, 700, 1.0f}),
+                         [](const ::testing::TestParamInfo<FitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(KeymapDialog, EveryOpeningIsNewAndReappliesTheRules) {
     auto first = editor::showKeymapDialog(kit.ui());

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -156,5 +159,85 @@ TEST_F(SettingsFileTest, FailedSaveReportsTheReason) {
     EXPECT_FALSE(saveSettingsFile(file, s, reason));
     EXPECT_EQ(reason, "cannot open file for writing: " + file.path);
 }
+
+// The monitor as a first start sees it, and whether it was asked.
+struct FakeMonitor {
+    std::optional<platform::MonitorFacts> facts;
+    int asked = 0;
+    MonitorQuery query() {
+        return [this] {
+            ++asked;
+            return facts;
+        };
+    }
+};
+
+TEST_F(SettingsFileTest, TheFirstStartOnAnOrdinaryScreenWritesScaleOne) {
+    FakeMonitor monitor{platform::MonitorFacts{1.0f, 1280, 800}};
+    AppSettings s;
+    std::ostringstream err;
+    const SettingsFile file = loadSettingsFile(s, err, monitor.query());
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(monitor.asked, 1);
+    EXPECT_EQ(s.ui_scale, 1.0f);
+    EXPECT_EQ(s.win_wid, 1280);
+    EXPECT_EQ(s.win_hei, 738);
+    const std::string text = core::readFile(configPath());
+    EXPECT_NE(text.find("\"ui_scale\":1,"), std::string::npos) << text;
+    EXPECT_EQ(file.baseline, text) << "nothing to write back at exit";
+}
+
+TEST_F(SettingsFileTest, AStoredFileIsUsedWithoutAskingTheMonitor) {
+    core::ensureDirectory(home_.file(".morl_tracing"));
+    core::writeFile(configPath(), "{\"ui_scale\": 2, \"win_wid\": 1600}");
+    FakeMonitor monitor{platform::MonitorFacts{1.0f, 1024, 600}};
+    AppSettings s;
+    std::ostringstream err;
+    loadSettingsFile(s, err, monitor.query());
+    EXPECT_EQ(monitor.asked, 0);
+    EXPECT_EQ(s.ui_scale, 2.0f);
+    EXPECT_EQ(s.win_wid, 1600);
+    EXPECT_EQ(s.win_hei, 738);
+}
+
+TEST_F(SettingsFileTest, AFirstStartWithoutAMonitorKeepsTheDefaultsAndSaysSo) {
+    FakeMonitor monitor;
+    AppSettings s;
+    std::ostringstream err;
+    loadSettingsFile(s, err, monitor.query());
+    EXPECT_EQ(monitor.asked, 1);
+    EXPECT_EQ(err.str(), "editor: no monitor reported its scale; the first start uses UI scale 2\n");
+    EXPECT_EQ(core::readFile(configPath()), settingsText(AppSettings()));
+}
+
+struct MonitorCase {
+    const char* name;
+    platform::MonitorFacts facts;
+    float scale;
+    int width, height;
+};
+
+class FirstStartMonitor : public testing::TestWithParam<MonitorCase> {};
+
+TEST_P(FirstStartMonitor, ScaleToAQuarterAndWindowInsideTheWorkArea) {
+    const MonitorCase& c = GetParam();
+    AppSettings s;
+    applyMonitorDefaults(s, c.facts);
+    EXPECT_EQ(s.ui_scale, c.scale);
+    EXPECT_EQ(s.win_wid, c.width);
+    EXPECT_EQ(s.win_hei, c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FirstStartMonitor,
+    testing::Values(MonitorCase{"Ordinary", {1.0f, 1920, 1050}, 1.0f, 1280, 738},
+                    MonitorCase{"Small", {1.0f, 1024, 600}, 1.0f, 1024, 600},
+                    MonitorCase{"LowDensityKeepsOne", {0.8f, 1280, 800}, 1.0f, 1280, 738},
+                    MonitorCase{"OneAndAQuarter", {1.3f, 2560, 1400}, 1.25f, 1280, 738},
+                    MonitorCase{"HalfwayRoundsUp", {1.875f, 2560, 1400}, 2.0f, 1280, 738},
+                    MonitorCase{"Double", {2.0f, 1440, 877}, 2.0f, 1280, 738},
+                    MonitorCase{"Huge", {40.0f, 0, 0}, 8.0f, 1280, 738},
+                    MonitorCase{"NotANumber", {std::nanf(""), -5, 700}, 1.0f, 1280, 700}),
+    [](const testing::TestParamInfo<MonitorCase>& info) { return std::string(info.param.name); });
 
 } // namespace

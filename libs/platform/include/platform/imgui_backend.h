@@ -5,7 +5,10 @@
 // Dear ImGui works in logical units (window coordinates divided by the UI scale), as the canvas does.
 #pragma once
 
+#include "core/geometry.h"
 #include "platform/input_router.h"
+
+#include <string>
 
 struct ImGuiContext;
 
@@ -34,12 +37,26 @@ public:
 
     float scale() const { return scale_; }
 
+    // Draws with the TrueType face in `path` at `size` logical units: rasterised at size × scale pixels
+    // and shown at 1 / scale, so the text is as crisp as the interface's at any scale. False when the file
+    // cannot be read or holds no TrueType or OpenType face (the font in use stays) or the face does not
+    // build (Dear ImGui's built-in font takes its place). Rebuilds the font texture when frames were
+    // drawn with the old font.
+    bool useFace(const std::string& path, float size);
+
+    // A point in the framebuffer's pixels (where the toolkit places the canvas) in Dear ImGui's logical
+    // units; as it is when the window or its framebuffer has no size.
+    core::Vec2 framebufferToLogical(float x, float y) const;
+
 private:
     Window& window_;
     float scale_ = 1.0f;
     // The factor from window coordinates to Dear ImGui's: 1 / scale, never 0 or below.
     float factor_ = 1.0f;
     ImGuiContext* context_ = nullptr;
+    // Set by the first newFrame, which makes the OpenGL 3 back end's objects, the font texture among
+    // them.
+    bool framed_ = false;
 };
 
 // Hides keys and characters while Dear ImGui wants the keyboard, and buttons and the wheel while it wants

@@ -6,6 +6,7 @@
 //   - GlfwLibrary, glfwErrorCallback
 //   - Window
 //   - full screen: ScreenRect, MonitorArea, chooseFullscreenMonitor, windowedPlacement
+//   - the primary monitor: MonitorFacts, primaryMonitorFacts
 //   - cursors: the shape numbers, drawnCursorImage
 //   - frame functions: beginFrame2D, toLogical
 //
@@ -131,6 +132,20 @@ inline constexpr int kFallbackWindowedHeight = 738;
 // Where a window leaving full screen goes: the saved position and size, each dimension that is not
 // above 0 replaced by its fallback.
 ScreenRect windowedPlacement(const ScreenRect& saved);
+
+// ---- the primary monitor ------------------------------------------------------------------------------
+// What a first start sizes the interface and the window by.
+struct MonitorFacts {
+    // The larger of the monitor's two content scales (1 on an ordinary 96 dpi screen).
+    float contentScale = 1.0f;
+    // The work area (the monitor less task bars and docks), screen coordinates.
+    int workWidth = 0;
+    int workHeight = 0;
+};
+
+// The primary monitor's facts; false when GLFW reports no monitor. Needs a live GlfwLibrary: it opens no
+// display connection of its own.
+bool primaryMonitorFacts(MonitorFacts& facts);
 
 // ---- cursors ------------------------------------------------------------------------------------------
 // Shapes 5 to 8 have no standard cursor in GLFW 3.3, so the program draws them: 32 × 32 RGBA, white with

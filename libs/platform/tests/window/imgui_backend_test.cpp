@@ -1,6 +1,7 @@
 // Dear ImGui on a real window: logical units through the coordinate factor, the input layer hiding what
 // Dear ImGui wants, the chained callbacks, and one drawn window.
 #include "gl_test/harness.h"
+#include "lua/imgui_bindings.h"
 #include "platform/glfw_input.h"
 #include "platform/imgui_backend.h"
 #include "platform/key_codes.h"
@@ -12,14 +13,18 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
+#include <lua.hpp>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace platform::test {
 namespace {
@@ -240,6 +245,158 @@ TEST_F(ImGuiGl, KeepsNoIniFile) {
     for (int i = 0; i < 2; ++i) frame(panel);
     backend.reset(); // a context with a file name saves it here
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// ---- script panels -------------------------------------------------------------------------------------
+
+const std::string kInterfaceFace = std::string(QUORREL_SOURCE_DIR) + "/assets/ui_skin/Fonts/DejaVuSans.ttf";
+
+// A Lua state with the ImGui table, closed with the case.
+struct ScriptState {
+    ScriptState() : L(luaL_newstate()) {
+        luaL_openlibs(L);
+        lua::registerImGuiBindings(L);
+    }
+    ~ScriptState() {
+        lua_close(L);
+        lua::setLuaDrawOrigin(0, 0);
+    }
+    ScriptState(const ScriptState&) = delete;
+    ScriptState& operator=(const ScriptState&) = delete;
+    // Runs a chunk in a script scope; the error text, or "" when it ran.
+    std::string run(const char* chunk) {
+        lua::ImGuiScriptScope scope;
+        if (luaL_dostring(L, chunk) == 0) return "";
+        std::string error = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "?";
+        lua_pop(L, 1);
+        return error;
+    }
+    double number(const char* name) {
+        lua_getglobal(L, name);
+        const double value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+    lua_State* L;
+};
+
+// At scale 2 the canvas below a 66-pixel menu row starts 33 logical units down: a script's window at
+// canvas (0, 0) sits on the canvas's top edge, and the mouse reads relative to that corner.
+TEST_F(ImGuiGl, AScriptPanelAtScaleTwoPlacesItsWindowAndReadsTheMouseFromTheCanvasOrigin) {
+    start(2.0f);
+    ScriptState script;
+    constexpr float kCanvasX = 40.0f; // framebuffer pixels, as the dock host gives them
+    constexpr float kCanvasY = 66.0f;
+    const core::Vec2 origin = backend->framebufferToLogical(kCanvasX, kCanvasY);
+    EXPECT_EQ(origin.x, 20.0f);
+    EXPECT_EQ(origin.y, 33.0f);
+    glfwSetCursorPos(window->handle(), 140, 166); // canvas pixels (100, 100): 50 units each way
+
+    const std::uint32_t clearColor = gltest::rgba(0, 0, 64);
+    std::string error;
+    for (int i = 0; i < 3; ++i) {
+        render::clearWithColor(clearColor);
+        frame([&] {
+            lua::setLuaDrawOrigin(origin.x, origin.y);
+            error = script.run(R"(
+                ImGui.SetNextWindowPos(0, 0)
+                ImGui.SetNextWindowSize(200, 100)
+                ImGui.Begin("script panel")
+                wx, wy = ImGui.GetWindowPos()
+                mx, my = ImGui.GetMousePos()
+                ImGui.End()
+            )");
+        });
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(script.number("wx"), 0.0);
+    EXPECT_EQ(script.number("wy"), 0.0);
+    EXPECT_EQ(script.number("mx"), 50.0);
+    EXPECT_EQ(script.number("my"), 50.0);
+    const ImGuiWindow* panelWindow = ImGui::FindWindowByName("script panel");
+    ASSERT_NE(panelWindow, nullptr);
+    EXPECT_EQ(panelWindow->Pos.x, 20.0f);
+    EXPECT_EQ(panelWindow->Pos.y, 33.0f);
+
+    // Drawn from the canvas's corner: nothing above it or left of it, the title bar right below.
+    const core::Image image = readBackBuffer(*window);
+    gltest::saveScreen(image);
+    EXPECT_TRUE(gltest::pixelNear(image, 200, 63, clearColor));
+    EXPECT_TRUE(gltest::pixelNear(image, 37, 120, clearColor));
+    EXPECT_FALSE(gltest::pixelNear(image, 200, 69, clearColor, 8));
+    EXPECT_FALSE(gltest::pixelNear(image, 43, 120, clearColor, 8));
+}
+
+// Pixels of a region brighter than the window's background: the text's ink.
+int inkedPixels(const core::Image& image, int x0, int y0, int x1, int y1) {
+    int inked = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (gltest::channel(image, x, y, 0) > 90) ++inked;
+    return inked;
+}
+
+// The interface's face rasterised at 13 × 2 pixels and shown at 13 units: Dear ImGui's text is as
+// large as at scale 1 in logical units and its glyphs are made for the screen's pixels, not a 13-pixel
+// bitmap font magnified twice.
+TEST_F(ImGuiGl, AtScaleTwoScriptPanelsWriteInTheInterfaceFace) {
+    start(2.0f);
+    ASSERT_TRUE(backend->useFace(kInterfaceFace, 13.0f));
+    const auto text = [] {
+        ImGui::SetNextWindowPos(ImVec2(20, 20));
+        ImGui::SetNextWindowSize(ImVec2(300, 80));
+        ImGui::Begin("face");
+        ImGui::Text("Quorrel script panel 0123");
+        ImGui::End();
+    };
+    float fontSize = 0.0f;
+    float atlasSize = 0.0f;
+    for (int i = 0; i < 2; ++i) {
+        render::clearWithColor(gltest::rgba(0, 0, 0));
+        frame([&] {
+            text();
+            fontSize = ImGui::GetFontSize();
+            atlasSize = ImGui::GetFont()->FontSize;
+        });
+    }
+    EXPECT_EQ(fontSize, 13.0f);
+    EXPECT_EQ(atlasSize, 26.0f);
+    const core::Image image = readBackBuffer(*window);
+    gltest::saveScreen(image);
+    // The text line: logical (28, ~40) to (300, ~58), pixels twice that; below it the window is empty.
+    EXPECT_GT(inkedPixels(image, 56, 80, 600, 120), 1000);
+    EXPECT_EQ(inkedPixels(image, 56, 130, 600, 180), 0);
+
+    // A face chosen later replaces the atlas the frames were drawn with.
+    ASSERT_TRUE(backend->useFace(kInterfaceFace, 16.0f));
+    frame([&] {
+        text();
+        fontSize = ImGui::GetFontSize();
+    });
+    EXPECT_EQ(fontSize, 16.0f);
+}
+
+TEST_F(ImGuiGl, AFaceThatDoesNotLoadLeavesTheFontInUse) {
+    start(2.0f);
+    const test_support::TempDir folder;
+    const std::string notAFont = folder.file("notes.ttf");
+    {
+        std::ofstream out(notAFont, std::ios::binary);
+        out << "these are no glyphs, only some words of text";
+    }
+    for (const std::string& path : {folder.file("missing.ttf"), notAFont}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(backend->useFace(path, 13.0f));
+        frame([] {
+            ImGui::Begin("built-in");
+            ImGui::Text("still drawn");
+            ImGui::End();
+        });
+        EXPECT_EQ(ImGui::GetIO().FontGlobalScale, 1.0f);
+        EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);
+        EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0]->FontSize, 13.0f) << "Dear ImGui's built-in font";
+    }
+    EXPECT_FALSE(backend->useFace(kInterfaceFace, 0.0f));
 }
 
 TEST_F(ImGuiGl, LayerAnswersNothingWithoutAContext) {

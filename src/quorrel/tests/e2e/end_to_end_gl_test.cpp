@@ -68,6 +68,8 @@ using Clock = std::chrono::steady_clock;
 const std::string kSourceDir = QUORREL_SOURCE_DIR;
 const std::string kWorkDir = QUORREL_E2E_DIR; // shared by both runs
 const std::string kExample = kWorkDir + "/work/inverter.json";
+// The UI scale a first start stores on the test display, whose monitor has a content scale of 1.
+constexpr float kFirstStartScale = 1.0f;
 const std::string kScript = kWorkDir + "/commands.txt";
 
 // The panel background of the theme (hex 23 26 29) under the menu row.
@@ -423,7 +425,13 @@ protected:
         fs::remove(kExample);
         fs::copy_file(kSourceDir + "/examples/inverter.json", kExample);
     }
-    static std::string defaultSettingsText() { return settingsText(AppSettings{}); }
+    // A first start takes its UI scale from the monitor: 1 on the test display (96 dpi, no Xft.dpi);
+    // the default window fits its 1280 × 1024 screen.
+    static std::string defaultSettingsText() {
+        AppSettings firstStart;
+        firstStart.ui_scale = kFirstStartScale;
+        return settingsText(firstStart);
+    }
 
     const std::string kImGuiIni = kSourceDir + "/imgui.ini";
     bool iniBefore = false;
@@ -434,7 +442,7 @@ protected:
 void checkFinalSettings(const std::string& home) {
     const std::string text = core::readFile(home + "/.morl_tracing/config.json");
     EXPECT_NE(text.find("\"dock_layout_version\":1,"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"ui_scale\":2,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"ui_scale\":1,"), std::string::npos) << text;
     const std::size_t recent = text.find("\"recent_files\":[");
     ASSERT_NE(recent, std::string::npos) << text;
     const std::size_t first = text.find_first_not_of(" \n", recent + 16);
@@ -602,7 +610,7 @@ TEST_F(EndToEndGl, InProcess) {
     options.scaleGiven = true;
     options.scale = 1.0f;
     EXPECT_EQ(runInteractive(options, "quorrel", hooks), 0);
-    EXPECT_EQ(out.str(), home + "/.morl_tracing/\nUI scale: 1 (this run only; config.json keeps 2)\n");
+    EXPECT_EQ(out.str(), home + "/.morl_tracing/\nUI scale: 1 (this run only; config.json keeps 1)\n");
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(script.next, script.stages.size());
     rec.note("end");
@@ -755,7 +763,7 @@ TEST_F(EndToEndGl, Binary) {
     const std::string err = core::readFile(child.err);
     EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
     EXPECT_EQ(core::readFile(child.out),
-              home + "/.morl_tracing/\nUI scale: 1 (this run only; config.json keeps 2)\n");
+              home + "/.morl_tracing/\nUI scale: 1 (this run only; config.json keeps 1)\n");
     checkFinalSettings(home);
     checkSavedDrawing();
 
@@ -844,7 +852,7 @@ TEST_F(EndToEndGl, FrameAndSaveFailures) {
     const std::string prefix = "internal error: the hook failed\ncould not save settings to " + home +
                                "/.morl_tracing/config.json: ";
     EXPECT_EQ(err.str().substr(0, prefix.size()), prefix) << err.str();
-    EXPECT_EQ(out.str(), home + "/.morl_tracing/\nUI scale: 2 (from config.json)\n");
+    EXPECT_EQ(out.str(), home + "/.morl_tracing/\nUI scale: 1 (from config.json)\n");
 }
 
 // The function keys and the callbacks between the objects: F12 enters simulation and the canvas-only
