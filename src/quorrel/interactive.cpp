@@ -61,20 +61,25 @@ std::ostream& errOf(const InteractiveApp& app) {
     return app.err ? *app.err : std::cerr;
 }
 
-// Steps 1 to 4: the settings, the folder and scale lines, and the values this run uses.
-void loadSettings(InteractiveApp& app, const CommandLineOptions& options) {
+// Steps 1 to 4: the settings, the folder and scale lines, and the values this run uses. A GLFW that
+// could not start for a first start's question is kept in `glfwFailure`, for the start-up to report
+// where it starts GLFW.
+void loadSettings(InteractiveApp& app, const CommandLineOptions& options, std::exception_ptr& glfwFailure) {
     const AppSettings defaults;
     // Only a first start asks the monitor, and through the GLFW library that the run keeps for its window
     // (started early for it): no second GLFW is started and ended for the question.
-    const MonitorQuery monitor = [&app]() -> std::optional<platform::MonitorFacts> {
+    const MonitorQuery monitor = [&app, &glfwFailure]() -> std::optional<platform::MonitorFacts> {
         try {
             if (!app.glfw) app.glfw = std::make_unique<platform::GlfwLibrary>();
         } catch (const std::exception&) {
-            return std::nullopt; // start-up fails at the window with GLFW's own report
+            glfwFailure = std::current_exception();
+            return std::nullopt;
         }
         platform::MonitorFacts facts;
-        if (!platform::primaryMonitorFacts(facts)) return std::nullopt;
-        return facts;
+        if (platform::primaryMonitorFacts(facts)) return facts;
+        errOf(app) << "editor: no monitor reported its scale; the first start uses UI scale "
+                   << app.settings.ui_scale << "\n";
+        return std::nullopt;
     };
     app.settingsFile = loadSettingsFile(app.settings, errOf(app), monitor);
     if (!app.settingsFile.path.empty()) outOf(app) << app.settings.configDir << "\n";
@@ -149,9 +154,11 @@ void loadSceneFont(InteractiveApp& app, float initialLogicalHeight) {
 }
 
 void startUp(InteractiveApp& app, const CommandLineOptions& options) {
-    loadSettings(app, options);
+    std::exception_ptr glfwFailure;
+    loadSettings(app, options, glfwFailure);
     const float initialLogicalHeight = static_cast<float>(app.windowHeight) / app.viewScale;
 
+    if (glfwFailure) std::rethrow_exception(glfwFailure);
     if (!app.glfw) app.glfw = std::make_unique<platform::GlfwLibrary>();
     loadCatalogs(app);
     app.window = std::make_unique<platform::Window>(app.windowWidth, app.windowHeight, kWindowTitle);

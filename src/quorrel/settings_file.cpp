@@ -63,13 +63,9 @@ SettingsFile loadSettingsFile(AppSettings& settings, std::ostream& err, const Mo
         } else if (pathExists(file.path)) {
             throw std::runtime_error("cannot read " + file.path);
         } else {
-            if (monitor) {
+            if (monitor)
                 if (const std::optional<platform::MonitorFacts> facts = monitor())
                     applyMonitorDefaults(settings, *facts);
-                else
-                    err << "editor: no monitor reported its scale; the first start uses UI scale "
-                        << settings.ui_scale << "\n";
-            }
             core::writeFile(file.path, settingsText(settings));
         }
         file.writable = true;

@@ -19,8 +19,8 @@ struct SettingsFile {
     bool writable = false;
 };
 
-// Asks the monitor what a first start should use; nullopt when there is none to ask. Called only when
-// config.json is missing, after the window layer is up.
+// Asks the monitor what a first start should use; nullopt when there is none to ask (the query reports
+// why), and the defaults stay. Called only when config.json is missing.
 using MonitorQuery = std::function<std::optional<platform::MonitorFacts>()>;
 
 // Finds the settings folder under the home folder (creating its last level), reads config.json into

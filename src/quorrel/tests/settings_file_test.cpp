@@ -200,13 +200,13 @@ TEST_F(SettingsFileTest, AStoredFileIsUsedWithoutAskingTheMonitor) {
     EXPECT_EQ(s.win_hei, 738);
 }
 
-TEST_F(SettingsFileTest, AFirstStartWithoutAMonitorKeepsTheDefaultsAndSaysSo) {
+TEST_F(SettingsFileTest, AFirstStartWithoutAMonitorKeepsTheDefaults) {
     FakeMonitor monitor;
     AppSettings s;
     std::ostringstream err;
     loadSettingsFile(s, err, monitor.query());
     EXPECT_EQ(monitor.asked, 1);
-    EXPECT_EQ(err.str(), "editor: no monitor reported its scale; the first start uses UI scale 2\n");
+    EXPECT_EQ(err.str(), "");
     EXPECT_EQ(core::readFile(configPath()), settingsText(AppSettings()));
 }
 
