@@ -3,6 +3,7 @@
 
 #include "uikit/wyui_runtime.h"
 #include "wyui/renderer.h"
+#include "wyui/scroll_area.h"
 #include "wyui/skin.h"
 
 #include <algorithm>
@@ -173,7 +174,16 @@ void DockHost::requestRelayout() {
 std::shared_ptr<DockWidget> DockHost::addPanel(const std::string& title, const std::string& id,
                                                std::shared_ptr<wy::ui::Widget> content) {
     auto dock = std::make_shared<DockWidget>(title, id.empty() ? title : id);
-    dock->setWidget(content);
+    if (content) {
+        // A pane that cannot get the panel's minimum scrolls rather than hide its controls; the
+        // panel's minimum then no longer decides the column's width.
+        auto frame = std::make_shared<wy::ui::ScrollArea>();
+        frame->setFitContent(true);
+        frame->setWidget(content);
+        dock->setWidget(frame);
+    } else {
+        dock->setWidget(content);
+    }
     if (content) content->invalidateLayout();
     area_->addDock(dock, DockSide::Right);
     area_->hideDock(dock.get());
