@@ -102,15 +102,21 @@ Size Window::sizeHint() {
 
 void Window::resize(const Size&) {
     preferredSize = minimumSizeHint();
-    const auto place = [this] {
+    const auto target = [this] {
         const Size wanted = userSized ? userSize : sizeHint();
-        size = limited(
+        return limited(
             {std::max(wanted.width, preferredSize.width), std::max(wanted.height, preferredSize.height)});
-        layoutContent();
     };
-    place();
+    size = target();
+    layoutContent();
     // A content that scrolls once limited asks for its bar's room: one more pass settles it.
-    if (!userSized && limited(sizeHint()) != size) place();
+    if (!userSized) {
+        const Size again = target();
+        if (again != size) {
+            size = again;
+            layoutContent();
+        }
+    }
     layoutDirty = false;
 }
 

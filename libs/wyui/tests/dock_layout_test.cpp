@@ -223,7 +223,8 @@ TEST_F(DockLayoutTest, DraggingAHandleStopsAtTheNeighboursMinimum) {
     area->mouseMove(at(10, 90));
     EXPECT_NE(area->root->weights, before);
     ASSERT_EQ(area->root->weights.size(), 2u);
-    EXPECT_FLOAT_EQ(area->root->weights[0] + area->root->weights[1], 296.0f) << "the two lengths keep their sum";
+    EXPECT_FLOAT_EQ(area->root->weights[0] + area->root->weights[1], 296.0f)
+        << "the two lengths keep their sum";
     EXPECT_GT(area->root->weights[0], area->root->weights[1]) << "the grown minimum gets the larger share";
 }
 
