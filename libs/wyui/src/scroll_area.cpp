@@ -341,8 +341,9 @@ Size ScrollArea::minimumSizeHint() {
 void ScrollArea::resize(const Size& offered) {
     if (fitContent_) {
         // Whatever is offered, down to the minimum; the content scrolls in what is left.
+        // The area's own least size, not a subclass's wish: it is what keeps the area inside its cell.
         const Size hint = sizeHint();
-        const Size least = minimumSizeHint();
+        const Size least = ScrollArea::minimumSizeHint();
         size = {std::max(offered.width > 0 ? offered.width : hint.width, least.width),
                 std::max(offered.height > 0 ? offered.height : hint.height, least.height)};
         // A bar that comes or goes changes the hint; a window lays itself out once more for that.

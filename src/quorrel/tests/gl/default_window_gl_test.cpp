@@ -186,6 +186,7 @@ protected:
     core::Image step() {
         host->setLayoutMode(ed().simulationMode);
         menu->updateModeSelector();
+        console->update();
         shelf->update();
         nets->update();
         layers->update();
@@ -378,6 +379,7 @@ TEST_P(DefaultWindowLayoutGl, KeepsEveryControlOfItsPanelsReachable) {
     } else if (which == "lua") {
         ed().setSimulationMode(2);
     } else if (which == "console") {
+        for (int i = 0; i < 60; ++i) transcript.info("report line " + std::to_string(i));
         console->show();
     }
     step();
@@ -391,6 +393,13 @@ TEST_P(DefaultWindowLayoutGl, KeepsEveryControlOfItsPanelsReachable) {
         EXPECT_GT(input.size.height, 0);
         EXPECT_LE(input.pos.y + input.size.height, row->row()->pos.y)
             << "the input line is above the status row";
+        // The newest line is in view.
+        ASSERT_FALSE(console->rowsBox()->children.empty());
+        const wy::ui::Widget& newest = *console->rowsBox()->children.back();
+        const wy::Rect view = console->scrollArea()->viewport();
+        EXPECT_GT(view.height, 0);
+        EXPECT_GE(newest.pos.y, view.y);
+        EXPECT_LE(newest.pos.y + newest.size.height, view.y + view.height);
         // The divider above the console moves it.
         const wy::ui::DockNode* pane = host->dockArea().paneOf(console->dock().get());
         ASSERT_NE(pane, nullptr);
@@ -411,6 +420,16 @@ TEST_P(DefaultWindowLayoutGl, KeepsEveryControlOfItsPanelsReachable) {
         root.handleEvent(e);
         step();
         EXPECT_GT(host->dockArea().paneOf(console->dock().get())->rect.height, before) << "the divider drags";
+    }
+    if (which == "edit") {
+        // The history's buttons are in view as the pane opens, not only after scrolling it.
+        for (const wy::ui::Widget* button : {history->dropRedoButton.get(), history->clearButton.get()}) {
+            const wy::ui::DockNode* pane = host->dockArea().paneOf(history->dock.get());
+            ASSERT_NE(pane, nullptr);
+            EXPECT_GE(button->pos.y, pane->rect.y) << describe(*button);
+            EXPECT_LE(button->pos.y + button->size.height, pane->rect.y + pane->rect.height)
+                << describe(*button);
+        }
     }
     expectControlsReachable(*runtime->uiRoot().root, which);
 }
