@@ -3,6 +3,7 @@
 
 #include "uikit/wyui_runtime.h"
 #include "wyui/renderer.h"
+#include "wyui/scroll_area.h"
 #include "wyui/skin.h"
 
 #include <algorithm>
@@ -25,6 +26,22 @@ void fill(wy::IRenderer& renderer, std::uint32_t color, int x, int y, int width,
     renderer.fillRect(color, static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
                       static_cast<float>(height));
 }
+
+// The frame each panel sits in: it scrolls the panel in a pane too small for it, asks for the panel's
+// minimum height (so the area gives it that when there is room) but only a few bar widths across, so
+// that a panel's content never widens its column.
+class PaneFrame : public wy::ui::ScrollArea {
+public:
+    PaneFrame() { setFitContent(true); }
+    wy::Size minimumSizeHint() override {
+        wy::Size least = ScrollArea::minimumSizeHint();
+        if (const std::shared_ptr<wy::ui::Widget>& content = widget()) {
+            const int height = std::max(content->minimumSizeHint().height, content->minimumSize.height);
+            least.height = std::max(least.height, height);
+        }
+        return least;
+    }
+};
 
 } // namespace
 
@@ -173,7 +190,15 @@ void DockHost::requestRelayout() {
 std::shared_ptr<DockWidget> DockHost::addPanel(const std::string& title, const std::string& id,
                                                std::shared_ptr<wy::ui::Widget> content) {
     auto dock = std::make_shared<DockWidget>(title, id.empty() ? title : id);
-    dock->setWidget(content);
+    if (content) {
+        // A pane that cannot get the panel's minimum scrolls rather than hide its controls; the
+        // panel's minimum then no longer decides the column's width.
+        auto frame = std::make_shared<PaneFrame>();
+        frame->setWidget(content);
+        dock->setWidget(frame);
+    } else {
+        dock->setWidget(content);
+    }
     if (content) content->invalidateLayout();
     area_->addDock(dock, DockSide::Right);
     area_->hideDock(dock.get());

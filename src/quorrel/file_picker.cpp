@@ -16,7 +16,7 @@ namespace editor {
 namespace {
 
 constexpr int kPickerMargin = 12;        // style units; the file dialog's own is 10
-constexpr int kPickerContentWidth = 700; // pixels, not scaled
+constexpr int kPickerContentWidth = 700; // style units: the picker grows with the UI scale
 constexpr int kPickerContentHeight = 480;
 constexpr int kOptionsSpacing = 4; // style units, also the options panel's margins
 constexpr std::int32_t kAlignStart = 0;
@@ -76,6 +76,7 @@ runDialog(wy::ui::UiRoot& root, wy::ui::FileDialog::Mode mode, const std::string
     });
 
     picker->contentSize = {kPickerContentWidth, kPickerContentHeight};
+    picker->contentSizeScaled = true;
     picker->invalidateLayout();
     picker->build();
 

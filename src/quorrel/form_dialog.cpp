@@ -4,6 +4,7 @@
 #include "uikit/wyui_runtime.h"
 #include "wyui/line_edit.h"
 #include "wyui/push_button.h"
+#include "wyui/scroll_area.h"
 #include "wyui/spin_box.h"
 #include "wyui/text_edit.h"
 #include "wyui/ui_root.h"
@@ -64,7 +65,11 @@ void FormDialog::open() {
     content->setSpacing(10);
     form->panel = false;
     form->setContentsMargins(0, 0, 0, 0);
-    content->addWidget(form, 0);
+    // The rows scroll when the window is too small for them; the buttons below stay in view.
+    auto body = std::make_shared<wy::ui::ScrollArea>();
+    body->setFitContent(true);
+    body->setWidget(form);
+    content->addWidget(body, 1);
     buttons->panel = false;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);

@@ -59,6 +59,8 @@ HistoryPanel::HistoryPanel(uikit::WyuiRuntime& runtime, Editor& editor, DockHost
     list = std::make_shared<wy::ui::ListWidget>();
     list->horizontalPolicy = wy::ui::SizePolicy::Expanding;
     list->verticalPolicy = wy::ui::SizePolicy::Expanding;
+    // In a short pane the list gives up rows before the buttons below it leave the view.
+    list->minimumVisibleRows = 1;
 
     dropRedoButton = std::make_shared<wy::ui::PushButton>(text("history.drop_redo"));
     dropRedoButton->horizontalPolicy = wy::ui::SizePolicy::Maximum;

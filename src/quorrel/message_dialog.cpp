@@ -5,6 +5,7 @@
 #include "uikit/wyui_runtime.h"
 #include "wyui/box_layout.h"
 #include "wyui/label.h"
+#include "wyui/scroll_area.h"
 #include "wyui/ui_root.h"
 
 #include <string_view>
@@ -73,8 +74,17 @@ void MessageDialog::open() {
     content->panel = true;
     content->setContentsMargins(14, 14, 14, 14);
     content->setSpacing(4);
+    auto text = std::make_shared<wy::ui::VBoxLayout>();
+    text->panel = false;
+    text->setContentsMargins(0, 0, 0, 0);
+    text->setSpacing(4);
     for (const std::string& line : wrapText(message, kWrapWidth))
-        content->addWidget(std::make_shared<wy::ui::Label>(line.empty() ? std::string(" ") : line), 0);
+        text->addWidget(std::make_shared<wy::ui::Label>(line.empty() ? std::string(" ") : line), 0);
+    // A long message scrolls above its buttons when the window cannot hold it.
+    auto body = std::make_shared<wy::ui::ScrollArea>();
+    body->setFitContent(true);
+    body->setWidget(text);
+    content->addWidget(body, 1);
 
     auto row = std::make_shared<wy::ui::HBoxLayout>();
     row->panel = false;

@@ -148,6 +148,8 @@ NetListPanel::NetListPanel(uikit::WyuiRuntime& runtime, Editor& editor, DockHost
     : runtime(runtime), editor(editor), dockHost(dockHost) {
     summary = std::make_shared<wy::ui::Label>(text("nets.none"));
     summary->horizontalPolicy = wy::ui::SizePolicy::Expanding;
+    // Cut with "..." rather than widen the dock column as the drawing grows.
+    summary->elide = true;
 
     list = std::make_shared<HoverList>();
     list->horizontalPolicy = wy::ui::SizePolicy::Expanding;

@@ -697,10 +697,16 @@ void DockArea::layoutNode(DockNode& node, const Rect& rect) {
         std::max<std::int64_t>(std::int64_t{lengthOf(rect, vert)} - std::int64_t{handle} * (n - 1), 0);
     std::vector<int> minimums;
     minimums.reserve(n);
+    std::int64_t minimumSum = 0;
     for (const auto& child : node.children) {
         const Size min = nodeMinimumSize(child.get());
         minimums.push_back(vert ? min.height : min.width);
+        minimumSum += minimums.back();
     }
+    // Minimums that do not fit are scaled down to share the length: every pane stays inside the area
+    // (and scrolls its content) instead of the last ones being pushed out of it.
+    if (minimumSum > freeLength && minimumSum > 0)
+        for (int& m : minimums) m = detail::clampToInt(std::int64_t{m} * freeLength / minimumSum);
     const std::vector<int> lengths = divideLength(detail::clampToInt(freeLength), node.weights, minimums);
     std::int64_t at = startOf(rect, vert);
     for (std::size_t i = 0; i < n; ++i) {
@@ -1008,9 +1014,15 @@ void DockArea::mouseMove(const MouseEvent& event) {
         const bool vert = vertical(split->orientation);
         const Size sizeA = nodeMinimumSize(split->children[i].get());
         const Size sizeB = nodeMinimumSize(split->children[i + 1].get());
-        const std::int64_t minA = vert ? sizeA.height : sizeA.width;
-        const std::int64_t minB = vert ? sizeB.height : sizeB.width;
+        std::int64_t minA = vert ? sizeA.height : sizeA.width;
+        std::int64_t minB = vert ? sizeB.height : sizeB.width;
         const std::int64_t a = splitterDrag.lengthA, b = splitterDrag.lengthB;
+        // Minimums that do not fit share the room, so the divider still moves.
+        if (minA + minB > a + b && minA + minB > 0) {
+            const std::int64_t total = minA + minB;
+            minA = minA * (a + b) / total;
+            minB = minB * (a + b) / total;
+        }
         const std::int64_t limit = a + b - minB;
         if (limit < minA) return;
         for (std::size_t j = 0; j < split->children.size(); ++j)

@@ -153,6 +153,7 @@ FileDialog::Labels& FileDialog::defaultLabels() {
 FileDialog::FileDialog(const std::string& title_) : Window(title_) {
     modal = true;
     contentSize = {kContentWidth, kContentHeight};
+    contentSizeScaled = true;
 }
 
 FileDialog::~FileDialog() = default;

@@ -111,8 +111,37 @@ void MenuPopup::syncOpenSubmenu() {
     }
 }
 
+std::int64_t MenuPopup::itemsHeight() const {
+    std::int64_t items = 0;
+    for (int i = 0; i < itemCount(); ++i) items += item(i)->separator ? separatorHeight : itemHeight;
+    return items;
+}
+
+std::int32_t MenuPopup::maxScroll() const {
+    const std::int64_t room = std::int64_t{size.height} - 2 * std::int64_t{frameWidth};
+    return clampToInt(std::max<std::int64_t>(0, itemsHeight() - room));
+}
+
+void MenuPopup::scrollToItem(int index) {
+    const Menu::Item* it = item(index);
+    if (it == nullptr) return;
+    const std::int64_t top = itemTop(index) - pos.y - frameWidth; // relative to the visible top
+    const std::int64_t height = it->separator ? separatorHeight : itemHeight;
+    const std::int64_t room = std::int64_t{size.height} - 2 * std::int64_t{frameWidth};
+    std::int64_t next = scrollOffset;
+    if (top < 0)
+        next += top;
+    else if (top + height > room)
+        next += top + height - room;
+    next = std::clamp<std::int64_t>(next, 0, maxScroll());
+    if (next == scrollOffset) return;
+    scrollOffset = clampToInt(next);
+    closeOpenSubmenu();
+    update();
+}
+
 std::int64_t MenuPopup::itemTop(int index) const {
-    std::int64_t top = std::int64_t{pos.y} + frameWidth;
+    std::int64_t top = std::int64_t{pos.y} + frameWidth - scrollOffset;
     for (int i = 0; i < index && i < itemCount(); ++i)
         top += item(i)->separator ? separatorHeight : itemHeight;
     return top;
@@ -120,7 +149,8 @@ std::int64_t MenuPopup::itemTop(int index) const {
 
 int MenuPopup::itemAt(const Pos& p) const {
     if (p.x < pos.x || std::int64_t{p.x} >= std::int64_t{pos.x} + size.width) return -1;
-    std::int64_t top = std::int64_t{pos.y} + frameWidth;
+    if (p.y < pos.y || std::int64_t{p.y} >= std::int64_t{pos.y} + size.height) return -1;
+    std::int64_t top = std::int64_t{pos.y} + frameWidth - scrollOffset;
     for (int i = 0; i < itemCount(); ++i) {
         const std::int64_t bottom = top + (item(i)->separator ? separatorHeight : itemHeight);
         if (p.y >= top && p.y < bottom) return i;
@@ -174,7 +204,21 @@ Size MenuPopup::sizeHint() {
 void MenuPopup::resize(const Size&) {
     preferredSize = sizeHint();
     size = preferredSize;
+    if (overlayLimit.height > 0) size.height = std::min(size.height, overlayLimit.height);
+    scrollOffset = std::clamp(scrollOffset, 0, maxScroll());
     layoutDirty = false;
+}
+
+bool MenuPopup::wheel(const MouseEvent& event) {
+    if (event.wheelDelta == 0.0f || maxScroll() == 0) return false;
+    constexpr std::int64_t kItemsPerNotch = 3;
+    const std::int64_t step = kItemsPerNotch * itemHeight * (event.wheelDelta > 0.0f ? -1 : 1);
+    const std::int32_t next = clampToInt(std::clamp<std::int64_t>(scrollOffset + step, 0, maxScroll()));
+    if (next == scrollOffset) return false;
+    scrollOffset = next;
+    closeOpenSubmenu();
+    update();
+    return true;
 }
 
 // ---- painting -----------------------------------------------------------------------------------------
@@ -196,9 +240,20 @@ void MenuPopup::paint(IRenderer& renderer) {
     const std::int64_t arrow = scaledRound(kArrowSize, s);
     const Size itemSize{clampToInt(std::max<std::int64_t>(0, w - 2 * f)), itemHeight};
     constexpr int kLeft = 0, kRight = 2, kMiddle = 1;
-    std::int64_t top = std::int64_t{pos.y} + f;
+    std::int64_t top = std::int64_t{pos.y} + f - scrollOffset;
+    const std::int64_t visibleTop = std::int64_t{pos.y} + f;
+    const std::int64_t visibleBottom = std::int64_t{pos.y} + size.height - f;
+    // A scrolled menu keeps its items inside its frame.
+    renderer.pushClip(clampToInt(x + f), clampToInt(visibleTop),
+                      clampToInt(std::max<std::int64_t>(0, w - 2 * f)),
+                      clampToInt(std::max<std::int64_t>(0, visibleBottom - visibleTop)));
     for (int i = 0; i < itemCount(); ++i) {
         const Menu::Item& it = *item(i);
+        if (top >= visibleBottom) break;
+        if (top + (it.separator ? separatorHeight : itemHeight) <= visibleTop) {
+            top += it.separator ? separatorHeight : itemHeight;
+            continue;
+        }
         if (it.separator) {
             skin->drawMenuSeparator(renderer, {clampToInt(x + f), clampToInt(top)},
                                     {itemSize.width, separatorHeight});
@@ -229,6 +284,7 @@ void MenuPopup::paint(IRenderer& renderer) {
         }
         top += itemHeight;
     }
+    renderer.popClip();
 }
 
 // ---- highlight and submenus ---------------------------------------------------------------------------
@@ -240,6 +296,7 @@ void MenuPopup::moveHighlight(int step) {
     if (!selectable(next) || next == highlightIndex) return;
     highlightIndex = next;
     closeOpenSubmenu();
+    scrollToItem(next);
     update();
 }
 

@@ -89,6 +89,12 @@ void ScrollArea::setWidgetResizable(bool resizable) {
     invalidateLayout();
 }
 
+void ScrollArea::setFitContent(bool fit) {
+    fitContent_ = fit;
+    panel_ = !fit;
+    invalidateLayout();
+}
+
 void ScrollArea::setHorizontalScrollBarPolicy(ScrollBarPolicy policy) {
     horizontalPolicy_ = policy;
     invalidateLayout();
@@ -129,7 +135,8 @@ void ScrollArea::layoutContent() {
     const std::int64_t th = horizontalReserve();
     const std::int64_t W = size.width;
     const std::int64_t H = size.height;
-    const Size needed = detail::prefOf(*content_);
+    // A fitting area shrinks its content down to the content's minimum before any bar shows.
+    const Size needed = fitContent_ ? detail::minOf(*content_) : detail::prefOf(*content_);
     const std::int64_t nw = needed.width, nh = needed.height;
 
     bool h = false, v = false;
@@ -169,8 +176,8 @@ void ScrollArea::layoutContent() {
     verticalShown_ = v;
 
     const Rect view = viewport();
-    Size target = detail::prefOf(*content_);
-    if (resizable_) {
+    Size target = fitContent_ ? needed : detail::prefOf(*content_);
+    if (resizable_ || fitContent_) {
         target.width = std::max(target.width, view.width);
         target.height = std::max(target.height, view.height);
     }
@@ -312,10 +319,38 @@ bool ScrollArea::isPanel() {
 }
 
 Size ScrollArea::sizeHint() {
+    if (fitContent_) {
+        if (!content_) return minimumSize;
+        const Size c = detail::prefOf(*content_);
+        const std::int64_t w = std::int64_t{c.width} + (verticalShown_ ? verticalReserve() : 0);
+        const std::int64_t h = std::int64_t{c.height} + (horizontalShown_ ? horizontalReserve() : 0);
+        return {std::max(clampToInt(w), minimumSize.width), std::max(clampToInt(h), minimumSize.height)};
+    }
     return {std::max(preferredSize.width, kMinHintWidth), std::max(preferredSize.height, kMinHintHeight)};
 }
 
+Size ScrollArea::minimumSizeHint() {
+    if (!fitContent_) return sizeHint();
+    // Room for both bars and a little of the content; never more than the content asks for.
+    const Size hint = sizeHint();
+    const std::int64_t least = 4 * std::int64_t{std::max(verticalReserve(), horizontalReserve())};
+    return {std::max(clampToInt(std::min<std::int64_t>(hint.width, least)), minimumSize.width),
+            std::max(clampToInt(std::min<std::int64_t>(hint.height, least)), minimumSize.height)};
+}
+
 void ScrollArea::resize(const Size& offered) {
+    if (fitContent_) {
+        // Whatever is offered, down to the minimum; the content scrolls in what is left.
+        // The area's own least size, not a subclass's wish: it is what keeps the area inside its cell.
+        const Size hint = sizeHint();
+        const Size least = ScrollArea::minimumSizeHint();
+        size = {std::max(offered.width > 0 ? offered.width : hint.width, least.width),
+                std::max(offered.height > 0 ? offered.height : hint.height, least.height)};
+        // A bar that comes or goes changes the hint; a window lays itself out once more for that.
+        layoutContent();
+        layoutDirty = false;
+        return;
+    }
     Size s = sizeHint();
     if (detail::grows(horizontalPolicy) && s.width < offered.width)
         s.width = std::min(maximumSize.width, offered.width);

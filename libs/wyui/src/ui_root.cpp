@@ -119,17 +119,16 @@ void UiRoot::updateLayout() {
         // A popup follows nothing: the ones whose anchor this pass moved or removed close, the rest stay
         // open through status, label and panel updates.
         closeDisplacedPopups();
-        // Windows that now reach past the right or bottom edge move back in; never right or down.
+        // Windows follow the root's size: each is limited to it and kept inside on all four sides, so
+        // that its title bar and its buttons stay reachable.
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::shared_ptr<Widget> w = items[i].widget;
             if (!w) continue;
-            std::int64_t x = w->pos.x, y = w->pos.y;
-            if (x + w->size.width > size.width)
-                x = std::max<std::int64_t>(std::int64_t{size.width} - w->size.width, 0);
-            if (y + w->size.height > size.height)
-                y = std::max<std::int64_t>(std::int64_t{size.height} - w->size.height, 0);
-            if (x != w->pos.x || y != w->pos.y)
-                w->moveBy({static_cast<std::int32_t>(x - w->pos.x), static_cast<std::int32_t>(y - w->pos.y)});
+            if (w->overlayLimit != size) {
+                w->overlayLimit = size;
+                w->resize(w->size);
+            }
+            keepInside(*w);
         }
         layoutPending = false;
         fullRepaint = true;
@@ -578,9 +577,22 @@ void UiRoot::focusTopWindow() {
     setFocus(chain.empty() ? nullptr : sharedOf(chain.front()), reasonNone, false);
 }
 
+void UiRoot::keepInside(Widget& w) {
+    if (size.width <= 0 || size.height <= 0) return;
+    const auto inside = [](std::int32_t at, std::int32_t length, std::int32_t rootLength) {
+        const std::int64_t last = std::max<std::int64_t>(std::int64_t{rootLength} - length, 0);
+        return std::clamp<std::int64_t>(at, 0, last);
+    };
+    const std::int64_t x = inside(w.pos.x, w.size.width, size.width);
+    const std::int64_t y = inside(w.pos.y, w.size.height, size.height);
+    if (x != w.pos.x || y != w.pos.y)
+        w.moveBy({static_cast<std::int32_t>(x - w.pos.x), static_cast<std::int32_t>(y - w.pos.y)});
+}
+
 void UiRoot::attach(Widget& widget) {
     widget.host = this;
     widget.popupHost = this;
+    widget.overlayLimit = size;
     if (skin != nullptr) widget.setSkin(skin);
 }
 
@@ -659,12 +671,7 @@ void UiRoot::addWindow(std::shared_ptr<Widget> window, bool modal) {
         if (delta != Pos{0, 0}) window->moveBy(delta);
     }
     window->resize(window->sizeHint());
-    std::int64_t x = window->pos.x, y = window->pos.y;
-    if (x + window->size.width > size.width) x = fit(size.width, window->size.width);
-    if (y + window->size.height > size.height) y = fit(size.height, window->size.height);
-    if (x != window->pos.x || y != window->pos.y)
-        window->moveBy(
-            {static_cast<std::int32_t>(x - window->pos.x), static_cast<std::int32_t>(y - window->pos.y)});
+    keepInside(*window);
     fullRepaint = true;
     // The first control gets the focus without the keyboard indication.
     focusTopWindow();

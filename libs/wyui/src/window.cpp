@@ -85,7 +85,10 @@ Size Window::minimumSizeHint() {
 }
 
 Size Window::sizeHint() {
-    std::int64_t w = contentSize.width, h = contentSize.height;
+    const float s = contentSizeScaled ? detail::scaleOf(skin) : 1.0f;
+    std::int64_t w = contentSize.width > 0 ? detail::styleToPixels(contentSize.width, s) : contentSize.width;
+    std::int64_t h =
+        contentSize.height > 0 ? detail::styleToPixels(contentSize.height, s) : contentSize.height;
     if (content && (w <= 0 || h <= 0)) {
         const Size c = content->sizeHint();
         if (w <= 0) w = c.width;
@@ -99,10 +102,29 @@ Size Window::sizeHint() {
 
 void Window::resize(const Size&) {
     preferredSize = minimumSizeHint();
-    const Size wanted = userSized ? userSize : sizeHint();
-    size = {std::max(wanted.width, preferredSize.width), std::max(wanted.height, preferredSize.height)};
+    const auto target = [this] {
+        const Size wanted = userSized ? userSize : sizeHint();
+        return limited(
+            {std::max(wanted.width, preferredSize.width), std::max(wanted.height, preferredSize.height)});
+    };
+    size = target();
     layoutContent();
+    // A content that scrolls once limited asks for its bar's room: one more pass settles it.
+    if (!userSized) {
+        const Size again = target();
+        if (again != size) {
+            size = again;
+            layoutContent();
+        }
+    }
     layoutDirty = false;
+}
+
+Size Window::limited(const Size& wanted) const {
+    Size s = wanted;
+    if (overlayLimit.width > 0) s.width = std::min(s.width, overlayLimit.width);
+    if (overlayLimit.height > 0) s.height = std::min(s.height, overlayLimit.height);
+    return s;
 }
 
 void Window::layoutContent() {
@@ -216,13 +238,15 @@ void Window::mousePress(const MouseEvent& event) {
     if (hasTitleBar && movable && inside(titleBarRect, p)) {
         moving = true;
         lastMousePos = p;
+        pressPos = p;
+        pressGeometry = {pos.x, pos.y, size.width, size.height};
     }
 }
 
 void Window::mouseMove(const MouseEvent& event) {
     const Pos p = event.pos;
     if (resizeEdges != 0) {
-        const Size minimum = minimumSizeHint();
+        const Size minimum = limited(minimumSizeHint());
         const std::int64_t dx = std::int64_t{p.x} - pressPos.x, dy = std::int64_t{p.y} - pressPos.y;
         const std::int64_t X = pressGeometry.x, Y = pressGeometry.y;
         const std::int64_t W = pressGeometry.width, H = pressGeometry.height;
@@ -250,8 +274,18 @@ void Window::mouseMove(const MouseEvent& event) {
         return;
     }
     if (moving) {
-        const Pos delta{clampToInt(std::int64_t{p.x} - lastMousePos.x),
-                        clampToInt(std::int64_t{p.y} - lastMousePos.y)};
+        // Follows the pointer from where the drag began, kept inside the root so the title bar stays
+        // reachable; the grab point stays under the pointer once it comes back.
+        std::int64_t x = std::int64_t{pressGeometry.x} + p.x - pressPos.x;
+        std::int64_t y = std::int64_t{pressGeometry.y} + p.y - pressPos.y;
+        if (overlayLimit.width > 0 && overlayLimit.height > 0) {
+            x = std::clamp<std::int64_t>(
+                x, 0, std::max<std::int64_t>(std::int64_t{overlayLimit.width} - size.width, 0));
+            y = std::clamp<std::int64_t>(
+                y, 0, std::max<std::int64_t>(std::int64_t{overlayLimit.height} - size.height, 0));
+        }
+        const Pos delta{clampToInt(x - pos.x), clampToInt(y - pos.y)};
+        lastMousePos = p;
         if (delta == Pos{0, 0}) return;
         update();
         moveBy(delta);

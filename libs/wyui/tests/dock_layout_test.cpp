@@ -93,10 +93,10 @@ TEST_F(DockLayoutTest, ASplitDividesItsLengthAfterTheHandles) {
     EXPECT_EQ(area->handleRect(area->root.get(), 1), Rect{});
     EXPECT_EQ(area->minimumSizeHint(), (Size{40, 68 + 4 + 68}));
 
-    // Too small for the minimums: each keeps its own and the second reaches past the area.
+    // Too small for the minimums: they share the length in their proportion, both inside the area.
     area->resize({200, 100});
-    EXPECT_EQ(paneA()->rect.height, 68);
-    EXPECT_EQ(paneB()->rect, (Rect{0, 72, 200, 68}));
+    EXPECT_EQ(paneA()->rect.height, 48);
+    EXPECT_EQ(paneB()->rect, (Rect{0, 52, 200, 48}));
 }
 
 TEST_F(DockLayoutTest, TabPanesWithoutASkin) {
@@ -214,13 +214,18 @@ TEST_F(DockLayoutTest, DraggingAHandleStopsAtTheNeighboursMinimum) {
     EXPECT_FALSE(area->splitterDrag.active);
     EXPECT_EQ(changes, 0);
 
-    // A minimum that grew since the layout leaves no room for both: the drag changes nothing.
+    // A minimum that grew since the layout leaves no room for both: they share the room, and the divider
+    // still moves within it rather than sticking.
     a->minimumSize = {0, 250};
     const std::vector<float> before = area->root->weights;
     area->mousePress(at(10, 69));
     ASSERT_TRUE(area->splitterDrag.active);
     area->mouseMove(at(10, 90));
-    EXPECT_EQ(area->root->weights, before);
+    EXPECT_NE(area->root->weights, before);
+    ASSERT_EQ(area->root->weights.size(), 2u);
+    EXPECT_FLOAT_EQ(area->root->weights[0] + area->root->weights[1], 296.0f)
+        << "the two lengths keep their sum";
+    EXPECT_GT(area->root->weights[0], area->root->weights[1]) << "the grown minimum gets the larger share";
 }
 
 TEST_F(DockLayoutTest, ACloseButtonClosesOnlyWhenReleasedOnItself) {

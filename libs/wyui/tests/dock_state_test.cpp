@@ -248,7 +248,8 @@ TEST_F(DockStateTest, FloatingGeometryIsBoundedBeforeTheWindowOpens) {
     DockFloatWindow* window = area->floatWindowOf(a.get());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->userSize, (Size{unboundedSize, 7}));
-    EXPECT_EQ(window->pos.y, -unboundedSize);
+    // Shown, it comes inside the root with its title bar.
+    EXPECT_EQ(window->pos.y, 0);
 }
 
 TEST_F(DockStateTest, ApplyingClosesWindowsAndShowsPanesAtTheNextLayoutPass) {

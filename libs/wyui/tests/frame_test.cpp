@@ -326,10 +326,10 @@ TEST_F(FrameTest, TheLayoutPassClosesOnlyPopupsWhoseOwnerMovedOrLeft) {
     }
 }
 
-TEST_F(FrameTest, ShrinkingTheRootMovesWindowsLeftAndUpOnly) {
+TEST_F(FrameTest, TheLayoutPassKeepsWindowsInsideOnAllFourSides) {
     struct Case {
         const char* name;
-        Pos at;
+        Pos at; // where its owner moved it
         Size size;
         Size root;
         Pos expected;
@@ -338,8 +338,8 @@ TEST_F(FrameTest, ShrinkingTheRootMovesWindowsLeftAndUpOnly) {
         {"crossing the right edge: touches it", {250, 20}, {100, 50}, {300, 300}, {200, 20}},
         {"wider than the root: x 0", {250, 20}, {350, 50}, {300, 300}, {0, 20}},
         {"crossing the bottom edge: touches it", {20, 250}, {50, 100}, {300, 300}, {20, 200}},
-        {"crossing the left edge: stays", {-30, 20}, {100, 50}, {300, 300}, {-30, 20}},
-        {"crossing the top edge: stays", {20, -30}, {50, 100}, {300, 300}, {20, -30}},
+        {"crossing the left edge: touches it", {-30, 20}, {100, 50}, {300, 300}, {0, 20}},
+        {"above the top edge: its title bar comes back", {20, -400}, {50, 100}, {300, 300}, {20, 0}},
         {"inside: stays", {10, 10}, {50, 50}, {300, 300}, {10, 10}},
     };
     for (const Case& c : cases) {
@@ -347,15 +347,16 @@ TEST_F(FrameTest, ShrinkingTheRootMovesWindowsLeftAndUpOnly) {
         UiRoot root;
         root.setRoot(std::make_shared<ProbeContainer>("root", log));
         root.setSize(1000, 1000);
-        auto dialog = overlay("dialog", c.at, c.size);
+        auto dialog = overlay("dialog", {10, 10}, c.size);
         root.addWindow(dialog, false);
         root.updateLayout();
-        ASSERT_EQ(dialog->pos, c.at);
+        dialog->moveBy({c.at.x - dialog->pos.x, c.at.y - dialog->pos.y});
         root.setSize(c.root.width, c.root.height);
         log->clear();
         root.updateLayout();
         EXPECT_EQ(dialog->pos, c.expected);
         EXPECT_EQ(log->lines({"moveBy"}).size(), c.expected == c.at ? 0u : 1u);
+        EXPECT_EQ(dialog->overlayLimit, c.root) << "the window learns the root's size";
     }
 }
 

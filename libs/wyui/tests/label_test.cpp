@@ -44,6 +44,46 @@ TEST(Label, MeasuresItsTextInTheInterfaceFont) {
     EXPECT_EQ(skinnedLabel(skin, "ab")->sizeHint(), (Size{16, 21}));
 }
 
+TEST(Label, AnElidingLabelTakesANarrowerCellAndCutsItsTextWithAnEllipsis) {
+    FakeSkin skin; // 8 px a byte
+    auto label = skinnedLabel(skin, "12 nets, 3 nets without wires");
+    label->elide = true;
+    EXPECT_EQ(label->sizeHint(), (Size{232, 16}));
+    EXPECT_EQ(label->minimumSizeHint(), (Size{24, 16})) << "as narrow as the ellipsis";
+    struct Case {
+        int offered;
+        int width;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {100, 100, "12 nets, ..."}, // 76 px of text: nine bytes
+        {300, 232, "12 nets, 3 nets without wires"},
+        {232, 232, "12 nets, 3 nets without wires"},
+        {10, 24, "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered);
+        label->resize({c.offered, 16});
+        EXPECT_EQ(label->size.width, c.width);
+        EXPECT_EQ(label->shownText(), c.shown);
+    }
+
+    // A cut never splits a UTF-8 sequence.
+    auto accented = skinnedLabel(skin, "a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9");
+    accented->elide = true;
+    accented->resize({48, 16});
+    EXPECT_EQ(accented->shownText(), "a\xc3\xa9...");
+    accented->resize({40, 16});
+    EXPECT_EQ(accented->shownText(), "a...");
+
+    // Without eliding the label keeps its text's width whatever it is offered.
+    auto plain = skinnedLabel(skin, "12 nets, 3 nets without wires");
+    EXPECT_EQ(plain->minimumSizeHint(), plain->sizeHint());
+    plain->resize({100, 16});
+    EXPECT_EQ(plain->size.width, 232);
+    EXPECT_EQ(plain->shownText(), plain->text);
+}
+
 TEST(Label, FixedWidthIsScaledAndRoundedWhateverTheText) {
     struct Case {
         int fixedWidth;

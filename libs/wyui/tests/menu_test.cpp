@@ -487,6 +487,62 @@ TEST(MenuPopup, HighlightMovesSkipUnselectableItemsAndWrap) {
     }
 }
 
+TEST(MenuPopup, AMenuTallerThanTheRootIsCutToItScrollsWithTheWheelAndKeepsTheHighlightInView) {
+    MenuRoot m;
+    auto menu = std::make_shared<ui::Menu>("long");
+    for (int i = 0; i < 40; ++i) menu->addAction("item" + std::to_string(i));
+    menu->popup({0, 40}, &m.ui, nullptr, &m.skin, 0);
+    const std::shared_ptr<ui::MenuPopup> popup = m.popupOf(*menu);
+    ASSERT_TRUE(popup);
+    const std::int64_t h = popup->itemHeight;
+    const std::int64_t f = popup->frameWidth;
+    ASSERT_GT(40 * h, 600);
+    EXPECT_EQ(popup->pos.y, 0);
+    EXPECT_EQ(popup->size.height, 600) << "cut to the root";
+    const std::int64_t bottom = std::int64_t{popup->pos.y} + popup->size.height - f;
+
+    // Up from none wraps to the last item, which comes into view at the bottom edge.
+    popup->keyPress(ui::KeyEvent{Key::Up});
+    EXPECT_EQ(popup->highlightIndex, 39);
+    EXPECT_EQ(popup->scrollOffset, popup->maxScroll());
+    EXPECT_EQ(popup->itemTop(39) + h, bottom);
+    const Pos lastRow{popup->pos.x + 5, static_cast<int>(bottom - h / 2)};
+    EXPECT_EQ(popup->itemAt(lastRow), 39) << "the pointer finds the scrolled row";
+
+    // The wheel scrolls three rows a notch and stops at the top, where it is no longer taken.
+    m.mouse(EventType::MouseMove, {popup->pos.x + 5, 300});
+    const auto wheel = [&](float delta) {
+        ui::Event e;
+        e.type = EventType::Wheel;
+        e.mouse.pos = {popup->pos.x + 5, 300};
+        e.mouse.wheelDelta = delta;
+        m.ui.handleEvent(e);
+    };
+    const std::int32_t end = popup->scrollOffset;
+    wheel(1.0f);
+    EXPECT_EQ(popup->scrollOffset, end - 3 * h);
+    for (int i = 0; i < 20; ++i) wheel(1.0f);
+    EXPECT_EQ(popup->scrollOffset, 0);
+    EXPECT_FALSE(popup->wheel(ui::MouseEvent{{popup->pos.x + 5, 300}, 0, 1.0f}));
+    EXPECT_EQ(popup->itemAt({popup->pos.x + 5, static_cast<int>(popup->pos.y + f + h / 2)}), 0);
+
+    // Down from the last wraps to the first, back at the top.
+    popup->highlightIndex = 39;
+    popup->scrollToItem(39);
+    popup->keyPress(ui::KeyEvent{Key::Down});
+    EXPECT_EQ(popup->highlightIndex, 0);
+    EXPECT_EQ(popup->scrollOffset, 0);
+
+    // A menu that fits never scrolls.
+    auto shortMenu = std::make_shared<ui::Menu>("short");
+    for (int i = 0; i < 3; ++i) shortMenu->addAction("item" + std::to_string(i));
+    shortMenu->popup({0, 40}, &m.ui, nullptr, &m.skin, 0);
+    const std::shared_ptr<ui::MenuPopup> small = m.popupOf(*shortMenu);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->maxScroll(), 0);
+    EXPECT_FALSE(small->wheel(ui::MouseEvent{{5, 60}, 0, -1.0f}));
+}
+
 TEST(MenuPopup, PointerHighlightsSelectableItemsAndOpensSubmenusOnHover) {
     FileMenus m;
     m.file->addAction("Quit");

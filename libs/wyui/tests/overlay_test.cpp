@@ -152,6 +152,8 @@ TEST_F(OverlayTest, AddWindowCentresAWindowAtTheOriginAndClampsIt) {
         {"elsewhere: stays", {10, 10}, {100, 50}, {10, 10}},
         {"past the right and bottom: clamped", {350, 280}, {100, 50}, {300, 250}},
         {"taller than the root", {10, 10}, {100, 400}, {10, 0}},
+        {"left of and above the root: inside", {-40, -500}, {100, 50}, {0, 0}},
+        {"above the root only: its title bar inside", {200, -60}, {100, 50}, {200, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

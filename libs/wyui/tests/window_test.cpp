@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "wyui/box_layout.h"
 #include "wyui/dialog.h"
 #include "wyui/push_button.h"
+#include "wyui/scroll_area.h"
 #include "wyui/skin.h"
 #include "wyui/ui_root.h"
 #include "wyui/window.h"
@@ -117,6 +119,41 @@ TEST(Window, MinimumHintRaisesTheContentsMinimumHintToItsExplicitMinimum) {
     EXPECT_EQ(w->minimumSizeHint(), (Size{82, 76}));
     w->hasTitleBar = false;
     EXPECT_EQ(w->minimumSizeHint(), (Size{82, 52}));
+}
+
+TEST(Window, AWindowLargerThanTheRootShrinksToItAndItsBodyScrollsAboveTheButtons) {
+    auto body = std::make_shared<ProbeWidget>("body");
+    body->hint = Size{200, 900};
+    body->minimumHint = Size{200, 900};
+    auto area = std::make_shared<ui::ScrollArea>();
+    area->setFitContent(true);
+    area->setWidget(body);
+    auto buttons = std::make_shared<ProbeWidget>("buttons");
+    buttons->hint = Size{80, 20};
+    auto box = std::make_shared<ui::VBoxLayout>();
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(area, 1);
+    box->addWidget(buttons, 0);
+    auto window = std::make_shared<ui::Window>("Tall");
+    window->setContent(box);
+
+    Shown s(window); // a root of 800 × 600
+    ui::Window& w = *window;
+    EXPECT_EQ(w.pos.y, 0);
+    EXPECT_EQ(w.size.height, 600) << "cut to the root";
+    ASSERT_TRUE(area->verticalBarShown());
+    EXPECT_FALSE(area->horizontalBarShown()) << "the window made room for the bar";
+    EXPECT_GE(buttons->pos.y, area->pos.y + area->size.height) << "the buttons below the scrolled body";
+    EXPECT_LE(buttons->pos.y + buttons->size.height, 600);
+    area->scrollTo(0, 100000);
+    EXPECT_EQ(body->pos.y + body->size.height, area->pos.y + area->viewport().height) << "scrolls to its end";
+
+    // With room again the window takes its whole hint and nothing scrolls.
+    s.ui.setSize(1200, 1400);
+    s.ui.updateLayout();
+    EXPECT_FALSE(area->verticalBarShown());
+    EXPECT_EQ(w.size.height, w.sizeHint().height);
+    EXPECT_GT(w.size.height, 900);
 }
 
 TEST(Window, CloseButtonAndGrabBandsAtScaleOne) {
@@ -228,7 +265,7 @@ TEST(Window, ResizeDragsPerEdge) {
     }
 }
 
-TEST(Window, TitleBarDragMovesWindowAndContentWithoutKeepingItInside) {
+TEST(Window, TitleBarDragMovesWindowAndContentKeepingItInsideTheRoot) {
     Shown s(placedWindow());
     ui::Window& w = *s.window;
     s.mouse(EventType::MousePress, {250, 101});
@@ -238,8 +275,17 @@ TEST(Window, TitleBarDragMovesWindowAndContentWithoutKeepingItInside) {
     EXPECT_EQ(w.pos, (Pos{110, 120}));
     EXPECT_EQ(w.content->pos, (Pos{121, 155}));
     EXPECT_EQ(w.closeButtonRect, (Rect{388, 124, 18, 18}));
+    // Past the root's right edge the window stops at it (800 − 300); above the top at 0: the title bar
+    // stays reachable on every side.
     s.mouse(EventType::MouseMove, {1250, 121});
-    EXPECT_EQ(w.pos, (Pos{1100, 120}));
+    EXPECT_EQ(w.pos, (Pos{500, 120}));
+    s.mouse(EventType::MouseMove, {-900, -700});
+    EXPECT_EQ(w.pos, (Pos{0, 0}));
+    s.mouse(EventType::MouseMove, {260, 900});
+    EXPECT_EQ(w.pos, (Pos{110, 400}));
+    // Back where the drag began, the grab point is under the pointer again.
+    s.mouse(EventType::MouseMove, {260, 121});
+    EXPECT_EQ(w.pos, (Pos{110, 120}));
     s.mouse(EventType::MouseRelease, {1250, 121});
     EXPECT_FALSE(w.moving);
     EXPECT_EQ(w.size, (Size{300, 200}));

@@ -13,6 +13,7 @@
 #include "wyui/label.h"
 #include "wyui/line_edit.h"
 #include "wyui/push_button.h"
+#include "wyui/scroll_area.h"
 #include "wyui/skin.h"
 #include "wyui/ui_root.h"
 #include "wyui_test/recording_renderer.h"
@@ -150,12 +151,13 @@ TEST_F(Dialogs, FormPlacementIsCentredAcrossAtAThirdOfTheFreeHeight) {
     struct Case {
         wy::Size size;
         wy::Pos expected;
+        wy::Size shown; // cut to the 1280 × 720 root
     };
     const std::vector<Case> cases = {
-        {{400, 150}, {440, 190}},
-        {{401, 151}, {439, 189}}, // 879 / 2 and 569 / 3 truncate
-        {{1300, 150}, {0, 190}},
-        {{400, 800}, {440, 0}},
+        {{400, 150}, {440, 190}, {400, 150}},
+        {{401, 151}, {439, 189}, {401, 151}}, // 879 / 2 and 569 / 3 truncate
+        {{1300, 150}, {0, 190}, {1280, 150}},
+        {{400, 800}, {440, 0}, {400, 720}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size.width) + " x " + std::to_string(c.size.height));
@@ -166,7 +168,7 @@ TEST_F(Dialogs, FormPlacementIsCentredAcrossAtAThirdOfTheFreeHeight) {
         dialog->open();
         ASSERT_EQ(root().items.size(), 1u);
         EXPECT_TRUE(root().items[0].modal);
-        EXPECT_EQ(dialog->size, c.size);
+        EXPECT_EQ(dialog->size, c.shown);
         EXPECT_EQ(dialog->pos, c.expected);
         // The content was laid out where the dialog now stands.
         ASSERT_TRUE(dialog->content);
@@ -196,7 +198,11 @@ TEST_F(Dialogs, FormContentIsAPanelOverTheFormAndTheButtonRow) {
     EXPECT_EQ(content->margins.bottom, 10);
     EXPECT_EQ(content->spacing, 10);
     ASSERT_EQ(content->children.size(), 2u);
-    EXPECT_EQ(content->children[0], dialog->form);
+    // The rows scroll in a fitting area when the window is too small for them; the buttons do not.
+    auto body = std::dynamic_pointer_cast<wy::ui::ScrollArea>(content->children[0]);
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->fitContent());
+    EXPECT_EQ(body->widget(), dialog->form);
     EXPECT_EQ(content->children[1], dialog->buttons);
 
     EXPECT_FALSE(dialog->form->isPanel());
@@ -347,9 +353,17 @@ TEST_F(Dialogs, MessageLabelsKeepBlankLinesAndTheButtonIsCentred) {
         EXPECT_EQ(content->margins.right, 14);
         EXPECT_EQ(content->margins.bottom, 14);
         EXPECT_EQ(content->spacing, 4);
-        ASSERT_EQ(content->children.size(), c.labels.size() + 1);
+        // The lines scroll in a fitting area above the buttons.
+        ASSERT_EQ(content->children.size(), 2u);
+        auto body = std::dynamic_pointer_cast<wy::ui::ScrollArea>(content->children[0]);
+        ASSERT_TRUE(body);
+        EXPECT_TRUE(body->fitContent());
+        auto lines = std::dynamic_pointer_cast<wy::ui::VBoxLayout>(body->widget());
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(lines->spacing, 4);
+        ASSERT_EQ(lines->children.size(), c.labels.size());
         for (std::size_t i = 0; i < c.labels.size(); ++i) {
-            auto label = std::dynamic_pointer_cast<wy::ui::Label>(content->children[i]);
+            auto label = std::dynamic_pointer_cast<wy::ui::Label>(lines->children[i]);
             ASSERT_TRUE(label);
             EXPECT_EQ(label->text, c.labels[i]);
         }
@@ -389,8 +403,13 @@ TEST_F(Dialogs, ALongMessageWrapsIntoLabelsAndIsPlacedAsTheForm) {
     auto dialog = editor::showMessage("Note", "before " + word + " after", *runtime, "OK");
     auto content = std::dynamic_pointer_cast<wy::ui::VBoxLayout>(dialog->content);
     ASSERT_TRUE(content);
-    ASSERT_EQ(content->children.size(), 4u);
-    EXPECT_EQ(std::dynamic_pointer_cast<wy::ui::Label>(content->children[1])->text, word);
+    ASSERT_EQ(content->children.size(), 2u);
+    auto body = std::dynamic_pointer_cast<wy::ui::ScrollArea>(content->children[0]);
+    ASSERT_TRUE(body);
+    auto lines = std::dynamic_pointer_cast<wy::ui::VBoxLayout>(body->widget());
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->children.size(), 3u);
+    EXPECT_EQ(std::dynamic_pointer_cast<wy::ui::Label>(lines->children[1])->text, word);
     EXPECT_EQ(dialog->pos.x, std::max(0, (1280 - dialog->size.width) / 2));
     EXPECT_EQ(dialog->pos.y, std::max(0, (720 - dialog->size.height) / 3));
 }

@@ -5,6 +5,7 @@
 
 #include "quorrel_test/panel_kit.h"
 
+#include "wyui/dock_float_window.h"
 #include "wyui/ui_root.h"
 #include "wyui_test/probe_widget.h"
 
@@ -279,6 +280,28 @@ TEST(CanvasHoleTest, TheOverlaySitsInsetAtItsHintClippedToTheHole) {
     std::vector<wy::ui::Widget*> chain;
     hole->collectFocusChain(chain);
     EXPECT_TRUE(chain.empty());
+}
+
+TEST_F(DockHostTest, AFloatingPanelRestoredAboveTheWindowComesBackInside) {
+    host.setSavedLayouts("wyui.dock/1;C|F[history@300,-500,300,200]", "", "", DockHost::layoutVersion());
+    host.setLayoutMode(DockHost::Edit);
+    root().updateLayout();
+    std::shared_ptr<wy::ui::DockFloatWindow> window;
+    for (const wy::ui::OverlayItem& item : root().items)
+        if (auto w = std::dynamic_pointer_cast<wy::ui::DockFloatWindow>(item.widget))
+            if (w->dock == panel("history")) window = w;
+    ASSERT_NE(window, nullptr) << "history floats";
+    EXPECT_EQ(window->pos, (wy::Pos{300, 0})) << "only as far as needed";
+    EXPECT_GE(window->titleBarRect.y, 0);
+    EXPECT_NE(host.currentLayout().find("F[history@300,0,"), std::string::npos) << host.currentLayout();
+
+    // A smaller window keeps it inside on the other sides too.
+    root().setSize(250, 150);
+    root().updateLayout();
+    EXPECT_GE(window->pos.x, 0);
+    EXPECT_GE(window->pos.y, 0);
+    EXPECT_LE(window->pos.x + window->size.width, 250);
+    EXPECT_LE(window->pos.y + window->size.height, 150);
 }
 
 } // namespace

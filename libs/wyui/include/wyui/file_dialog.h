@@ -91,7 +91,7 @@ public:
     std::shared_ptr<ComboBox> filterCombo;
     std::shared_ptr<PushButton> acceptButton;
 
-    // Content size of the dialog, pixels (not scaled).
+    // Content size of the dialog, style units (scaled with the UI scale; the root may cut it).
     static constexpr int kContentWidth = 460;
     static constexpr int kContentHeight = 340;
     // The path field holds any real folder path: a line edit's default limit would cut a deep one.

@@ -18,11 +18,17 @@ public:
     std::int32_t fixedWidth = 0;
     // 0 left, 1 centre, 2 right.
     std::int32_t alignment = 0;
+    // The label may be narrower than its text, which is then cut with "...": its minimum width is
+    // that of "...", so a long text never widens the column it stands in.
+    bool elide = false;
 
     void paint(IRenderer& renderer) override;
     // Stores the label's own hint as preferredSize, then the base resize.
     void resize(const Size& offered) override;
     Size sizeHint() override;
+    Size minimumSizeHint() override;
+    // The text as painted at the current width.
+    std::string shownText() const;
 
     // Repaints only when the width cannot change, else invalidates the layout; nothing for the same text.
     void setText(const std::string& newText);

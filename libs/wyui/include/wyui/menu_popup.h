@@ -31,6 +31,8 @@ public:
     // The item whose submenu popup is open; -1 none.
     std::int32_t openSubmenuIndex = -1;
     std::shared_ptr<Menu> menuRef;
+    // Pixels the items are scrolled up by, when the menu is taller than the root and was cut to it.
+    std::int32_t scrollOffset = 0;
 
     void moveHighlight(int step);
     void openSubmenu(int index);
@@ -57,13 +59,20 @@ public:
     void syncOpenSubmenu();
     // The item under a point, -1 for none.
     int itemAt(const Pos& p) const;
-    // The top of an item, in root coordinates.
+    // The top of an item, in root coordinates (scrolled).
     std::int64_t itemTop(int index) const;
+    // The items' total height and the largest scroll offset the popup's height allows.
+    std::int64_t itemsHeight() const;
+    std::int32_t maxScroll() const;
+    // Scrolls the least that shows the whole item.
+    void scrollToItem(int index);
 
     void paint(IRenderer& renderer) override;
     void render(IRenderer& renderer, const Rect& clip) override;
-    // The hint, whatever size is offered.
+    // The hint, whatever size is offered, but never taller than the root: the items then scroll.
     void resize(const Size& offered) override;
+    // Scrolls a cut menu by three items a notch; false at either end.
+    bool wheel(const MouseEvent& event) override;
     Size sizeHint() override;
     void mousePress(const MouseEvent& event) override;
     void mouseRelease(const MouseEvent& event) override;

@@ -30,6 +30,11 @@ public:
     void scrollTo(int x, int y);
     // A resizable content is stretched to the viewport where it is smaller.
     void setWidgetResizable(bool resizable);
+    // A fitting area asks for its content's size (plus the room of a bar it shows), takes whatever less
+    // it is given down to a few bar widths, and paints no panel of its own: a dialog's body or a dock
+    // pane's content that scrolls only when the room is short.
+    void setFitContent(bool fit);
+    bool fitContent() const { return fitContent_; }
     void setHorizontalScrollBarPolicy(ScrollBarPolicy policy);
     void setVerticalScrollBarPolicy(ScrollBarPolicy policy);
     const std::shared_ptr<ScrollBar>& horizontalScrollBar() const { return horizontalBar_; }
@@ -56,8 +61,9 @@ public:
     void paintOutsets(int& left, int& top, int& right, int& bottom) override;
     bool isPanel() override;
     void resize(const Size& offered) override;
-    // At least 120 × 90, unscaled.
+    // At least 120 × 90, unscaled; a fitting area its content's.
     Size sizeHint() override;
+    Size minimumSizeHint() override;
     void setSkin(Skin* newSkin) override;
     std::shared_ptr<Widget> childAt(const Pos& p) override;
     void moveBy(const Pos& delta) override;
@@ -79,6 +85,7 @@ private:
     ScrollBarPolicy horizontalPolicy_ = ScrollBarPolicy::AsNeeded;
     ScrollBarPolicy verticalPolicy_ = ScrollBarPolicy::AsNeeded;
     bool resizable_ = true;
+    bool fitContent_ = false;
     // Paints the skin's panel and reports itself as a panel.
     bool panel_ = true;
     // The bars take no room and are neither painted nor laid out; wheel and ensureVisible still scroll.

@@ -140,6 +140,8 @@ private:
     void refreshActiveFlags();
     // Gives a new overlay widget this root as its hosts, and the root's skin.
     void attach(Widget& widget);
+    // Moves an overlay item into the root on all four sides; one larger than the root goes to 0.
+    void keepInside(Widget& widget);
     void placePopup(std::shared_ptr<Widget> popup, Widget* owner, const Rect& anchor, bool sideways);
     // The focus widget loses the focus without a successor.
     void dropFocus(const std::shared_ptr<Widget>& widget);

@@ -78,6 +78,9 @@ public:
     std::string styleClass;
     RepaintSink* host = nullptr;
     PopupHost* popupHost = nullptr;
+    // For an overlay window or popup: the root's size, written by the root before every layout of the
+    // item; 0 × 0 when the widget is not an overlay item. Windows and menus shrink to it.
+    Size overlayLimit;
     bool disabled = false;
     bool hasFocus = false;
     // Why the widget has the focus: 0 not, 1 mouse, 2 Tab, 3 arrows or the program.

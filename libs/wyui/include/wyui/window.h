@@ -40,6 +40,8 @@ public:
     std::int32_t resizeCornerSize = 16; // style units, side of the square corner zones
     // Preferred content size; a component of 0 or less takes the content's size hint.
     Size contentSize;
+    // contentSize is in style units, scaled with the skin's UI scale; else pixels.
+    bool contentSizeScaled = false;
     // Computed by layoutContent.
     Rect titleBarRect;
     // Computed by layoutContent; 0 × 0 without a close button.
@@ -80,7 +82,8 @@ public:
     // The frame clipped to the window, then the content with the caller's clip.
     void render(IRenderer& renderer, const Rect& clip) override;
     bool isPanel() override;
-    // The offered size is not used: the user size or the hint, never below the minimum hint.
+    // The offered size is not used: the user size or the hint, never below the minimum hint, and never
+    // beyond the root: there the content gets less than its minimum and should scroll.
     void resize(const Size& offered) override;
     Size sizeHint() override;
     Size minimumSizeHint() override;
@@ -101,6 +104,8 @@ protected:
     std::int32_t borderPixels() const;
     std::int32_t marginPixels() const;
     std::int32_t titleBarHeight() const;
+    // A size cut to the root's (overlayLimit) where the window is an overlay item.
+    Size limited(const Size& wanted) const;
     // Drops the host's entry and emits closed; the caller keeps the window alive.
     void removeFromHost();
 };

@@ -6,15 +6,18 @@
 #include <vector>
 
 #include "wyui/box_layout.h"
+#include "wyui/dock_widget.h"
 #include "wyui/form_layout.h"
 #include "wyui/group_box.h"
+#include "wyui/scroll_area.h"
 #include "wyui/tool_bar.h"
 #include "wyui/widget.h"
 #include "wyui/window.h"
 
 namespace wy::test {
 
-// `w` and every widget below it in box and form layouts, tool bars, group boxes and windows.
+// `w` and every widget below it in box and form layouts, tool bars, group boxes, windows, scroll areas
+// and docks.
 inline void collectWidgets(ui::Widget& w, std::vector<ui::Widget*>& out) {
     out.push_back(&w);
     if (auto* box = dynamic_cast<ui::BoxLayout*>(&w)) {
@@ -32,6 +35,10 @@ inline void collectWidgets(ui::Widget& w, std::vector<ui::Widget*>& out) {
         if (group->content) collectWidgets(*group->content, out);
     } else if (auto* window = dynamic_cast<ui::Window*>(&w)) {
         if (window->content) collectWidgets(*window->content, out);
+    } else if (auto* area = dynamic_cast<ui::ScrollArea*>(&w)) {
+        if (area->widget()) collectWidgets(*area->widget(), out);
+    } else if (auto* dock = dynamic_cast<ui::DockWidget*>(&w)) {
+        if (dock->content) collectWidgets(*dock->content, out);
     }
 }
 
