@@ -123,8 +123,10 @@ void fitListToRoot(FormDialog& dialog, wy::ui::ScrollArea& list) {
     uikit::WyuiRuntime& runtime = dialog.runtime;
     const int rootWidth = runtime.framebufferWidth();
     const int rootHeight = runtime.framebufferHeight();
-    const int overWidth = dialog.size.width - rootWidth;
-    const int overHeight = dialog.size.height - rootHeight;
+    // What the dialog would take unlimited: a window is cut to the root, so its size cannot tell.
+    const wy::Size wanted = dialog.sizeHint();
+    const int overWidth = wanted.width - rootWidth;
+    const int overHeight = wanted.height - rootHeight;
     if (overWidth <= 0 && overHeight <= 0) return;
     const float scale = dialog.runtime.skin().uiScale;
     if (overWidth > 0)

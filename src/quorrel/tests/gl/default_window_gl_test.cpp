@@ -346,10 +346,6 @@ TEST_P(DefaultWindowDialogGl, FitsTheWindowWithEveryControlReachable) {
     EXPECT_GE(dialog->pos.y, 0);
     EXPECT_LE(dialog->pos.x + dialog->size.width, win.width) << which << " is wider than the window";
     EXPECT_LE(dialog->pos.y + dialog->size.height, win.height) << which << " is taller than the window";
-    // The window fits; what it holds at scale 2 is still the keymap's own layout, whose search field is
-    // wider (1240 px) than the room the window leaves it. Settled with the keymap dialog's layout.
-    if (which == "keymap" && win.scale > 1.5f)
-        GTEST_SKIP() << "the keymap's own content is wider than the window at scale 2";
     expectControlsReachable(*dialog, which);
 }
 
