@@ -73,25 +73,42 @@ bool shareEnd(const JunctionWire& a, const JunctionWire& b) {
     return a.a == b.a || a.a == b.b || a.b == b.a || a.b == b.b;
 }
 
-// Every pair of wires the junction check reports, as positions in `wires`, except two parallel ones:
-// those only meet end to end, which no choice of layer for a crossing can part.
-template <typename Report>
-void meetingPairs(const std::vector<JunctionWire>& wires, Report report) {
+// Parts every pair of wires the junction check reports, as positions in `wires`, except two parallel
+// ones: those only meet end to end, which no choice of layer for a crossing can part. Returns whether
+// any pair was found.
+//
+// A long wire of a real chip crosses hundreds of others, so the pairs are not walked one by one where
+// that can be avoided: a vertical wire is parted from every horizontal wire passing through the inside
+// of its span, and horizontal wires once found on one side next to each other stay joined in the sweep,
+// so a later wire skips over them. Only the wires near its ends (which may share a vertex with it) and
+// the slanted or very short ones are judged pair by pair, as the check judges them.
+bool partMeetingWires(const std::vector<JunctionWire>& wires, Sides& sides) {
     constexpr float tol = static_cast<float>(junctionTolerance);
+    bool found = false;
+    auto part = [&](std::uint32_t a, std::uint32_t b) {
+        sides.part(a, b);
+        found = true;
+    };
+    auto judge = [&](std::uint32_t a, std::uint32_t b) {
+        if (!shareEnd(wires[a], wires[b]) && classifyWirePair(wires[a], wires[b], nullptr)) part(a, b);
+    };
+
     std::vector<std::uint32_t> horizontal;
     std::vector<std::uint32_t> vertical;
-    std::vector<std::uint32_t> slanted;
+    std::vector<std::uint32_t> others; // slanted, or shorter than the tolerance
     for (std::uint32_t i = 0; i < wires.size(); ++i) {
         const JunctionWire& w = wires[i];
-        if (w.posA.y == w.posB.y && w.posA.x != w.posB.x)
+        const float dx = std::abs(w.posB.x - w.posA.x);
+        const float dy = std::abs(w.posB.y - w.posA.y);
+        if (w.posA.y == w.posB.y && dx >= tol)
             horizontal.push_back(i);
-        else if (w.posA.x == w.posB.x && w.posA.y != w.posB.y)
+        else if (w.posA.x == w.posB.x && dy >= tol)
             vertical.push_back(i);
         else
-            slanted.push_back(i);
+            others.push_back(i);
     }
 
-    // Horizontal against vertical: a sweep along x with the horizontal wires it is over, by y.
+    // Horizontal against vertical: a sweep along x over the horizontal wires it is over, by y.
     struct Event {
         float x;
         std::uint8_t order; // 0 a horizontal wire begins, 1 a vertical wire, 2 a horizontal wire ends
@@ -107,28 +124,54 @@ void meetingPairs(const std::vector<JunctionWire>& wires, Report report) {
     }
     for (const std::uint32_t v : vertical) events.push_back({wires[v].posA.x, 1, v});
     std::sort(events.begin(), events.end());
-    std::set<std::pair<float, std::uint32_t>> over;
+
+    using Key = std::pair<float, std::uint32_t>;
+    std::set<Key> over;   // the horizontal wires the sweep is over, by y
+    std::set<Key> unsure; // those not known to be on one side with the next one up in `over`
+    auto judgeBetween = [&](std::uint32_t v, float low, float high) {
+        for (auto it = over.lower_bound({low, 0}); it != over.end() && it->first <= high; ++it)
+            judge(it->second, v);
+    };
     for (const Event& e : events) {
         const JunctionWire& w = wires[e.wire];
+        const Key key{w.posA.y, e.wire};
         if (e.order == 0) {
-            over.emplace(w.posA.y, e.wire);
-        } else if (e.order == 2) {
-            over.erase({w.posA.y, e.wire});
-        } else {
-            for (auto it = over.lower_bound({w.minY - tol, 0}); it != over.end() && it->first <= w.maxY + tol;
-                 ++it)
-                if (!shareEnd(w, wires[it->second]) && classifyWirePair(wires[it->second], w, nullptr))
-                    report(it->second, e.wire);
+            const auto it = over.insert(key).first;
+            if (it != over.begin()) unsure.insert(*std::prev(it));
+            unsure.insert(key);
+            continue;
+        }
+        if (e.order == 2) {
+            const auto it = over.find(key);
+            if (it != over.begin()) unsure.insert(*std::prev(it));
+            unsure.erase(key);
+            over.erase(it);
+            continue;
+        }
+        // Near the ends: pair by pair.
+        judgeBetween(e.wire, w.minY - tol, w.minY + tol);
+        judgeBetween(e.wire, w.maxY - tol, w.maxY + tol);
+        // Inside: every wire crosses it or ends on it.
+        const float low = w.minY + tol;
+        const float high = w.maxY - tol;
+        auto first = over.upper_bound({low, ~std::uint32_t{0}});
+        if (first == over.end() || first->first >= high) continue;
+        part(first->second, e.wire);
+        for (auto b = unsure.lower_bound(*first); b != unsure.end() && b->first < high;) {
+            const auto next = std::next(over.find(*b));
+            if (next == over.end() || next->first >= high) break;
+            part(next->second, e.wire);
+            b = unsure.erase(b);
         }
     }
 
-    // Anything slanted: against every other wire, as the check judges it.
-    for (const std::uint32_t s : slanted) {
-        for (std::uint32_t i = 0; i < wires.size(); ++i) {
-            if (i == s || (std::binary_search(slanted.begin(), slanted.end(), i) && i < s)) continue;
-            if (classifyWirePair(wires[s], wires[i], nullptr)) report(s, i);
-        }
-    }
+    // The rest against every other wire.
+    std::vector<bool> other(wires.size(), false);
+    for (const std::uint32_t o : others) other[o] = true;
+    for (const std::uint32_t o : others)
+        for (std::uint32_t i = 0; i < wires.size(); ++i)
+            if (i != o && (!other[i] || i > o)) judge(o, i);
+    return found;
 }
 
 } // namespace
@@ -162,12 +205,7 @@ void Importer::layerWires() {
     if (replayed) return;
 
     Sides sides(wires.size());
-    bool meeting = false;
-    meetingPairs(wires, [&](std::uint32_t a, std::uint32_t b) {
-        sides.part(a, b);
-        meeting = true;
-    });
-    if (!meeting) return;
+    if (!partMeetingWires(wires, sides)) return;
 
     // In each group the side with fewer wires moves (on a tie, the side without the group's first wire).
     struct Count {

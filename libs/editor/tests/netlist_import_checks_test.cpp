@@ -2,6 +2,8 @@
 // has, vias join two layers, and no two wires of one layer cross or touch where they are not joined.
 #include "document_fixture.h"
 
+#include "netlist_importer.h"
+
 #include "editor/document.h"
 #include "editor/history.h"
 #include "editor/junction_check.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,49 @@ TEST(ImportChecks, TheLayersAreMadeInsideTheImportsOneUndoStep) {
     EXPECT_EQ(layerCounts(*doc).vias, drawn.vias);
     EXPECT_EQ(describe(doc->checkLayers()), "");
     EXPECT_EQ(describe(doc->checkJunctions(nullptr)), "");
+}
+
+TEST(LayerWires, OrthogonalWiresArePartedWhereverTheCheckSeesThemMeet) {
+    // Horizontal wires each on a row of their own and vertical wires each on a column of their own, so
+    // that no two wires are parallel and touching: crossings, ends on wires, ends meeting on separate
+    // vertices near each other, corners and tees sharing a vertex, long wires over many short ones.
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        docfix::Base base;
+        std::unique_ptr<editor::Document> doc = base.open();
+        editor::Context& ctx = *doc->current;
+        const morl::netlist::Definition definition;
+        auto im = std::make_unique<editor::detail::Importer>(ctx, definition, editor::NetlistImportOptions{},
+                                                             nullptr);
+        std::mt19937 random(seed);
+        auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        std::vector<std::uint32_t> corners; // vertices a later wire may end on
+        auto end = [&](core::Vec2 at) {
+            for (const std::uint32_t v : corners)
+                if (im->context.vertices[v].pos == at && pick(0, 1) == 0) return v;
+            const std::uint32_t v = im->addVertex(at);
+            corners.push_back(v);
+            return v;
+        };
+        const int rows = pick(5, 40);
+        const int columns = pick(5, 40);
+        for (int k = 0; k < rows + columns; ++k) {
+            const bool across = k < rows;
+            const float line = static_cast<float>(across ? 2 * k : 2 * (k - rows) + 1) * 8;
+            const float from = static_cast<float>(pick(0, 50)) * 8;
+            const float to = from + static_cast<float>(pick(1, 60)) * 8;
+            // Now and then an end a hair short of where it would meet.
+            const float hair = pick(0, 9) == 0 ? 0.03f : 0.0f;
+            const core::Vec2 a = across ? core::Vec2{from + hair, line} : core::Vec2{line, from + hair};
+            const core::Vec2 b = across ? core::Vec2{to, line} : core::Vec2{line, to};
+            im->wire(end(a), end(b));
+        }
+        const std::uint32_t segments = ctx.countSegments();
+        im->layerWires();
+        EXPECT_EQ(ctx.countSegments(), segments);
+        EXPECT_EQ(describe(doc->checkJunctions(nullptr)), "");
+        EXPECT_EQ(describe(doc->checkLayers()), "");
+    }
 }
 
 } // namespace
