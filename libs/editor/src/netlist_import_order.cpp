@@ -66,14 +66,28 @@ bool identity(const std::vector<std::uint32_t>& to) {
     return true;
 }
 
+// Moves each element of `items` to its slot in `to` (a permutation), in place: one cycle of swaps at a
+// time, so nothing of the size of the drawing is allocated or copied. Live elements learn their slot.
+template <typename T>
+void permuteInPlace(std::vector<T>& items, const std::vector<std::uint32_t>& to) {
+    std::vector<bool> placed(to.size(), false);
+    for (std::uint32_t start = 0; start < to.size(); ++start) {
+        if (placed[start] || to[start] == start) continue;
+        T carried = std::move(items[start]);
+        for (std::uint32_t slot = to[start]; slot != start; slot = to[slot]) {
+            std::swap(carried, items[slot]);
+            placed[slot] = true;
+            if (items[slot].valid()) items[slot]._index = slot;
+        }
+        items[start] = std::move(carried);
+        placed[start] = true;
+        if (items[start].valid()) items[start]._index = start;
+    }
+}
+
 // Moves every component to its new slot; the vertices' references follow.
 void permuteComponents(Context& context, const std::vector<std::uint32_t>& to) {
-    std::vector<Component> moved(context.components.size());
-    for (std::uint32_t c = 0; c < to.size(); ++c) {
-        moved[to[c]] = std::move(context.components[c]);
-        if (moved[to[c]].valid()) moved[to[c]]._index = to[c];
-    }
-    context.components = std::move(moved);
+    permuteInPlace(context.components, to);
     for (Vertex& v : context.vertices)
         for (NodeRef& r : v.connected)
             if (r.type != ComponentType::Wire && r.index < to.size()) r.index = to[r.index];
@@ -81,12 +95,7 @@ void permuteComponents(Context& context, const std::vector<std::uint32_t>& to) {
 
 // Moves every vertex to its new slot; segment ends and component pins follow.
 void permuteVertices(Context& context, const std::vector<std::uint32_t>& to) {
-    std::vector<Vertex> moved(context.vertices.size());
-    for (std::uint32_t v = 0; v < to.size(); ++v) {
-        moved[to[v]] = std::move(context.vertices[v]);
-        if (moved[to[v]].valid()) moved[to[v]]._index = to[v];
-    }
-    context.vertices = std::move(moved);
+    permuteInPlace(context.vertices, to);
     for (Segment& s : context.segments) {
         if (s.invalid()) continue;
         if (s.a < to.size()) s.a = to[s.a];

@@ -47,7 +47,10 @@ std::string shortedChannelWarning(const PullNetwork& part, const std::string& ou
 
 bool Importer::place() {
     // 1. A positional block that places every device is redrawn as it stands.
-    if (replaysPositionalBlock(definition, layout_mode)) return replayLayout();
+    if (replaysPositionalBlock(definition, layout_mode)) {
+        replayed = true;
+        return replayLayout();
+    }
 
     // 2. The networks, with every instance net a boundary of the analysis.
     const morl::netlist::Netlist isolated = isolateDefinition(definition, rails);

@@ -292,15 +292,17 @@ Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) 
         // Outside a stack no end is known to be the source: the Verilog writer takes a mark for a
         // promise that the signal runs one way only.
         context.components.at(components.back()).source_pin = 0;
+        turned_devices.insert(components.back());
         const morl::netlist::Transistor& transistor = definition.transistors.at(t);
         const float columnX = (column + 0.5f) * pitch.x + origin.x;
-        // Pin 2 goes left of the column line, pin 1 right of it.
+        // Pin 2 goes left of the column line, pin 1 right of it. Without a source mark the export
+        // writes pin 1 as the first channel end, so c1 goes on pin 1 and a switch comes back as written.
         const struct {
             std::uint32_t terminal;
             const std::string* net;
             float x;
-        } terminals[] = {{ends.top, &transistor.c1, columnX - track_spacing},
-                         {ends.bottom, &transistor.c2, columnX + track_spacing}};
+        } terminals[] = {{ends.top, &transistor.c2, columnX - track_spacing},
+                         {ends.bottom, &transistor.c1, columnX + track_spacing}};
         for (const auto& [terminal, net, x] : terminals) {
             if (rails.isRail(*net)) {
                 tieToRail(terminal, rails.isVcc(*net));

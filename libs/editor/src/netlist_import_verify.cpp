@@ -164,11 +164,13 @@ DrawnNets bindDrawing(const Importer& im) {
     }
 
     // Channels: the two ends may be either way round. An entry whose choice is open waits until one of
-    // its nets is bound; when every open entry waits, the first is bound one way and the rest follows.
+    // its nets is bound; when every open entry waits, the first is bound the way it was drawn and the
+    // rest follows.
     struct Channel {
         std::uint64_t t;
         std::string c1, c2;
         std::uint32_t pin1, pin2;
+        bool turned; // drawn with c1 on pin 1
         bool done = false;
     };
     std::vector<Channel> channels;
@@ -177,7 +179,7 @@ DrawnNets bindDrawing(const Importer& im) {
     for (const auto& [t, c] : im.placed_devices) {
         const auto e = static_cast<std::uint32_t>(channels.size());
         channels.push_back({t, binding.canonical(transistors[t].c1), binding.canonical(transistors[t].c2),
-                            pinRow(c, 1), pinRow(c, 2)});
+                            pinRow(c, 1), pinRow(c, 2), im.turned_devices.count(c) != 0});
         users[channels.back().c1].push_back(e);
         users[channels.back().c2].push_back(e);
     }
@@ -204,7 +206,7 @@ DrawnNets bindDrawing(const Importer& im) {
             while (nextOpen < channels.size() && channels[nextOpen].done) ++nextOpen;
             if (nextOpen == channels.size()) break;
             Channel& open = channels[nextOpen];
-            if (!settle(open, true)) return transistorFault(open.t);
+            if (!settle(open, !open.turned)) return transistorFault(open.t);
             continue;
         }
         Channel& ch = channels[queue.front()];

@@ -38,6 +38,7 @@ NetlistImportResult Importer::run(const PlaceStep& placeStep) {
 void Importer::finish() {
     followNetlistOrder();
     splitPowerLines();
+    layerWires();
     packInGroup();
     selectPlaced();
 }

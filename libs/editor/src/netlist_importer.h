@@ -243,6 +243,11 @@ public:
     // marker (its port name, its component).
     std::vector<std::pair<std::uint64_t, std::uint32_t>> placed_devices;
     std::vector<std::pair<std::string, std::uint32_t>> placed_markers;
+    // The transistors drawn with their first channel end on pin 1 (an unstructured row) rather than on
+    // pin 2, by component: where the channels alone leave the binding open, it follows the drawing.
+    std::unordered_set<std::uint32_t> turned_devices;
+    // place redrew a positional block, whose wires keep their layers.
+    bool replayed = false;
     // Pulled nets that nothing else draws: each a lone wire vertex with its pull resistor (net name,
     // vertex).
     std::vector<std::pair<std::string, std::uint32_t>> pull_only_nets;
@@ -277,7 +282,8 @@ public:
     void placeMissingPulls();
     // place, then verifyDrawing when it drew: the import's placement step.
     bool placeAndVerify();
-    // The finishing steps in their order: followNetlistOrder, then the three below.
+    // The finishing steps in their order: followNetlistOrder, splitPowerLines, layerWires, packInGroup,
+    // selectPlaced.
     void finish();
     // After a successful verifyDrawing: the drawn transistors take their component slots in the
     // netlist's transistor order, the pull resistors and the wire and pin vertices theirs in the order
@@ -291,6 +297,10 @@ public:
     // and `vertices` then list every live element that is new or was placed; the earlier selection is
     // restored.
     void splitPowerLines();
+    // The first trace layer made when the document has none and the import drew wires; then, unless a
+    // positional block was redrawn, wires of the import that cross or touch without a shared vertex are
+    // parted onto the first two layers (the second made when missing), with vias where both meet.
+    void layerWires();
     // With pack_in_group and something placed: the placed elements folded into one new group, which
     // `components` then lists alone.
     void packInGroup();

@@ -399,9 +399,10 @@ TEST_F(StacksTest, PlaceTransistorKeepsAtLeastOneRowAboveTheGateRows) {
 // ---- unstructured parts --------------------------------------------------------------------------------
 
 TEST_F(StacksTest, UnstructuredRowTiesRailsAndJoinsTheNetLine) {
-    definition.transistors = {device("t0", TransistorKind::nmos, "a", "VCC", "x"),
-                              device("t1", TransistorKind::nmos, "b", "x", "gnd"),
-                              device("t2", TransistorKind::nmos, "c", "x", "gnd")};
+    // The first channel end goes on pin 1 (right of the column), the second on pin 2 (left of it).
+    definition.transistors = {device("t0", TransistorKind::nmos, "a", "x", "VCC"),
+                              device("t1", TransistorKind::nmos, "b", "gnd", "x"),
+                              device("t2", TransistorKind::nmos, "c", "gnd", "x")};
     PullNetwork part;
     part.side = 0;
     part.output = "y";
@@ -469,9 +470,9 @@ TEST_F(StacksTest, UnstructuredRowTiesRailsAndJoinsTheNetLine) {
 
 TEST_F(StacksTest, UnstructuredLinesJoinOutputsAndTrackHeads) {
     definition.inputs = {"in"};
-    definition.transistors = {device("t0", TransistorKind::pmos, "a", "vcc", "y"),
-                              device("t1", TransistorKind::pmos, "b", "y", "in"),
-                              device("t2", TransistorKind::pmos, "c", "in", "w")};
+    definition.transistors = {device("t0", TransistorKind::pmos, "a", "y", "vcc"),
+                              device("t1", TransistorKind::pmos, "b", "in", "y"),
+                              device("t2", TransistorKind::pmos, "c", "w", "in")};
     PullNetwork part;
     part.side = 1;
     part.output = "y";

@@ -208,7 +208,12 @@ void expectSameNets(const std::string& sourceText, const std::string& exportText
         const bool same = found != byName.end() && found->second->gate == t.gate &&
                           ((found->second->c1 == t.c1 && found->second->c2 == t.c2) ||
                            (found->second->c1 == t.c2 && found->second->c2 == t.c1));
-        if (!same && differing++ == 0) first = t.name;
+        if (!same && differing++ == 0) {
+            first = t.name + " " + t.gate + " " + t.c1 + " " + t.c2;
+            if (found != byName.end())
+                first += "' written as '" + found->second->gate + " " + found->second->c1 + " " +
+                         found->second->c2;
+        }
     }
     EXPECT_EQ(differing, 0u) << "first: transistor '" << first << "'";
     EXPECT_EQ(exported.top.inputs, source.top.inputs);
@@ -229,6 +234,24 @@ TEST(NetlistRoundTrip, ExportImportExportIsByteIdenticalAndKeepsEveryName) {
         expectSameNets(c.netlist, first);
         EXPECT_EQ(Drawn(first).exportText(), first);
     }
+}
+
+TEST(NetlistRoundTrip, SwitchesDrawnWithoutAStackComeBackAsWritten) {
+    // A push-pull pad, a pass switch and a switch between two nets nothing else touches (which only
+    // the way it was drawn tells apart): parts without a stack, drawn unstructured with no source mark.
+    const std::string text = ".circuit pad\n.inputs a an s\n.outputs y z\n.node z pullup\n"
+                             "nmos t1 a vcc y\nnmos t2 an y gnd\nnmos t3 s y z\nnmos t4 s p q\n";
+    Drawn drawn(text, true);
+    const std::string first = drawn.exportText();
+    const morl::netlist::Netlist back = morl::netlist::readText(first);
+    const morl::netlist::Netlist source = morl::netlist::readText(text);
+    ASSERT_EQ(back.top.transistors.size(), 4u) << first;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const morl::netlist::Transistor& written = source.top.transistors[i];
+        EXPECT_EQ(back.top.transistors[i].c1, written.c1) << first;
+        EXPECT_EQ(back.top.transistors[i].c2, written.c2) << first;
+    }
+    EXPECT_EQ(Drawn(first, true).exportText(), first);
 }
 
 TEST(NetlistRoundTrip, ANetThatOnlyCarriesItsPullIsKept) {
@@ -302,9 +325,9 @@ TEST_F(Cpu6502RoundTrip, NopSledAndProgramSettleAsTheNetlistNodeForNode) {
 TEST_F(Cpu6502RoundTrip, ExportImportExportKeepsEveryNameAndNet) {
     const std::string first = Drawn(text_, true).exportText();
     expectSameNets(text_, first);
-    // Not yet byte for byte: a switch drawn without a source mark may come back with its two channel
-    // ends the other way round, which names the same nets.
-    expectSameNets(first, Drawn(first, true).exportText());
+    const std::string second = Drawn(first, true).exportText();
+    expectSameNets(first, second);
+    EXPECT_EQ(second, first);
 }
 
 } // namespace

@@ -425,7 +425,7 @@ TEST_F(VerilogConversion, SwitchesAreOneWayOnlyWhereTheSignalIs) {
         {conversions[0].netlist.c_str(), {"  nmos t1(y, vcc, a);"}},
         {conversions[1].netlist.c_str(), {"  pmos t1(y, gnd, a);"}},
         {conversions[4].netlist.c_str(), {"  nmos t1(m, a, s);", "  nmos t2(m, b, sn);"}},
-        {conversions[5].netlist.c_str(), {"  tranif1 t3(x, z, c);"}},
+        {conversions[5].netlist.c_str(), {"  tranif1 t3(z, x, c);"}},
         {conversions[6].netlist.c_str(), {"  tranif1 t3(", "  nmos t4(m1, gnd, d);"}},
         {".circuit nand\n.inputs a b\n.outputs y\n.node y pullup\nnmos t1 a y n1\nnmos t2 b n1 gnd\n",
          {"  nmos t1(y, n1, a);", "  nmos t2(n1, gnd, b);"}},
