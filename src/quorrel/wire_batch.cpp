@@ -201,6 +201,87 @@ bool WireBatch::patch(const Context& context) {
     return true;
 }
 
+void WireBatch::coarsen(const WireBatch& fine, const Context& context, double cell) {
+    ++rebuilds;
+    revision = fine.revision;
+    serial = fine.serial;
+    coarseCell = cell;
+    columns = fine.columns;
+    rows = fine.rows;
+    originX = fine.originX;
+    originY = fine.originY;
+    extentX = fine.extentX;
+    extentY = fine.extentY;
+    tileSide = fine.tileSide;
+    spanX = spanY = 0;
+    tiles.assign(fine.tiles.size(), WireTile{});
+    segments.clear();
+    records.clear();
+    colours.clear();
+    instanceOf.clear();
+
+    struct Merged {
+        std::uint64_t key = 0;
+        std::uint32_t segment = 0;
+        std::uint32_t count = 0;
+        render::Segment alone; // the first segment, kept as it is while it is the only one
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    std::vector<Merged> merged; // of the current tile; a tile holds few cells
+    for (std::size_t t = 0; t < fine.tiles.size(); ++t) {
+        const WireTile& from = fine.tiles[t];
+        WireTile& tile = tiles[t];
+        tile.first = static_cast<std::uint32_t>(segments.size());
+        merged.clear();
+        auto add = [&](std::uint32_t segment, const render::Segment& r) {
+            segments.push_back(segment);
+            records.push_back(r);
+            tile.x0 = std::min({tile.x0, r.x0, r.x1});
+            tile.y0 = std::min({tile.y0, r.y0, r.y1});
+            tile.x1 = std::max({tile.x1, r.x0, r.x1});
+            tile.y1 = std::max({tile.y1, r.y0, r.y1});
+            spanX = std::max(spanX, static_cast<std::uint32_t>(std::abs(double(r.x1) - r.x0) / tileSide) + 1);
+            spanY = std::max(spanY, static_cast<std::uint32_t>(std::abs(double(r.y1) - r.y0) / tileSide) + 1);
+        };
+        for (std::uint32_t k = from.first; k < from.first + from.count; ++k) {
+            const std::uint32_t segment = fine.segments[k];
+            const render::Segment& r = fine.records[k];
+            if (std::abs(double(r.x1) - r.x0) > cell || std::abs(double(r.y1) - r.y0) > cell) {
+                add(segment, r);
+                continue;
+            }
+            const std::uint32_t layer =
+                segment < context.segments.size() ? context.segments[segment].layer : 0;
+            // The cell within the tile (a tile holds at most a few hundred of them) and the layer.
+            const auto cx =
+                static_cast<std::uint64_t>((std::min(r.x0, r.x1) - double(originX)) / cell) & 0xfffu;
+            const auto cy =
+                static_cast<std::uint64_t>((std::min(r.y0, r.y1) - double(originY)) / cell) & 0xfffu;
+            const std::uint64_t key = std::uint64_t{layer} << 24 | cy << 12 | cx;
+            auto found =
+                std::find_if(merged.begin(), merged.end(), [&](const Merged& m) { return m.key == key; });
+            if (found == merged.end()) {
+                merged.push_back({key, segment, 1, r, std::min(r.x0, r.x1), std::min(r.y0, r.y1),
+                                  std::max(r.x0, r.x1), std::max(r.y0, r.y1)});
+                continue;
+            }
+            found->segment = segment;
+            ++found->count;
+            found->x0 = std::min({found->x0, r.x0, r.x1});
+            found->y0 = std::min({found->y0, r.y0, r.y1});
+            found->x1 = std::max({found->x1, r.x0, r.x1});
+            found->y1 = std::max({found->y1, r.y0, r.y1});
+        }
+        for (const Merged& m : merged)
+            add(m.segment, m.count == 1 ? m.alone : render::Segment{m.x0, m.y0, m.x1, m.y1});
+        tile.count = static_cast<std::uint32_t>(segments.size()) - tile.first;
+    }
+    batch.upload(records.data(), records.size());
+    uploaded = records.size();
+    uploadedColours.assign(records.size(), render::SegmentColors{});
+    batch.updateColors(uploadedColours.data(), 0, uploadedColours.size());
+}
+
 WireBatch::TileRange WireBatch::tileRange(const WorldViewRect& view) const {
     TileRange range;
     if (segments.empty() || columns == 0 || rows == 0) return range;

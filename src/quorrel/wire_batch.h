@@ -1,6 +1,6 @@
 // The canvas's wires in GPU buffers: every segment of the current context is uploaded once per
 // context revision, bucketed into square tiles, and each frame only the colours of the tiles in view
-// are rewritten and drawn, one call per run of neighbouring tiles in a row.
+// are rewritten and drawn, one call per run of tiles whose instances follow on from one another.
 //
 // Building the tiles and walking the runs touch no GL; only upload (in rebuild), updateColors and draw
 // (in drawRange) do, and without GL they do nothing, so tests read tiles and colours without a window.
@@ -104,10 +104,19 @@ public:
     // last that differs from what the buffer holds) and draws them; nothing unless first < end.
     void drawRange(std::uint64_t first, std::uint64_t end);
 
+    // Makes this batch the far view of `fine` (in sync with `context`): on the same tile grid, each
+    // segment reaching over more than `cell` world units stays as it is, and the shorter ones of a tile
+    // are merged per cell of that size (by their minimum corner) and trace layer into one segment along
+    // the diagonal of their bounds. An instance stands for the last segment merged into it, whose colour
+    // it takes. Keyed by the fine batch's key and the cell.
+    void coarsen(const WireBatch& fine, const Context& context, double cell);
+    double coarseCell = 0.0; // the cell of the last coarsen; 0 for a batch that was never coarsened
+
     TileRange tileRange(const WorldViewRect& view) const;
 
-    // The runs of tiles in view: per row, consecutive tiles holding segments whose bounds overlap
-    // the view join one run; colourOf(segment index) or colourOf(segment index, its end points as
+    // The runs of tiles in view: tiles holding segments whose bounds overlap the view, row by row,
+    // join one run while their instances follow on from one another (empty tiles between them and row
+    // ends do not break it); colourOf(segment index) or colourOf(segment index, its end points as
     // uploaded) → render::SegmentColors fills the staging area and run(first, end) is called for each
     // run (drawRange draws it).
     // `elements`, when given, are the context's segments: those of the instances a little ahead are
@@ -123,15 +132,17 @@ void WireBatch::forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&&
     constexpr std::uint64_t kAhead = 16; // instances
     const TileRange range = tileRange(view);
     if (range.empty) return;
+    // A run goes on over empty tiles and from one row to the next as long as its instances follow on
+    // without a gap: only a tile left out with wires in it breaks it.
+    bool open = false;
+    std::uint64_t runStart = 0, runEnd = 0;
     for (std::uint32_t i = range.i0; i <= range.i1; ++i) {
-        bool open = false;
-        std::uint64_t runStart = 0, runEnd = 0;
         for (std::uint32_t j = range.j0; j <= range.j1; ++j) {
             const WireTile& tile = tiles[std::size_t{i} * columns + j];
-            if (tile.count == 0 || !view.overlaps(tile.x0, tile.y0, tile.x1, tile.y1)) {
-                if (open) run(runStart, runEnd);
+            if (tile.count == 0 || !view.overlaps(tile.x0, tile.y0, tile.x1, tile.y1)) continue;
+            if (open && tile.first != runEnd) {
+                run(runStart, runEnd);
                 open = false;
-                continue;
             }
             if (!open) runStart = tile.first;
             open = true;
@@ -147,8 +158,8 @@ void WireBatch::forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&&
                     colours[k - runStart] = colourOf(segments[k]);
             }
         }
-        if (open) run(runStart, runEnd);
     }
+    if (open) run(runStart, runEnd);
 }
 
 } // namespace editor
