@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace editor {
 
@@ -281,6 +282,48 @@ void WireBatch::coarsen(const WireBatch& fine, const Context& context, double ce
     uploadedColours.assign(records.size(), render::SegmentColors{});
     batch.updateColors(uploadedColours.data(), 0, uploadedColours.size());
 }
+
+namespace detail {
+
+void mergeSpans(std::vector<WireSpan>& spans, double originX, double originY, double cell,
+                std::vector<render::Segment>& records, std::vector<render::SegmentColors>& colours) {
+    // The commoner a colour, the earlier it is drawn: what few wires show stands out on top.
+    std::unordered_map<std::uint32_t, std::uint64_t> uses;
+    for (const WireSpan& s : spans) ++uses[s.colour];
+    std::sort(spans.begin(), spans.end(), [&uses](const WireSpan& a, const WireSpan& b) {
+        if (a.colour != b.colour) {
+            const std::uint64_t ua = uses[a.colour], ub = uses[b.colour];
+            return ua != ub ? ua > ub : a.colour < b.colour;
+        }
+        if (a.vertical != b.vertical) return a.vertical < b.vertical;
+        if (a.band != b.band) return a.band < b.band;
+        return a.lo < b.lo;
+    });
+    for (std::size_t k = 0; k < spans.size();) {
+        const WireSpan& first = spans[k];
+        double hi = first.hi;
+        std::size_t next = k + 1;
+        for (; next < spans.size(); ++next) {
+            const WireSpan& s = spans[next];
+            if (s.colour != first.colour || s.vertical != first.vertical || s.band != first.band ||
+                double(s.lo) > hi + cell)
+                break;
+            hi = std::max(hi, double(s.hi));
+        }
+        const double middle = (double(first.band) + 0.5) * cell;
+        if (first.vertical == 0) {
+            const auto y = static_cast<float>(originY + middle);
+            records.push_back({first.lo, y, static_cast<float>(hi), y});
+        } else {
+            const auto x = static_cast<float>(originX + middle);
+            records.push_back({x, first.lo, x, static_cast<float>(hi)});
+        }
+        colours.push_back({first.colour, first.colour});
+        k = next;
+    }
+}
+
+} // namespace detail
 
 WireBatch::TileRange WireBatch::tileRange(const WorldViewRect& view) const {
     TileRange range;

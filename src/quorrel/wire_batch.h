@@ -112,6 +112,17 @@ public:
     void coarsen(const WireBatch& fine, const Context& context, double cell);
     double coarseCell = 0.0; // the cell of the last coarsen; 0 for a batch that was never coarsened
 
+    // Draws the instances in view as a far view does: at that scale dozens of parallel wires share a
+    // pixel row, so wires running along x within `cell` in y (or along y) are merged per colour and row
+    // (column) of cells wherever they overlap or come within a cell of each other, and drawn as one
+    // segment along the middle of that row; the rest are drawn as they are, after them. Colours as
+    // forEachRun has them; the merged wires of the commonest colour are drawn first.
+    // The merged segments go through `merged`, a batch made for the frame.
+    template <class ColourOf>
+    void drawMerged(const WorldViewRect& view, double cell, ColourOf&& colourOf);
+    render::SegmentBatch merged;
+    std::uint64_t mergedCount = 0; // segments the last drawMerged drew; for tests
+
     TileRange tileRange(const WorldViewRect& view) const;
 
     // The runs of tiles in view: tiles holding segments whose bounds overlap the view, row by row,
@@ -160,6 +171,66 @@ void WireBatch::forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&&
         }
     }
     if (open) run(runStart, runEnd);
+}
+
+namespace detail {
+
+// A wire of a far view reduced to its extent along a row (or column) of cells, in one colour.
+struct WireSpan {
+    std::uint32_t colour = 0;
+    std::uint32_t vertical = 0;
+    std::int64_t band = 0; // the row (column) of cells
+    float lo = 0.0f, hi = 0.0f;
+};
+
+// floor(q) as an integer, held within ±1e18 so that any float coordinate converts.
+inline std::int64_t bandOf(double q) {
+    return static_cast<std::int64_t>(std::clamp(std::floor(q), -1e18, 1e18));
+}
+
+// Sorts the spans by colour (the commonest first), direction, band and start, and merges them where
+// they overlap or come within a cell, appending one segment along the middle of each band and its
+// colour.
+void mergeSpans(std::vector<WireSpan>& spans, double originX, double originY, double cell,
+                std::vector<render::Segment>& records, std::vector<render::SegmentColors>& colours);
+
+} // namespace detail
+
+template <class ColourOf>
+void WireBatch::drawMerged(const WorldViewRect& view, double cell, ColourOf&& colourOf) {
+    std::vector<detail::WireSpan> spans;
+    std::vector<render::Segment> rest;
+    std::vector<render::SegmentColors> restColours;
+    forEachRun(view, colourOf, [&](std::uint64_t first, std::uint64_t end) {
+        for (std::uint64_t k = first; k < end; ++k) {
+            const render::SegmentColors& c = colours[k - first];
+            if ((c.a >> 24) == 0 && (c.b >> 24) == 0) continue;
+            const render::Segment& r = records[k];
+            const double dx = std::abs(double(r.x1) - r.x0), dy = std::abs(double(r.y1) - r.y0);
+            if (c.a == c.b && dy <= cell && dx > cell) {
+                const double y = std::min(r.y0, r.y1);
+                spans.push_back({c.a, 0, detail::bandOf((y - originY) / cell), std::min(r.x0, r.x1),
+                                 std::max(r.x0, r.x1)});
+            } else if (c.a == c.b && dx <= cell && dy > cell) {
+                const double x = std::min(r.x0, r.x1);
+                spans.push_back({c.a, 1, detail::bandOf((x - originX) / cell), std::min(r.y0, r.y1),
+                                 std::max(r.y0, r.y1)});
+            } else {
+                rest.push_back(r);
+                restColours.push_back(c);
+            }
+        }
+    });
+    std::vector<render::Segment> out;
+    std::vector<render::SegmentColors> outColours;
+    detail::mergeSpans(spans, originX, originY, cell, out, outColours);
+    out.insert(out.end(), rest.begin(), rest.end());
+    outColours.insert(outColours.end(), restColours.begin(), restColours.end());
+    mergedCount = out.size();
+    if (out.empty()) return;
+    merged.upload(out.data(), out.size());
+    merged.updateColors(outColours.data(), 0, outColours.size());
+    merged.draw(0, out.size());
 }
 
 } // namespace editor

@@ -476,3 +476,35 @@ TEST_F(WireBatchTest, AFarViewMergesShortWiresPerCellAndLayer) {
 }
 
 } // namespace
+
+namespace {
+
+// A far view's wires along a row of cells: merged per colour and row where they overlap or come within
+// a cell, drawn along the row's middle; the commoner colour first, so that the rarer one lies on top.
+TEST(WireSpans, MergePerColourAndRowWhereTheyMeet) {
+    using editor::detail::WireSpan;
+    constexpr std::uint32_t kGrey = 0xff505050u, kOrange = 0xff0080ffu;
+    std::vector<WireSpan> spans = {
+        {kGrey, 0, 3, 0, 100},   {kGrey, 0, 3, 50, 150}, // overlapping
+        {kGrey, 0, 3, 159, 200},                         // within a cell (10) of the last end
+        {kGrey, 0, 3, 211, 300},                         // beyond it
+        {kOrange, 0, 3, 20, 40},                         // another colour, same row
+        {kGrey, 0, 4, 0, 100},                           // another row
+        {kGrey, 1, 3, 0, 100},                           // a column, not a row
+    };
+    std::vector<render::Segment> records;
+    std::vector<render::SegmentColors> colours;
+    editor::detail::mergeSpans(spans, 1000.0, 2000.0, 10.0, records, colours);
+    ASSERT_EQ(records.size(), 5u);
+    auto flat = [](const render::Segment& r) { return std::vector<float>{r.x0, r.y0, r.x1, r.y1}; };
+    EXPECT_EQ(flat(records[0]), (std::vector<float>{0, 2035, 200, 2035})) << "row 3's middle, 2000 + 35";
+    EXPECT_EQ(flat(records[1]), (std::vector<float>{211, 2035, 300, 2035}));
+    EXPECT_EQ(flat(records[2]), (std::vector<float>{0, 2045, 100, 2045}));
+    EXPECT_EQ(flat(records[3]), (std::vector<float>{1035, 0, 1035, 100})) << "column 3's middle";
+    EXPECT_EQ(flat(records[4]), (std::vector<float>{20, 2035, 40, 2035})) << "the rarer colour last";
+    EXPECT_EQ(colours[0].a, kGrey);
+    EXPECT_EQ(colours[4].a, kOrange);
+    EXPECT_EQ(colours[4].b, kOrange);
+}
+
+} // namespace
