@@ -137,4 +137,26 @@ TEST_F(ChipCanvasGl, ASimulateFrameRenewsTheStreamBufferAFixedNumberOfTimes) {
     EXPECT_EQ(c.ed().simulationMode, 0);
 }
 
+// The whole chip in edit mode: its net names stand apart above the wires rather than merging into a
+// bar (the frame is kept for a person to look at), and the wires fill the strip in their layer colour.
+TEST_F(ChipCanvasGl, TheWholeViewWritesNetNamesApart) {
+    Chip& c = *chip();
+    ASSERT_EQ(c.ed().simulationMode, 0);
+    ASSERT_TRUE(c.ed().showNetText);
+    c.showAll();
+    const core::Image frame = c.draw();
+    // Per column, whether a row of the frame holds white ink: names are short, so across the frame
+    // some columns between them stay clear in every row.
+    int inked = 0, clear = 0;
+    for (int x = 0; x < kWidth; ++x) {
+        bool ink = false;
+        for (int y = 0; y < kHeight && !ink; ++y)
+            ink = gltest::channel(frame, x, y, 0) > 230 && gltest::channel(frame, x, y, 1) > 230 &&
+                  gltest::channel(frame, x, y, 2) > 230;
+        (ink ? inked : clear) += 1;
+    }
+    EXPECT_GT(inked, 100) << "names are written";
+    EXPECT_GT(clear, 100) << "not one bar of text";
+}
+
 } // namespace
