@@ -65,6 +65,9 @@ struct Chip {
             if (!r.errors.empty()) problem = path + ": " + r.errors.front();
             std::fprintf(stderr, "bench_chip_canvas: %u devices in %u gates, %u unstructured\n", r.devices,
                          r.gates, r.unstructured);
+            const editor::Context& ctx = *ed.current;
+            std::fprintf(stderr, "bench_chip_canvas: %zu vertices, %zu wires, %zu components\n",
+                         ctx.vertices.size(), ctx.segments.size(), ctx.components.size());
         } catch (const std::exception& e) {
             problem = path + ": " + e.what();
         }

@@ -338,26 +338,76 @@ void CanvasPainter::drawWiresPlain(const Context& context) {
     drawWires(context, frameScan);
 }
 
+namespace {
+
+// Wires whose colours are all opaque or fully transparent (the shader drops those) write their colour
+// whatever the blend mode while they are not smoothed: blending is left off, which spares a software
+// rasteriser reading back every pixel the wires cover.
+void opaqueWires() {
+    if (!render::smooth() && render::blendMode() == render::kBlendAlpha)
+        render::setBlendMode(render::kBlendNone);
+}
+
+} // namespace
+
+WireBatch& CanvasPainter::wiresInView(const Context& context) {
+    wires->sync(context);
+    const double z = document->zoom;
+    if (!(z > 0.0) || wires->tileSide * z > kFarTilePixels) return *wires;
+    double cell = wires->tileSide;
+    while (cell * z > kFarCellPixels) cell *= 0.5;
+    if (farWires.revision != wires->revision || farWires.serial != wires->serial ||
+        farWires.coarseCell != cell)
+        farWires.coarsen(*wires, context, cell);
+    return farWires;
+}
+
 void CanvasPainter::drawWires(const Context& context, const VertexScan& scan) {
     const WireStyle style = wireStyle(*this, *document, scan);
     const render::BlendMode savedBlend = render::blendMode();
-    if (scan.filter) render::setBlendMode(render::kBlendAlpha);
+    if (scan.filter)
+        render::setBlendMode(render::kBlendAlpha);
+    else
+        opaqueWires();
     render::setSegmentView(document->pos.x, document->pos.y, document->zoom);
     const WorldViewRect view = viewRect(kViewMargin);
-    wires->sync(context);
+    WireBatch& batch = wiresInView(context);
     const std::vector<Segment>& segments = context.segments;
     // A scan of a longer vertex list than the context's is no guide to it.
     const std::size_t vertexCount =
         style.perEnd ? std::min(context.vertices.size(), scan.ends.size()) : context.vertices.size();
-    wires->forEachRun(
-        view,
-        [&](std::uint32_t segment, const render::Segment& ends) {
-            // The batch matches the context's revision; a slot freed or dropped without a new revision
-            // still draws nothing rather than reading past the list.
-            if (segment >= segments.size() || segments[segment].invalid()) return render::SegmentColors{};
-            return colorsOf(style, scan, vertexCount, segments[segment], ends, view);
-        },
-        [&](std::uint64_t first, std::uint64_t end) { wires->drawRange(first, end); }, &segments);
+    auto colourOf = [&](std::uint32_t segment, const render::Segment& ends) {
+        // The batch matches the context's revision; a slot freed or dropped without a new revision
+        // still draws nothing rather than reading past the list.
+        if (segment >= segments.size() || segments[segment].invalid()) return render::SegmentColors{};
+        return colorsOf(style, scan, vertexCount, segments[segment], ends, view);
+    };
+    if (&batch == &farWires)
+        batch.drawMerged(view, batch.coarseCell, colourOf);
+    else
+        batch.forEachRun(
+            view, colourOf, [&](std::uint64_t first, std::uint64_t end) { batch.drawRange(first, end); },
+            &segments);
+    render::setBlendMode(savedBlend);
+}
+
+void CanvasPainter::drawWiresColoured(const Context& context, const std::vector<std::uint32_t>& colours) {
+    const render::BlendMode savedBlend = render::blendMode();
+    if (std::all_of(colours.begin(), colours.end(),
+                    [](std::uint32_t c) { return c >> 24 == 0 || c >> 24 == 255; }))
+        opaqueWires();
+    render::setSegmentView(document->pos.x, document->pos.y, document->zoom);
+    const WorldViewRect view = viewRect(kViewMargin);
+    WireBatch& batch = wiresInView(context);
+    auto colourOf = [&](std::uint32_t segment) {
+        const std::uint32_t c = segment < colours.size() ? colours[segment] : 0;
+        return render::SegmentColors{c, c};
+    };
+    if (&batch == &farWires)
+        batch.drawMerged(view, batch.coarseCell, colourOf);
+    else
+        batch.forEachRun(view, colourOf,
+                         [&](std::uint64_t first, std::uint64_t end) { batch.drawRange(first, end); });
     render::setBlendMode(savedBlend);
 }
 

@@ -96,6 +96,11 @@ public:
     WireBatch* wires = nullptr;
     // The frame's walk, kept so that its lists keep their capacity from one frame to the next.
     VertexScan frameScan{};
+    // The wires of far views, where tiles are a few pixels: short wires merged per cell of at most
+    // kFarCellPixels (WireBatch::coarsen), made from `wires` when its key or the cell changes.
+    WireBatch farWires{};
+    static constexpr float kFarTilePixels = 16.0f; // tiles this small on the screen, or smaller
+    static constexpr float kFarCellPixels = 2.0f;
 
     // --- Layer filter and view (canvas_painter.cpp) ----------------------------------------------
     // The view widened by `margin` pixels on each side; not valid without viewport or zoom.
@@ -130,6 +135,12 @@ public:
     // The wires with selected ends tinted (the edit tool), and in layer colours only.
     void drawWires(const Context& context);
     void drawWiresPlain(const Context& context);
+    // The batch the wire passes draw at this zoom, brought up to the context: `wires`, or `farWires`
+    // once tiles are at most kFarTilePixels on the screen.
+    WireBatch& wiresInView(const Context& context);
+    // The wires in the colours given per segment index (the simulation overlay's states): both ends in
+    // that colour, none where it is transparent or past the list, whatever the layer.
+    void drawWiresColoured(const Context& context, const std::vector<std::uint32_t>& colours);
     // The colour record of one wire for the wire passes; transparent outside the view or when its
     // layer is not shown.
     render::SegmentColors wireColors(const Context& context, const Segment& segment,

@@ -37,6 +37,7 @@ constexpr int kCentred = 1;
 // Label offsets and culling margins.
 constexpr float kNetNameRise = 14.0f;        // pixels
 constexpr float kNetNameMarginX = 64.0f;     // pixels
+constexpr float kNetNameGap = 6.0f;          // pixels, about a space
 constexpr float kPlacementCountRise = 20.0f; // world units
 constexpr float kComponentLabelRise = 48.0f; // world units
 constexpr float kLabelMarginX = 48.0f;       // pixels
@@ -63,10 +64,11 @@ void setBits(std::vector<bool>& bits, const std::vector<std::uint32_t>& indices)
         if (i < bits.size()) bits[i] = true;
 }
 
-// The net names that do not cover one another, measured in the scene text's face.
+// The net names that do not cover one another, measured in the scene text's face with a gap of
+// kNetNameGap between neighbours: names that merely touch would read as one.
 std::vector<CanvasLabel> separatedNetNames(uikit::SceneText& text, std::vector<CanvasLabel> labels) {
     return separatedLabels(
-        std::move(labels), [&text](const std::string& name) { return text.lineWidth(name); },
+        std::move(labels), [&text](const std::string& name) { return text.lineWidth(name) + kNetNameGap; },
         text.lineHeight());
 }
 

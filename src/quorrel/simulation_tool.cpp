@@ -169,22 +169,21 @@ void ToolSimulation::drawOverlay() {
     const WorldViewRect view = painter.viewRect(CanvasPainter::kViewMargin);
     const WorldViewRect componentView = painter.viewRect(CanvasPainter::kComponentMargin);
 
-    render::begin(render::kLines);
+    // The wires' colours in index order, then drawn from the canvas's GPU batch in its tile order.
+    wireColours_.assign(ctx.segments.size(), 0);
     for (const Segment& s : ctx.segments) {
-        if (s.invalid() || s.a >= ctx.vertices.size() || s.b >= ctx.vertices.size()) continue;
+        if (s.invalid() || s.index() >= ctx.segments.size() || s.a >= ctx.vertices.size() ||
+            s.b >= ctx.vertices.size())
+            continue;
         const core::Vec2 a = ctx.vertices[s.a].pos;
         const core::Vec2 b = ctx.vertices[s.b].pos;
         if (!view.overlaps(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)))
             continue;
         const std::uint32_t colour = vertexHigh(ctx, s.a) ? highColour : lowColour;
         mark(OverlayMark::Kind::Wire, s.index(), colour);
-        render::setColor(colour);
-        const core::Vec2 sa = screen(a);
-        const core::Vec2 sb = screen(b);
-        render::vertex(sa.x, sa.y);
-        render::vertex(sb.x, sb.y);
+        wireColours_[s.index()] = colour;
     }
-    render::end();
+    editor->painter.drawWiresColoured(ctx, wireColours_);
 
     // Every fill, then every outline: one batch per drawing state instead of two per component.
     componentColours_.assign(ctx.components.size(), 0);

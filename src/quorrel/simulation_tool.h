@@ -70,6 +70,8 @@ private:
     // for their capacity.
     std::vector<std::uint32_t> componentColours_;
     std::vector<bool> componentDrawn_;
+    // The same for the wires: a colour per segment index, 0 (transparent) where it is not drawn.
+    std::vector<std::uint32_t> wireColours_;
 };
 
 // The Lua simulation. The constructor starts recording and runs the script; nothing it meets leaves the

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace editor {
 
@@ -200,6 +201,129 @@ bool WireBatch::patch(const Context& context) {
     uploaded = moved.size();
     return true;
 }
+
+void WireBatch::coarsen(const WireBatch& fine, const Context& context, double cell) {
+    ++rebuilds;
+    revision = fine.revision;
+    serial = fine.serial;
+    coarseCell = cell;
+    columns = fine.columns;
+    rows = fine.rows;
+    originX = fine.originX;
+    originY = fine.originY;
+    extentX = fine.extentX;
+    extentY = fine.extentY;
+    tileSide = fine.tileSide;
+    spanX = spanY = 0;
+    tiles.assign(fine.tiles.size(), WireTile{});
+    segments.clear();
+    records.clear();
+    colours.clear();
+    instanceOf.clear();
+
+    struct Merged {
+        std::uint64_t key = 0;
+        std::uint32_t segment = 0;
+        std::uint32_t count = 0;
+        render::Segment alone; // the first segment, kept as it is while it is the only one
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    std::vector<Merged> merged; // of the current tile; a tile holds few cells
+    for (std::size_t t = 0; t < fine.tiles.size(); ++t) {
+        const WireTile& from = fine.tiles[t];
+        WireTile& tile = tiles[t];
+        tile.first = static_cast<std::uint32_t>(segments.size());
+        merged.clear();
+        auto add = [&](std::uint32_t segment, const render::Segment& r) {
+            segments.push_back(segment);
+            records.push_back(r);
+            tile.x0 = std::min({tile.x0, r.x0, r.x1});
+            tile.y0 = std::min({tile.y0, r.y0, r.y1});
+            tile.x1 = std::max({tile.x1, r.x0, r.x1});
+            tile.y1 = std::max({tile.y1, r.y0, r.y1});
+            spanX = std::max(spanX, static_cast<std::uint32_t>(std::abs(double(r.x1) - r.x0) / tileSide) + 1);
+            spanY = std::max(spanY, static_cast<std::uint32_t>(std::abs(double(r.y1) - r.y0) / tileSide) + 1);
+        };
+        for (std::uint32_t k = from.first; k < from.first + from.count; ++k) {
+            const std::uint32_t segment = fine.segments[k];
+            const render::Segment& r = fine.records[k];
+            if (std::abs(double(r.x1) - r.x0) > cell || std::abs(double(r.y1) - r.y0) > cell) {
+                add(segment, r);
+                continue;
+            }
+            const std::uint32_t layer =
+                segment < context.segments.size() ? context.segments[segment].layer : 0;
+            // The cell within the tile (a tile holds at most a few hundred of them) and the layer.
+            const auto cx =
+                static_cast<std::uint64_t>((std::min(r.x0, r.x1) - double(originX)) / cell) & 0xfffu;
+            const auto cy =
+                static_cast<std::uint64_t>((std::min(r.y0, r.y1) - double(originY)) / cell) & 0xfffu;
+            const std::uint64_t key = std::uint64_t{layer} << 24 | cy << 12 | cx;
+            auto found =
+                std::find_if(merged.begin(), merged.end(), [&](const Merged& m) { return m.key == key; });
+            if (found == merged.end()) {
+                merged.push_back({key, segment, 1, r, std::min(r.x0, r.x1), std::min(r.y0, r.y1),
+                                  std::max(r.x0, r.x1), std::max(r.y0, r.y1)});
+                continue;
+            }
+            found->segment = segment;
+            ++found->count;
+            found->x0 = std::min({found->x0, r.x0, r.x1});
+            found->y0 = std::min({found->y0, r.y0, r.y1});
+            found->x1 = std::max({found->x1, r.x0, r.x1});
+            found->y1 = std::max({found->y1, r.y0, r.y1});
+        }
+        for (const Merged& m : merged)
+            add(m.segment, m.count == 1 ? m.alone : render::Segment{m.x0, m.y0, m.x1, m.y1});
+        tile.count = static_cast<std::uint32_t>(segments.size()) - tile.first;
+    }
+    batch.upload(records.data(), records.size());
+    uploaded = records.size();
+    uploadedColours.assign(records.size(), render::SegmentColors{});
+    batch.updateColors(uploadedColours.data(), 0, uploadedColours.size());
+}
+
+namespace detail {
+
+void mergeSpans(std::vector<WireSpan>& spans, double originX, double originY, double cell,
+                std::vector<render::Segment>& records, std::vector<render::SegmentColors>& colours) {
+    // The commoner a colour, the earlier it is drawn: what few wires show stands out on top.
+    std::unordered_map<std::uint32_t, std::uint64_t> uses;
+    for (const WireSpan& s : spans) ++uses[s.colour];
+    std::sort(spans.begin(), spans.end(), [&uses](const WireSpan& a, const WireSpan& b) {
+        if (a.colour != b.colour) {
+            const std::uint64_t ua = uses[a.colour], ub = uses[b.colour];
+            return ua != ub ? ua > ub : a.colour < b.colour;
+        }
+        if (a.vertical != b.vertical) return a.vertical < b.vertical;
+        if (a.band != b.band) return a.band < b.band;
+        return a.lo < b.lo;
+    });
+    for (std::size_t k = 0; k < spans.size();) {
+        const WireSpan& first = spans[k];
+        double hi = first.hi;
+        std::size_t next = k + 1;
+        for (; next < spans.size(); ++next) {
+            const WireSpan& s = spans[next];
+            if (s.colour != first.colour || s.vertical != first.vertical || s.band != first.band ||
+                double(s.lo) > hi + cell)
+                break;
+            hi = std::max(hi, double(s.hi));
+        }
+        const double middle = (double(first.band) + 0.5) * cell;
+        if (first.vertical == 0) {
+            const auto y = static_cast<float>(originY + middle);
+            records.push_back({first.lo, y, static_cast<float>(hi), y});
+        } else {
+            const auto x = static_cast<float>(originX + middle);
+            records.push_back({x, first.lo, x, static_cast<float>(hi)});
+        }
+        colours.push_back({first.colour, first.colour});
+        k = next;
+    }
+}
+
+} // namespace detail
 
 WireBatch::TileRange WireBatch::tileRange(const WorldViewRect& view) const {
     TileRange range;

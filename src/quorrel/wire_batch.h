@@ -1,6 +1,6 @@
 // The canvas's wires in GPU buffers: every segment of the current context is uploaded once per
 // context revision, bucketed into square tiles, and each frame only the colours of the tiles in view
-// are rewritten and drawn, one call per run of neighbouring tiles in a row.
+// are rewritten and drawn, one call per run of tiles whose instances follow on from one another.
 //
 // Building the tiles and walking the runs touch no GL; only upload (in rebuild), updateColors and draw
 // (in drawRange) do, and without GL they do nothing, so tests read tiles and colours without a window.
@@ -104,10 +104,30 @@ public:
     // last that differs from what the buffer holds) and draws them; nothing unless first < end.
     void drawRange(std::uint64_t first, std::uint64_t end);
 
+    // Makes this batch the far view of `fine` (in sync with `context`): on the same tile grid, each
+    // segment reaching over more than `cell` world units stays as it is, and the shorter ones of a tile
+    // are merged per cell of that size (by their minimum corner) and trace layer into one segment along
+    // the diagonal of their bounds. An instance stands for the last segment merged into it, whose colour
+    // it takes. Keyed by the fine batch's key and the cell.
+    void coarsen(const WireBatch& fine, const Context& context, double cell);
+    double coarseCell = 0.0; // the cell of the last coarsen; 0 for a batch that was never coarsened
+
+    // Draws the instances in view as a far view does: at that scale dozens of parallel wires share a
+    // pixel row, so wires running along x within `cell` in y (or along y) are merged per colour and row
+    // (column) of cells wherever they overlap or come within a cell of each other, and drawn as one
+    // segment along the middle of that row; the rest are drawn as they are, after them. Colours as
+    // forEachRun has them; the merged wires of the commonest colour are drawn first.
+    // The merged segments go through `merged`, a batch made for the frame.
+    template <class ColourOf>
+    void drawMerged(const WorldViewRect& view, double cell, ColourOf&& colourOf);
+    render::SegmentBatch merged;
+    std::uint64_t mergedCount = 0; // segments the last drawMerged drew; for tests
+
     TileRange tileRange(const WorldViewRect& view) const;
 
-    // The runs of tiles in view: per row, consecutive tiles holding segments whose bounds overlap
-    // the view join one run; colourOf(segment index) or colourOf(segment index, its end points as
+    // The runs of tiles in view: tiles holding segments whose bounds overlap the view, row by row,
+    // join one run while their instances follow on from one another (empty tiles between them and row
+    // ends do not break it); colourOf(segment index) or colourOf(segment index, its end points as
     // uploaded) → render::SegmentColors fills the staging area and run(first, end) is called for each
     // run (drawRange draws it).
     // `elements`, when given, are the context's segments: those of the instances a little ahead are
@@ -123,15 +143,17 @@ void WireBatch::forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&&
     constexpr std::uint64_t kAhead = 16; // instances
     const TileRange range = tileRange(view);
     if (range.empty) return;
+    // A run goes on over empty tiles and from one row to the next as long as its instances follow on
+    // without a gap: only a tile left out with wires in it breaks it.
+    bool open = false;
+    std::uint64_t runStart = 0, runEnd = 0;
     for (std::uint32_t i = range.i0; i <= range.i1; ++i) {
-        bool open = false;
-        std::uint64_t runStart = 0, runEnd = 0;
         for (std::uint32_t j = range.j0; j <= range.j1; ++j) {
             const WireTile& tile = tiles[std::size_t{i} * columns + j];
-            if (tile.count == 0 || !view.overlaps(tile.x0, tile.y0, tile.x1, tile.y1)) {
-                if (open) run(runStart, runEnd);
+            if (tile.count == 0 || !view.overlaps(tile.x0, tile.y0, tile.x1, tile.y1)) continue;
+            if (open && tile.first != runEnd) {
+                run(runStart, runEnd);
                 open = false;
-                continue;
             }
             if (!open) runStart = tile.first;
             open = true;
@@ -147,8 +169,68 @@ void WireBatch::forEachRun(const WorldViewRect& view, ColourOf&& colourOf, Run&&
                     colours[k - runStart] = colourOf(segments[k]);
             }
         }
-        if (open) run(runStart, runEnd);
     }
+    if (open) run(runStart, runEnd);
+}
+
+namespace detail {
+
+// A wire of a far view reduced to its extent along a row (or column) of cells, in one colour.
+struct WireSpan {
+    std::uint32_t colour = 0;
+    std::uint32_t vertical = 0;
+    std::int64_t band = 0; // the row (column) of cells
+    float lo = 0.0f, hi = 0.0f;
+};
+
+// floor(q) as an integer, held within ±1e18 so that any float coordinate converts.
+inline std::int64_t bandOf(double q) {
+    return static_cast<std::int64_t>(std::clamp(std::floor(q), -1e18, 1e18));
+}
+
+// Sorts the spans by colour (the commonest first), direction, band and start, and merges them where
+// they overlap or come within a cell, appending one segment along the middle of each band and its
+// colour.
+void mergeSpans(std::vector<WireSpan>& spans, double originX, double originY, double cell,
+                std::vector<render::Segment>& records, std::vector<render::SegmentColors>& colours);
+
+} // namespace detail
+
+template <class ColourOf>
+void WireBatch::drawMerged(const WorldViewRect& view, double cell, ColourOf&& colourOf) {
+    std::vector<detail::WireSpan> spans;
+    std::vector<render::Segment> rest;
+    std::vector<render::SegmentColors> restColours;
+    forEachRun(view, colourOf, [&](std::uint64_t first, std::uint64_t end) {
+        for (std::uint64_t k = first; k < end; ++k) {
+            const render::SegmentColors& c = colours[k - first];
+            if ((c.a >> 24) == 0 && (c.b >> 24) == 0) continue;
+            const render::Segment& r = records[k];
+            const double dx = std::abs(double(r.x1) - r.x0), dy = std::abs(double(r.y1) - r.y0);
+            if (c.a == c.b && dy <= cell && dx > cell) {
+                const double y = std::min(r.y0, r.y1);
+                spans.push_back({c.a, 0, detail::bandOf((y - originY) / cell), std::min(r.x0, r.x1),
+                                 std::max(r.x0, r.x1)});
+            } else if (c.a == c.b && dx <= cell && dy > cell) {
+                const double x = std::min(r.x0, r.x1);
+                spans.push_back({c.a, 1, detail::bandOf((x - originX) / cell), std::min(r.y0, r.y1),
+                                 std::max(r.y0, r.y1)});
+            } else {
+                rest.push_back(r);
+                restColours.push_back(c);
+            }
+        }
+    });
+    std::vector<render::Segment> out;
+    std::vector<render::SegmentColors> outColours;
+    detail::mergeSpans(spans, originX, originY, cell, out, outColours);
+    out.insert(out.end(), rest.begin(), rest.end());
+    outColours.insert(outColours.end(), restColours.begin(), restColours.end());
+    mergedCount = out.size();
+    if (out.empty()) return;
+    merged.upload(out.data(), out.size());
+    merged.updateColors(outColours.data(), 0, outColours.size());
+    merged.draw(0, out.size());
 }
 
 } // namespace editor

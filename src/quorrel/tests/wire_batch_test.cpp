@@ -253,7 +253,7 @@ TEST_F(WireBatchTest, AnyViewFitsTheTileRange) {
     }
 }
 
-TEST_F(WireBatchTest, RunsJoinNeighbouringTilesOfARowAndBreakAtGapsAndRowEnds) {
+TEST_F(WireBatchTest, RunsGoOnOverEmptyTilesAndRowEndsAndBreakWhereATileIsLeftOut) {
     // Row 0: tiles 0, 1 and 3 hold wires, tile 2 none; row 1: tile 0.
     wire(ctx(), {10, 10}, {20, 10});       // 0, tile 0
     wire(ctx(), {1100, 500}, {1110, 500}); // 1, tile 1
@@ -264,20 +264,27 @@ TEST_F(WireBatchTest, RunsJoinNeighbouringTilesOfARowAndBreakAtGapsAndRowEnds) {
     ASSERT_EQ(batch.columns, 4u);
     ASSERT_EQ(batch.rows, 2u);
 
+    // Instances follow the tiles: the empty tile 2 and the row's end leave no gap, so one call draws all.
     std::vector<WireRun> seen = runs(batch, WorldViewRect{});
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0].segments, (std::vector<std::uint32_t>{0, 1, 2})) << "tiles 0 and 1 in one run";
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].segments, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(seen[0].first, 0u);
-    EXPECT_EQ(seen[0].end, 3u);
-    EXPECT_EQ(seen[1].segments, std::vector<std::uint32_t>{3}) << "the empty tile 2 broke the run";
-    EXPECT_EQ(seen[2].segments, std::vector<std::uint32_t>{4}) << "a new row, a new run";
+    EXPECT_EQ(seen[0].end, 5u);
 
-    // Tile 1's wires lie at y 500 and below: a view above them leaves the tile out and splits the row.
+    // Tile 1's wires lie at y 500 and below: a view above them leaves the tile out and splits the run.
     seen = runs(batch, WorldViewRect{0, 0, 4000, 12, true});
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].segments, std::vector<std::uint32_t>{0});
     EXPECT_EQ(seen[1].segments, std::vector<std::uint32_t>{3});
+    EXPECT_EQ(seen[1].first, 3u);
     EXPECT_GE(batch.colours.size(), 3u) << "the staging area keeps its size";
+
+    // A view of column 0 alone: the row's other tiles are outside the range, and their wires lie
+    // between the two rows' instances.
+    seen = runs(batch, WorldViewRect{0, 0, 30, 1200, true});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].segments, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(seen[1].segments, std::vector<std::uint32_t>{4});
 }
 
 // The state a view reads: what a patch must leave exactly as a rebuild would.
@@ -422,6 +429,82 @@ TEST_F(WireBatchTest, AnEditPatchesInPlaceOnlyWhenTheResultIsWhatARebuildMakes) 
         rebuilt.rebuild(context);
         expectSameBatch(patched, rebuilt);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The far view's batch: in a tile, wires shorter than the cell are merged per cell and layer into the
+// diagonal of their bounds, standing for the last of them; longer ones and lone ones stay as they are.
+TEST_F(WireBatchTest, AFarViewMergesShortWiresPerCellAndLayer) {
+    const std::uint32_t longOne = wire(ctx(), {0, 0}, {900, 0});
+    wire(ctx(), {10, 10}, {20, 10});                             // cell (0, 0), layer 0
+    const std::uint32_t last = wire(ctx(), {30, 40}, {25, 15});  // cell (0, 0), layer 0
+    const std::uint32_t other = wire(ctx(), {12, 12}, {18, 12}); // cell (0, 0), layer 1
+    ctx().segments[other].layer = 1;
+    const std::uint32_t lone = wire(ctx(), {450, 80}, {410, 60}); // cell (4, 0), alone
+    const std::uint32_t farAway = wire(ctx(), {5000, 5000}, {5010, 5000});
+    batch.rebuild(ctx());
+    WireBatch far;
+    far.coarsen(batch, ctx(), 100.0);
+
+    EXPECT_EQ(far.columns, batch.columns);
+    EXPECT_EQ(far.rows, batch.rows);
+    EXPECT_EQ(far.coarseCell, 100.0);
+    EXPECT_EQ(far.revision, batch.revision);
+    ASSERT_EQ(far.segments, (std::vector<std::uint32_t>{longOne, last, other, lone, farAway}));
+    const render::Segment merged = far.records[1];
+    EXPECT_EQ((std::vector<float>{merged.x0, merged.y0, merged.x1, merged.y1}),
+              (std::vector<float>{10, 10, 30, 40}))
+        << "the diagonal of the merged wires' bounds";
+    const render::Segment kept = far.records[3];
+    EXPECT_EQ((std::vector<float>{kept.x0, kept.y0, kept.x1, kept.y1}),
+              (std::vector<float>{450, 80, 410, 60}))
+        << "a lone wire keeps its direction";
+    EXPECT_EQ(far.tiles.front().count, 4u);
+    EXPECT_EQ(far.tiles.back().first, 4u);
+
+    // Each tile's instances follow on: the whole view is one run, and one that misses the first tile
+    // finds only the far wire.
+    std::vector<WireRun> seen = runs(far, WorldViewRect{});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].end, 5u);
+    seen = runs(far, WorldViewRect{4900, 4900, 5100, 5100, true});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].segments, std::vector<std::uint32_t>{farAway});
+}
+
+} // namespace
+
+namespace {
+
+// A far view's wires along a row of cells: merged per colour and row where they overlap or come within
+// a cell, drawn along the row's middle; the commoner colour first, so that the rarer one lies on top.
+TEST(WireSpans, MergePerColourAndRowWhereTheyMeet) {
+    using editor::detail::WireSpan;
+    constexpr std::uint32_t kGrey = 0xff505050u, kOrange = 0xff0080ffu;
+    std::vector<WireSpan> spans = {
+        {kGrey, 0, 3, 0, 100},   {kGrey, 0, 3, 50, 150}, // overlapping
+        {kGrey, 0, 3, 159, 200},                         // within a cell (10) of the last end
+        {kGrey, 0, 3, 211, 300},                         // beyond it
+        {kOrange, 0, 3, 20, 40},                         // another colour, same row
+        {kGrey, 0, 4, 0, 100},                           // another row
+        {kGrey, 1, 3, 0, 100},                           // a column, not a row
+    };
+    std::vector<render::Segment> records;
+    std::vector<render::SegmentColors> colours;
+    editor::detail::mergeSpans(spans, 1000.0, 2000.0, 10.0, records, colours);
+    ASSERT_EQ(records.size(), 5u);
+    auto flat = [](const render::Segment& r) { return std::vector<float>{r.x0, r.y0, r.x1, r.y1}; };
+    EXPECT_EQ(flat(records[0]), (std::vector<float>{0, 2035, 200, 2035})) << "row 3's middle, 2000 + 35";
+    EXPECT_EQ(flat(records[1]), (std::vector<float>{211, 2035, 300, 2035}));
+    EXPECT_EQ(flat(records[2]), (std::vector<float>{0, 2045, 100, 2045}));
+    EXPECT_EQ(flat(records[3]), (std::vector<float>{1035, 0, 1035, 100})) << "column 3's middle";
+    EXPECT_EQ(flat(records[4]), (std::vector<float>{20, 2035, 40, 2035})) << "the rarer colour last";
+    EXPECT_EQ(colours[0].a, kGrey);
+    EXPECT_EQ(colours[4].a, kOrange);
+    EXPECT_EQ(colours[4].b, kOrange);
 }
 
 } // namespace
