@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 tools/format.sh --check
+tools/check-rooms.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORREL_SANITIZE=ON -DQUORREL_WERROR=ON
 cmake --build build

@@ -5,7 +5,7 @@
 #include "editor.h"
 #include "form_dialog.h"
 #include "group_preview.h"
-#include "tools.h"
+#include "recorded_edit.h"
 
 #include "core/i18n.h"
 #include "core/log.h"

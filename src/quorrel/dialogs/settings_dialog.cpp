@@ -3,7 +3,6 @@
 
 #include "form_dialog.h"
 #include "keymap_dialog.h"
-#include "settings_file.h"
 
 #include "core/i18n.h"
 #include "uikit/wyui_runtime.h"

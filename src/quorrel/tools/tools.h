@@ -1,5 +1,6 @@
 // The editor's tools as the editor's frame sees them: the tool kinds, the tool base with its virtual
-// operations and the queries it offers every tool, the recorded edit and the input aids.
+// operations and the queries it offers every tool, and the input aids; the recorded edit every tool
+// opens around its change is in recorded_edit.h.
 //
 // The edit-mode tool is in edit_mode_tool.h (included at the end, so that the editor sees every tool
 // kind it makes from here), the component and wire tools in component_tool.h and wire_tool.h, the
@@ -7,13 +8,12 @@
 //
 // Contents
 //   ToolKind, ToolBase                               the contract between the frame and the tool
-//   RecordedEdit                                     one history record around one change of a tool
 //   layerDisplayName                                 the name of a trace layer in messages
 //   KeyRepeat                                        auto-repeat of a held key
 //   DoubleClickDetector                              two clicks close in time and place
 #pragma once
 
-#include "editor/history.h"
+#include "recorded_edit.h"
 
 #include "core/geometry.h"
 #include "core/invalid_index.h"
@@ -70,24 +70,6 @@ public:
     Editor* editor; // the owner, never changed
     bool leftHeldAtCreation = false;
     bool rightHeldAtCreation = false;
-};
-
-// One history record around one change: opened only when the history is enabled and has no open
-// record (an enclosing operation then records the change), closed with commit by its opener when the
-// guard leaves scope; a change that threw is rolled back instead. A record that captured no change is
-// dropped on closing.
-class RecordedEdit {
-public:
-    // scope 0 covers the current context; 1 every context, the group definitions and the layers.
-    RecordedEdit(Document& document, const std::string& name, std::uint32_t scope = 0);
-    RecordedEdit(const RecordedEdit&) = delete;
-    RecordedEdit& operator=(const RecordedEdit&) = delete;
-
-    // This guard opened the record.
-    bool opened() const { return guard_.owns; }
-
-private:
-    HistoryScope guard_;
 };
 
 // The trace layer's name in messages: its own, else "layer " and its position counted from 1.

@@ -2,6 +2,8 @@
 // when the settings' text changed.
 #pragma once
 
+#include "settings_dialog.h"
+
 #include "editor/app_settings.h"
 #include "platform/window.h"
 
@@ -40,12 +42,6 @@ bool saveSettingsFile(const SettingsFile& file, const AppSettings& settings, std
 
 // The text config.json holds for these settings.
 std::string settingsText(const AppSettings& settings);
-
-// The ranges the settings dialog offers for the interface scale and font size.
-inline constexpr float kMinUiScale = 0.25f;
-inline constexpr float kMaxUiScale = 8.0f;
-inline constexpr std::int32_t kMinUiFontSize = 8;
-inline constexpr std::int32_t kMaxUiFontSize = 32;
 
 // The stored interface scale and font size when they lie in those ranges; otherwise `fallback`, with
 // one line on `err` that names the key and the file. The settings keep what config.json says.

@@ -1,14 +1,11 @@
-// The tool base and its queries, the recorded edit, the input aids, and the edit operations and image
+// The tool base and its queries, the input aids, and the edit operations and image
 // placement as far as the editor's frame needs them.
 #include "tools.h"
 
 #include "editor.h"
 
-#include "editor/record_delta.h"
-
 #include <algorithm>
 #include <exception>
-#include <memory>
 
 namespace editor {
 
@@ -50,19 +47,6 @@ std::uint32_t ToolBase::componentUnderCursor() const {
         return InvalidIndex;
     }
 }
-
-namespace {
-
-// No record is made when this guard would not open it.
-std::unique_ptr<RecordBase> recordFor(const History& history, const std::string& name, std::uint32_t scope) {
-    if (history.disabled || history.open) return nullptr;
-    return std::make_unique<RecordDelta>(name, scope);
-}
-
-} // namespace
-
-RecordedEdit::RecordedEdit(Document& document, const std::string& name, std::uint32_t scope)
-    : guard_(document.history, recordFor(document.history, name, scope)) {}
 
 std::string layerDisplayName(const Document& document, std::uint32_t layer) {
     const std::string& name = document.traceLayer(layer).name;

@@ -14,6 +14,13 @@ namespace uikit {
 class WyuiRuntime;
 }
 
+// The ranges the dialog offers for the interface scale and font size; a stored value outside them runs
+// with the default.
+inline constexpr float kMinUiScale = 0.25f;
+inline constexpr float kMaxUiScale = 8.0f;
+inline constexpr std::int32_t kMinUiFontSize = 8;
+inline constexpr std::int32_t kMaxUiFontSize = 32;
+
 namespace editor {
 
 class FormDialog;
