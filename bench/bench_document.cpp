@@ -201,4 +201,19 @@ void BM_LoadNumberList12MB(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadNumberList12MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The file of 99 bytes that once asked for 3,141,466 trace layers.
+void BM_LoadSmallFileFarTraceLayerId(benchmark::State& state) {
+    loadCostly(
+        state,
+        R"({"contexts":[{"context":0}],"group_defs":[{"index":4294967297}],"trace_layers":[{"id":3141465.97}]})");
+}
+BENCHMARK(BM_LoadSmallFileFarTraceLayerId)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A file of 60 bytes naming the last trace layer the table holds.
+void BM_LoadSmallFileLastTraceLayerId(benchmark::State& state) {
+    loadCostly(state, R"({"contexts":[{"context":0}],"trace_layers":[{"id":)" +
+                          std::to_string(editor::Document::maxTraceLayers - 1) + "}]}");
+}
+BENCHMARK(BM_LoadSmallFileLastTraceLayerId)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
