@@ -5,8 +5,9 @@
 // another) and its resident memory before.
 //
 // Then files whose cost must follow their size: 100k trace layers, 1M items of "contexts" (refused at
-// the second, which is no context), and 12 MB of numbers as the trace layer list (refused at the
-// first). For these the peak is given as its growth over the memory before the load.
+// the second, which is no context), 12 MB of numbers as the trace layer list (refused at the first),
+// and two files of a few bytes naming a trace layer id far past their list (refused). For these the
+// peak is given as its growth over the memory before the load.
 #include "editor/document.h"
 
 #include "core/files.h"
