@@ -5,8 +5,9 @@
 // another) and its resident memory before.
 //
 // Then files whose cost must follow their size: 100k trace layers, 1M items of "contexts" (refused at
-// the second, which is no context), and 12 MB of numbers as the trace layer list (refused at the
-// first). For these the peak is given as its growth over the memory before the load.
+// the second, which is no context), 12 MB of numbers as the trace layer list (refused at the first),
+// and two files of a few bytes naming a trace layer id far past their list (refused). For these the
+// peak is given as its growth over the memory before the load.
 #include "editor/document.h"
 
 #include "core/files.h"
@@ -200,5 +201,20 @@ void BM_LoadNumberList12MB(benchmark::State& state) {
     loadCostly(state, text);
 }
 BENCHMARK(BM_LoadNumberList12MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The file of 99 bytes that once asked for 3,141,466 trace layers.
+void BM_LoadSmallFileFarTraceLayerId(benchmark::State& state) {
+    loadCostly(
+        state,
+        R"({"contexts":[{"context":0}],"group_defs":[{"index":4294967297}],"trace_layers":[{"id":3141465.97}]})");
+}
+BENCHMARK(BM_LoadSmallFileFarTraceLayerId)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A file of 60 bytes naming the last trace layer the table holds.
+void BM_LoadSmallFileLastTraceLayerId(benchmark::State& state) {
+    loadCostly(state, R"({"contexts":[{"context":0}],"trace_layers":[{"id":)" +
+                          std::to_string(editor::Document::maxTraceLayers - 1) + "}]}");
+}
+BENCHMARK(BM_LoadSmallFileLastTraceLayerId)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -61,18 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
 
         const std::size_t entries = ed.history.entries.size();
+        const std::string brokenBefore = editor::checkWorkspaceIndices(ed);
         runConsoleCommand(transcript, ed, line, kDeadlineSeconds);
         fuzz::check(ed.history.entries.size() <= entries + 1, "a command added more than one entry");
         fuzz::check(!ed.history.open, "a command left its record open");
         fuzz::check(lua_gettop(ed.lua.state()) == 0, "a command left values on the Lua stack");
         fuzz::check(!escaped(ed), "a command ran a script outside the console folder");
-        // A script may leave an index that leads nowhere (far_end does): the console must say so.
+        // A script may leave an index that leads nowhere (far_end does): the console must say so. A
+        // line that does not change the drawing (/clear, an unknown command) need not say it again.
         const std::string broken = editor::checkWorkspaceIndices(ed);
         if (!broken.empty()) {
-            fuzz::check(transcript.lineCount() > 0 &&
-                            transcript.line(transcript.lineCount() - 1).text.find(broken) !=
-                                std::string::npos,
-                        "a script broke an index and the console did not say so");
+            fuzz::check(
+                broken == brokenBefore ||
+                    (transcript.lineCount() > 0 &&
+                     transcript.line(transcript.lineCount() - 1).text.find(broken) != std::string::npos),
+                "a script broke an index and the console did not say so");
             continue;
         }
         const ::testing::AssertionResult ok = quorrel_test::consistent(ed);

@@ -23,7 +23,9 @@
 namespace {
 
 constexpr std::size_t kMaxOperations = 300;
-constexpr double kDeadlineSeconds = 1.0;
+// The deadline of the whole input. An input may spend all of it (one long match does), and its other
+// operations must still fit in the run's timeout: the deadline stays well below it.
+constexpr double kDeadlineSeconds = 0.25;
 
 // Numbers a script might pass: small indices, the none index, negatives, fractions, huge values.
 const std::array<const char*, 16> kNumbers = {"0",          "1",   "2",    "3", "5",          "-1",
@@ -37,7 +39,8 @@ const std::array<const char*, 12> kFields = {"a",    "b",       "connected",   "
 const std::array<const char*, 4> kNames = {"'a'", "'y'", "''", "3"};
 
 // Patterns for the bounded string functions: ordinary ones, malformed ones, one nesting past the bound
-// and one that backtracks long (on a short subject, so that it ends within the deadline).
+// and one that backtracks long (on the 40-character subject, past the deadline; every later call of it
+// must then stop at once).
 const std::array<const char*, 8> kPatterns = {"'(%w+)=(%w+)'",
                                               "'%b()'",
                                               "'%f[%w]%w+'",

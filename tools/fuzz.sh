@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ in build-fuzz/ (clang, AddressSanitizer, UndefinedBehaviorSanitizer,
-# coverage) and runs one of them.
+# Builds libFuzzer targets of fuzz/ in build-fuzz/ (clang, AddressSanitizer, UndefinedBehaviorSanitizer,
+# coverage) and runs one of them. The build is niced and runs QUORREL_FUZZ_JOBS (default 3) jobs at once.
 #
 #   tools/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
-#       Fuzzes TARGET (json, netlist, signals, headless, catalog, image, png, stylesheet, iconshape,
+#       Builds and fuzzes TARGET (json, netlist, signals, headless, catalog, image, png, stylesheet, iconshape,
 #       skin_sprite_set, skin_style_sheet, lua_imgui, lua_context, document, dock_layout, clipboard, import or console)
 #       for SECONDS on one core, starting from its seeds in fuzz/corpus/TARGET/. New inputs go to
 #       build-fuzz/corpus/TARGET/ (scratch, kept between runs, never committed); a crash, leak, timeout
-#       (1 s; 10 s for image, clipboard, skin_style_sheet and console, 60 s for document) or memory overrun
-#       (2 GiB; 1 GiB for image) is written to build-fuzz/findings/TARGET/ and ends the run with a non-zero
-#       status. Copy a fixed crash's input into fuzz/corpus/TARGET/ so that it stays fixed.
+#       (1 s; 5 s for lua_context, 10 s for image, clipboard, skin_style_sheet and console, 60 s for document)
+#       or memory overrun (2 GiB; 1 GiB for image) is written to build-fuzz/findings/TARGET/ and ends the run
+#       with a non-zero status. Copy a fixed crash's input into fuzz/corpus/TARGET/ so that it stays fixed.
 #   tools/fuzz.sh --seeds
 #       Runs every target once over each of its seed files: the regression run of tools/test.sh.
 set -euo pipefail
@@ -25,6 +25,7 @@ usage() {
   exit 2
 }
 
+# build [TARGET...]: the given fuzz targets, or all of them.
 build() {
   command -v clang++ >/dev/null 2>&1 || { echo "fuzz: clang++ is not installed" >&2; exit 1; }
   # -O1 keeps the build short and the runs fast; the libraries get the same flags as the targets, and
@@ -32,7 +33,9 @@ build() {
   CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
     -DQUORREL_FUZZ=ON -DQUORREL_SANITIZE=OFF -DQUORREL_WERROR=ON -DQUORREL_BENCH=OFF >/dev/null
-  cmake --build "$BUILD" --target fuzz_targets
+  local targets=(fuzz_targets)
+  (($# > 0)) && targets=("$@")
+  nice -n 5 cmake --build "$BUILD" --target "${targets[@]}" -- -j"${QUORREL_FUZZ_JOBS:-3}"
 }
 
 # Sanitizer settings for every run: stop at the first report, with a stack trace.
@@ -63,7 +66,7 @@ seconds=$2
 shift 2
 [[ " ${TARGETS[*]} " == *" $target "* ]] || usage
 [[ $seconds =~ ^[0-9]+$ ]] || usage
-build
+build "fuzz_$target"
 mkdir -p "$BUILD/corpus/$target" "$BUILD/findings/$target"
 dict=()
 [[ -f fuzz/$target.dict ]] && dict=(-dict="fuzz/$target.dict")
@@ -78,6 +81,9 @@ limits=(-timeout=1 -rss_limit_mb=2048)
 # A paste of a few kilobytes can add thousands of elements, each checked, added and saved again under
 # the sanitizers; on a busy machine that passes a second now and then.
 [[ $target == clipboard ]] && limits=(-timeout=10 -rss_limit_mb=2048)
+# An input may spend its whole script deadline (0.25 s), and its 300 operations each compile and run a
+# chunk, about 1.5 ms under the sanitizers and twice that on a busy machine.
+[[ $target == lua_context ]] && limits=(-timeout=5 -rss_limit_mb=2048)
 # One input draws every key's box and shadows in seven states, each up to the cache's largest size.
 [[ $target == skin_style_sheet ]] && limits=(-timeout=10 -rss_limit_mb=2048)
 # Each input builds an editor with the traced sample under the sanitizers, and a looping fixture script

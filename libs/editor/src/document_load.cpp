@@ -89,6 +89,11 @@ public:
     // Room beside the budget for the trace layers a load makes from the wire colours (one per colour
     // index), which the saved file then lists: what loaded once must load again.
     static constexpr std::int64_t kMadeTraceLayers = 256;
+    // Trace layer ids past the item count of their list. Unlike element and definition slots, every
+    // trace layer is written, at its position, so a saved file names ids below its item count; a file
+    // edited by hand may skip some (they become default layers). Without this bound a file of a few
+    // bytes would make a million layers, each written again by the next save.
+    static constexpr std::int64_t kTraceLayerIdsPastTheList = 4096;
 
     Reader(Document& document, const ItemCounts& counts)
         : document_(document),
@@ -168,8 +173,8 @@ private:
     }
 
     void readTraceLayers(const ElementItems& list) {
-        const std::int64_t limit =
-            std::min<std::int64_t>(elementIdLimit(list.size()), Document::maxTraceLayers);
+        const std::int64_t limit = std::min<std::int64_t>(
+            static_cast<std::int64_t>(list.size()) + kTraceLayerIdsPastTheList, Document::maxTraceLayers);
         std::uint64_t item = 0;
         list.forEach([&](const core::Json& json) {
             const std::uint32_t i = json.get("id").asUInt(InvalidIndex);

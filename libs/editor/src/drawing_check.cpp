@@ -132,12 +132,14 @@ private:
         }
     }
 
+    // Adds every missing copy of r at v at once: a wire from v to itself is named there twice.
     void addMissing(std::uint32_t v, NodeRef r, const std::string& why) {
         Vertex& vertex = c_.vertices[v];
         const auto held =
             static_cast<std::size_t>(std::count(vertex.connected.begin(), vertex.connected.end(), r));
-        if (held >= expected(v, r)) return;
-        vertex.connected.push_back(r);
+        const std::size_t wanted = expected(v, r);
+        if (held >= wanted) return;
+        vertex.connected.insert(vertex.connected.end(), wanted - held, r);
         repaired("vertex " + str(v) + " did not name " + why + "; the reference was added");
     }
 

@@ -362,6 +362,10 @@ TEST_F(DocumentFile, LoadedSlots) {
     EXPECT_EQ(doc->trace_layers[1].name, "read");
     EXPECT_EQ(doc->trace_layers[1].color, 0xff030201u);
     EXPECT_EQ(doc->trace_layers[1].id, 1u);
+
+    // Ids reach up to 4096 past the list's item count (refused beyond, with the other bounds).
+    ASSERT_EQ(loadText(*doc, R"({"contexts":[{"context":0}],"trace_layers":[{"id":0},{"id":4097}]})"), "");
+    EXPECT_EQ(doc->trace_layers.size(), 4098u);
 }
 
 TEST_F(DocumentFile, ForcedOwnIndexes) {
@@ -451,6 +455,11 @@ TEST_F(DocumentFile, RefusedFilesLeaveTheDocumentUntouched) {
          "aborted: Failed to load json: trace layer id 3141465 is out of range"},
         {R"({"contexts":[{"context":0}],"trace_layers":[{"id":1048576}]})",
          "aborted: Failed to load json: trace layer id 1048576 is out of range"},
+        // Every layer is saved at its position: ids reach only a little past the list's item count.
+        {R"({"contexts":[{"context":0}],"trace_layers":[{"id":429298}]})",
+         "aborted: Failed to load json: trace layer id 429298 is out of range"},
+        {R"({"contexts":[{"context":0}],"trace_layers":[{"id":0},{"id":4098}]})",
+         "aborted: Failed to load json: trace layer id 4098 is out of range"},
         {R"({"contexts":[{"context":0}],"group_defs":[{"index":1048576}]})",
          "aborted: Failed to load json: group definition index 1048576 is out of range"},
         {R"({"contexts":[{"context":0}],"trace_layers":[{"name":"x"}]})",
@@ -461,8 +470,8 @@ TEST_F(DocumentFile, RefusedFilesLeaveTheDocumentUntouched) {
         // items allow.
         {R"({"contexts":[{"context":0,"segments":[{"id":3000000}]},{"context":1,"segments":[{"id":3000000}]}]})",
          "aborted: Failed to load json: context 1: segment id 3000000 is out of range"},
-        {R"({"contexts":[{"context":0},{"context":2200000}],"trace_layers":[{"id":2200000}]})",
-         "aborted: Failed to load json: trace layer id 2200000 is out of range"},
+        {R"({"contexts":[{"context":0},{"context":4194303}],"trace_layers":[{"id":300}]})",
+         "aborted: Failed to load json: trace layer id 300 is out of range"},
         {R"({"contexts":[{"context":0},{"context":2200000}],"group_defs":[{"index":2200000}]})",
          "aborted: Failed to load json: group definition index 2200000 is out of range"},
         {R"({"contexts":[{"context":0},{"context":2200000,"vertices":[{"id":2200000}]}]})",

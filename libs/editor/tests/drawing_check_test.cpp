@@ -119,6 +119,14 @@ TEST_F(DrawingCheckTest, DamagedWiresAndReferencesAreRepairedAndSaveToAFileThatL
          {"repaired: context 0: vertex 0 named component 0 as a pmos; it is a nmos",
           "repaired: context 0: vertex 2 did not name component 0 with a pin there; the reference was added"},
          0},
+        // A wire from a vertex to itself is named there once per end.
+        {R"({"contexts":[{"context":0,"vertices":[{"id":0}],"segments":[{"id":8,"a":0,"b":0}]}]})",
+         {"repaired: context 0: vertex 0 did not name segment 8 ending there; the reference was added"},
+         1},
+        {R"({"contexts":[{"context":0,"vertices":[{"id":0,"connected":[{"idx":8,"type":0}]}],
+            "segments":[{"id":8,"a":0,"b":0}]}]})",
+         {"repaired: context 0: vertex 0 did not name segment 8 ending there; the reference was added"},
+         1},
         // What removing a group's group used to leave behind: contents whose parent is gone.
         {R"({"contexts":[{"context":0},{"context":1,"parent":2}]})",
          {"repaired: context 1: its parent context 2 does not exist and nothing places it; the context was "

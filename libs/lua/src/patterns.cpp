@@ -20,6 +20,10 @@ constexpr int maxCaptures = 32;            // as the library's LUA_MAXCAPTURES
 constexpr int maxMatchDepth = 200;         // nested matches, as newer Lua versions allow
 constexpr long stepsPerClockCheck = 65536; // a clock read costs far more than a step
 constexpr double unguardedSeconds = 10;    // the budget of a match run with no deadline in force
+// The first check comes early: a script past its deadline may still call a pattern function hundreds of
+// times before the interpreter's check stops it, and each such call must end at once, not after
+// stepsPerClockCheck steps.
+constexpr long stepsBeforeFirstClockCheck = 256;
 constexpr char escape = '%';
 constexpr const char* specialCharacters = "^$*+?.([%-";
 
@@ -342,7 +346,7 @@ private:
     const char* patternEnd_;
     double deadline_ = 0;
     long steps_ = 0;
-    long nextClockCheck_ = stepsPerClockCheck;
+    long nextClockCheck_ = stepsBeforeFirstClockCheck;
     int depth_ = 0;
     int level_ = 0;
     Capture captures_[maxCaptures] = {};

@@ -178,4 +178,37 @@ TEST(GuardedPatterns, StopAtTheScriptDeadline) {
     EXPECT_THAT(*failure, HasSubstr("script interrupted"));
 }
 
+// Seconds taken by `calls` calls of string.find(subject, pattern), each made from C (no script instruction
+// runs between them, as none may run for hundreds of calls before the interpreter's deadline check),
+// and the last call's error.
+double secondsOfCalls(lua_State* L, int calls, const std::string& subject, const std::string& pattern,
+                      std::string& error) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) {
+        lua_getglobal(L, "string");
+        lua_getfield(L, -1, "find");
+        lua_remove(L, -2);
+        lua_pushlstring(L, subject.data(), subject.size());
+        lua_pushlstring(L, pattern.data(), pattern.size());
+        error = lua_pcall(L, 2, 0, 0) == 0 ? "" : lua_tostring(L, -1);
+        lua_settop(L, 0);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(GuardedPatterns, CallsMadePastTheDeadlineEndAtOnce) {
+    lua::LuaRuntime runtime;
+    lua_State* L = runtime.state();
+    lua::ScriptDeadline deadline(L, 0);
+    constexpr int calls = 2000;
+    std::string error;
+    // A call of a few hundred steps, which still completes.
+    const double shortCalls = secondsOfCalls(L, calls, std::string(20, 'a'), "a-b", error);
+    EXPECT_EQ(error, "");
+    // One that would backtrack for seconds: it must cost about as much, not tens of thousands of steps.
+    const double longCalls = secondsOfCalls(L, calls, std::string(40, 'a'), ".-.-.-.-b", error);
+    EXPECT_THAT(error, HasSubstr("pattern too complex"));
+    EXPECT_LT(longCalls, 10 * shortCalls + 0.05) << "short calls " << shortCalls << " s";
+}
+
 } // namespace
