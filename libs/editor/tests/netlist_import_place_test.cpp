@@ -3,6 +3,8 @@
 // its netlist.
 #include "editor/netlist_import.h"
 
+#include "../../morl/tests/cpu6502_bus.h"
+
 #include "importer_fixture.h"
 #include "netlist_drawing.h"
 
@@ -19,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -529,10 +530,11 @@ TEST_F(PlaceTest, ADrawingThatDoesNotMeanItsNetlistIsRolledBack) {
 }
 
 TEST_F(PlaceTest, The6502IsDrawnAsItsNetlist) {
-    const char* path = std::getenv("QUORREL_CPU6502_NETLIST");
-    if (!path || !std::filesystem::exists(path))
-        GTEST_SKIP() << "set QUORREL_CPU6502_NETLIST to the 6502 netlist to import it";
-    netlist = morl::netlist::readText(core::readFile(path));
+    // Found as every other 6502 test finds it, so the run does not depend on a variable being set.
+    const std::string path = morl_test::cpu6502NetlistPath(QUORREL_REPO_ROOT "/.");
+    const std::string text = morl_test::readWholeFile(path);
+    if (text.empty()) GTEST_SKIP() << "no 6502 netlist at " << path << "; set QUORREL_CPU6502_NETLIST";
+    netlist = morl::netlist::readText(text);
     options.allow_unstructured = true;
     const NetlistImportResult r = importNetlist(ctx, netlist, options);
     EXPECT_TRUE(r.errors.empty()) << r.errors.front();

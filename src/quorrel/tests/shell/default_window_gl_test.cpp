@@ -71,7 +71,11 @@ struct WindowCase {
     const char* name;
 };
 
-const WindowCase kWindows[] = {{1280, 738, 2.0f, "1280x738_scale2"}, {1024, 700, 1.0f, "1024x700_scale1"}};
+// The first start's window on a 1280x800 screen at the old fixed scale, the smallest window at scale 1,
+// and a 1600x1000 screen at scale 2.
+const WindowCase kWindows[] = {{1280, 738, 2.0f, "1280x738_scale2"},
+                               {1024, 700, 1.0f, "1024x700_scale1"},
+                               {1600, 938, 2.0f, "1600x938_scale2"}};
 
 constexpr const char* kInterfaceFont = "assets/ui_skin/Fonts/DejaVuSans.ttf";
 constexpr int kFontPixelSize = 13; // the settings' default
