@@ -423,4 +423,62 @@ TEST_P(RandomToolRunTest, EditModeToolWithTheOtherToolsAndUndoAndRedo) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomToolRunTest, ::testing::ValuesIn(seeds()));
 
+// Reduced from seeds 105, 124, 125 and 129 of the edit-operations suite: a deletion undone leaves its
+// text at the position the duplicate then takes, and the duplicate and its grab pass that position
+// within one action. The run compares the position with what it shows when first reached, not with
+// the undone deletion; the undo and redo through it must give back the duplicate.
+TEST(RandomToolRunCheck, APositionPassedOverWithinOneActionIsComparedWithWhatItShowsWhenReached) {
+    quorrel_test::EditorDriver driver(unlimitedUndo());
+    editor::Editor& ed = driver.ed();
+    ed.addTraceLayer("", 0xff0080ffu);
+    const core::Vec2 at(48, 48);
+    std::vector<std::string> names;
+    std::size_t placements = 0;
+    bool done = false;
+    quorrel_test::RandomToolRun run(driver, 1);
+    run.add("the reduced sequence", 1, [&](quorrel_test::RandomToolRun& r) {
+        if (done) return;
+        done = true;
+        ASSERT_NE(editMode(r), nullptr);
+        ed.paletteIndex = 9; // the palette's Group
+        r.driver.tap('C');
+        r.frame();
+        r.driver.click(kLeft, at);
+        r.frame();
+        ASSERT_NE(editMode(r), nullptr);
+        editor::Context& root = *ed.current;
+        ASSERT_EQ(root.components.size(), 1u);
+        root.selectComponent(root.components[0], true);
+        r.driver.moveTo(at);
+        r.driver.tap(keys::Delete);
+        r.frame();
+        r.driver.hold(keys::Control);
+        r.driver.tap('Z');
+        r.frame(true);
+        r.driver.release(keys::Control);
+        // Shift+D, a move and the click that commits it.
+        r.driver.moveTo(at);
+        r.driver.hold(keys::Shift);
+        r.driver.tap('D');
+        r.frame();
+        r.driver.release(keys::Shift);
+        r.driver.moveTo(at + core::Vec2(32, 16));
+        r.frame();
+        r.driver.click(kLeft, at + core::Vec2(32, 16));
+        r.frame();
+        for (std::uint32_t i = 0; i < ed.history.entries.size(); ++i)
+            names.push_back(ed.history.entryName(i));
+        // Back to the duplicate: the copy stays, on top of the placement it was made from.
+        r.driver.hold(keys::Control);
+        r.driver.tap('Z');
+        r.frame(true);
+        r.driver.release(keys::Control);
+        for (const editor::Component& c : ed.current->components)
+            if (c.valid() && c.type == editor::ComponentType::Group) ++placements;
+    });
+    EXPECT_TRUE(run.run(1));
+    EXPECT_EQ(names, (std::vector<std::string>{"place component", "duplicate selection", "move"}));
+    EXPECT_EQ(placements, 2u);
+}
+
 } // namespace

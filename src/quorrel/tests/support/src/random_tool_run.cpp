@@ -74,6 +74,10 @@ void RandomToolRun::checkHistoryText(bool historyStep) {
     if (!historyStep && position != lastPosition_) {
         // A new entry: positions above it are not reached any more.
         texts_.resize(position + 1);
+        // Positions passed over within one action (a duplicate, then its grab; a click's joined pair)
+        // were not seen: what an undone branch left there is stale, and the first visit records them.
+        for (std::size_t p = std::min<std::size_t>(lastPosition_ + 1, position); p < position; ++p)
+            texts_[p].clear();
         texts_[position] = now;
     } else if (position >= texts_.size() || texts_[position].empty()) {
         texts_.resize(std::max(texts_.size(), position + 1));

@@ -1,6 +1,7 @@
 // Random use of the editor's tools through the EditorDriver, checked after every frame: the document
 // stays consistent, and every history position shows the saved text it showed when it was reached
-// (not while a move is in flight: its record is open and the drawing follows the cursor).
+// (not while a move is in flight: its record is open and the drawing follows the cursor). A position
+// passed over within one action (a duplicate, then its grab) is recorded when it is first shown.
 // At the end the run undoes to the start and redoes to the end, comparing each position on the way.
 //
 // After every step the saved text is loaded into a second document, which must save it again byte for
