@@ -425,9 +425,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomToolRunTest, ::testing::ValuesIn(seeds()))
 
 // Reduced from seeds 105, 124, 125 and 129 of the edit-operations suite: a deletion undone leaves its
 // text at the position the duplicate then takes, and the duplicate and its grab pass that position
-// within one action. The run compares the position with what it shows when first reached, not with
-// the undone deletion; the undo and redo through it must give back the duplicate.
-TEST(RandomToolRunCheck, APositionPassedOverWithinOneActionIsComparedWithWhatItShowsWhenReached) {
+// within one action. The run takes the duplicate's text, not the undone deletion's, for that position;
+// the undo and redo through it must give it back.
+TEST(RandomToolRunCheck, TheDuplicateBeforeItsGrabIsComparedWithItsOwnTextNotAnUndoneOne) {
     quorrel_test::EditorDriver driver(unlimitedUndo());
     editor::Editor& ed = driver.ed();
     ed.addTraceLayer("", 0xff0080ffu);
