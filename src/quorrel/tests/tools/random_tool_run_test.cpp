@@ -110,43 +110,50 @@ struct SelectionCheck {
     int steps = 0;       // selection steps undone and redone
 };
 
+// Runs the gesture; when it leaves only selection steps (a double click with Shift toggles twice),
+// undoes and redoes them all, each time comparing the flags with those before and after it.
+void checkSelectionSteps(quorrel_test::RandomToolRun& r, SelectionCheck& check,
+                         const std::function<void()>& gesture) {
+    std::string& failure = check.failure;
+    editor::Editor& ed = r.driver.ed();
+    if (editMode(r) == nullptr) return;
+    const editor::Context* context = ed.current;
+    // The gesture's steps begin at the position: a redo part above it is cut by the first of them.
+    const std::uint32_t start = ed.history.position;
+    const editor::SelectionSnapshot before = editor::snapshotSelection(*ed.current);
+    gesture();
+    if (ed.current != context || ed.editOps.state != 0 || ed.history.open) return;
+    if (ed.history.position <= start || ed.history.position != ed.history.entries.size()) return;
+    for (std::uint32_t i = start; i < ed.history.position; ++i)
+        if (!isSelectionStep(ed.history.entryName(i))) return;
+    const editor::SelectionSnapshot after = editor::snapshotSelection(*ed.current);
+    const std::uint32_t end = ed.history.position;
+    ++check.steps;
+    r.driver.hold(keys::Control);
+    while (ed.history.position > start) {
+        const std::uint32_t at = ed.history.position;
+        r.driver.tap('Z');
+        r.frame(true);
+        if (ed.history.position == at) break;
+    }
+    if (failure.empty() && !sameFlags(editor::snapshotSelection(*ed.current), before))
+        failure = "undo of a selection step did not give back the flags before it";
+    r.driver.hold(keys::Shift);
+    while (ed.history.position < end) {
+        const std::uint32_t at = ed.history.position;
+        r.driver.tap('Z');
+        r.frame(true);
+        if (ed.history.position == at) break;
+    }
+    r.driver.release(keys::Shift);
+    r.driver.release(keys::Control);
+    if (failure.empty() && !sameFlags(editor::snapshotSelection(*ed.current), after))
+        failure = "redo of a selection step did not give back the flags after it";
+}
+
 void addEditModeActions(quorrel_test::RandomToolRun& run, SelectionCheck& check) {
     auto checked = [&check](quorrel_test::RandomToolRun& r, const std::function<void()>& gesture) {
-        std::string& failure = check.failure;
-        editor::Editor& ed = r.driver.ed();
-        if (editMode(r) == nullptr) return;
-        const editor::Context* context = ed.current;
-        const std::size_t entries = ed.history.entries.size();
-        const editor::SelectionSnapshot before = editor::snapshotSelection(*ed.current);
-        gesture();
-        if (ed.current != context || ed.editOps.state != 0 || ed.history.open) return;
-        if (ed.history.entries.size() <= entries || ed.history.position != ed.history.entries.size()) return;
-        // Every step the gesture made (a double click with Shift toggles twice) is a selection step.
-        for (std::size_t i = entries; i < ed.history.entries.size(); ++i)
-            if (!isSelectionStep(ed.history.entryName(static_cast<std::uint32_t>(i)))) return;
-        const editor::SelectionSnapshot after = editor::snapshotSelection(*ed.current);
-        const std::uint32_t end = ed.history.position;
-        ++check.steps;
-        r.driver.hold(keys::Control);
-        while (ed.history.position > entries) {
-            const std::uint32_t at = ed.history.position;
-            r.driver.tap('Z');
-            r.frame(true);
-            if (ed.history.position == at) break;
-        }
-        if (failure.empty() && !sameFlags(editor::snapshotSelection(*ed.current), before))
-            failure = "undo of a selection step did not give back the flags before it";
-        r.driver.hold(keys::Shift);
-        while (ed.history.position < end) {
-            const std::uint32_t at = ed.history.position;
-            r.driver.tap('Z');
-            r.frame(true);
-            if (ed.history.position == at) break;
-        }
-        r.driver.release(keys::Shift);
-        r.driver.release(keys::Control);
-        if (failure.empty() && !sameFlags(editor::snapshotSelection(*ed.current), after))
-            failure = "redo of a selection step did not give back the flags after it";
+        checkSelectionSteps(r, check, gesture);
     };
     run.add("edit click", 4, [checked](quorrel_test::RandomToolRun& r) {
         const int modifiers = r.uniform(0, 3);
@@ -422,5 +429,108 @@ TEST_P(RandomToolRunTest, EditModeToolWithTheOtherToolsAndUndoAndRedo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomToolRunTest, ::testing::ValuesIn(seeds()));
+
+// Reduced from seeds 105, 124, 125 and 129 of the edit-operations suite: a deletion undone leaves its
+// text at the position the duplicate then takes, and the duplicate and its grab pass that position
+// within one action. The run takes the duplicate's text, not the undone deletion's, for that position;
+// the undo and redo through it must give it back.
+TEST(RandomToolRunCheck, TheDuplicateBeforeItsGrabIsComparedWithItsOwnTextNotAnUndoneOne) {
+    quorrel_test::EditorDriver driver(unlimitedUndo());
+    editor::Editor& ed = driver.ed();
+    ed.addTraceLayer("", 0xff0080ffu);
+    const core::Vec2 at(48, 48);
+    std::vector<std::string> names;
+    std::size_t placements = 0;
+    bool done = false;
+    quorrel_test::RandomToolRun run(driver, 1);
+    run.add("the reduced sequence", 1, [&](quorrel_test::RandomToolRun& r) {
+        if (done) return;
+        done = true;
+        ASSERT_NE(editMode(r), nullptr);
+        ed.paletteIndex = 9; // the palette's Group
+        r.driver.tap('C');
+        r.frame();
+        r.driver.click(kLeft, at);
+        r.frame();
+        ASSERT_NE(editMode(r), nullptr);
+        editor::Context& root = *ed.current;
+        ASSERT_EQ(root.components.size(), 1u);
+        root.selectComponent(root.components[0], true);
+        r.driver.moveTo(at);
+        r.driver.tap(keys::Delete);
+        r.frame();
+        r.driver.hold(keys::Control);
+        r.driver.tap('Z');
+        r.frame(true);
+        r.driver.release(keys::Control);
+        // Shift+D, a move and the click that commits it.
+        r.driver.moveTo(at);
+        r.driver.hold(keys::Shift);
+        r.driver.tap('D');
+        r.frame();
+        r.driver.release(keys::Shift);
+        r.driver.moveTo(at + core::Vec2(32, 16));
+        r.frame();
+        r.driver.click(kLeft, at + core::Vec2(32, 16));
+        r.frame();
+        for (std::uint32_t i = 0; i < ed.history.entries.size(); ++i)
+            names.push_back(ed.history.entryName(i));
+        // Back to the duplicate: the copy stays, on top of the placement it was made from.
+        r.driver.hold(keys::Control);
+        r.driver.tap('Z');
+        r.frame(true);
+        r.driver.release(keys::Control);
+        for (const editor::Component& c : ed.current->components)
+            if (c.valid() && c.type == editor::ComponentType::Group) ++placements;
+    });
+    EXPECT_TRUE(run.run(1));
+    EXPECT_EQ(names, (std::vector<std::string>{"place component", "duplicate selection", "move"}));
+    EXPECT_EQ(placements, 2u);
+}
+
+// Reduced from seed 107 of the edit-mode suite: after an undo, a double click with Shift cuts the redo
+// part and toggles twice. Both toggles are undone from the position the gesture began at, not from the
+// entry count it found (which still held the redo part), and give back the flags before them.
+TEST(RandomToolRunCheck, SelectionStepsAfterAnUndoAreCheckedFromThePositionTheyBeganAt) {
+    quorrel_test::EditorDriver driver(unlimitedUndo());
+    editor::Editor& ed = driver.ed();
+    ed.addTraceLayer("", 0xff0080ffu);
+    const core::Vec2 at(48, 48);
+    SelectionCheck check;
+    bool done = false;
+    quorrel_test::RandomToolRun run(driver, 1);
+    run.add("the reduced sequence", 1, [&](quorrel_test::RandomToolRun& r) {
+        if (done) return;
+        done = true;
+        ASSERT_NE(editMode(r), nullptr);
+        ed.paletteIndex = 9; // the palette's Group
+        r.driver.tap('C');
+        r.frame();
+        r.driver.click(kLeft, at);
+        r.frame();
+        ASSERT_NE(editMode(r), nullptr);
+        r.driver.click(kLeft, at);
+        r.frame();
+        r.driver.time += 1.0;
+        r.driver.hold(keys::Control);
+        r.driver.tap('Z');
+        r.frame(true);
+        r.driver.release(keys::Control);
+        ASSERT_LT(ed.history.position, ed.history.entries.size());
+        checkSelectionSteps(r, check, [&r, at] {
+            r.driver.hold(keys::Shift);
+            r.driver.click(kLeft, at);
+            r.frame();
+            r.driver.time += 0.1;
+            r.driver.click(kLeft, at);
+            r.frame();
+            r.driver.time += 1.0;
+            r.driver.release(keys::Shift);
+        });
+    });
+    EXPECT_TRUE(run.run(1));
+    EXPECT_EQ(check.failure, "");
+    EXPECT_EQ(check.steps, 1);
+}
 
 } // namespace

@@ -61,20 +61,26 @@ std::string RandomToolRun::text() const {
 
 void RandomToolRun::checkHistoryText(bool historyStep) {
     const editor::History& history = driver.ed().history;
+    // A truncation forgets the redo part, also when the record it opened for turned out empty.
+    texts_.resize(std::min(texts_.size(), history.entries.size() + 1));
     // A move in flight holds its record open and changes the drawing every frame; its end is checked.
-    if (driver.ed().editOps.state != 0) return;
+    if (driver.ed().editOps.state != 0) {
+        // Except in the frame a duplicate or a paste hands over to its grab: nothing has moved yet, so
+        // the drawing is the closed entry's, at the position below the open one.
+        if (!moveSeen_ && history.open && history.position > lastPosition_ + 1)
+            recordEntry(history.position - 1, text());
+        moveSeen_ = true;
+        return;
+    }
+    moveSeen_ = false;
     if (history.open) {
         failure_ = "a history record was left open";
         return;
     }
     const std::size_t position = history.position;
     const std::string now = text();
-    // A truncation forgets the redo part, also when the record it opened for turned out empty.
-    texts_.resize(std::min(texts_.size(), history.entries.size() + 1));
     if (!historyStep && position != lastPosition_) {
-        // A new entry: positions above it are not reached any more.
-        texts_.resize(position + 1);
-        texts_[position] = now;
+        recordEntry(position, now);
     } else if (position >= texts_.size() || texts_[position].empty()) {
         texts_.resize(std::max(texts_.size(), position + 1));
         texts_[position] = now;
@@ -83,6 +89,16 @@ void RandomToolRun::checkHistoryText(bool historyStep) {
                                      " did not give back its saved text"
                                : "the document changed without a history entry";
     }
+    lastPosition_ = position;
+}
+
+void RandomToolRun::recordEntry(std::size_t position, const std::string& now) {
+    // Positions above a new entry are not reached any more.
+    texts_.resize(position + 1);
+    // Positions passed over within one action (a click's joined pair) were not seen: what an undone
+    // branch left there is stale, and the first visit records them.
+    for (std::size_t p = std::min(lastPosition_ + 1, position); p < position; ++p) texts_[p].clear();
+    texts_[position] = now;
     lastPosition_ = position;
 }
 

@@ -1,6 +1,9 @@
 // Random use of the editor's tools through the EditorDriver, checked after every frame: the document
 // stays consistent, and every history position shows the saved text it showed when it was reached
-// (not while a move is in flight: its record is open and the drawing follows the cursor).
+// (not while a move is in flight: its record is open and the drawing follows the cursor). A position
+// reached within one action without being shown (a click's two joined steps) is recorded when it is
+// first shown; the entry a duplicate or paste closes before its grab is recorded in the grab's first
+// frame, when nothing has moved yet.
 // At the end the run undoes to the start and redoes to the end, comparing each position on the way.
 //
 // After every step the saved text is loaded into a second document, which must save it again byte for
@@ -76,6 +79,8 @@ private:
     // The saved text now; compares it with the text recorded for the history position, or records it
     // when the history gained an entry.
     void checkHistoryText(bool historyStep);
+    // The text of a new entry at `position`, which the history reached without undo or redo.
+    void recordEntry(std::size_t position, const std::string& now);
     std::string text() const;
     // The saved text loads into the mirror document and saves there as it was.
     void checkLoadsBack();
@@ -87,6 +92,7 @@ private:
     std::string failure_;            // the first failure; empty while all holds
     std::vector<std::string> texts_; // the saved text at each history position reached
     std::size_t lastPosition_ = 0;
+    bool moveSeen_ = false;                    // the move in flight was seen by an earlier frame
     std::unique_ptr<editor::Document> mirror_; // made on first use
 };
 
