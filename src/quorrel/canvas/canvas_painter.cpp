@@ -286,6 +286,9 @@ void CanvasPainter::scanVertices(const Context& context, bool selectionAware, bo
     if (filter) scan.ends.resize(vertices.size());
     const WorldViewRect view = viewRect(kViewMargin);
     const WorldViewRect nameView = viewRect(kNamedMargin);
+    // In a far view a via's dot stands for a point far below a pixel and would cover the wires around
+    // it; the thousands of an imported chip would whiten the whole view.
+    const bool withVias = !farView();
     const bool onlyVias = !withDots && !withNamed;
     bool tinted = false;
     for (std::uint32_t i = 0; i < vertices.size(); ++i) {
@@ -300,16 +303,17 @@ void CanvasPainter::scanVertices(const Context& context, bool selectionAware, bo
         if (filter || tinted)
             scan.ends[i] =
                 static_cast<std::uint16_t>((filter ? v.boundaryMark : kMarkOpaque) | (tint ? kEndTinted : 0));
-        if (v.invalid() || (onlyVias && !v.via)) continue;
+        const bool via = v.via && withVias;
+        if (v.invalid() || (onlyVias && !via)) continue;
         const bool inView = view.contains(v.pos);
         const bool nameCandidate = withNamed && !v.name.empty() && nameView.contains(v.pos);
         if (!inView && !nameCandidate) continue;
         if (filter && !vertexShown(context, v)) continue;
         if (nameCandidate) scan.named.push_back(i);
-        if (!inView || (!v.via && !withDots)) continue;
+        if (!inView || (!via && !withDots)) continue;
         const std::uint8_t alpha = filter ? v.boundaryMark : kMarkOpaque;
         const core::Vec2 q = toScreen(v.pos);
-        if (v.via) scan.vias.push_back({q.x, q.y, withAlpha(kWhite, alpha)});
+        if (via) scan.vias.push_back({q.x, q.y, withAlpha(kWhite, alpha)});
         if (!withDots) continue;
         const std::uint32_t rgb = v.selected || v.selected_component ? kDotSelected : kDotUnselected;
         scan.dots.push_back({q.x, q.y, withAlpha(rgb, alpha)});
@@ -350,10 +354,15 @@ void opaqueWires() {
 
 } // namespace
 
+bool CanvasPainter::farView() const {
+    const double z = document->zoom;
+    return wires != nullptr && z > 0.0 && wires->tileSide * z <= kFarTilePixels;
+}
+
 WireBatch& CanvasPainter::wiresInView(const Context& context) {
     wires->sync(context);
+    if (!farView()) return *wires;
     const double z = document->zoom;
-    if (!(z > 0.0) || wires->tileSide * z > kFarTilePixels) return *wires;
     double cell = wires->tileSide;
     while (cell * z > kFarCellPixels) cell *= 0.5;
     if (farWires.revision != wires->revision || farWires.serial != wires->serial ||

@@ -135,6 +135,8 @@ public:
     // The wires with selected ends tinted (the edit tool), and in layer colours only.
     void drawWires(const Context& context);
     void drawWiresPlain(const Context& context);
+    // Wire tiles are at most kFarTilePixels on the screen: wires are merged and vias not drawn.
+    bool farView() const;
     // The batch the wire passes draw at this zoom, brought up to the context: `wires`, or `farWires`
     // once tiles are at most kFarTilePixels on the screen.
     WireBatch& wiresInView(const Context& context);

@@ -424,6 +424,27 @@ TEST_F(PainterTest, VertexDotsNeedGridCellsOfThreePixels) {
     EXPECT_EQ(q[18].color, rgba(255, 224, 64));
 }
 
+// Vias outlast the vertex dots (at 2.4 pixels a grid cell they stay) but not a far view, where a wire
+// tile is a few pixels and every via's dot would cover the wires around it.
+TEST_F(PainterTest, ViasGoOnlyInAFarView) {
+    const std::uint32_t via = point({100, 100});
+    ctx().vertices[via].via = true;
+    // The zoom at which a wire tile is kFarTilePixels wide on the screen.
+    const float farZoom = CanvasPainter::kFarTilePixels / float(painter().wires->tileSide);
+    const struct {
+        float zoom;
+        std::size_t points;
+    } cases[] = {{0.15f, 1}, {2 * farZoom, 1}, {farZoom, 0}, {farZoom / 8, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        render::flush();
+        ed().zoom = c.zoom;
+        painter().drawVertices(ctx());
+        EXPECT_EQ(queued().size(), 6 * c.points);
+        EXPECT_EQ(painter().farView(), c.points == 0);
+    }
+}
+
 TEST_F(PainterTest, FilteredVerticesTakeTheirMarkAsAlpha) {
     const std::uint32_t a = point({100, 100}), b = point({200, 100}), c = point({300, 100});
     wire(a, b, 0);
