@@ -5,6 +5,7 @@
 #include "form_dialog.h"
 #include "keymap_dialog.h"
 #include "quorrel_test/editor_driver.h"
+#include "quorrel_test/panel_screen_gl.h"
 #include "quorrel_test/scoped_catalog.h"
 #include "test_support/current_dir.h"
 
@@ -15,11 +16,8 @@
 #include "wyui/push_button.h"
 #include "wyui/ui_root.h"
 
-#include <glad/gl.h>
-
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,23 +61,7 @@ protected:
     // The whole root rendered into an off-screen frame of the window's size, cleared to magenta.
     core::Image frame() {
         const HelpWindow& c = GetParam();
-        render::RenderTarget screen(c.width, c.height);
-        EXPECT_FALSE(screen.empty());
-        screen.begin();
-        render::clearWithColor(kClear);
-        screen.end();
-        runtime->uiRoot().targetFramebuffer = screen.framebuffer();
-        runtime->uiRoot().layoutPending = true;
-        runtime->uiRoot().fullRepaint = true;
-        std::array<int, 4> viewport{};
-        glGetIntegerv(GL_VIEWPORT, viewport.data());
-        render::pushTransform();
-        runtime->render();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        render::popTransform();
-        render::setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        screen.begin();
-        return gltest::finishFrame(screen);
+        return quorrel_test::rootFrame(*runtime, c.width, c.height, kClear);
     }
 
     quorrel_test::EditorDriver driver;

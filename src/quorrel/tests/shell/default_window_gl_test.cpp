@@ -24,6 +24,7 @@
 
 #include "quorrel_test/editor_driver.h"
 #include "quorrel_test/panel_kit.h"
+#include "quorrel_test/panel_screen_gl.h"
 #include "quorrel_test/scoped_catalog.h"
 #include "test_support/current_dir.h"
 #include "test_support/temp_dir.h"
@@ -50,11 +51,8 @@
 #include "wyui/ui_root.h"
 #include "wyui/window.h"
 
-#include <glad/gl.h>
-
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -199,24 +197,8 @@ protected:
         return frame();
     }
 
-    core::Image frame() {
-        render::RenderTarget screen(win.width, win.height);
-        EXPECT_FALSE(screen.empty());
-        screen.begin();
-        render::clearWithColor(kClear);
-        screen.end();
-        runtime->uiRoot().targetFramebuffer = screen.framebuffer();
-        runtime->uiRoot().fullRepaint = true;
-        std::array<int, 4> viewport{};
-        glGetIntegerv(GL_VIEWPORT, viewport.data());
-        render::pushTransform();
-        runtime->render();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        render::popTransform();
-        render::setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        screen.begin();
-        return gltest::finishFrame(screen);
-    }
+    // No layout pass of its own: the cases lay out through their steps, and one would close popups.
+    core::Image frame() { return quorrel_test::rootFrame(*runtime, win.width, win.height, kClear, false); }
 
     // Each control below `top`: scrolled into view by the scroll areas around it, it must lie inside the
     // window and be what the pointer finds at its centre.

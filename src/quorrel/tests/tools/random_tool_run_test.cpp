@@ -92,6 +92,25 @@ editor::ToolEditMode* editMode(quorrel_test::RandomToolRun& r) {
     return dynamic_cast<editor::ToolEditMode*>(ed.currentTool.get());
 }
 
+constexpr std::uint32_t kGroupEntry = 9; // the palette's Group
+
+// A group placed from the palette at `at` with the component tool, as the user does it.
+void placeGroup(quorrel_test::RandomToolRun& r, core::Vec2 at) {
+    r.driver.ed().paletteIndex = kGroupEntry;
+    r.driver.tap('C');
+    r.frame();
+    r.driver.click(kLeft, at);
+    r.frame();
+}
+
+// Ctrl+Z, typed.
+void undoByKey(quorrel_test::RandomToolRun& r) {
+    r.driver.hold(keys::Control);
+    r.driver.tap('Z');
+    r.frame(true);
+    r.driver.release(keys::Control);
+}
+
 void holdAll(quorrel_test::RandomToolRun& r, int modifiers) {
     if ((modifiers & 1) != 0) r.driver.hold(keys::Shift);
     if ((modifiers & 2) != 0) r.driver.hold(keys::Control);
@@ -297,7 +316,6 @@ void addEditModeActions(quorrel_test::RandomToolRun& run, SelectionCheck& check)
 // Groups placed from the palette, entered, left, deleted and made from the selection, through the
 // keys and clicks of the edit-mode tool.
 void addGroupActions(quorrel_test::RandomToolRun& run) {
-    constexpr std::uint32_t kGroupEntry = 9; // the palette's Group
     // A live group placement of the current context, InvalidIndex when there is none.
     const auto anyGroup = [](quorrel_test::RandomToolRun& r) {
         const editor::Context& ctx = *r.driver.ed().current;
@@ -309,11 +327,7 @@ void addGroupActions(quorrel_test::RandomToolRun& run) {
     };
     run.add("place group", 2, [](quorrel_test::RandomToolRun& r) {
         if (editMode(r) == nullptr) return;
-        r.driver.ed().paletteIndex = kGroupEntry;
-        r.driver.tap('C');
-        r.frame();
-        r.driver.click(kLeft, r.point());
-        r.frame();
+        placeGroup(r, r.point());
     });
     run.add("enter group", 2, [anyGroup](quorrel_test::RandomToolRun& r) {
         editor::ToolEditMode* tool = editMode(r);
@@ -447,11 +461,7 @@ TEST(RandomToolRunCheck, TheDuplicateBeforeItsGrabIsComparedWithItsOwnTextNotAnU
         if (done) return;
         done = true;
         ASSERT_NE(editMode(r), nullptr);
-        ed.paletteIndex = 9; // the palette's Group
-        r.driver.tap('C');
-        r.frame();
-        r.driver.click(kLeft, at);
-        r.frame();
+        placeGroup(r, at);
         ASSERT_NE(editMode(r), nullptr);
         editor::Context& root = *ed.current;
         ASSERT_EQ(root.components.size(), 1u);
@@ -459,10 +469,7 @@ TEST(RandomToolRunCheck, TheDuplicateBeforeItsGrabIsComparedWithItsOwnTextNotAnU
         r.driver.moveTo(at);
         r.driver.tap(keys::Delete);
         r.frame();
-        r.driver.hold(keys::Control);
-        r.driver.tap('Z');
-        r.frame(true);
-        r.driver.release(keys::Control);
+        undoByKey(r);
         // Shift+D, a move and the click that commits it.
         r.driver.moveTo(at);
         r.driver.hold(keys::Shift);
@@ -476,10 +483,7 @@ TEST(RandomToolRunCheck, TheDuplicateBeforeItsGrabIsComparedWithItsOwnTextNotAnU
         for (std::uint32_t i = 0; i < ed.history.entries.size(); ++i)
             names.push_back(ed.history.entryName(i));
         // Back to the duplicate: the copy stays, on top of the placement it was made from.
-        r.driver.hold(keys::Control);
-        r.driver.tap('Z');
-        r.frame(true);
-        r.driver.release(keys::Control);
+        undoByKey(r);
         for (const editor::Component& c : ed.current->components)
             if (c.valid() && c.type == editor::ComponentType::Group) ++placements;
     });
@@ -503,19 +507,12 @@ TEST(RandomToolRunCheck, SelectionStepsAfterAnUndoAreCheckedFromThePositionTheyB
         if (done) return;
         done = true;
         ASSERT_NE(editMode(r), nullptr);
-        ed.paletteIndex = 9; // the palette's Group
-        r.driver.tap('C');
-        r.frame();
-        r.driver.click(kLeft, at);
-        r.frame();
+        placeGroup(r, at);
         ASSERT_NE(editMode(r), nullptr);
         r.driver.click(kLeft, at);
         r.frame();
         r.driver.time += 1.0;
-        r.driver.hold(keys::Control);
-        r.driver.tap('Z');
-        r.frame(true);
-        r.driver.release(keys::Control);
+        undoByKey(r);
         ASSERT_LT(ed.history.position, ed.history.entries.size());
         checkSelectionSteps(r, check, [&r, at] {
             r.driver.hold(keys::Shift);

@@ -25,6 +25,30 @@
 
 namespace quorrel_test {
 
+// The runtime's whole root rendered into an off-screen frame of `width` × `height` cleared to `clear`,
+// read back (and kept as the case's PNG). `relayout` asks for a layout pass first; one may close popups
+// whose owner it moves.
+inline core::Image rootFrame(uikit::WyuiRuntime& runtime, int width, int height, std::uint32_t clear,
+                             bool relayout = true) {
+    render::RenderTarget screen(width, height);
+    EXPECT_FALSE(screen.empty());
+    screen.begin();
+    render::clearWithColor(clear);
+    screen.end();
+    runtime.uiRoot().targetFramebuffer = screen.framebuffer();
+    if (relayout) runtime.uiRoot().layoutPending = true;
+    runtime.uiRoot().fullRepaint = true;
+    std::array<int, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    render::pushTransform();
+    runtime.render();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    render::popTransform();
+    render::setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    screen.begin();
+    return gltest::finishFrame(screen);
+}
+
 class PanelScreenGl : public gltest::GlTest {
 protected:
     static constexpr int kWidth = 1024;
@@ -56,25 +80,7 @@ protected:
 
     // Clears to magenta, renders the whole root and reads the frame back (kept as the case's PNG). A
     // layout pass may close popups whose owner it moves: `relayout` false keeps them open.
-    core::Image frame(bool relayout = true) {
-        render::RenderTarget screen(kWidth, kHeight);
-        EXPECT_FALSE(screen.empty());
-        screen.begin();
-        render::clearWithColor(kClear);
-        screen.end();
-        runtime->uiRoot().targetFramebuffer = screen.framebuffer();
-        if (relayout) runtime->uiRoot().layoutPending = true;
-        runtime->uiRoot().fullRepaint = true;
-        std::array<int, 4> viewport{};
-        glGetIntegerv(GL_VIEWPORT, viewport.data());
-        render::pushTransform();
-        runtime->render();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        render::popTransform();
-        render::setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        screen.begin();
-        return gltest::finishFrame(screen);
-    }
+    core::Image frame(bool relayout = true) { return rootFrame(*runtime, kWidth, kHeight, kClear, relayout); }
 
     editor::Editor& ed() { return driver.ed(); }
 
