@@ -152,23 +152,6 @@ std::shared_ptr<wy::ui::Label> makeWrappingLabel(const std::string& text_, const
     return label;
 }
 
-// The credits' wished height gives way to a window too small for the dialog (down to a few lines), so
-// the dialog, Close included, stays inside and the credits scroll.
-void fitCreditsToRoot(FormDialog& dialog, wy::ui::ScrollArea& credits) {
-    uikit::WyuiRuntime& runtime = dialog.runtime;
-    const int rootWidth = runtime.framebufferWidth();
-    const int rootHeight = runtime.framebufferHeight();
-    const int overHeight = dialog.size.height - rootHeight;
-    if (overHeight <= 0) return;
-    credits.minimumSize.height = std::max(stylePixels(kCreditsFloorHeight, runtime.skin().uiScale),
-                                          credits.minimumSize.height - overHeight);
-    credits.invalidateLayout();
-    runtime.uiRoot().updateLayout();
-    const int x = std::max(0, (rootWidth - dialog.size.width) / 2);
-    const int y = std::max(0, (rootHeight - dialog.size.height) / 3);
-    dialog.moveBy({x - dialog.pos.x, y - dialog.pos.y});
-}
-
 } // namespace
 
 const std::vector<AboutCredit>& aboutCredits() {
@@ -258,7 +241,10 @@ std::shared_ptr<FormDialog> showAboutDialog(uikit::WyuiRuntime& runtime) {
     dialog->form->addRow(main);
     dialog->addAcceptButton(text("common.close"));
     dialog->open();
-    fitCreditsToRoot(*dialog, *scroll);
+    // The credits' wished height gives way to a short window, down to a few lines.
+    fitWishedAreaToRoot(
+        *dialog, *scroll,
+        {scroll->minimumSize.width, stylePixels(kCreditsFloorHeight, dialog->runtime.skin().uiScale)});
     return dialog;
 }
 

@@ -94,4 +94,23 @@ bool FormDialog::activate() {
     return true;
 }
 
+void fitWishedAreaToRoot(FormDialog& dialog, wy::ui::ScrollArea& area, wy::Size floor) {
+    uikit::WyuiRuntime& runtime = dialog.runtime;
+    const int rootWidth = runtime.framebufferWidth();
+    const int rootHeight = runtime.framebufferHeight();
+    // What the dialog would take unlimited: a window is cut to the root, so its size cannot tell.
+    const wy::Size wanted = dialog.sizeHint();
+    const int overWidth = wanted.width - rootWidth;
+    const int overHeight = wanted.height - rootHeight;
+    if (overWidth <= 0 && overHeight <= 0) return;
+    if (overWidth > 0) area.minimumSize.width = std::max(floor.width, area.minimumSize.width - overWidth);
+    if (overHeight > 0)
+        area.minimumSize.height = std::max(floor.height, area.minimumSize.height - overHeight);
+    area.invalidateLayout();
+    runtime.uiRoot().updateLayout();
+    const int x = std::max(0, (rootWidth - dialog.size.width) / 2);
+    const int y = std::max(0, (rootHeight - dialog.size.height) / 3);
+    dialog.moveBy({x - dialog.pos.x, y - dialog.pos.y});
+}
+
 } // namespace editor

@@ -17,6 +17,10 @@ namespace uikit {
 class WyuiRuntime;
 }
 
+namespace wy::ui {
+class ScrollArea;
+}
+
 namespace editor {
 
 class FormDialog : public wy::ui::Dialog {
@@ -50,5 +54,10 @@ public:
 // x = (width − w) / 2, y = (height − h) / 3 of the framebuffer (truncated, never below 0). `self` is
 // the dialog's own shared pointer.
 void showModalDialog(const std::shared_ptr<wy::ui::Dialog>& self, uikit::WyuiRuntime& runtime);
+
+// For a shown dialog whose scrolled `area` has a minimum that is only a wish: where the dialog would need
+// more than the root, the area gives up the difference, down to `floor` (pixels), and the dialog is laid
+// out and placed again as showModalDialog places it; the area then scrolls, the rest stays in view.
+void fitWishedAreaToRoot(FormDialog& dialog, wy::ui::ScrollArea& area, wy::Size floor);
 
 } // namespace editor

@@ -117,31 +117,6 @@ public:
     }
 };
 
-// The list's minimum is a wish: in a window too small for it the list gives up the difference (down to
-// a few rows), so the whole dialog, Close included, stays inside; the list scrolls.
-void fitListToRoot(FormDialog& dialog, wy::ui::ScrollArea& list) {
-    uikit::WyuiRuntime& runtime = dialog.runtime;
-    const int rootWidth = runtime.framebufferWidth();
-    const int rootHeight = runtime.framebufferHeight();
-    // What the dialog would take unlimited: a window is cut to the root, so its size cannot tell.
-    const wy::Size wanted = dialog.sizeHint();
-    const int overWidth = wanted.width - rootWidth;
-    const int overHeight = wanted.height - rootHeight;
-    if (overWidth <= 0 && overHeight <= 0) return;
-    const float scale = dialog.runtime.skin().uiScale;
-    if (overWidth > 0)
-        list.minimumSize.width =
-            std::max(stylePixels(kListFloorWidth, scale), list.minimumSize.width - overWidth);
-    if (overHeight > 0)
-        list.minimumSize.height =
-            std::max(stylePixels(kListFloorHeight, scale), list.minimumSize.height - overHeight);
-    list.invalidateLayout();
-    runtime.uiRoot().updateLayout();
-    const int x = std::max(0, (rootWidth - dialog.size.width) / 2);
-    const int y = std::max(0, (rootHeight - dialog.size.height) / 3);
-    dialog.moveBy({x - dialog.pos.x, y - dialog.pos.y});
-}
-
 // The dialog's content: the search field and, below it, the scrolled list, which it returns (the dialog
 // owns it).
 wy::ui::ScrollArea* fillKeymapDialog(FormDialog& dialog) {
@@ -363,7 +338,10 @@ std::shared_ptr<FormDialog> showKeymapDialog(uikit::WyuiRuntime& runtime) {
     wy::ui::ScrollArea* list = fillKeymapDialog(*dialog);
     dialog->addAcceptButton(text("common.close"));
     dialog->open();
-    fitListToRoot(*dialog, *list);
+    // The list's minimum is a wish: in a smaller window it gives way down to a few rows.
+    fitWishedAreaToRoot(*dialog, *list,
+                        {stylePixels(kListFloorWidth, runtime.skin().uiScale),
+                         stylePixels(kListFloorHeight, runtime.skin().uiScale)});
     // The root gives a new window's first control, the search field, the focus; typing reaches the
     // field only once the user has picked it.
     runtime.uiRoot().setFocus(nullptr);
