@@ -1,5 +1,6 @@
 // Fuzz target: the netlist import. Each input is netlist text; what the reader accepts goes through the
-// import's pre-check and, when that passes, is imported into one document made once per process over
+// import's pre-check (with stacks only, else with unstructured parts allowed as the import command
+// allows them) and, when that passes, is imported into one document made once per process over
 // the shipped assets and cleared before each input. The import must end with a result (an exception
 // of the model is a crash); a result with errors must leave the document's text as it was, and one
 // without holds a drawing that its own check accepted.
@@ -43,8 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (elements(netlist) > maxElements) return 0;
-    const editor::NetlistImportOptions options;
-    if (!editor::checkNetlistImport(netlist, options).empty()) return 0;
+    editor::NetlistImportOptions options;
+    if (!editor::checkNetlistImport(netlist, options).empty()) {
+        // The import command's choice: a part without a stack form is drawn unstructured.
+        options.allow_unstructured = true;
+        if (!editor::checkNetlistImport(netlist, options).empty()) return 0;
+    }
 
     editor::Document& doc = document();
     doc.clear();

@@ -52,8 +52,9 @@ bool Importer::place() {
         return replayLayout();
     }
 
-    // 2. The networks, with every instance net a boundary of the analysis.
-    const morl::netlist::Netlist isolated = isolateDefinition(definition, rails);
+    // 2. The networks, with every instance net and every net both polarities share a boundary of the
+    // analysis.
+    const morl::netlist::Netlist isolated = analysisNetlist(definition, rails);
     morl::netlist::NetworkOptions analysis;
     analysis.gnd = rails.gnd;
     analysis.vcc = rails.vcc;

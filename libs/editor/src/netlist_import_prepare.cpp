@@ -2,6 +2,7 @@
 #include "editor/netlist_import_prepare.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -330,6 +331,31 @@ Netlist isolateDefinition(const Definition& definition, const RailNames& rails) 
     return isolated;
 }
 
+std::vector<std::string> sharedChannelNets(const Definition& definition, const RailNames& rails) {
+    constexpr std::uint8_t pType = 1;
+    constexpr std::uint8_t nType = 2;
+    std::unordered_map<std::string_view, std::uint8_t> sides;
+    for (const morl::netlist::Transistor& t : definition.transistors) {
+        if (t.ignore || t.c1.empty() || t.c2.empty()) continue;
+        const std::uint8_t side = t.isP() ? pType : nType;
+        for (const std::string* net : {&t.c1, &t.c2})
+            if (!rails.isRail(*net)) sides[*net] |= side;
+    }
+    std::vector<std::string> shared;
+    for (const auto& [net, side] : sides)
+        if (side == (pType | nType)) shared.emplace_back(net);
+    std::sort(shared.begin(), shared.end());
+    return shared;
+}
+
+Netlist analysisNetlist(const Definition& definition, const RailNames& rails) {
+    Netlist isolated = isolateDefinition(definition, rails);
+    std::vector<std::string> shared = sharedChannelNets(definition, rails);
+    isolated.top.inputs.insert(isolated.top.inputs.end(), std::make_move_iterator(shared.begin()),
+                               std::make_move_iterator(shared.end()));
+    return isolated;
+}
+
 // ---- pre-check -------------------------------------------------------------------------------------
 
 bool replaysPositionalBlock(const Definition& definition, std::uint32_t layout_mode) {
@@ -368,7 +394,7 @@ std::vector<std::string> checkDefinition(const Definition& definition, const Rai
     options.gnd = rails.gnd;
     options.vcc = rails.vcc;
     options.includeIgnored = false;
-    const Netlist isolated = isolateDefinition(definition, rails);
+    const Netlist isolated = analysisNetlist(definition, rails);
     std::vector<std::string> problems =
         reportNonSeriesParallel(morl::netlist::analyzeGates(isolated.top, options), allow_unstructured);
     explainPlacedWithoutWires(definition, layout_mode, problems);

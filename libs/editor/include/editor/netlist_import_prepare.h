@@ -3,7 +3,7 @@
 //
 // Index:
 //   - flattening: flatteningRefusal, flattenNetlist, flattenDefinition
-//   - isolation: isolateDefinition
+//   - isolation: isolateDefinition, sharedChannelNets, analysisNetlist
 //   - pre-check: replaysPositionalBlock, checkNetlistImport, checkDefinition, reportNonSeriesParallel,
 //     explainPlacedWithoutWires
 //   - parts a gate stack cannot draw: endsOnOwnRail, offRailWarning
@@ -64,6 +64,17 @@ void flattenDefinition(const morl::netlist::Netlist& netlist, const morl::netlis
 // nets as boundaries. Empty circuit name, no cells; transistor index rebuilt.
 morl::netlist::Netlist isolateDefinition(const morl::netlist::Definition& definition,
                                          const morl::netlist::RailNames& rails);
+
+// The non-rail nets on which channels of both polarities meet (transistors marked ignore and those with
+// an empty channel net left out, as the analysis leaves them out), each once in byte order. A gate
+// stack draws its pull-up and its pull-down part apart, so such a net can be no node inside either part.
+std::vector<std::string> sharedChannelNets(const morl::netlist::Definition& definition,
+                                           const morl::netlist::RailNames& rails);
+
+// What the import and its pre-check analyse: isolateDefinition, with sharedChannelNets appended to the
+// inputs too, so that every net a part shares with the rest of the circuit is one of its terminals.
+morl::netlist::Netlist analysisNetlist(const morl::netlist::Definition& definition,
+                                       const morl::netlist::RailNames& rails);
 
 // ---- pre-check -------------------------------------------------------------------------------------
 
