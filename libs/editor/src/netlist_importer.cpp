@@ -341,9 +341,27 @@ std::uint32_t Importer::loneVertex() {
 }
 
 void Importer::collectPort(const std::string& name, ComponentType type, PortCollection& collection) {
-    if (name.empty() || collection.seen.count(name)) return;
+    if (name.empty()) return;
     const bool input = type == ComponentType::Input;
     if (input ? (!place_inputs || driven_nets.count(name)) : !place_outputs) return;
+    if (collection.seen.count(name)) {
+        const auto marked = [&](ComponentType kind) {
+            return std::any_of(collection.markers.begin(), collection.markers.end(),
+                               [&](const PortMarker& m) { return m.name == name && m.type == kind; });
+        };
+        // An output that is also an input keeps a marker of its own on the input's net, so that a
+        // module written from the drawing has a port for every declared output.
+        if (type != ComponentType::Output || marked(ComponentType::Output) || !marked(ComponentType::Input)) {
+            warnings.push_back("port '" + name + "' is declared more than once; it is drawn once");
+            return;
+        }
+        const auto of = std::find_if(collection.markers.begin(), collection.markers.end(),
+                                     [&](const PortMarker& m) { return m.name == name; });
+        const std::uint32_t v = of->vertex;
+        const core::Vec2 at = context.vertices.at(v).pos;
+        collection.markers.push_back({name, type, v, {at.x + pitch.x, at.y}, 2});
+        return;
+    }
 
     PortMarker marker;
     marker.name = name;

@@ -11,7 +11,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -519,11 +521,17 @@ struct PreparedModule {
     std::map<std::uint32_t, std::string> pullUpNames;   // by node, ascending
     std::map<std::uint32_t, std::string> pullDownNames; // by node, ascending
     std::map<std::uint32_t, std::string> devices;       // by component index
-    // Ports whose pin sits on a rail: (port node, rail node), and the name of the tran joining each.
+    // Ports whose pin sits on a rail or on the net an earlier port took: (port node, the node it
+    // joins), and the name of the tran joining each.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> railPorts;
     std::vector<std::string> railJoins;
     std::vector<std::uint32_t> depths;
 };
+
+// The word for a port's kind in a note.
+std::string portWord(ComponentType type) {
+    return type == ComponentType::Input ? "input" : type == ComponentType::Output ? "output" : "inout";
+}
 
 void logInfo(Document& document, const std::string& line) {
     if (document.log) document.log->info(line, false);
@@ -565,14 +573,21 @@ std::unique_ptr<PreparedModule> prepareModule(Document& document, Context& conte
         if (vertex.invalid() || vertex.name.empty() || circuit.vertexNode[v] == InvalidIndex) continue;
         proposals.try_emplace(circuit.vertexNode[v], &vertex.name);
     }
-    // A port whose pin sits on a rail has a node that no vertex lies on: it proposes its pin's name, or
-    // its marker's, and the writer joins it to the rail.
+    // A port whose pin sits on a rail, or on the net of a port met before it (an output that is also an
+    // input), has a node that no vertex lies on: it proposes its pin's name, or its marker's, and the
+    // writer joins it to that net, so that every port stays in the module.
+    std::map<std::uint32_t, ComponentType> portKind; // by port node
+    for (const std::vector<Port>* list : {&circuit.outputs, &circuit.inputs, &circuit.inouts})
+        for (const auto& [node, k] : *list)
+            portKind[node] = checkedAt(context.components, k, "verilog: port").type;
+    std::set<std::uint32_t> sharing; // port nodes joined to another port's net
     for (const std::vector<Port>* list : {&circuit.outputs, &circuit.inputs, &circuit.inouts}) {
         for (const auto& [node, k] : *list) {
             const Component& port = checkedAt(context.components, k, "verilog: port");
             const std::uint32_t pin = checkedAt(port.connected, 0, "verilog: port pin");
             const std::uint32_t rail = circuit.nodeOf(pin);
-            if (rail != gndNode && rail != vccNode) continue;
+            if (rail == node || !circuit.validNode(rail)) continue;
+            if (rail != gndNode && rail != vccNode) sharing.insert(node);
             module->railPorts.emplace_back(node, rail);
             const std::string& pinName = context.vertices[pin].name;
             if (!pinName.empty()) {
@@ -599,7 +614,8 @@ std::unique_ptr<PreparedModule> prepareModule(Document& document, Context& conte
                                   candidate + "'");
         }
         std::string final = used.unused(candidate);
-        if (final != candidate) {
+        // A port on another port's net gets its own note below, naming both.
+        if (final != candidate && !sharing.count(node)) {
             logInfo(document,
                     "verilog: net name '" + candidate + "' is already used; exported as '" + final + "'");
         }
@@ -622,9 +638,25 @@ std::unique_ptr<PreparedModule> prepareModule(Document& document, Context& conte
         module->pullDownNames.emplace(node, std::move(pull));
     }
     for (auto& [node, rail] : module->railPorts) {
-        logInfo(document, "verilog: port '" + netNames[node] + "' is on the " + netNames[rail] +
-                              " rail; it is joined to " + netNames[rail]);
-        module->railJoins.push_back(used.unused("rail_" + toDecimal(node)));
+        if (rail == gndNode || rail == vccNode) {
+            logInfo(document, "verilog: port '" + netNames[node] + "' is on the " + netNames[rail] +
+                                  " rail; it is joined to " + netNames[rail]);
+            module->railJoins.push_back(used.unused("rail_" + toDecimal(node)));
+        } else {
+            // An output keeps its port under a free name, and an input on its net keeps the name.
+            if (portKind[node] == ComponentType::Input && portKind[rail] == ComponentType::Output)
+                std::swap(netNames[node], netNames[rail]);
+            const bool outputMoved = portKind[rail] == ComponentType::Output;
+            const std::uint32_t moved = outputMoved ? rail : node;
+            const std::uint32_t kept = outputMoved ? node : rail;
+            const auto declared = proposals.find(moved);
+            const std::string& name = declared != proposals.end() ? *declared->second : netNames[moved];
+            logInfo(document, "verilog: " + portWord(portKind[moved]) + " '" + name +
+                                  "' shares its net with " + portWord(portKind[kept]) + " '" +
+                                  netNames[kept] + "'; written as '" + netNames[moved] +
+                                  "' and joined to it");
+            module->railJoins.push_back(used.unused("join_" + toDecimal(node)));
+        }
         used.insert(module->railJoins.back());
     }
     module->devices = verilogDeviceNames(context);

@@ -263,7 +263,8 @@ TEST_F(ImporterTest, CollectPortFindsAnchorsOutputsAndTrackHeads) {
     im->collectPort("y", ComponentType::Output, ports);
     im->collectPort("t", ComponentType::IO, ports); // already collected as an input
     ASSERT_EQ(ports.markers.size(), 3u);
-    EXPECT_TRUE(im->warnings.empty());
+    EXPECT_EQ(im->warnings,
+              (std::vector<std::string>{"port 't' is declared more than once; it is drawn once"}));
 
     const PortMarker& a = ports.markers[0];
     EXPECT_EQ(a.name, "a");
@@ -333,12 +334,16 @@ TEST_F(ImporterTest, CollectPortMarksAnUnconnectedPortAlone) {
     im->collectPort("p", ComponentType::Input, ports);
     im->collectPort("p", ComponentType::Output, ports);
     im->collectPort("q", ComponentType::IO, ports);
-    ASSERT_EQ(ports.markers.size(), 2u);
+    // The output that is also an input sits on the input's vertex, to the right of it.
+    ASSERT_EQ(ports.markers.size(), 3u);
     EXPECT_EQ(ports.seen, (std::set<std::string>{"p", "q"}));
-    EXPECT_NE(ports.markers[0].vertex, ports.markers[1].vertex);
+    EXPECT_EQ(ports.markers[1].type, ComponentType::Output);
+    EXPECT_EQ(ports.markers[1].vertex, ports.markers[0].vertex);
+    EXPECT_EQ(ports.markers[1].position, (core::Vec2{128, 640}));
+    EXPECT_NE(ports.markers[0].vertex, ports.markers[2].vertex);
     EXPECT_EQ(ctx.vertices.at(ports.markers[0].vertex).pos, (core::Vec2{0, 640}));
     EXPECT_EQ(ports.markers[0].position, (core::Vec2{-128, 640}));
-    EXPECT_EQ(ctx.vertices.at(ports.markers[1].vertex).pos.y, 768);
+    EXPECT_EQ(ctx.vertices.at(ports.markers[2].vertex).pos.y, 768);
     EXPECT_EQ(im->warnings,
               (std::vector<std::string>{"port 'p' is declared but nothing in the cell is connected to it",
                                         "port 'q' is declared but nothing in the cell is connected to it"}));

@@ -254,6 +254,17 @@ TEST(NetlistRoundTrip, SwitchesDrawnWithoutAStackComeBackAsWritten) {
     EXPECT_EQ(Drawn(first, true).exportText(), first);
 }
 
+TEST(NetlistRoundTrip, AnOutputThatIsAlsoAnInputKeepsBothPorts) {
+    // Its own Output marker on the input's net: the export and the simulated outputs keep it.
+    const std::string text = ".circuit both\n.inputs a\n.outputs a y\npmos p a y vcc\nnmos n a y gnd\n";
+    Drawn drawn(text);
+    EXPECT_EQ(drawn.doc->circuit.outputs.size(), 2u);
+    const std::string first = drawn.exportText();
+    expectSameNets(text, first);
+    EXPECT_EQ(Drawn(first).exportText(), first);
+    EXPECT_EQ(compareRuns(text, *drawn.doc, steps(allTransitions(1))), "");
+}
+
 TEST(NetlistRoundTrip, ANetThatOnlyCarriesItsPullIsKept) {
     const std::string text = ".circuit lone\n.inputs a\n.outputs y\n.node y pullup\n.node spare pullup\n"
                              "nmos t1 a y gnd\n";

@@ -85,6 +85,12 @@ TEST(VerilogWriter, NetNames) {
         std::vector<std::pair<Net, std::string>> names; // vertex names, in vertex order
         std::string header;                             // the module line
         Lines log;
+        // A second marker of this kind (Wire: none) on the net `extraOn`, named `extraName`, at the
+        // bottom of the ports.
+        ComponentType extraType = ComponentType::Wire;
+        Net extraOn = Input;
+        std::string extraName = {};
+        std::string join = {}; // a line the module must hold
     };
     const Case cases[] = {
         {{{Supply, "VDD"}},
@@ -118,6 +124,30 @@ TEST(VerilogWriter, NetNames) {
         {{{Input, "x"}, {Output, "x"}},
          "module main(x_2, x);",
          {"verilog: net name 'x' is already used; exported as 'x_2'"}},
+        // An output that is also an input (".inputs a" and ".outputs a y") keeps its port under a free
+        // name, joined to the input's net; so does an input drawn on an output's net, the input keeping
+        // the name. A third port on a net is joined as well.
+        {{{Input, "a"}},
+         "module main(out_1, a_2, a);",
+         {"verilog: output 'a' shares its net with input 'a'; written as 'a_2' and joined to it"},
+         ComponentType::Output,
+         Input,
+         "a",
+         "  tran join_4(a_2, a);"},
+        {{{Output, "y"}},
+         "module main(y_2, in_1, y);",
+         {"verilog: output 'y' shares its net with input 'y'; written as 'y_2' and joined to it"},
+         ComponentType::Input,
+         Output,
+         "y",
+         "  tran join_4(y, y_2);"},
+        {{{Input, "a"}},
+         "module main(out_1, a, in_2);",
+         {"verilog: input 'in_2' shares its net with input 'a'; written as 'in_2' and joined to it"},
+         ComponentType::Input,
+         Input,
+         "",
+         "  tran join_4(in_2, a);"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
@@ -130,9 +160,17 @@ TEST(VerilogWriter, NetNames) {
             d.ctx().vertices[v].name = name;
             d.chain({vertexOf[net], v});
         }
+        if (c.extraType != ComponentType::Wire) {
+            const std::uint32_t extra = d.add(c.extraType, {192, 256});
+            d.ctx().components[extra].name = c.extraName;
+            d.chain({vertexOf[c.extraOn], d.pin(extra, 0)});
+        }
         const VerilogExportResult result = exportVerilog(*d.doc, withDelays(false));
         EXPECT_EQ(result.text.substr(0, result.text.find('\n')), c.header);
         EXPECT_EQ(d.log.lines, c.log);
+        if (!c.join.empty()) {
+            EXPECT_NE(result.text.find(c.join + "\n"), std::string::npos) << result.text;
+        }
     }
 }
 
