@@ -6,6 +6,7 @@
 
 #include "morl/netlist/netlist.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -87,22 +88,32 @@ inline NetHubs drawNetlist(Context& ctx, const morl::netlist::Definition& body,
     return hubs;
 }
 
-// A netlist of `gates` static CMOS gates reading the shared inputs i0, i1, ...: gate g drives y<g> low
-// through an n-channel series-parallel network of one to `maxSize` transistors and high through its
-// p-channel dual. Every transistor's c2, its source, lies toward its rail.
-inline std::string randomCmosGates(std::uint32_t seed, std::uint32_t gates, std::uint32_t inputs,
-                                   std::uint32_t maxSize = 6) {
-    std::mt19937 rng(seed);
-    const auto below = [&](std::uint32_t n) {
-        return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng);
-    };
+// Series-parallel switch networks written as netlist lines: the trees of the random generators below.
+// Every random draw goes through `rng`, so one seed gives one text on every platform run of a build.
+class NetworkWriter {
+public:
     struct Tree {
         bool leaf = true;
         bool series = false;
-        std::uint32_t input = 0;
+        std::uint32_t input = 0; // a leaf's gate: an index into the caller's list of nets
         std::vector<Tree> parts;
     };
-    std::function<Tree(std::uint32_t)> grow = [&](std::uint32_t size) {
+
+    explicit NetworkWriter(std::mt19937& rng) : rng_(rng) {}
+
+    std::uint32_t below(std::uint32_t n) {
+        return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng_);
+    }
+
+    // Names are built by appending: GCC 12 warns falsely about "literal" + string temporaries.
+    static std::string numbered(char prefix, std::uint32_t n) {
+        std::string name(1, prefix);
+        name += std::to_string(n);
+        return name;
+    }
+
+    // A tree of `size` leaves whose gates are drawn from `inputs` nets.
+    Tree grow(std::uint32_t size, std::uint32_t inputs) {
         Tree t;
         if (size == 1) {
             t.input = below(inputs);
@@ -111,49 +122,260 @@ inline std::string randomCmosGates(std::uint32_t seed, std::uint32_t gates, std:
         t.leaf = false;
         t.series = below(2) == 0;
         const std::uint32_t left = 1 + below(size - 1);
-        t.parts.push_back(grow(left));
-        t.parts.push_back(grow(size - left));
+        t.parts.push_back(grow(left, inputs));
+        t.parts.push_back(grow(size - left, inputs));
         return t;
-    };
-    // Names are built by appending: GCC 12 warns falsely about "literal" + string temporaries.
-    const auto numbered = [](char prefix, std::uint32_t n) {
-        std::string name(1, prefix);
-        name += std::to_string(n);
-        return name;
-    };
-    std::string text = ".circuit random_gates\n.inputs";
-    for (std::uint32_t i = 0; i < inputs; ++i) (text += ' ') += numbered('i', i);
-    text += "\n.outputs";
-    for (std::uint32_t g = 0; g < gates; ++g) (text += ' ') += numbered('y', g);
-    text += "\n";
+    }
+
+    // The network between `drain` (toward the output) and `source` (toward the rail), gates named by
+    // `gates`; the p-channel network is the dual, series and parallel swapped. Devices are t<n>, inner
+    // nets m<n>.
+    void emit(const Tree& t, bool p, const std::vector<std::string>& gates, const std::string& drain,
+              const std::string& source) {
+        if (t.leaf) {
+            device(p ? "pmos " : "nmos ", gates[t.input], drain, source);
+            return;
+        }
+        if (t.series != p) {
+            const std::string mid = numbered('m', nets++);
+            emit(t.parts[0], p, gates, drain, mid);
+            emit(t.parts[1], p, gates, mid, source);
+        } else {
+            emit(t.parts[0], p, gates, drain, source);
+            emit(t.parts[1], p, gates, drain, source);
+        }
+    }
+
+    // One device line t<n> of the kind ("nmos ", "pmos ", ...).
+    void device(const char* kind, const std::string& gate, const std::string& c1, const std::string& c2) {
+        ((text += kind) += numbered('t', devices++)) += ' ';
+        ((((text += gate) += ' ') += c1) += ' ') += c2;
+        text += '\n';
+    }
+
+    std::string text;
     std::uint32_t devices = 0;
     std::uint32_t nets = 0;
-    // The network between `drain` (toward the output) and `source` (toward the rail); the p-channel
-    // network is the dual, series and parallel swapped.
-    std::function<void(const Tree&, bool, const std::string&, const std::string&)> emit =
-        [&](const Tree& t, bool p, const std::string& drain, const std::string& source) {
-            if (t.leaf) {
-                ((text += p ? "pmos " : "nmos ") += numbered('t', devices++)) += ' ';
-                ((((text += numbered('i', t.input)) += ' ') += drain) += ' ') += source;
-                text += '\n';
-                return;
-            }
-            if (t.series != p) {
-                const std::string mid = numbered('m', nets++);
-                emit(t.parts[0], p, drain, mid);
-                emit(t.parts[1], p, mid, source);
-            } else {
-                emit(t.parts[0], p, drain, source);
-                emit(t.parts[1], p, drain, source);
-            }
-        };
+
+private:
+    std::mt19937& rng_;
+};
+
+// A netlist of `gates` static CMOS gates reading the shared inputs i0, i1, ...: gate g drives y<g> low
+// through an n-channel series-parallel network of one to `maxSize` transistors and high through its
+// p-channel dual. Every transistor's c2, its source, lies toward its rail.
+inline std::string randomCmosGates(std::uint32_t seed, std::uint32_t gates, std::uint32_t inputs,
+                                   std::uint32_t maxSize = 6) {
+    std::mt19937 rng(seed);
+    NetworkWriter w(rng);
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < inputs; ++i) names.push_back(NetworkWriter::numbered('i', i));
+    std::string head = ".circuit random_gates\n.inputs";
+    for (const std::string& name : names) (head += ' ') += name;
+    head += "\n.outputs";
+    for (std::uint32_t g = 0; g < gates; ++g) (head += ' ') += NetworkWriter::numbered('y', g);
+    head += "\n";
     for (std::uint32_t g = 0; g < gates; ++g) {
-        const Tree t = grow(1 + below(maxSize));
-        const std::string y = numbered('y', g);
-        emit(t, false, y, "gnd");
-        emit(t, true, y, "vcc");
+        const NetworkWriter::Tree t = w.grow(1 + w.below(maxSize), inputs);
+        const std::string y = NetworkWriter::numbered('y', g);
+        w.emit(t, false, names, y, "gnd");
+        w.emit(t, true, names, y, "vcc");
     }
-    return text;
+    return head + w.text;
+}
+
+// The families of randomImportNetlist: every netlist a tracer's chip is made of, as the import meets it.
+enum class NetlistFamily : std::uint32_t {
+    CmosChain, // static CMOS complex gates chained 2 to 4 deep, now and then an n-channel one among them
+    NmosChain, // n-channel gates with pull-up loads, chained 2 to 4 deep
+    PassTree,  // transmission-gate and pass-transistor trees fed by inputs and inner gates
+    Cells,     // the above as `.def` cells placed by the top level
+};
+inline constexpr std::uint32_t netlistFamilies = 4;
+
+// A random netlist of the family `seed` picks (seed modulo netlistFamilies), with 2 to 5 inputs i<n>
+// and at least one output. Gates drive g<n>, pass networks p<n>, series inner nets are m<n>, devices
+// t<n>; some inner nets are declared outputs too, so that their terminals change. The simulator takes
+// every one of them.
+inline std::string randomImportNetlist(std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    NetworkWriter w(rng);
+    const auto family = static_cast<NetlistFamily>(seed % netlistFamilies);
+    const auto chance = [&](std::uint32_t in) { return w.below(in) == 0; };
+    std::vector<std::string> inputs;
+    for (std::uint32_t i = 0, n = 2 + w.below(4); i < n; ++i)
+        inputs.push_back(NetworkWriter::numbered('i', i));
+    std::vector<std::string> outputs;
+    std::vector<std::string> pulled;
+    std::uint32_t gateNets = 0;
+    std::uint32_t passNets = 0;
+    const auto pick = [&](const std::vector<std::string>& from) {
+        return from[w.below(static_cast<std::uint32_t>(from.size()))];
+    };
+
+    // A gate over `from` whose first leaf reads `first` when given: CMOS, or n-channel with a pull-up.
+    const auto gate = [&](const std::vector<std::string>& from, const std::string* first, bool nmos) {
+        const std::string y = NetworkWriter::numbered('g', gateNets++);
+        NetworkWriter::Tree t = w.grow(1 + w.below(4), static_cast<std::uint32_t>(from.size()));
+        std::vector<std::string> gates = from;
+        if (first) {
+            NetworkWriter::Tree* leaf = &t;
+            while (!leaf->leaf) leaf = &leaf->parts.front();
+            leaf->input = static_cast<std::uint32_t>(gates.size());
+            gates.push_back(*first);
+        }
+        w.emit(t, false, gates, y, "gnd");
+        if (nmos) {
+            pulled.push_back(y);
+        } else {
+            w.emit(t, true, gates, y, "vcc");
+        }
+        return y;
+    };
+    const auto inverter = [&](const std::string& a) {
+        const std::string y = NetworkWriter::numbered('g', gateNets++);
+        w.device("pmos ", a, y, "vcc");
+        w.device("nmos ", a, y, "gnd");
+        return y;
+    };
+    // Gates in levels of one to three, each reading what the levels before it drive.
+    const auto chain = [&](std::vector<std::string>& pool, bool nmos) {
+        std::vector<std::string> previous;
+        for (std::uint32_t level = 0, levels = 2 + w.below(3); level < levels; ++level) {
+            std::vector<std::string> drawn;
+            for (std::uint32_t g = 0, n = 1 + w.below(3); g < n; ++g) {
+                const std::string* first =
+                    previous.empty() ? nullptr
+                                     : &previous[w.below(static_cast<std::uint32_t>(previous.size()))];
+                drawn.push_back(gate(pool, first, nmos || chance(5)));
+                if (level + 1 < levels && chance(4)) outputs.push_back(drawn.back());
+            }
+            pool.insert(pool.end(), drawn.begin(), drawn.end());
+            previous = drawn;
+        }
+        outputs.insert(outputs.end(), previous.begin(), previous.end());
+    };
+    // One switch between a and b that conducts while `on` is high: an n-channel, a p-channel on the
+    // complement, or both (a transmission gate).
+    const auto pass = [&](const std::string& on, const std::string& off, const std::string& a,
+                          const std::string& b) {
+        const std::uint32_t kind = w.below(3);
+        if (kind != 1) w.device("nmos ", on, a, b);
+        if (kind != 0) w.device("pmos ", off, a, b);
+    };
+    // A multiplexer tree (or a single chain) over data from `pool`, now and then inverted inside (always
+    // in a cell: an input pin on a channel would be driven from inside, and an undriven input then
+    // settles by the order of the cells' devices, which the drawing's hierarchy need not keep);
+    // returns the net it drives.
+    bool invertData = false;
+    std::function<std::string(std::vector<std::string>&, std::uint32_t)> tree =
+        [&](std::vector<std::string>& pool, std::uint32_t depth) -> std::string {
+        if (depth == 0 || chance(3)) {
+            const std::string data = pick(pool);
+            return invertData || chance(2) ? inverter(data) : data;
+        }
+        const std::string s = pick(pool);
+        const std::string sn = chance(3) ? pick(pool) : inverter(s);
+        const std::string out = NetworkWriter::numbered('p', passNets++);
+        const std::string a = tree(pool, depth - 1);
+        if (chance(4)) {
+            // A pass chain: two switches in series through a net nothing else touches.
+            const std::string mid = NetworkWriter::numbered('p', passNets++);
+            pass(s, sn, a, mid);
+            pass(s, sn, mid, out);
+        } else {
+            pass(s, sn, a, out);
+        }
+        if (!chance(4)) pass(sn, s, tree(pool, depth - 1), out);
+        return out;
+    };
+    // Where a pass network's net goes: out as it is, through a restoring inverter, or into a gate.
+    const auto passTree = [&](std::vector<std::string>& pool) {
+        for (std::uint32_t g = 0, n = w.below(3); g < n; ++g) pool.push_back(gate(pool, nullptr, chance(4)));
+        const std::string y = tree(pool, 1 + w.below(3));
+        switch (w.below(3)) {
+        case 0:
+            outputs.push_back(y);
+            break;
+        case 1:
+            outputs.push_back(inverter(y));
+            break;
+        default:
+            pool.push_back(y);
+            outputs.push_back(gate(pool, &y, false));
+            break;
+        }
+    };
+
+    std::string cells;
+    std::vector<std::string> pool = inputs;
+    switch (family) {
+    case NetlistFamily::CmosChain:
+        chain(pool, false);
+        break;
+    case NetlistFamily::NmosChain:
+        chain(pool, true);
+        break;
+    case NetlistFamily::PassTree:
+        passTree(pool);
+        break;
+    case NetlistFamily::Cells: {
+        // One cell of two or three inputs, drawn by the body of another family; the top level places
+        // it one to three times, each reading what the earlier ones drive.
+        NetworkWriter top(rng);
+        top.text.swap(w.text);
+        std::vector<std::string> cellIn;
+        for (std::uint32_t i = 0, n = 2 + w.below(2); i < n; ++i)
+            cellIn.push_back(NetworkWriter::numbered('i', i));
+        std::vector<std::string> cellPool = cellIn;
+        const std::vector<std::string> keptOutputs = outputs;
+        if (chance(2)) {
+            invertData = true;
+            passTree(cellPool);
+            invertData = false;
+        } else {
+            outputs.push_back(gate(cellPool, nullptr, chance(3)));
+        }
+        std::string cellOut = outputs.back();
+        if (std::find(cellIn.begin(), cellIn.end(), cellOut) != cellIn.end()) cellOut = inverter(cellOut);
+        cells = ".def cell\n.inputs";
+        for (const std::string& in : cellIn) (cells += ' ') += in;
+        ((cells += "\n.outputs ") += cellOut) += '\n';
+        for (const std::string& net : pulled) ((cells += ".node ") += net) += " pullup\n";
+        cells += w.text;
+        cells += ".end\n";
+        pulled.clear();
+        outputs = keptOutputs;
+        w.text.swap(top.text);
+        for (std::uint32_t u = 0, n = 1 + w.below(3); u < n; ++u) {
+            std::string line = "cell ";
+            line += NetworkWriter::numbered('u', u);
+            for (std::size_t k = 0; k < cellIn.size(); ++k) (line += ' ') += pick(pool);
+            const std::string out = NetworkWriter::numbered('g', gateNets++);
+            ((line += ' ') += out) += '\n';
+            w.text += line;
+            pool.push_back(out);
+            if (u + 1 == n || chance(3)) outputs.push_back(out);
+        }
+        if (chance(2)) outputs.push_back(gate(pool, &pool.back(), chance(3)));
+        break;
+    }
+    }
+
+    std::vector<std::string> declared;
+    for (const std::string& out : outputs)
+        if (std::find(declared.begin(), declared.end(), out) == declared.end() &&
+            std::find(inputs.begin(), inputs.end(), out) == inputs.end())
+            declared.push_back(out);
+    if (declared.empty()) declared.push_back(inverter(outputs.empty() ? inputs.front() : outputs.back()));
+    std::string text = ".circuit random\n.inputs";
+    for (const std::string& in : inputs) (text += ' ') += in;
+    text += "\n.outputs";
+    for (const std::string& out : declared) (text += ' ') += out;
+    text += '\n';
+    text += cells;
+    for (const std::string& net : pulled) ((text += ".node ") += net) += " pullup\n";
+    return text + w.text;
 }
 
 } // namespace verilog_test

@@ -456,6 +456,92 @@ TEST_F(VerilogConversion, RenamesAreNotes) {
               clash.notes.end());
 }
 
+TEST_F(VerilogConversion, PassDevicesAfterInnerGates) {
+    // A transmission gate or pass transistor whose data comes from an inner gate, the heart of every
+    // latch, flip-flop and multiplexer: every switch written. Where every net is driven in every row,
+    // the module also simulates to the netlist's truth table; a net the switches leave floating keeps
+    // its charge in the simulator but is z in Verilog, so those and the latch are only compiled.
+    struct Case {
+        const char* name;
+        const char* netlist;
+        std::uint32_t transistors;
+        bool alwaysDriven;
+    };
+    const Case cases[] = {
+        {"inverter and transmission gate",
+         ".circuit tg\n.inputs a s sn\n.outputs y\npmos t0 a n vcc\nnmos t1 a n gnd\nnmos t2 s n y\n"
+         "pmos t3 sn n y\n",
+         4, false},
+        {"inverter and transmission gate with its select inverted inside",
+         ".circuit tg\n.inputs a s\n.outputs y\npmos t0 a n vcc\nnmos t1 a n gnd\nnmos t2 s n y\n"
+         "pmos t3 sn n y\npmos t4 s sn vcc\nnmos t5 s sn gnd\n.node y pulldown\n",
+         6, false},
+        {"inverter and two n-channel pass transistors",
+         ".circuit tg\n.inputs a s r\n.outputs y\npmos t0 a n vcc\nnmos t1 a n gnd\nnmos t2 s n y\n"
+         "nmos t3 r n y\n",
+         4, false},
+        {"a pass transistor to a net used nowhere else",
+         ".circuit f\n.inputs a\n.outputs z\npmos p1 a y vcc\nnmos n0 a y gnd\nnmos n2 a y z\n", 3, false},
+        {"multiplexer with inner inverted data and select",
+         ".circuit mux\n.inputs a b s\n.outputs y\npmos ps s sn vcc\nnmos ns s sn gnd\n"
+         "pmos pa a an vcc\nnmos na a an gnd\npmos pb b bn vcc\nnmos nb b bn gnd\n"
+         "nmos t1 s an m\npmos t2 sn an m\nnmos t3 sn bn m\npmos t4 s bn m\n"
+         "pmos po m y vcc\nnmos no m y gnd\n",
+         12, true},
+        {"D latch of two transmission gates",
+         ".circuit dlatch\n.inputs d c cn\n.outputs q\nnmos t1 c d m\npmos t2 cn d m\n"
+         "pmos p1 m qn vcc\nnmos n1 m qn gnd\npmos p2 qn q vcc\nnmos n2 qn q gnd\n"
+         "nmos t3 cn q m\npmos t4 c q m\n",
+         8, false},
+        {"inverter, transmission gate, inverter",
+         ".circuit buf\n.inputs a s sn\n.outputs y\npmos p1 a n vcc\nnmos n1 a n gnd\nnmos t1 s n m\n"
+         "pmos t2 sn n m\npmos p2 m y vcc\nnmos n2 m y gnd\n",
+         6, false},
+        {"inverter, transmission gate always on, inverter",
+         ".circuit on\n.inputs a\n.outputs y\npmos p1 a n vcc\nnmos n1 a n gnd\nnmos t1 vcc n m\n"
+         "pmos t2 gnd n m\npmos p2 m y vcc\nnmos n2 m y gnd\n",
+         6, true},
+        {"a pass transistor between two gate outputs",
+         ".circuit join\n.inputs a b s\n.outputs y\npmos p1 a x vcc\nnmos n1 a x gnd\npmos p2 b y vcc\n"
+         "nmos n2 b y gnd\nnmos t s x y\n",
+         5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NetlistToVerilogResult result = convert(c.netlist);
+        EXPECT_EQ(result.transistorsWritten, c.transistors) << result.verilog;
+        expectToolsAccept(result.verilog);
+        if (c.alwaysDriven) expectTruthTable(result.verilog, c.netlist);
+    }
+    EXPECT_FALSE(morl::generateTruthTable(cases[5].netlist).ok) << "the latch holds its state";
+}
+
+TEST_F(VerilogConversion, EveryDeclaredOutputIsAPort) {
+    // An output that is also an input keeps its port under a free name, joined to the input's net; a
+    // name declared twice is drawn once, with a note.
+    const char* both = ".circuit both\n.inputs a\n.outputs a y\npmos p a y vcc\nnmos n a y gnd\n";
+    const NetlistToVerilogResult result = convert(both);
+    EXPECT_NE(result.verilog.find("module main(y, a_2, a);"), std::string::npos) << result.verilog;
+    EXPECT_NE(result.verilog.find("  output y;\n  output a_2;\n  input a;\n"), std::string::npos);
+    EXPECT_NE(result.verilog.find("  tran join_"), std::string::npos);
+    EXPECT_NE(
+        std::find(result.notes.begin(), result.notes.end(),
+                  "verilog: output 'a' shares its net with input 'a'; written as 'a_2' and joined to it"),
+        result.notes.end());
+    expectToolsAccept(result.verilog);
+    // The test bench connects by port name: the renamed output follows the input.
+    std::string renamed = both;
+    renamed.replace(renamed.find(".outputs a y"), 12, ".outputs a_2 y\nnmos j vcc a a_2");
+    expectTruthTable(result.verilog, renamed);
+
+    const NetlistToVerilogResult twice =
+        convert(".circuit twice\n.inputs a\n.outputs y y\npmos p a y vcc\nnmos n a y gnd\n");
+    EXPECT_NE(twice.verilog.find("module main(y, a);"), std::string::npos) << twice.verilog;
+    EXPECT_NE(std::find(twice.notes.begin(), twice.notes.end(),
+                        "port 'y' is declared more than once; it is drawn once"),
+              twice.notes.end());
+}
+
 TEST_F(VerilogConversion, TheChip) {
     // A real chip: NMOS push-pull pads, pass networks and bus drivers, every switch in the module.
     const std::string path = std::string(QUORREL_REPO_ROOT) + "../shared/bench/cpu6502.netlist";

@@ -1,0 +1,225 @@
+// Random netlists of the families a traced chip is made of (static CMOS gates chained 2 to 4 deep,
+// n-channel gates with pull-ups, transmission-gate and pass-transistor trees fed by inputs and by inner
+// gates, `.def` cells), each imported with the import command's choices: the pre-check passes, the
+// import draws it and its own connectivity check agrees, the export of the drawing has the netlist's
+// devices joined by the netlist's nets (matched through the transistor names), and the drawing's circuit
+// settles as the netlist's through every input combination.
+//
+// The normal run takes 240 circuits from seed 1. QUORREL_RANDOM_IMPORTS=<count> takes any number and
+// QUORREL_RANDOM_IMPORT_SEED=<seed> another first seed. A failing circuit is named by its seed and
+// written as random-import-<seed>.netlist into the folder the test prints.
+#include "document_fixture.h"
+#include "netlist_drawing.h"
+
+#include "editor/document.h"
+#include "editor/netlist_export.h"
+#include "editor/netlist_import.h"
+#include "editor/netlist_import_prepare.h"
+
+#include "core/files.h"
+#include "morl/circuit_builder.h"
+#include "morl/netlist/reader.h"
+#include "morl/proxy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using editor::ComponentType;
+
+constexpr std::uint32_t defaultCircuits = 240;
+
+std::uint32_t fromEnvironment(const char* name, std::uint32_t otherwise) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) return otherwise;
+    return static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
+}
+
+// The import command's choices: a part without a stack form is drawn unstructured.
+editor::NetlistImportOptions importChoices() {
+    editor::NetlistImportOptions options;
+    options.allow_unstructured = true;
+    return options;
+}
+
+// A one-to-one naming of the source's nets by the export's, grown transistor by transistor; the
+// rails only on themselves.
+class NetMatch {
+public:
+    bool match(const std::string& source, const std::string& drawn) {
+        const bool sourceRail = rails_.isRail(source);
+        if (sourceRail || rails_.isRail(drawn))
+            return sourceRail && rails_.isRail(drawn) && rails_.isVcc(source) == rails_.isVcc(drawn);
+        const auto [to, addedTo] = to_.try_emplace(source, drawn);
+        const auto [from, addedFrom] = from_.try_emplace(drawn, source);
+        return to->second == drawn && from->second == source;
+    }
+    std::string of(const std::string& source) const {
+        const auto found = to_.find(source);
+        return found == to_.end() ? std::string() : found->second;
+    }
+
+private:
+    morl::netlist::RailNames rails_;
+    std::map<std::string, std::string> to_;
+    std::map<std::string, std::string> from_;
+};
+
+// The first difference between a definition and its export (transistors by name with their gate and
+// channel nets, either channel order; pulls; ports), or an empty text.
+std::string compareDefinitions(const morl::netlist::Definition& source,
+                               const morl::netlist::Definition& drawn) {
+    std::map<std::string, const morl::netlist::Transistor*> byName;
+    for (const morl::netlist::Transistor& t : drawn.transistors) byName[t.name] = &t;
+    if (drawn.transistors.size() != source.transistors.size())
+        return std::to_string(drawn.transistors.size()) + " transistors exported of " +
+               std::to_string(source.transistors.size());
+    NetMatch nets;
+    for (const morl::netlist::Transistor& t : source.transistors) {
+        const auto found = byName.find(t.name);
+        if (found == byName.end()) return "transistor '" + t.name + "' is not exported";
+        const morl::netlist::Transistor& e = *found->second;
+        if (e.isP() != t.isP() || !nets.match(t.gate, e.gate))
+            return "transistor '" + t.name + "' is exported with another kind or gate";
+        // A try on copies: the order of the channel ends is free.
+        NetMatch straight = nets;
+        if (straight.match(t.c1, e.c1) && straight.match(t.c2, e.c2)) {
+            nets = straight;
+        } else if (!nets.match(t.c1, e.c2) || !nets.match(t.c2, e.c1)) {
+            return "transistor '" + t.name + "' is exported between other nets";
+        }
+    }
+    for (const auto* list : {&source.inputs, &source.outputs}) {
+        const auto& exported = list == &source.inputs ? drawn.inputs : drawn.outputs;
+        std::set<std::string> want;
+        for (const std::string& port : *list) want.insert(port);
+        const std::set<std::string> have(exported.begin(), exported.end());
+        if (want != have) return "the exported ports differ";
+    }
+    for (const auto& [net, pull] : source.pulls) {
+        if (!pull.any()) continue;
+        const std::string name = nets.of(net).empty() ? net : nets.of(net);
+        const morl::netlist::Pull p = drawn.pullOf(name);
+        if (p.pullup != pull.pullup || p.pulldown != pull.pulldown)
+            return "the pull of '" + net + "' is exported as another";
+    }
+    return {};
+}
+
+struct Outcome {
+    std::string failure; // empty when every property holds
+};
+
+// The drawing's circuit node of each top-level net of the source's circuit, through the names the
+// drawing carries; InvalidIndex where it names none.
+std::vector<std::uint32_t> drawnNodes(const editor::Document& doc, const morl::mos::BuildResult& source) {
+    std::vector<std::uint32_t> drawn(source.circuit.nodes.size(), InvalidIndex);
+    drawn[0] = 0;
+    drawn[1] = 1;
+    const editor::Context& ctx = *doc.current;
+    auto take = [&](const std::string& name, std::uint32_t vertex) {
+        const std::uint32_t n = source.nodeIndex(name);
+        if (n < drawn.size() && n > 1) drawn[n] = doc.circuitIndex.vertexNode(0, vertex);
+    };
+    for (const editor::Vertex& v : ctx.vertices)
+        if (v.valid() && !v.name.empty()) take(v.name, v.index());
+    for (const editor::Component& c : ctx.components)
+        if (c.valid() && !c.name.empty() && !c.connected.empty() &&
+            (c.type == ComponentType::Input || c.type == ComponentType::Output))
+            take(c.name, c.connected[0]);
+    return drawn;
+}
+
+Outcome checkCircuit(const std::string& text) {
+    auto fail = [](const std::string& why) { return Outcome{why}; };
+    const morl::netlist::Netlist netlist = morl::netlist::readText(text);
+    const editor::NetlistImportOptions options = importChoices();
+    std::vector<std::string> messages;
+    const morl::netlist::Netlist flat = editor::flattenNetlist(netlist, options.rails, messages);
+    morl::mos::BuildResult source = morl::mos::circuitFromNetlist(flat.top, {"gnd", "vcc"});
+    if (!source.ok()) return fail("the simulator does not take the netlist");
+
+    const std::vector<std::string> problems = editor::checkNetlistImport(netlist, options);
+    if (!problems.empty()) return fail("the pre-check refuses it: " + problems.front());
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    const editor::NetlistImportResult result = editor::importNetlist(*doc->current, netlist, options);
+    if (!result.errors.empty()) return fail("the import refuses it: " + result.errors.front());
+    doc->buildCircuit(false);
+
+    // The export: flat when the netlist is, else per cell and the top level, as the drawing holds them.
+    const editor::NetlistExportResult exported = editor::buildNetlist(*doc, editor::NetlistExportOptions{});
+    if (!exported.exported) return fail("the drawing is not exported");
+    if (std::string d = compareDefinitions(netlist.top, exported.netlist.top); !d.empty())
+        return fail("the export differs: " + d);
+    for (const morl::netlist::NamedDefinition& cell : netlist.definitions) {
+        const morl::netlist::NamedDefinition* drawnCell = exported.netlist.findDefinition(cell.name);
+        if (!drawnCell) return fail("cell '" + cell.name + "' is not exported");
+        if (std::string d = compareDefinitions(cell.body, drawnCell->body); !d.empty())
+            return fail("the export of cell '" + cell.name + "' differs: " + d);
+    }
+
+    // The simulation: every top-level net compared after power-on and after each input combination.
+    const std::vector<std::uint32_t> drawn = drawnNodes(*doc, source);
+    for (std::uint32_t n = 2; n < drawn.size(); ++n) {
+        if (source.nodeName(n).find('/') != std::string::npos) continue;
+        if (drawn[n] >= doc->circuit.nodes.size())
+            return fail("net '" + source.nodeName(n) + "' has no name in the drawing");
+    }
+    if (source.circuit.inputs.size() != doc->circuit.inputs.size()) return fail("the inputs differ");
+    morl::mos::Simulation sourceSim(source.circuit);
+    morl::mos::Proxy sourceProxy(sourceSim);
+    morl::mos::Proxy drawnProxy(doc->simulation);
+    auto differs = [&](const std::string& when) -> std::string {
+        for (std::uint32_t n = 2; n < drawn.size(); ++n) {
+            if (drawn[n] >= doc->circuit.nodes.size()) continue;
+            if (source.circuit.nodes[n].value != doc->circuit.nodes[drawn[n]].value)
+                return when + ": net '" + source.nodeName(n) + "' is " +
+                       std::to_string(source.circuit.nodes[n].value) + " from the netlist, " +
+                       std::to_string(doc->circuit.nodes[drawn[n]].value) + " from the drawing";
+        }
+        return {};
+    };
+    for (morl::SimulatorProxy* p : {static_cast<morl::SimulatorProxy*>(&sourceProxy),
+                                    static_cast<morl::SimulatorProxy*>(&drawnProxy)}) {
+        p->coldReset();
+        p->stabilize();
+    }
+    if (std::string d = differs("power-on"); !d.empty()) return fail(d);
+    const std::uint64_t combinations = std::uint64_t{1} << source.circuit.inputs.size();
+    for (std::uint64_t bits = 0; bits < combinations; ++bits) {
+        sourceProxy.simulateInputs(bits);
+        drawnProxy.simulateInputs(bits);
+        if (std::string d = differs("inputs " + std::to_string(bits)); !d.empty()) return fail(d);
+    }
+    return {};
+}
+
+TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
+    const std::uint32_t first = fromEnvironment("QUORREL_RANDOM_IMPORT_SEED", 1);
+    const std::uint32_t count = fromEnvironment("QUORREL_RANDOM_IMPORTS", defaultCircuits);
+    const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-random-imports";
+    std::uint32_t failures = 0;
+    for (std::uint32_t seed = first; seed - first < count; ++seed) {
+        const std::string text = verilog_test::randomImportNetlist(seed);
+        const Outcome outcome = checkCircuit(text);
+        if (outcome.failure.empty()) continue;
+        std::filesystem::create_directories(kept);
+        const std::filesystem::path file = kept / ("random-import-" + std::to_string(seed) + ".netlist");
+        core::writeFile(file.string(), text);
+        ADD_FAILURE() << "seed " << seed << ": " << outcome.failure << " (netlist written to "
+                      << file.string() << ")";
+        // A broken rule fails many seeds alike; the first few say enough.
+        constexpr std::uint32_t enough = 5;
+        if (++failures == enough) break;
+    }
+}
+
+} // namespace
