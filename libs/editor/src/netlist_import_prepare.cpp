@@ -334,8 +334,14 @@ Netlist isolateDefinition(const Definition& definition, const RailNames& rails) 
 std::vector<std::string> sharedChannelNets(const Definition& definition, const RailNames& rails) {
     constexpr std::uint8_t pType = 1;
     constexpr std::uint8_t nType = 2;
+    // Most chips of one technology have channels of one type only: nothing to look up then.
+    const auto& all = definition.transistors;
+    const bool anyP = std::any_of(all.begin(), all.end(), [](const auto& t) { return t.isP(); });
+    const bool anyN = std::any_of(all.begin(), all.end(), [](const auto& t) { return !t.isP(); });
+    if (!anyP || !anyN) return {};
     std::unordered_map<std::string_view, std::uint8_t> sides;
-    for (const morl::netlist::Transistor& t : definition.transistors) {
+    sides.reserve(2 * all.size());
+    for (const morl::netlist::Transistor& t : all) {
         if (t.ignore || t.c1.empty() || t.c2.empty()) continue;
         const std::uint8_t side = t.isP() ? pType : nType;
         for (const std::string* net : {&t.c1, &t.c2})

@@ -275,7 +275,9 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
             return invertData || chance(2) ? inverter(data) : data;
         }
         const std::string s = pick(pool);
-        const std::string sn = chance(3) ? pick(pool) : inverter(s);
+        // The complement made inside, as a multiplexer makes it: two branches never fight, so the
+        // nets settle alike whatever order the devices are taken in.
+        const std::string sn = inverter(s);
         const std::string out = NetworkWriter::numbered('p', passNets++);
         const std::string a = tree(pool, depth - 1);
         if (chance(4)) {

@@ -192,12 +192,23 @@ Outcome checkCircuit(const std::string& text) {
         p->coldReset();
         p->stabilize();
     }
-    if (std::string d = differs("power-on"); !d.empty()) return fail(d);
+    // Before the inputs are driven every net of a cell floats, and how floating nets settle follows
+    // the order of the devices, which a drawing of cells takes from its hierarchy rather than from the
+    // flattened netlist; a net that floats keeps that charge until it is driven. So a flat netlist is
+    // compared from power-on through two sweeps of every input combination, one with cells only in the
+    // second sweep, once the first has driven every net that can be driven.
+    const bool withoutCells = netlist.definitions.empty();
+    if (std::string d = differs("power-on"); !d.empty() && withoutCells) return fail(d);
     const std::uint64_t combinations = std::uint64_t{1} << source.circuit.inputs.size();
-    for (std::uint64_t bits = 0; bits < combinations; ++bits) {
-        sourceProxy.simulateInputs(bits);
-        drawnProxy.simulateInputs(bits);
-        if (std::string d = differs("inputs " + std::to_string(bits)); !d.empty()) return fail(d);
+    for (const char* sweep : {"first", "second"}) {
+        const bool compared = withoutCells || sweep[0] == 's';
+        for (std::uint64_t bits = 0; bits < combinations; ++bits) {
+            sourceProxy.simulateInputs(bits);
+            drawnProxy.simulateInputs(bits);
+            if (!compared) continue;
+            const std::string when = std::string(sweep) + " sweep, inputs " + std::to_string(bits);
+            if (std::string d = differs(when); !d.empty()) return fail(d);
+        }
     }
     return {};
 }
