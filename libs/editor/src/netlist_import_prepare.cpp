@@ -332,24 +332,27 @@ Netlist isolateDefinition(const Definition& definition, const RailNames& rails) 
 }
 
 std::vector<std::string> sharedChannelNets(const Definition& definition, const RailNames& rails) {
-    constexpr std::uint8_t pType = 1;
-    constexpr std::uint8_t nType = 2;
     // Most chips of one technology have channels of one type only: nothing to look up then.
     const auto& all = definition.transistors;
     const bool anyP = std::any_of(all.begin(), all.end(), [](const auto& t) { return t.isP(); });
     const bool anyN = std::any_of(all.begin(), all.end(), [](const auto& t) { return !t.isP(); });
     if (!anyP || !anyN) return {};
+    constexpr std::uint8_t pType = 1;
+    constexpr std::uint8_t nType = 2;
     std::unordered_map<std::string_view, std::uint8_t> sides;
     sides.reserve(2 * all.size());
+    std::vector<std::string> shared;
     for (const morl::netlist::Transistor& t : all) {
         if (t.ignore || t.c1.empty() || t.c2.empty()) continue;
         const std::uint8_t side = t.isP() ? pType : nType;
-        for (const std::string* net : {&t.c1, &t.c2})
-            if (!rails.isRail(*net)) sides[*net] |= side;
+        for (const std::string* net : {&t.c1, &t.c2}) {
+            if (rails.isRail(*net)) continue;
+            std::uint8_t& seen = sides[*net];
+            // Listed once, when the second type first meets it.
+            if (seen != 0 && (seen | side) != seen) shared.push_back(*net);
+            seen |= side;
+        }
     }
-    std::vector<std::string> shared;
-    for (const auto& [net, side] : sides)
-        if (side == (pType | nType)) shared.emplace_back(net);
     std::sort(shared.begin(), shared.end());
     return shared;
 }

@@ -288,7 +288,9 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
         } else {
             pass(s, sn, a, out);
         }
-        if (!chance(4)) pass(sn, s, tree(pool, depth - 1), out);
+        // Both branches: a net left floating shares its charge with whatever it meets next, and
+        // how that settles follows the order of the devices rather than the circuit.
+        pass(sn, s, tree(pool, depth - 1), out);
         return out;
     };
     // Where a pass network's net goes: out as it is, through a restoring inverter, or into a gate.
