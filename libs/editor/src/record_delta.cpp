@@ -157,9 +157,14 @@ void RecordDelta::capture(Document& document) {
             beforeComponents = ws.current->components;
         }
     } else {
+        // Only the live slots: a file may name a level far past the others, and the null slots
+        // between would cost a snapshot each on every edit.
         snapshot.clear();
-        snapshot.reserve(ws.contexts.size());
-        for (const auto& context : ws.contexts) snapshot.push_back(snapshotContext(context.get()));
+        contextCountBefore = ws.contexts.size();
+        for (std::size_t i = 0; i < ws.contexts.size(); ++i) {
+            if (ws.contexts[i])
+                snapshot.push_back({static_cast<std::uint32_t>(i), snapshotContext(ws.contexts[i].get())});
+        }
         groupDefsBefore = ws.group_defs;
         nameLayers(ws.trace_layers);
         traceLayersBefore = ws.trace_layers;
@@ -200,18 +205,19 @@ void RecordDelta::finishContext(Workspace& ws) {
 }
 
 void RecordDelta::finishWorkspace(Workspace& ws) {
-    contextCountBefore = snapshot.size();
     contextCountAfter = ws.contexts.size();
-    const std::size_t count = std::max(snapshot.size(), ws.contexts.size());
+    const std::size_t count = std::max<std::size_t>(contextCountBefore, ws.contexts.size());
+    std::size_t next = 0; // the next live slot of the snapshot
     for (std::size_t i = 0; i < count; ++i) {
         const Context* now = i < ws.contexts.size() ? ws.contexts[i].get() : nullptr;
         ContextSnapshot was;
-        if (i < snapshot.size()) {
+        if (next < snapshot.size() && snapshot[next].index == i) {
             // Compared against the live slot: only a changed context is copied.
-            if (historyEqual(snapshot[i], now)) continue;
-            was = std::move(snapshot[i]);
+            ContextSnapshot& then = snapshot[next++].snapshot;
+            if (historyEqual(then, now)) continue;
+            was = std::move(then);
         } else if (now == nullptr) {
-            continue;
+            continue; // empty before and after
         }
         const auto index = static_cast<std::uint32_t>(i);
         contextsBefore.push_back({index, std::move(was)});

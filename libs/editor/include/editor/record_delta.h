@@ -146,7 +146,7 @@ public:
     std::vector<TraceLayer> traceLayersAfter;
     bool traceLayersChanged = false;
     std::uint32_t scope = 0;
-    std::vector<ContextSnapshot> snapshot; // scope 1: every slot as captured, released by finish
+    std::vector<ContextChange> snapshot; // scope 1: every live slot as captured, released by finish
     std::uint32_t contextIndex = InvalidIndex;
     std::vector<std::uint32_t> contextPath;
 
