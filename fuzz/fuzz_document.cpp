@@ -59,12 +59,14 @@ void reset(editor::Document& doc) {
     doc.fromJson(start, kStartPath);
 }
 
-// A port of a group's contents: removing one is an edit of the definition's pins as well, which the
-// removal of a component alone does not make.
-bool port(const editor::Context& ctx, const editor::Component& c) {
-    using editor::ComponentType;
-    return ctx.index != 0 &&
-           (c.type == ComponentType::Input || c.type == ComponentType::Output || c.type == ComponentType::IO);
+// A component a group pin may stand for: removing one is an edit of the definition's pins as well,
+// which the removal of a component alone does not make.
+bool port(const editor::Document& doc, const editor::Context& ctx, const editor::Component& c) {
+    if (ctx.index == 0) return false;
+    for (const editor::GroupDef& def : doc.group_defs)
+        for (const editor::IoEntry& pin : def.io)
+            if (pin.component == c._index) return true;
+    return false;
 }
 
 // Removes the first live vertex and the first live component (not a port) of every context, as Delete
@@ -74,7 +76,7 @@ void removeSome(editor::Document& doc) {
         editor::Context* ctx = doc.contexts[i].get();
         if (!ctx) continue;
         for (const editor::Component& c : ctx->components) {
-            if (c.valid() && !port(*ctx, c)) {
+            if (c.valid() && !port(doc, *ctx, c)) {
                 ctx->removeComponent(c._index);
                 break;
             }

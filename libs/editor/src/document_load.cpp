@@ -216,22 +216,26 @@ private:
     // A definition shown by several levels follows the first dense one.
     void denseGroupPins() {
         if (dense_.empty()) return;
-        std::vector<bool> done(loaded.group_defs.size(), false);
+        // Found first: a free slot added for a pin grows the components of a level, which may be the
+        // very list being walked.
+        std::vector<std::uint32_t> levelOf(loaded.group_defs.size(), InvalidIndex);
         for (const auto& context : loaded.contexts) {
             if (!context) continue;
             for (const Component& k : context->components) {
-                if (k.invalid() || k.type != ComponentType::Group || k.group_index >= done.size() ||
-                    done[k.group_index])
+                if (k.invalid() || k.type != ComponentType::Group || k.group_index >= levelOf.size() ||
+                    levelOf[k.group_index] != InvalidIndex)
                     continue;
                 const auto level = dense_.find(k.context_index);
-                if (level == dense_.end() || !level->second.components.made() ||
-                    !loaded.contexts[k.context_index])
-                    continue;
-                done[k.group_index] = true;
-                for (IoEntry& pin : loaded.group_defs[k.group_index].io)
-                    pin.component =
-                        denseComponent(*loaded.contexts[k.context_index], level->second, pin.component);
+                if (level != dense_.end() && level->second.components.made() &&
+                    loaded.contexts[k.context_index])
+                    levelOf[k.group_index] = k.context_index;
             }
+        }
+        for (std::uint32_t g = 0; g < levelOf.size(); ++g) {
+            if (levelOf[g] == InvalidIndex) continue;
+            Context& level = *loaded.contexts[levelOf[g]];
+            for (IoEntry& pin : loaded.group_defs[g].io)
+                pin.component = denseComponent(level, dense_.at(levelOf[g]), pin.component);
         }
     }
 

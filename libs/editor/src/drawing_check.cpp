@@ -253,6 +253,13 @@ void repairLevels(std::vector<std::unique_ptr<Context>>& contexts, DrawingCheck&
     }
     for (std::uint32_t i = 1; i < contexts.size(); ++i)
         if (!reached[i]) contexts[i].reset();
+    // The root shows no level above it; a parent it names can be one just dropped, or a free slot.
+    Context& root = *contexts[0];
+    if (root.parent != InvalidIndex && !live(root.parent)) {
+        result.repairs.push_back("repaired: context 0: its parent context " + str(root.parent) +
+                                 " does not exist; the root has none");
+        root.parent = InvalidIndex;
+    }
 
     std::vector<std::uint32_t> holder(contexts.size(), InvalidIndex); // lowest other level placing it
     for (std::uint32_t h = 0; h < contexts.size(); ++h) {
@@ -295,9 +302,14 @@ void dropPinVertex(Context& c, std::uint32_t k, std::uint32_t v) {
     c.bumpRevision();
 }
 
-// A group pin names a live component of the level its definition's placements show; one that names
-// none (a port deleted by an earlier version, or a number edited by hand) is dropped from the
-// definition and from each placement that is up to date, as dropping a port does.
+bool isPort(ComponentType type) {
+    return type == ComponentType::Input || type == ComponentType::Output || type == ComponentType::IO;
+}
+
+// A group pin stands for a port (a live Input, Output or IO component) of the level its definition's
+// placements show, as the pin layout makes them; one that does not (a port deleted by an earlier
+// version, or a number edited by hand) is dropped from the definition and from each placement that is
+// up to date, as dropping a port does.
 void repairGroupPins(std::vector<std::unique_ptr<Context>>& contexts, std::vector<GroupDef>& defs,
                      const FileIds* fileIds, DrawingCheck& result) {
     const auto live = [&](std::uint32_t i) { return i < contexts.size() && contexts[i]; };
@@ -323,11 +335,13 @@ void repairGroupPins(std::vector<std::unique_ptr<Context>>& contexts, std::vecto
             const std::uint32_t n = def.io[i].component;
             for (const Placement& p : placements[g]) {
                 const Context& level = *contexts[contexts[p.context]->components[p.component].context_index];
-                if (n < level.components.size() && level.components[n].valid()) continue;
-                result.repairs.push_back("repaired: group definition " + str(g) + ": pin " + str(i) +
-                                         " named component " +
-                                         elementName(componentIds(fileIds, level.index), n) + " of context " +
-                                         str(level.index) + ", which does not exist; the pin was dropped");
+                const bool exists = n < level.components.size() && level.components[n].valid();
+                if (exists && isPort(level.components[n].type)) continue;
+                result.repairs.push_back(
+                    "repaired: group definition " + str(g) + ": pin " + str(i) + " named component " +
+                    elementName(componentIds(fileIds, level.index), n) + " of context " + str(level.index) +
+                    (exists ? ", which is no Input, Output or IO" : ", which does not exist") +
+                    "; the pin was dropped");
                 dropped.push_back(i);
                 break;
             }

@@ -152,6 +152,11 @@ TEST_F(DrawingCheckTest, DamagedWiresAndReferencesAreRepairedAndSaveToAFileThatL
         {R"({"contexts":[{"context":0},{"context":1,"parent":0}]})",
          {"repaired: context 1: nothing places it; the context was dropped"},
          0},
+        {R"({"contexts":[{"context":0,"parent":3},{"context":2},{"context":3,"parent":0}]})",
+         {"repaired: context 2: nothing places it; the context was dropped",
+          "repaired: context 3: nothing places it; the context was dropped",
+          "repaired: context 0: its parent context 3 does not exist; the root has none"},
+         0},
         {R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":1,"group":0}]},{"context":1,"parent":0},
               {"context":2,"parent":1},{"context":3,"parent":2,"components":[{"id":0,"type":9,"context":2,"group":0}]}],
             "group_defs":[{"index":0}]})",
@@ -174,8 +179,8 @@ TEST_F(DrawingCheckTest, DamagedWiresAndReferencesAreRepairedAndSaveToAFileThatL
     }
 }
 
-// A group pin naming no component of its level (a port an earlier version left named after deleting
-// it, or a number edited by hand) goes from the definition and from the placement, with its pin
+// A group pin naming no port of its level (a port an earlier version left named after deleting it, or
+// a number edited by hand) goes from the definition and from the placement, with its pin
 // vertex and the wire there; the other pin keeps its wire.
 TEST_F(DrawingCheckTest, GroupPinsNamingNoComponentAreDroppedWithTheirPinVertices) {
     const auto file = [](const std::string& component) {
@@ -185,8 +190,9 @@ TEST_F(DrawingCheckTest, GroupPinsNamingNoComponentAreDroppedWithTheirPinVertice
             "segments":[{"id":0,"a":0,"b":2},{"id":1,"a":1,"b":3}],
             "components":[{"id":0,"type":9,"context":1,"group":0,"connected":[0,1]}]},
           {"context":1,"parent":0,"vertices":[{"id":0,"connected":[{"idx":0,"type":1}]},
-              {"id":1,"connected":[{"idx":2,"type":1}]}],
-            "components":[{"id":0,"type":1,"connected":[0]},{"id":2,"type":1,"connected":[1]}]}],
+              {"id":1,"connected":[{"idx":2,"type":1}]},{"id":2,"connected":[{"idx":3,"type":5}]}],
+            "components":[{"id":0,"type":1,"connected":[0]},{"id":2,"type":1,"connected":[1]},
+              {"id":3,"type":5,"connected":[2]}]}],
           "group_defs":[{"index":0,"io":[{"component":0,"x1":-32},{"component":)" +
                component + R"(,"x1":32}]}]})";
     };
@@ -198,6 +204,8 @@ TEST_F(DrawingCheckTest, GroupPinsNamingNoComponentAreDroppedWithTheirPinVertice
               "pin was dropped"},
         {"7", "repaired: group definition 0: pin 1 named component 7 of context 1, which does not exist; the "
               "pin was dropped"},
+        {"3", "repaired: group definition 0: pin 1 named component 3 of context 1, which is no Input, Output "
+              "or IO; the pin was dropped"},
         // What a pin of -1 was saved as.
         {"4294967295", "repaired: group definition 0: pin 1 named component 4294967295 of context 1, which "
                        "does not exist; the pin was dropped"},

@@ -42,8 +42,9 @@ struct DrawingCheck {
 // paste (which holds only its own) does not run them. The element indices must be inside their tables.
 //   a level that no placement reached from the root leads to goes, its parent missing or not (the
 //   edits free a level with its last placement); a kept level whose parent does not exist takes the
-//   lowest level placing it as parent
-//   a group pin that names no live component of a level its definition's placements show goes from
+//   lowest level placing it as parent; a root whose parent does not exist then has none
+//   a group pin that names no port (live Input, Output or IO component) of a level its definition's
+//   placements show goes from
 //   the definition and from each placement whose pin count is up to date, with its pin vertex and the
 //   wires there unless another component has a pin on that vertex
 // One line per repair goes to result.repairs; nothing is refused here.
