@@ -22,6 +22,10 @@ std::uint32_t readIndex(const core::Json& json, const char* key) {
 
 // The number a value holds (a number, true/false, a numeric string), or false for other kinds.
 bool numberIn(const core::Json& value, double& out) {
+    if (value.type == core::Json::Type::Number) { // the usual case, without the getter's conversions
+        out = value.number;
+        return true;
+    }
     out = value.asDouble(0.0);
     return out == value.asDouble(1.0) || std::isnan(out);
 }
@@ -67,11 +71,11 @@ std::vector<Element> readElements(const Context& context, const ElementItems& li
             return core::json::error("context " + std::to_string(context.index) + ": " + kind + " id " +
                                      item.get("id").asString("0") + " is out of range");
         };
-        if (!indexInRange(item.get("id"))) throw outOfRange();
         Element element;
         try {
             read(element, item);
         } catch (const core::json::error& e) {
+            if (!indexInRange(item.get("id"))) throw outOfRange();
             throw core::json::error("context " + std::to_string(context.index) + ": " + kind + " " +
                                     item.get("id").asString("0") + ": " + e.what());
         }
@@ -141,9 +145,10 @@ bool finite(core::Vec2 p) {
 std::uint32_t indexFromJson(const core::Json& value, const char* key, std::uint32_t fallback) {
     double number = 0.0;
     if (!numberIn(value, number)) return fallback;
-    if (!indexInRange(value))
+    const double whole = std::trunc(number);
+    if (!(whole >= 0.0 && whole <= kLastIndex))
         throw core::json::error("\"" + std::string(key) + "\" " + value.asString("") + " is out of range");
-    return static_cast<std::uint32_t>(std::trunc(number));
+    return static_cast<std::uint32_t>(whole);
 }
 
 core::Json vertexToJson(const Vertex& vertex) {
