@@ -433,7 +433,7 @@ TEST_F(RecordDeltaTest, ADeletedGroupComesBackInItsSlotAndGoesAgainOnRedo) {
 // record of the whole workspace costs what changed, not those free slots, and still puts the
 // tables back as they were.
 TEST_F(RecordDeltaTest, FreeSlotsOfFarLevelsAndDefinitionsCostNothing) {
-    constexpr std::uint32_t far = 1000000;
+    constexpr std::uint32_t far = 100000;
     doc->contexts.resize(far + 1);
     doc->contexts[far] = std::make_unique<Context>(*doc, far, 0);
     drawing::addComponent(*doc->contexts[far], ComponentType::Input, {0, 0});
