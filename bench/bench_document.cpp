@@ -8,7 +8,11 @@
 // the second, which is no context), 12 MB of numbers as the trace layer list (refused at the first),
 // and two files of a few bytes naming a trace layer id far past their list (refused). For these the
 // peak is given as its growth over the memory before the load.
+//
+// Last, ten recorded edits with their undo on a small file, with the ids a drawing makes and with a
+// component at id 4,194,303 (BM_EditSmallFile/0 and /1): the far id must not cost the edits more.
 #include "editor/document.h"
+#include "editor/record_delta.h"
 
 #include "core/files.h"
 #include "core/log.h"
@@ -216,5 +220,52 @@ void BM_LoadSmallFileLastTraceLayerId(benchmark::State& state) {
                           std::to_string(editor::Document::maxTraceLayers - 1) + "}]}");
 }
 BENCHMARK(BM_LoadSmallFileLastTraceLayerId)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A small file as a drawing makes it: an Input with its pin and a wire from it; or the same with the
+// Input at component id 4,194,303, which the load accepts (a free slot is not written, so a drawing's
+// only element can stand that far).
+std::string smallFile(std::uint32_t componentId) {
+    const std::string id = std::to_string(componentId);
+    return R"({"contexts":[{"context":0,"vertices":[{"id":0,"x":0,"y":0,"connected":[{"idx":)" + id +
+           R"(,"type":1},{"idx":0,"type":0}]},{"id":1,"x":64,"y":0,"connected":[{"idx":0,"type":0}]}],)"
+           R"("segments":[{"id":0,"a":0,"b":1,"color":0,"l":0}],"components":[{"id":)" +
+           id + R"(,"x":0,"y":0,"type":1,"t":0,"connected":[0]}]}]})";
+}
+
+// Loads a small file and makes ten recorded edits (a vertex added in the current level, then the
+// Input moved through a record of the whole workspace, in turn), then undoes them, per iteration,
+// under the default undo limits. Arg 0: the drawing's ids; Arg 1: the Input at id 4,194,303. Reported:
+// the growth of the peak resident memory over the memory before, and the component slots loaded.
+void BM_EditSmallFile(benchmark::State& state) {
+    constexpr std::uint32_t kFarComponentId = 4194303;
+    constexpr int kEdits = 10;
+    const std::string path =
+        numbered("/tmp/quorrel-bench-small-", static_cast<std::uint64_t>(::getpid())) + ".json";
+    core::writeFile(path, smallFile(state.range(0) != 0 ? kFarComponentId : 0));
+    auto doc = newDocument();
+    malloc_trim(0);
+    const double before = statusBytes("VmRSS");
+    resetPeak();
+    for (auto _ : state) {
+        doc->load(path);
+        for (int i = 0; i < kEdits; ++i) {
+            const bool whole = i % 2 != 0;
+            editor::HistoryScope scope(doc->history,
+                                       std::make_unique<editor::RecordDelta>("edit", whole ? 1 : 0));
+            editor::Context& root = *doc->contexts[0];
+            if (whole) {
+                for (editor::Component& c : root.components)
+                    if (c.valid()) c.pos.x += 16.0f;
+            } else {
+                root.vertices[root.addVertex()].pos = {static_cast<float>(i) * 16.0f, 64.0f};
+            }
+        }
+        for (int i = 0; i < kEdits; ++i) doc->history.undo();
+    }
+    state.counters["peak_growth_MB"] = (statusBytes("VmHWM") - before) / 1e6;
+    state.counters["component_slots"] = static_cast<double>(doc->contexts[0]->components.size());
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_EditSmallFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -2,8 +2,8 @@
 // process over the shipped assets and reset to a small drawing before each input. A refused file must
 // fail as one of the two failure classes (its contents refused as "Failed to load json: ...", or the
 // file itself: not JSON, no "contexts") and leave the document as it was; a loaded one must save,
-// load and save again to the same text. The reader of the parsed value (fromJson) must end exactly as
-// the reader of the text does, which takes the file apart without its tree.
+// load and save again to the same text, also after an edit. The reader of the parsed value (fromJson) must
+// end exactly as the reader of the text does, which takes the file apart without its tree.
 #include "fuzz_support.h"
 
 #include "editor/document.h"
@@ -59,13 +59,24 @@ void reset(editor::Document& doc) {
     doc.fromJson(start, kStartPath);
 }
 
-// Removes the first live vertex and the first live component of every context, as Delete would.
+// A component a group pin may stand for: removing one is an edit of the definition's pins as well,
+// which the removal of a component alone does not make.
+bool port(const editor::Document& doc, const editor::Context& ctx, const editor::Component& c) {
+    if (ctx.index == 0) return false;
+    for (const editor::GroupDef& def : doc.group_defs)
+        for (const editor::IoEntry& pin : def.io)
+            if (pin.component == c._index) return true;
+    return false;
+}
+
+// Removes the first live vertex and the first live component (not a port) of every context, as Delete
+// would.
 void removeSome(editor::Document& doc) {
     for (std::size_t i = 0; i < doc.contexts.size(); ++i) {
         editor::Context* ctx = doc.contexts[i].get();
         if (!ctx) continue;
         for (const editor::Component& c : ctx->components) {
-            if (c.valid()) {
+            if (c.valid() && !port(doc, *ctx, c)) {
                 ctx->removeComponent(c._index);
                 break;
             }
@@ -131,10 +142,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // again (a wire on a missing vertex, a reference that does not point back, a group inside
         // itself would surface here).
         removeSome(doc);
-        const std::string& edited = file.hold(doc.documentText(folder));
+        const std::string editedText = doc.documentText(folder);
+        const std::string& edited = file.hold(editedText);
         const Outcome afterEdit = outcome([&] { doc.load(edited); });
         fuzz::check(afterEdit.kind.empty(),
                     "a drawing edited after loading does not load: " + afterEdit.text);
+        // The load applies the same rules to the edited drawing as to the file: it repairs nothing
+        // there, so the edited drawing saves as it was saved before.
+        fuzz::check(doc.documentText(folder) == editedText,
+                    "an edited drawing saved, loaded and saved gave another text");
     }
     // Back to the start, so that each input frees what it allocated: libFuzzer runs an input a second
     // time, looking for a leak, when it did not.

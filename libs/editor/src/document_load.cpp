@@ -13,8 +13,10 @@
 #include "core/files.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +71,27 @@ std::string resolveImageName(const std::string& name, const std::string& folder)
     return folder + name;
 }
 
+// The index of a list item ("context" of a contexts item, "index" of a definition, "id" of a trace
+// layer): InvalidIndex when the item has none, a refusal naming the file's number when no index can
+// hold it.
+std::uint32_t itemIndex(const core::Json& value, const char* list, std::uint64_t item, const char* key) {
+    try {
+        return indexFromJson(value, key, InvalidIndex);
+    } catch (const core::json::error& e) {
+        refuse(std::string(list) + " item " + std::to_string(item) + ": " + e.what());
+    }
+}
+
+bool finiteGeometry(const GroupDef& def) {
+    bool finite =
+        std::isfinite(def.x1) && std::isfinite(def.y1) && std::isfinite(def.x2) && std::isfinite(def.y2);
+    for (const IoEntry& pin : def.io) {
+        finite = finite && std::isfinite(pin.pos) && std::isfinite(pin.x1) && std::isfinite(pin.y1) &&
+                 std::isfinite(pin.x2) && std::isfinite(pin.y2);
+    }
+    return finite;
+}
+
 // The items of a file that take slots: they bound its indices.
 struct ItemCounts {
     std::uint64_t contexts = 0;
@@ -105,7 +128,7 @@ public:
     void context(const core::Json& number, const core::Json& parentNumber, const ElementItems& vertices,
                  const ElementItems& segments, const ElementItems& components) {
         const std::uint64_t item = contextItem_++;
-        const std::uint32_t c = number.asUInt(InvalidIndex);
+        const std::uint32_t c = itemIndex(number, "contexts", item, "context");
         const std::uint32_t parent = parentNumber.asUInt(InvalidIndex);
         if (c == InvalidIndex) refuse("contexts item " + std::to_string(item) + " has no usable \"context\"");
         if (!fits(c, contextLimit_, loaded.contexts.size()))
@@ -115,14 +138,19 @@ public:
             loaded.contexts.resize(std::size_t{c} + 1);
         }
         auto context = std::make_unique<Context>(document_, c, parent);
+        DenseIds dense;
         try {
-            contextFromLists(*context, vertices, segments, components, slotBudget_ - slots_);
+            slots_ +=
+                contextFromLists(*context, vertices, segments, components, slotBudget_ - slots_, &dense);
         } catch (const core::json::error& e) {
             refuse(e.what());
         }
-        slots_ += static_cast<std::int64_t>(context->vertices.size() + context->segments.size() +
-                                            context->components.size());
         loaded.contexts[c] = std::move(context); // a later item with the same index wins
+        if (dense.any()) {
+            dense_[c] = std::move(dense);
+        } else {
+            dense_.erase(c);
+        }
     }
 
     // After the contexts: the definitions, the trace layers, the checks of the whole drawing, the
@@ -132,11 +160,17 @@ public:
         if (loaded.contexts.empty() || !loaded.contexts[0]) refuse("no root context");
         readGroupDefs(groupDefs);
         readTraceLayers(traceLayers);
+        denseGroupPins();
         for (const auto& context : loaded.contexts)
             if (context) check(*context);
-        DrawingCheck drawing = checkDrawing(loaded.contexts, loaded.group_defs, document_.componentTable);
+        DrawingCheck repairs;
+        reportDense(repairs.repairs);
+        repairDocument(loaded.contexts, loaded.group_defs, repairs, &dense_);
+        DrawingCheck drawing =
+            checkDrawing(loaded.contexts, loaded.group_defs, document_.componentTable, true, &dense_);
         if (!drawing.problem.empty()) refuse(drawing.problem);
-        loaded.repairs = std::move(drawing.repairs);
+        loaded.repairs = std::move(repairs.repairs);
+        loaded.repairs.insert(loaded.repairs.end(), drawing.repairs.begin(), drawing.repairs.end());
         ensureTraceLayers(loaded.contexts, loaded.trace_layers);
         if (imageLayers) readImageLayers(*imageLayers, core::directoryPart(path));
     }
@@ -155,7 +189,7 @@ private:
             std::min<std::int64_t>(elementIdLimit(list.size()), Document::maxGroupDefs);
         std::uint64_t item = 0;
         list.forEach([&](const core::Json& json) {
-            const std::uint32_t i = json.get("index").asUInt(InvalidIndex);
+            const std::uint32_t i = itemIndex(json.get("index"), "group_defs", item, "index");
             if (i == InvalidIndex)
                 refuse("group_defs item " + std::to_string(item) + " has no usable \"index\"");
             if (!fits(i, limit, loaded.group_defs.size()))
@@ -165,11 +199,60 @@ private:
                 loaded.group_defs.resize(std::size_t{i} + 1);
             }
             GroupDef& def = loaded.group_defs[i];
-            groupDefFromJson(def, json);
+            try {
+                groupDefFromJson(def, json);
+            } catch (const core::json::error& e) {
+                refuse("group definition " + std::to_string(i) + ": " + e.what());
+            }
+            if (!finiteGeometry(def))
+                refuse("group definition " + std::to_string(i) + " has a coordinate that is not finite");
             // Its own slot, also where the file's number reads otherwise as a signed index (past 2^31).
             def.index = i;
             ++item;
         });
+    }
+
+    // The pins of a definition whose level was made dense name its components by their new slots.
+    // A definition shown by several levels follows the first dense one.
+    void denseGroupPins() {
+        if (dense_.empty()) return;
+        // Found first: a free slot added for a pin grows the components of a level, which may be the
+        // very list being walked.
+        std::vector<std::uint32_t> levelOf(loaded.group_defs.size(), InvalidIndex);
+        for (const auto& context : loaded.contexts) {
+            if (!context) continue;
+            for (const Component& k : context->components) {
+                if (k.invalid() || k.type != ComponentType::Group || k.group_index >= levelOf.size() ||
+                    levelOf[k.group_index] != InvalidIndex)
+                    continue;
+                const auto level = dense_.find(k.context_index);
+                if (level != dense_.end() && level->second.components.made() &&
+                    loaded.contexts[k.context_index])
+                    levelOf[k.group_index] = k.context_index;
+            }
+        }
+        for (std::uint32_t g = 0; g < levelOf.size(); ++g) {
+            if (levelOf[g] == InvalidIndex) continue;
+            Context& level = *loaded.contexts[levelOf[g]];
+            for (IoEntry& pin : loaded.group_defs[g].io)
+                pin.component = denseComponent(level, dense_.at(levelOf[g]), pin.component);
+        }
+    }
+
+    // One line per table made dense, before the repairs (which name its elements by the file's ids).
+    void reportDense(std::vector<std::string>& lines) const {
+        for (const auto& [c, ids] : dense_) {
+            const auto line = [&, c = c](const DenseTable& table, const char* kind) {
+                if (!table.made()) return;
+                lines.push_back("repaired: context " + std::to_string(c) + ": its " +
+                                std::to_string(table.live) + " " + kind + " had ids far apart, up to " +
+                                std::to_string(table.fileIds[table.live - 1]) + "; they take slots 0 to " +
+                                std::to_string(table.live - 1) + " now, in the order of their ids");
+            };
+            line(ids.vertices, "vertices");
+            line(ids.segments, "segments");
+            line(ids.components, "components");
+        }
     }
 
     void readTraceLayers(const ElementItems& list) {
@@ -177,7 +260,7 @@ private:
             static_cast<std::int64_t>(list.size()) + kTraceLayerIdsPastTheList, Document::maxTraceLayers);
         std::uint64_t item = 0;
         list.forEach([&](const core::Json& json) {
-            const std::uint32_t i = json.get("id").asUInt(InvalidIndex);
+            const std::uint32_t i = itemIndex(json.get("id"), "trace_layers", item, "id");
             if (i == InvalidIndex)
                 refuse("trace_layers item " + std::to_string(item) + " has no usable \"id\"");
             if (!fits(i, limit, loaded.trace_layers.size()))
@@ -206,11 +289,14 @@ private:
         if (context.index == 0 && context.parent != InvalidIndex && context.parent >= contextCount) {
             refuse(prefix + "its parent context " + std::to_string(context.parent) + " does not exist");
         }
-        const std::string problem = checkContextIndices(context);
+        const auto dense = dense_.find(context.index);
+        const DenseIds* fileIds = dense == dense_.end() ? nullptr : &dense->second;
+        const std::string problem = checkContextIndices(context, fileIds);
         if (!problem.empty()) refuse(problem);
         for (const Component& c : context.components) {
             if (c.invalid() || c.type != ComponentType::Group) continue;
-            const std::string who = prefix + "component " + std::to_string(c._index);
+            const std::string who =
+                prefix + "component " + elementName(fileIds ? &fileIds->components : nullptr, c._index);
             if (c.context_index != InvalidIndex && c.context_index >= contextCount) {
                 refuse(who + " names context " + std::to_string(c.context_index) + ", which does not exist");
             }
@@ -223,14 +309,20 @@ private:
 
     void readImageLayers(const ElementItems& list, const std::string& folder) {
         std::int64_t pixels = 0; // of the pictures loaded so far
+        std::uint64_t item = 0;
         list.forEach([&](const core::Json& json) {
             // Checked first: a layer past the last is not even loaded.
             if (loaded.imageLayers.size() >= Document::maxImageLayers) return;
+            ++item;
             ImageLayer layer;
             layer.fname = resolveImageName(json.get("fname").asString(""), folder);
             layer.alpha = json.get("alpha").asFloat(1.0f);
             layer.scale = json.get("scale").asFloat(1.0f);
             layer.pos = {json.get("x").asFloat(0.0f), json.get("y").asFloat(0.0f)};
+            if (!std::isfinite(layer.alpha) || !std::isfinite(layer.scale) || !std::isfinite(layer.pos.x) ||
+                !std::isfinite(layer.pos.y)) {
+                refuse("image_layers item " + std::to_string(item - 1) + " has a number that is not finite");
+            }
             std::string problem;
             loadImageFile(layer.fname, layer.image, Document::imagePixelBudget - pixels, problem);
             if (!problem.empty()) loaded.problems.push_back(std::move(problem));
@@ -243,6 +335,7 @@ private:
     }
 
     Document& document_;
+    FileIds dense_; // levels whose ids were made dense, by context
     std::uint64_t contextItem_ = 0;
     std::int64_t contextLimit_;
     std::int64_t slotBudget_;

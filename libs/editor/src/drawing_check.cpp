@@ -17,12 +17,23 @@ std::string str(std::uint32_t n) {
     return std::to_string(n);
 }
 
+const DenseIds* denseIds(const FileIds* fileIds, std::uint32_t context) {
+    if (!fileIds) return nullptr;
+    const auto it = fileIds->find(context);
+    return it == fileIds->end() ? nullptr : &it->second;
+}
+
+const DenseTable* componentIds(const FileIds* fileIds, std::uint32_t context) {
+    const DenseIds* ids = denseIds(fileIds, context);
+    return ids ? &ids->components : nullptr;
+}
+
 class ContextCheck {
 public:
     ContextCheck(Context& context, const std::vector<std::unique_ptr<Context>>& contexts,
                  const std::vector<GroupDef>& defs, const ComponentTable& table, bool libraryPins,
-                 DrawingCheck& result)
-        : c_(context), contexts_(contexts), defs_(defs), table_(table), libraryPins_(libraryPins),
+                 const DenseIds* ids, DrawingCheck& result)
+        : c_(context), contexts_(contexts), defs_(defs), table_(table), libraryPins_(libraryPins), ids_(ids),
           result_(result), prefix_("context " + str(context.index) + ": ") {}
 
     // False when refused (result_.problem is set).
@@ -35,6 +46,10 @@ public:
     }
 
 private:
+    // Elements as the file names them.
+    std::string vName(std::uint32_t i) const { return elementName(ids_ ? &ids_->vertices : nullptr, i); }
+    std::string sName(std::uint32_t i) const { return elementName(ids_ ? &ids_->segments : nullptr, i); }
+    std::string kName(std::uint32_t i) const { return elementName(ids_ ? &ids_->components : nullptr, i); }
     bool liveVertex(std::uint32_t v) const { return v < c_.vertices.size() && c_.vertices[v].valid(); }
     void repaired(const std::string& what) { result_.repairs.push_back("repaired: " + prefix_ + what); }
     bool refuse(const std::string& what) {
@@ -45,10 +60,10 @@ private:
     bool checkComponents() {
         for (const Component& k : c_.components) {
             if (k.invalid()) continue;
-            const std::string who = "component " + str(k._index);
+            const std::string who = "component " + kName(k._index);
             for (const std::uint32_t pin : k.connected)
                 if (!liveVertex(pin))
-                    return refuse(who + " has pin vertex " + str(pin) + ", which does not exist");
+                    return refuse(who + " has pin vertex " + vName(pin) + ", which does not exist");
             std::size_t pins = 0;
             std::string owner;
             if (k.type == ComponentType::Group) {
@@ -78,7 +93,7 @@ private:
             if (s.invalid()) continue;
             const std::uint32_t missing = !liveVertex(s.a) ? s.a : (!liveVertex(s.b) ? s.b : InvalidIndex);
             if (missing == InvalidIndex) continue;
-            repaired("segment " + str(s._index) + " ended on vertex " + str(missing) +
+            repaired("segment " + sName(s._index) + " ended on vertex " + vName(missing) +
                      ", which does not exist; the wire was dropped");
             s = Segment{};
         }
@@ -102,7 +117,7 @@ private:
     void keepValidReferences() {
         for (Vertex& v : c_.vertices) {
             if (v.invalid()) continue;
-            const std::string who = "vertex " + str(v._index);
+            const std::string who = "vertex " + vName(v._index);
             std::vector<NodeRef> kept;
             kept.reserve(v.connected.size());
             for (NodeRef r : v.connected) {
@@ -110,8 +125,8 @@ private:
                     c_.components[r.index].valid() && c_.components[r.index].type != r.type &&
                     expected(v._index, {r.index, c_.components[r.index].type}) != 0) {
                     const ComponentType type = c_.components[r.index].type;
-                    repaired(who + " named component " + str(r.index) + " as a " + componentTypeName(r.type) +
-                             "; it is a " + componentTypeName(type));
+                    repaired(who + " named component " + kName(r.index) + " as a " +
+                             componentTypeName(r.type) + "; it is a " + componentTypeName(type));
                     r.type = type;
                 }
                 const auto held = static_cast<std::size_t>(std::count(kept.begin(), kept.end(), r));
@@ -125,7 +140,8 @@ private:
                 const char* why = held != 0
                                       ? " once too often"
                                       : (exists ? ", which does not lead there" : ", which does not exist");
-                repaired(who + " named " + (wire ? "segment " : "component ") + str(r.index) + why +
+                repaired(who + " named " +
+                         (wire ? "segment " + sName(r.index) : "component " + kName(r.index)) + why +
                          "; the reference was dropped");
             }
             v.connected = std::move(kept);
@@ -140,20 +156,20 @@ private:
         const std::size_t wanted = expected(v, r);
         if (held >= wanted) return;
         vertex.connected.insert(vertex.connected.end(), wanted - held, r);
-        repaired("vertex " + str(v) + " did not name " + why + "; the reference was added");
+        repaired("vertex " + vName(v) + " did not name " + why + "; the reference was added");
     }
 
     void addImpliedReferences() {
         for (const Segment& s : c_.segments) {
             if (s.invalid()) continue;
             const NodeRef r{s._index, ComponentType::Wire};
-            addMissing(s.a, r, "segment " + str(s._index) + " ending there");
-            if (s.b != s.a) addMissing(s.b, r, "segment " + str(s._index) + " ending there");
+            addMissing(s.a, r, "segment " + sName(s._index) + " ending there");
+            if (s.b != s.a) addMissing(s.b, r, "segment " + sName(s._index) + " ending there");
         }
         for (const Component& k : c_.components) {
             if (k.invalid()) continue;
             for (const std::uint32_t pin : k.connected)
-                addMissing(pin, {k._index, k.type}, "component " + str(k._index) + " with a pin there");
+                addMissing(pin, {k._index, k.type}, "component " + kName(k._index) + " with a pin there");
         }
     }
 
@@ -162,12 +178,13 @@ private:
     const std::vector<GroupDef>& defs_;
     const ComponentTable& table_;
     bool libraryPins_;
+    const DenseIds* ids_;
     DrawingCheck& result_;
     std::string prefix_;
 };
 
 // The first placement that leads back to the context holding it, directly or through others.
-std::string placementCycle(const std::vector<std::unique_ptr<Context>>& contexts) {
+std::string placementCycle(const std::vector<std::unique_ptr<Context>>& contexts, const FileIds* fileIds) {
     // Depth-first over the placements with an explicit stack; 1 on the path, 2 done.
     std::vector<std::uint8_t> state(contexts.size(), 0);
     for (std::uint32_t start = 0; start < contexts.size(); ++start) {
@@ -192,7 +209,8 @@ std::string placementCycle(const std::vector<std::unique_ptr<Context>>& contexts
                 continue;
             const std::uint32_t child = k.context_index;
             if (state[child] == 1) {
-                return "context " + str(top.context) + ": component " + str(k._index) + " places context " +
+                return "context " + str(top.context) + ": component " +
+                       elementName(componentIds(fileIds, top.context), k._index) + " places context " +
                        str(child) + ", which contains it";
             }
             if (state[child] == 0) {
@@ -202,6 +220,146 @@ std::string placementCycle(const std::vector<std::unique_ptr<Context>>& contexts
         }
     }
     return {};
+}
+
+// A level that no placement reached from the root leads to cannot be shown, and the edits free every
+// level with its last placement: such a level goes, its parent missing or not. A kept level whose
+// parent does not exist (left behind by removing its group's group) takes the lowest level placing it
+// as parent.
+void repairLevels(std::vector<std::unique_ptr<Context>>& contexts, DrawingCheck& result) {
+    const auto live = [&](std::uint32_t i) { return i < contexts.size() && contexts[i]; };
+    const auto placed = [&](const Component& k) {
+        return k.valid() && k.type == ComponentType::Group && live(k.context_index);
+    };
+    std::vector<bool> reached(contexts.size(), false);
+    std::vector<std::uint32_t> stack{0};
+    reached[0] = true;
+    while (!stack.empty()) {
+        const std::uint32_t c = stack.back();
+        stack.pop_back();
+        for (const Component& k : contexts[c]->components) {
+            if (!placed(k) || reached[k.context_index]) continue;
+            reached[k.context_index] = true;
+            stack.push_back(k.context_index);
+        }
+    }
+    for (std::uint32_t i = 1; i < contexts.size(); ++i) {
+        if (!contexts[i] || reached[i]) continue;
+        const std::uint32_t parent = contexts[i]->parent;
+        std::string what = "repaired: context " + str(i) + ": ";
+        if (parent != InvalidIndex && !live(parent))
+            what += "its parent context " + str(parent) + " does not exist and ";
+        result.repairs.push_back(what + "nothing places it; the context was dropped");
+    }
+    for (std::uint32_t i = 1; i < contexts.size(); ++i)
+        if (!reached[i]) contexts[i].reset();
+    // The root shows no level above it; a parent it names can be one just dropped, or a free slot.
+    Context& root = *contexts[0];
+    if (root.parent != InvalidIndex && !live(root.parent)) {
+        result.repairs.push_back("repaired: context 0: its parent context " + str(root.parent) +
+                                 " does not exist; the root has none");
+        root.parent = InvalidIndex;
+    }
+
+    std::vector<std::uint32_t> holder(contexts.size(), InvalidIndex); // lowest other level placing it
+    for (std::uint32_t h = 0; h < contexts.size(); ++h) {
+        if (!contexts[h]) continue;
+        for (const Component& k : contexts[h]->components)
+            if (placed(k) && k.context_index != h)
+                holder[k.context_index] = std::min(holder[k.context_index], h);
+    }
+    for (std::uint32_t i = 1; i < contexts.size(); ++i) {
+        if (!contexts[i] || contexts[i]->parent == InvalidIndex || live(contexts[i]->parent)) continue;
+        // A kept level is reached, so some level other than itself places it.
+        result.repairs.push_back("repaired: context " + str(i) + ": its parent context " +
+                                 str(contexts[i]->parent) + " does not exist; context " + str(holder[i]) +
+                                 ", which places it, became its parent");
+        contexts[i]->parent = holder[i];
+    }
+}
+
+// Removes pin vertex v of placement k from level c as removing a port does: the reference goes, and
+// the vertex with its wires unless another component still has a pin there.
+void dropPinVertex(Context& c, std::uint32_t k, std::uint32_t v) {
+    if (v >= c.vertices.size() || c.vertices[v].invalid()) return;
+    Vertex& vertex = c.vertices[v];
+    const NodeRef own{k, ComponentType::Group};
+    const auto it = std::find(vertex.connected.begin(), vertex.connected.end(), own);
+    if (it != vertex.connected.end()) vertex.connected.erase(it);
+    for (const NodeRef& r : vertex.connected)
+        if (r.type != ComponentType::Wire) return;
+    for (const NodeRef& r : c.vertices[v].connected) {
+        if (r.index >= c.segments.size() || c.segments[r.index].invalid()) continue;
+        const Segment& s = c.segments[r.index];
+        const std::uint32_t other = s.a == v ? s.b : s.a;
+        if (other != v && other < c.vertices.size()) {
+            std::vector<NodeRef>& refs = c.vertices[other].connected;
+            refs.erase(std::remove(refs.begin(), refs.end(), r), refs.end());
+        }
+        c.segments[r.index] = Segment{};
+    }
+    c.vertices[v] = Vertex{};
+    c.bumpRevision();
+}
+
+bool isPort(ComponentType type) {
+    return type == ComponentType::Input || type == ComponentType::Output || type == ComponentType::IO;
+}
+
+// A group pin stands for a port (a live Input, Output or IO component) of the level its definition's
+// placements show, as the pin layout makes them; one that does not (a port deleted by an earlier
+// version, or a number edited by hand) is dropped from the definition and from each placement that is
+// up to date, as dropping a port does.
+void repairGroupPins(std::vector<std::unique_ptr<Context>>& contexts, std::vector<GroupDef>& defs,
+                     const FileIds* fileIds, DrawingCheck& result) {
+    const auto live = [&](std::uint32_t i) { return i < contexts.size() && contexts[i]; };
+    struct Placement {
+        std::uint32_t context;
+        std::uint32_t component;
+    };
+    std::vector<std::vector<Placement>> placements(defs.size());
+    for (std::uint32_t h = 0; h < contexts.size(); ++h) {
+        if (!contexts[h]) continue;
+        for (const Component& k : contexts[h]->components) {
+            if (k.invalid() || k.type != ComponentType::Group || k.group_index >= defs.size() ||
+                defs[k.group_index].index == InvalidIndex || !live(k.context_index))
+                continue;
+            placements[k.group_index].push_back({h, k._index});
+        }
+    }
+    for (std::uint32_t g = 0; g < defs.size(); ++g) {
+        GroupDef& def = defs[g];
+        if (placements[g].empty()) continue;
+        std::vector<std::uint32_t> dropped; // pin positions, ascending
+        for (std::uint32_t i = 0; i < def.io.size(); ++i) {
+            const std::uint32_t n = def.io[i].component;
+            for (const Placement& p : placements[g]) {
+                const Context& level = *contexts[contexts[p.context]->components[p.component].context_index];
+                const bool exists = n < level.components.size() && level.components[n].valid();
+                if (exists && isPort(level.components[n].type)) continue;
+                result.repairs.push_back(
+                    "repaired: group definition " + str(g) + ": pin " + str(i) + " named component " +
+                    elementName(componentIds(fileIds, level.index), n) + " of context " + str(level.index) +
+                    (exists ? ", which is no Input, Output or IO" : ", which does not exist") +
+                    "; the pin was dropped");
+                dropped.push_back(i);
+                break;
+            }
+        }
+        if (dropped.empty()) continue;
+        const std::size_t pins = def.io.size();
+        for (const Placement& p : placements[g]) {
+            Context& c = *contexts[p.context];
+            std::vector<std::uint32_t>& connected = c.components[p.component].connected;
+            if (connected.size() != pins) continue; // not up to date: the pin count check judges it
+            for (auto i = dropped.rbegin(); i != dropped.rend(); ++i) {
+                const std::uint32_t v = connected[*i];
+                connected.erase(connected.begin() + *i);
+                dropPinVertex(c, p.component, v);
+            }
+        }
+        for (auto i = dropped.rbegin(); i != dropped.rend(); ++i) def.io.erase(def.io.begin() + *i);
+    }
 }
 
 // A level whose parent does not exist (left behind by removing its group's group): the level that
@@ -236,15 +394,23 @@ void repairParents(std::vector<std::unique_ptr<Context>>& contexts, DrawingCheck
 
 } // namespace
 
+void repairDocument(std::vector<std::unique_ptr<Context>>& contexts, std::vector<GroupDef>& defs,
+                    DrawingCheck& result, const FileIds* fileIds) {
+    repairLevels(contexts, result);
+    repairGroupPins(contexts, defs, fileIds, result);
+}
+
 DrawingCheck checkDrawing(std::vector<std::unique_ptr<Context>>& contexts, const std::vector<GroupDef>& defs,
-                          const ComponentTable& table, bool libraryPins) {
+                          const ComponentTable& table, bool libraryPins, const FileIds* fileIds) {
     DrawingCheck result;
     repairParents(contexts, result);
     for (const auto& context : contexts) {
-        if (context && !ContextCheck(*context, contexts, defs, table, libraryPins, result).run())
+        if (context && !ContextCheck(*context, contexts, defs, table, libraryPins,
+                                     denseIds(fileIds, context->index), result)
+                            .run())
             return result;
     }
-    result.problem = placementCycle(contexts);
+    result.problem = placementCycle(contexts, fileIds);
     return result;
 }
 

@@ -17,35 +17,113 @@ std::uint8_t lowByte(int value) {
 }
 
 std::uint32_t readIndex(const core::Json& json, const char* key) {
-    return static_cast<std::uint32_t>(json.get(key).asInt(0));
+    return indexFromJson(json.get(key), key, 0);
+}
+
+// The number a value holds (a number, true/false, a numeric string), or false for other kinds.
+bool numberIn(const core::Json& value, double& out) {
+    if (value.type == core::Json::Type::Number) { // the usual case, without the getter's conversions
+        out = value.number;
+        return true;
+    }
+    out = value.asDouble(0.0);
+    return out == value.asDouble(1.0) || std::isnan(out);
+}
+
+constexpr double kLastIndex = 4294967295.0;
+
+// A value that is no number (it reads as its default) or one that an index can hold.
+bool indexInRange(const core::Json& value) {
+    double number = 0.0;
+    if (!numberIn(value, number)) return true;
+    const double whole = std::trunc(number);
+    return whole >= 0.0 && whole <= kLastIndex;
 }
 
 constexpr std::int64_t idSlotsPerItem = 16;
 constexpr std::int64_t idSlack = 65536;
 constexpr std::int64_t idFloor = 4194304;
 
+// Past this slot count a list's ids are far apart: within the id bound only through its floor.
+std::int64_t denseBound(std::uint64_t items) {
+    constexpr std::uint64_t manyItems = std::uint64_t{1} << 40;
+    return static_cast<std::int64_t>(std::min(items, manyItems)) * idSlotsPerItem + idSlack;
+}
+
+// Reads one element list into the slots its ids name. With `dense`, a list whose ids lie far apart is
+// put into consecutive slots in the order of its ids instead, and `dense` receives the file's id of
+// each slot. `asked` receives the slots the ids ask for, which the budget counts either way, so that
+// a file loads or is refused alike however its slots are laid out.
 template <typename Element, typename Reader>
 std::vector<Element> readElements(const Context& context, const ElementItems& list, const char* kind,
-                                  std::int64_t maxSlots, Reader read) {
+                                  std::int64_t maxSlots, Reader read, DenseTable* dense,
+                                  std::int64_t& asked) {
     const std::int64_t limit = std::min(elementIdLimit(list.size()), maxSlots);
+    const std::int64_t far = denseBound(list.size());
     std::vector<Element> out;
     // Ids are mostly dense: one slot per item is the likely size (never more than the items present).
     const std::int64_t likely = std::min(static_cast<std::int64_t>(list.size()), limit);
     if (likely > 0) out.reserve(static_cast<std::size_t>(likely));
+    std::vector<Element> farApart; // in item order, once an id is far: they are laid out at the end
+    std::int64_t slots = 0;
     list.forEach([&](const core::Json& item) {
+        const auto outOfRange = [&] {
+            return core::json::error("context " + std::to_string(context.index) + ": " + kind + " id " +
+                                     item.get("id").asString("0") + " is out of range");
+        };
         Element element;
-        read(element, item);
-        // The int reading gives INT_MIN for ids past int range, so they arrive here negative.
-        const auto id = static_cast<std::int32_t>(element._index);
-        if (id < 0 || id >= limit) {
-            throw core::json::error("context " + std::to_string(context.index) + ": " + kind + " id " +
-                                    item.get("id").asString("0") + " is out of range");
+        try {
+            read(element, item);
+        } catch (const core::json::error& e) {
+            if (!indexInRange(item.get("id"))) throw outOfRange();
+            throw core::json::error("context " + std::to_string(context.index) + ": " + kind + " " +
+                                    item.get("id").asString("0") + ": " + e.what());
+        }
+        const std::int64_t id = element._index;
+        if (id >= limit) throw outOfRange();
+        slots = std::max(slots, id + 1);
+        if (dense && farApart.empty() && id >= far) {
+            // Those placed so far keep their order: a later item of the same id still wins.
+            for (Element& placed : out)
+                if (placed.valid()) farApart.push_back(std::move(placed));
+            std::vector<Element>().swap(out);
+        }
+        if (!farApart.empty() || (dense && id >= far)) {
+            farApart.push_back(std::move(element));
+            return;
         }
         const auto slot = static_cast<std::size_t>(id);
         if (slot >= out.size()) out.resize(slot + 1);
         out[slot] = std::move(element);
     });
+    asked = slots;
+    if (farApart.empty()) return out;
+    std::stable_sort(farApart.begin(), farApart.end(),
+                     [](const Element& x, const Element& y) { return x._index < y._index; });
+    for (std::size_t i = 0; i < farApart.size(); ++i) {
+        if (i + 1 < farApart.size() && farApart[i + 1]._index == farApart[i]._index) continue;
+        dense->fileIds.push_back(farApart[i]._index);
+        out.push_back(std::move(farApart[i]));
+        out.back()._index = static_cast<std::uint32_t>(out.size() - 1);
+    }
+    dense->live = out.size();
     return out;
+}
+
+// The slot of file id `id` in a table made dense: the slot of the element with that id, or a free slot
+// added at the end for an id the file does not hold, so that what names it is judged as a name of a
+// free slot is.
+template <typename Element>
+std::uint32_t denseSlot(std::vector<Element>& table, DenseTable& ids, std::uint32_t id) {
+    const auto end = ids.fileIds.begin() + static_cast<std::ptrdiff_t>(ids.live);
+    const auto at = std::lower_bound(ids.fileIds.begin(), end, id);
+    if (at != end && *at == id) return static_cast<std::uint32_t>(at - ids.fileIds.begin());
+    const auto [added, isNew] = ids.absent.try_emplace(id, static_cast<std::uint32_t>(table.size()));
+    if (isNew) {
+        ids.fileIds.push_back(id);
+        table.emplace_back();
+    }
+    return added->second;
 }
 
 // An empty object with room for its members: a large drawing is written as millions of small
@@ -63,6 +141,15 @@ bool finite(core::Vec2 p) {
 }
 
 } // namespace
+
+std::uint32_t indexFromJson(const core::Json& value, const char* key, std::uint32_t fallback) {
+    double number = 0.0;
+    if (!numberIn(value, number)) return fallback;
+    const double whole = std::trunc(number);
+    if (!(whole >= 0.0 && whole <= kLastIndex))
+        throw core::json::error("\"" + std::string(key) + "\" " + value.asString("") + " is out of range");
+    return static_cast<std::uint32_t>(whole);
+}
 
 core::Json vertexToJson(const Vertex& vertex) {
     constexpr std::size_t vertexKeys = 6;
@@ -160,7 +247,7 @@ void componentFromJson(Component& component, const core::Json& json) {
     }
     if (json.contains("connected")) {
         for (const core::Json& item : json.get("connected")) {
-            component.connected.push_back(static_cast<std::uint32_t>(item.asInt(0)));
+            component.connected.push_back(indexFromJson(item, "connected", 0));
         }
     }
     component.name = json.get("name").asString("");
@@ -237,21 +324,66 @@ std::int64_t elementIdLimit(std::uint64_t items) {
     return std::max(counted * idSlotsPerItem + idSlack, idFloor);
 }
 
-void contextFromLists(Context& context, const ElementItems& vertexList, const ElementItems& segmentList,
-                      const ElementItems& componentList, std::int64_t maxSlots) {
+std::int64_t contextFromLists(Context& context, const ElementItems& vertexList,
+                              const ElementItems& segmentList, const ElementItems& componentList,
+                              std::int64_t maxSlots, DenseIds* dense) {
     ++context.revision;
+    DenseIds ids;
     // Built aside, so a refused id leaves the elements as they were.
-    std::vector<Vertex> vertices =
-        readElements<Vertex>(context, vertexList, "vertex", maxSlots, vertexFromJson);
-    maxSlots -= static_cast<std::int64_t>(vertices.size());
+    std::int64_t asked = 0;
+    std::int64_t taken = 0;
+    std::vector<Vertex> vertices = readElements<Vertex>(
+        context, vertexList, "vertex", maxSlots, vertexFromJson, dense ? &ids.vertices : nullptr, asked);
+    taken += asked;
     std::vector<Segment> segments =
-        readElements<Segment>(context, segmentList, "segment", maxSlots, segmentFromJson);
-    maxSlots -= static_cast<std::int64_t>(segments.size());
+        readElements<Segment>(context, segmentList, "segment", maxSlots - taken, segmentFromJson,
+                              dense ? &ids.segments : nullptr, asked);
+    taken += asked;
     std::vector<Component> components =
-        readElements<Component>(context, componentList, "component", maxSlots, componentFromJson);
+        readElements<Component>(context, componentList, "component", maxSlots - taken, componentFromJson,
+                                dense ? &ids.components : nullptr, asked);
+    taken += asked;
+    if (dense && ids.any()) {
+        // Every index into a table made dense is turned into its slot there.
+        for (Vertex& v : vertices) {
+            for (NodeRef& r : v.connected) {
+                if (r.type == ComponentType::Wire && ids.segments.made()) {
+                    r.index = denseSlot(segments, ids.segments, r.index);
+                } else if (r.type != ComponentType::Wire && ids.components.made()) {
+                    r.index = denseSlot(components, ids.components, r.index);
+                }
+            }
+        }
+        if (ids.vertices.made()) {
+            for (Segment& s : segments) {
+                if (s.invalid()) continue;
+                s.a = denseSlot(vertices, ids.vertices, s.a);
+                s.b = denseSlot(vertices, ids.vertices, s.b);
+            }
+            for (Component& c : components) {
+                if (c.invalid()) continue;
+                for (std::uint32_t& pin : c.connected) pin = denseSlot(vertices, ids.vertices, pin);
+            }
+        }
+        *dense = std::move(ids);
+    }
     context.vertices = std::move(vertices);
     context.segments = std::move(segments);
     context.components = std::move(components);
+    return taken;
+}
+
+std::uint32_t denseComponent(Context& context, DenseIds& dense, std::uint32_t id) {
+    return dense.components.made() ? denseSlot(context.components, dense.components, id) : id;
+}
+
+std::string elementName(const DenseTable* fileIds, std::uint32_t slot) {
+    const bool renamed = fileIds && slot < fileIds->fileIds.size();
+    return std::to_string(renamed ? fileIds->fileIds[slot] : slot);
+}
+
+bool DenseIds::any() const {
+    return vertices.made() || segments.made() || components.made();
 }
 
 core::Json groupDefToJson(const GroupDef& def) {
@@ -294,7 +426,9 @@ void groupDefFromJson(GroupDef& def, const core::Json& json) {
     def.y2 = json.get("y2").asFloat(0.0f);
     if (json.contains("thumb")) {
         def.thumb_lib = json.get("thumb_lib").asInt(1);
-        def.thumb = readIndex(json, "thumb");
+        // An icon number no table can hold is no icon, as InvalidIndex is; it is not written back.
+        const core::Json& thumb = json.get("thumb");
+        def.thumb = indexInRange(thumb) ? indexFromJson(thumb, "thumb", 0) : InvalidIndex;
     }
     def.color = noColor;
     if (json.contains("color")) {
@@ -318,14 +452,18 @@ void groupDefFromJson(GroupDef& def, const core::Json& json) {
     }
 }
 
-std::string checkContextIndices(const Context& context) {
+std::string checkContextIndices(const Context& context, const DenseIds* fileIds) {
+    const DenseTable* vertexIds = fileIds ? &fileIds->vertices : nullptr;
+    const DenseTable* segmentIds = fileIds ? &fileIds->segments : nullptr;
+    const DenseTable* componentIds = fileIds ? &fileIds->components : nullptr;
     const std::string prefix = "context " + std::to_string(context.index) + ": ";
-    const auto missing = [&](const std::string& who, const char* kind, std::uint32_t index) {
-        return prefix + who + " names " + kind + " " + std::to_string(index) + ", which does not exist";
+    const auto missing = [&](const std::string& who, const char* kind, const DenseTable* ids,
+                             std::uint32_t index) {
+        return prefix + who + " names " + kind + " " + elementName(ids, index) + ", which does not exist";
     };
     for (const Vertex& v : context.vertices) {
         if (v.invalid()) continue;
-        const std::string who = "vertex " + std::to_string(v._index);
+        const std::string who = "vertex " + elementName(vertexIds, v._index);
         if (!finite(v.pos)) return prefix + who + " has a coordinate that is not finite";
         for (const NodeRef& r : v.connected) {
             const auto type = static_cast<std::uint32_t>(r.type);
@@ -333,28 +471,28 @@ std::string checkContextIndices(const Context& context) {
                 return prefix + who + " has a reference of type " + std::to_string(type);
             }
             if (r.type == ComponentType::Wire) {
-                if (r.index >= context.segments.size()) return missing(who, "segment", r.index);
+                if (r.index >= context.segments.size()) return missing(who, "segment", segmentIds, r.index);
             } else if (r.index >= context.components.size()) {
-                return missing(who, "component", r.index);
+                return missing(who, "component", componentIds, r.index);
             }
         }
     }
     for (const Segment& s : context.segments) {
         if (s.invalid()) continue;
-        const std::string who = "segment " + std::to_string(s._index);
-        if (s.a >= context.vertices.size()) return missing(who, "vertex", s.a);
-        if (s.b >= context.vertices.size()) return missing(who, "vertex", s.b);
+        const std::string who = "segment " + elementName(segmentIds, s._index);
+        if (s.a >= context.vertices.size()) return missing(who, "vertex", vertexIds, s.a);
+        if (s.b >= context.vertices.size()) return missing(who, "vertex", vertexIds, s.b);
     }
     constexpr std::uint32_t transfoCount = 8;
     for (const Component& c : context.components) {
         if (c.invalid()) continue;
-        const std::string who = "component " + std::to_string(c._index);
+        const std::string who = "component " + elementName(componentIds, c._index);
         const auto type = static_cast<std::uint32_t>(c.type);
         if (type >= componentTypeCount) return prefix + who + " has type " + std::to_string(type);
         if (c.transfo >= transfoCount) return prefix + who + " has orientation " + std::to_string(c.transfo);
         if (!finite(c.pos)) return prefix + who + " has a coordinate that is not finite";
         for (std::uint32_t pin : c.connected) {
-            if (pin >= context.vertices.size()) return missing(who, "vertex", pin);
+            if (pin >= context.vertices.size()) return missing(who, "vertex", vertexIds, pin);
         }
     }
     return {};

@@ -65,6 +65,11 @@ void nameLayers(std::vector<TraceLayer>& layers) {
         if (layer.serial == 0) layer.serial = ++lastSerial;
 }
 
+// A slot as freeing leaves it (and as a file's gaps read).
+bool freeDefinition(const GroupDef& def) {
+    return def.index == InvalidIndex && historyEqual(def, GroupDef{});
+}
+
 template <typename T>
 void release(std::vector<T>& v) {
     std::vector<T>().swap(v);
@@ -157,10 +162,23 @@ void RecordDelta::capture(Document& document) {
             beforeComponents = ws.current->components;
         }
     } else {
+        // Only the live slots: a file may name a level far past the others, and the null slots
+        // between would cost a snapshot each on every edit.
         snapshot.clear();
-        snapshot.reserve(ws.contexts.size());
-        for (const auto& context : ws.contexts) snapshot.push_back(snapshotContext(context.get()));
-        groupDefsBefore = ws.group_defs;
+        contextCountBefore = ws.contexts.size();
+        for (std::size_t i = 0; i < ws.contexts.size(); ++i) {
+            if (ws.contexts[i])
+                snapshot.push_back({static_cast<std::uint32_t>(i), snapshotContext(ws.contexts[i].get())});
+        }
+        // Only the slots that are not free: a file may name a definition far past the others.
+        groupDefCountBefore = ws.group_defs.size();
+        groupDefSlots.clear();
+        groupDefsBefore.clear();
+        for (std::size_t i = 0; i < ws.group_defs.size(); ++i) {
+            if (freeDefinition(ws.group_defs[i])) continue;
+            groupDefSlots.push_back(static_cast<std::uint32_t>(i));
+            groupDefsBefore.push_back(ws.group_defs[i]);
+        }
         nameLayers(ws.trace_layers);
         traceLayersBefore = ws.trace_layers;
     }
@@ -200,18 +218,19 @@ void RecordDelta::finishContext(Workspace& ws) {
 }
 
 void RecordDelta::finishWorkspace(Workspace& ws) {
-    contextCountBefore = snapshot.size();
     contextCountAfter = ws.contexts.size();
-    const std::size_t count = std::max(snapshot.size(), ws.contexts.size());
+    const std::size_t count = std::max<std::size_t>(contextCountBefore, ws.contexts.size());
+    std::size_t next = 0; // the next live slot of the snapshot
     for (std::size_t i = 0; i < count; ++i) {
         const Context* now = i < ws.contexts.size() ? ws.contexts[i].get() : nullptr;
         ContextSnapshot was;
-        if (i < snapshot.size()) {
+        if (next < snapshot.size() && snapshot[next].index == i) {
             // Compared against the live slot: only a changed context is copied.
-            if (historyEqual(snapshot[i], now)) continue;
-            was = std::move(snapshot[i]);
+            ContextSnapshot& then = snapshot[next++].snapshot;
+            if (historyEqual(then, now)) continue;
+            was = std::move(then);
         } else if (now == nullptr) {
-            continue;
+            continue; // empty before and after
         }
         const auto index = static_cast<std::uint32_t>(i);
         contextsBefore.push_back({index, std::move(was)});
@@ -221,12 +240,7 @@ void RecordDelta::finishWorkspace(Workspace& ws) {
     contextsAfter.shrink_to_fit();
     release(snapshot);
 
-    groupDefsChanged = !sameSlots(groupDefsBefore, ws.group_defs);
-    if (groupDefsChanged) {
-        groupDefsAfter = ws.group_defs;
-    } else {
-        release(groupDefsBefore);
-    }
+    finishDefinitions(ws);
     nameLayers(ws.trace_layers);
     traceLayersChanged = !sameSlots(traceLayersBefore, ws.trace_layers);
     if (traceLayersChanged) {
@@ -234,6 +248,31 @@ void RecordDelta::finishWorkspace(Workspace& ws) {
     } else {
         release(traceLayersBefore);
     }
+}
+
+// The captured slots that are not free, and every slot now, give the changed slots: each with its
+// definition before and after (a free one where the slot was free or absent).
+void RecordDelta::finishDefinitions(Workspace& ws) {
+    std::vector<std::uint32_t> slots;
+    std::vector<GroupDef> before;
+    std::vector<GroupDef> after;
+    const std::size_t count = std::max<std::size_t>(groupDefCountBefore, ws.group_defs.size());
+    const GroupDef free;
+    std::size_t next = 0; // the next captured slot
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool held = next < groupDefSlots.size() && groupDefSlots[next] == i;
+        const GroupDef& was = held ? groupDefsBefore[next++] : free;
+        const GroupDef& now = i < ws.group_defs.size() ? ws.group_defs[i] : free;
+        if (historyEqual(was, now)) continue;
+        slots.push_back(static_cast<std::uint32_t>(i));
+        before.push_back(was);
+        after.push_back(now);
+    }
+    groupDefCountAfter = ws.group_defs.size();
+    groupDefsChanged = !slots.empty() || groupDefCountBefore != groupDefCountAfter;
+    groupDefSlots = std::move(slots);
+    groupDefsBefore = std::move(before);
+    groupDefsAfter = std::move(after);
 }
 
 void RecordDelta::undo(Document& document) {
@@ -294,7 +333,12 @@ void RecordDelta::apply(Document& document, bool before) {
         slot->bumpRevision();
     }
 
-    if (groupDefsChanged) ws.group_defs = before ? groupDefsBefore : groupDefsAfter;
+    if (groupDefsChanged) {
+        ws.group_defs.resize(static_cast<std::size_t>(before ? groupDefCountBefore : groupDefCountAfter));
+        const std::vector<GroupDef>& side = before ? groupDefsBefore : groupDefsAfter;
+        for (std::size_t i = 0; i < groupDefSlots.size(); ++i)
+            if (groupDefSlots[i] < ws.group_defs.size()) ws.group_defs[groupDefSlots[i]] = side[i];
+    }
     if (traceLayersChanged) {
         // Each layer keeps the flags it has now; one that is gone now comes back with its recorded flags.
         std::vector<TraceLayer> layers = before ? traceLayersBefore : traceLayersAfter;
@@ -374,8 +418,8 @@ std::uint64_t RecordDelta::measure() const {
            memory::deepBytes(beforeSegments) + memory::deepBytes(beforeComponents) +
            memory::stringBytes(recordName) + listBytes(contextsBefore) + listBytes(contextsAfter) +
            memory::deepBytes(groupDefsBefore) + memory::deepBytes(groupDefsAfter) +
-           memory::deepBytes(traceLayersBefore) + memory::deepBytes(traceLayersAfter) + listBytes(snapshot) +
-           memory::vectorBytes(contextPath);
+           memory::vectorBytes(groupDefSlots) + memory::deepBytes(traceLayersBefore) +
+           memory::deepBytes(traceLayersAfter) + listBytes(snapshot) + memory::vectorBytes(contextPath);
 }
 
 } // namespace editor

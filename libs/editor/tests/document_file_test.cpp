@@ -2,6 +2,7 @@
 // from a parsed value, which must agree), refused files that leave the open document as it was, image
 // layers and their names, and clear.
 #include "editor/document.h"
+#include "editor/record_delta.h"
 #include "editor/serialize_elements.h"
 
 #include "circuit_fixture.h"
@@ -334,8 +335,8 @@ TEST_F(DocumentFile, SaveAndLoadWithoutPathUseSaveJsonInTheBaseFolder) {
 
 TEST_F(DocumentFile, LoadedSlots) {
     const std::string text = R"({"contexts":[
-        {"context":0,"vertices":[{"id":0}]},
-        {"context":3,"parent":0},
+        {"context":0,"vertices":[{"id":0}],"components":[{"id":0,"type":9,"context":3,"group":4}]},
+        {"context":3,"parent":0,"components":[{"id":0,"type":9,"context":2,"group":0}]},
         {"context":2,"vertices":[{"id":0,"x":1}]},
         {"context":2,"parent":3,"vertices":[{"id":1,"x":2}]}],
       "group_defs":[{"index":4,"name":"d4"},{"index":0,"name":"d0"}],
@@ -369,10 +370,10 @@ TEST_F(DocumentFile, LoadedSlots) {
 }
 
 TEST_F(DocumentFile, ForcedOwnIndexes) {
-    // 2^32 + 2 reads as 2 unsigned, but as a signed number it is out of int range: the definition
-    // still holds its slot as its index, so it is written back under the same number.
-    ASSERT_EQ(loadText(*doc, R"({"contexts":[{"context":0}],"group_defs":[{"index":4294967298}],
-                                "trace_layers":[{"id":4294967297}]})"),
+    // A fraction is cut toward zero; the definition and the layer hold their slot as their index, so
+    // they are written back under the number they took.
+    ASSERT_EQ(loadText(*doc, R"({"contexts":[{"context":0}],"group_defs":[{"index":2.75}],
+                                "trace_layers":[{"id":"1.5"}]})"),
               "");
     ASSERT_EQ(doc->group_defs.size(), 3u);
     EXPECT_EQ(doc->group_defs[2].index, 2u);
@@ -387,13 +388,80 @@ TEST_F(DocumentFile, ForcedOwnIndexes) {
 // A file that fills the slot bound exactly, without trace layers: the layers the load makes are
 // written with the document, and the saved file must still load.
 TEST_F(DocumentFile, AFileAtTheSlotBoundLoadsAgainAfterSaving) {
-    ASSERT_EQ(loadText(*doc, R"({"contexts":[{"context":0},{"context":4194303}]})"), "");
+    ASSERT_EQ(loadText(*doc, R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":4194303,
+                                "group":0}]},{"context":4194303,"parent":0}],"group_defs":[{"index":0}]})"),
+              "");
     ASSERT_EQ(doc->contexts.size(), 4194304u);
     ASSERT_EQ(doc->trace_layers.size(), 1u);
     doc->save(file("bound.json"));
     auto other = base.open();
     EXPECT_EQ(outcome([&] { other->load(file("bound.json")); }), "");
     EXPECT_EQ(other->documentText(""), doc->documentText(""));
+}
+
+// Ids past what a list's items explain (accepted up to the bound's floor, as a drawing whose only
+// element stands at a high slot can save) are laid out in consecutive slots in the order of their ids:
+// the level costs its elements, not its largest id. Every index follows, also a group pin's.
+TEST_F(DocumentFile, FarIdsAreMadeDenseInTheirOrder) {
+    circuitfix::RecordingLog log;
+    auto logged = std::make_unique<Document>(nullptr, nullptr, base.root(), AppSettings{}, &log);
+    const std::string text =
+        R"({"contexts":[{"context":0,"vertices":[{"id":0,"x":0,"connected":[{"idx":2000000,"type":1},
+              {"idx":0,"type":0}]},{"id":1,"x":64,"connected":[{"idx":0,"type":0}]},
+              {"id":2,"x":-64,"connected":[{"idx":5000,"type":9}]}],
+            "segments":[{"id":0,"a":0,"b":1}],
+            "components":[{"id":2000000,"type":1,"connected":[0]},
+              {"id":5000,"type":9,"context":1,"group":0,"x":-96,"connected":[2]}]},
+          {"context":1,"parent":0,"vertices":[{"id":100000,"connected":[{"idx":100000,"type":2}]}],
+            "components":[{"id":100000,"type":2,"connected":[100000]}]}],
+          "group_defs":[{"index":0,"io":[{"component":100000,"x1":32}]}]})";
+    ASSERT_EQ(loadText(*logged, text), "");
+    const Context& root = *logged->contexts[0];
+    ASSERT_EQ(root.components.size(), 2u);
+    EXPECT_EQ(root.components[0].type, editor::ComponentType::Group) << "id 5000 comes first";
+    EXPECT_EQ(root.components[0].connected, std::vector<std::uint32_t>{2});
+    EXPECT_EQ(root.components[1].type, editor::ComponentType::Input);
+    EXPECT_EQ(root.components[1]._index, 1u);
+    EXPECT_EQ(root.vertices[0].connected[0], (editor::NodeRef{1, editor::ComponentType::Input}));
+    EXPECT_EQ(root.vertices[2].connected[0], (editor::NodeRef{0, editor::ComponentType::Group}));
+    EXPECT_EQ(root.vertices.size(), 3u) << "the vertices kept their ids";
+    const Context& inner = *logged->contexts[1];
+    ASSERT_EQ(inner.vertices.size(), 1u);
+    ASSERT_EQ(inner.components.size(), 1u);
+    EXPECT_EQ(inner.components[0].connected, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(logged->group_defs[0].io[0].component, 0u);
+    EXPECT_EQ(
+        log.infos,
+        (std::vector<std::string>{
+            "repaired: context 0: its 2 components had ids far apart, up to 2000000; they take slots 0 "
+            "to 1 now, in the order of their ids",
+            "repaired: context 1: its 1 vertices had ids far apart, up to 100000; they take slots 0 to 0 "
+            "now, in the order of their ids",
+            "repaired: context 1: its 1 components had ids far apart, up to 100000; they take slots 0 to "
+            "0 now, in the order of their ids"}));
+
+    // What it saves loads as it is.
+    const std::string saved = logged->documentText("");
+    logged->save(file("dense.json"));
+    log.infos.clear();
+    ASSERT_EQ(outcome([&] { logged->load(file("dense.json")); }), "");
+    EXPECT_TRUE(log.infos.empty());
+    EXPECT_EQ(logged->documentText(""), saved);
+
+    // Edits with undo cost the elements: a record of the whole workspace copies three small levels.
+    editor::Context& ctx = *logged->contexts[0];
+    {
+        editor::HistoryScope scope(logged->history, std::make_unique<editor::RecordDelta>("move", 1));
+        ctx.components[1].pos.x += 16.0f;
+    }
+    {
+        editor::HistoryScope scope(logged->history, std::make_unique<editor::RecordDelta>("add", 0));
+        ctx.addVertex();
+    }
+    EXPECT_LT(logged->history.memoryUsage(), 64u * 1024u);
+    logged->history.undo();
+    logged->history.undo();
+    EXPECT_EQ(logged->documentText(""), saved);
 }
 
 TEST_F(DocumentFile, TraceLayersFromWireColoursWithoutAny) {
@@ -429,7 +497,43 @@ TEST_F(DocumentFile, RefusedFilesLeaveTheDocumentUntouched) {
         {R"({"contexts":[{"context":0},[1,2]]})",
          "aborted: Failed to load json: contexts item 1 has no usable \"context\""},
         {R"({"contexts":[{"context":0},{"context":-1}]})",
-         "aborted: Failed to load json: contexts item 1 has no usable \"context\""},
+         "aborted: Failed to load json: contexts item 1: \"context\" -1 is out of range"},
+        // Read as the writer writes it: its low 32 bits would make it the root.
+        {R"({"contexts":[{"context":0},{"context":4294967296}]})",
+         "aborted: Failed to load json: contexts item 1: \"context\" 4294967296 is out of range"},
+        {R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":4294967295,"group":0}]}],
+            "group_defs":[{"index":0}]})",
+         "aborted: Failed to load json: context 0: component 0 names context 4294967295, which does not "
+         "exist"},
+        {R"({"contexts":[{"context":0,"vertices":[{"id":0},{"id":1}],"segments":[{"id":3,"a":-1,"b":1}]}]})",
+         "aborted: Failed to load json: context 0: segment 3: \"a\" -1 is out of range"},
+        {R"({"contexts":[{"context":0,"vertices":[{"id":0,"connected":[{"idx":4294967296,"type":0}]}]}]})",
+         "aborted: Failed to load json: context 0: vertex 0: \"idx\" 4294967296 is out of range"},
+        {R"({"contexts":[{"context":0,"components":[{"id":2,"type":1,"connected":[-3]}]}]})",
+         "aborted: Failed to load json: context 0: component 2: \"connected\" -3 is out of range"},
+        {R"({"contexts":[{"context":0}],"group_defs":[{"index":0,"io":[{"component":-1}]}]})",
+         "aborted: Failed to load json: group definition 0: \"component\" -1 is out of range"},
+        {R"({"contexts":[{"context":0}],"group_defs":[{"index":4294967297}]})",
+         "aborted: Failed to load json: group_defs item 0: \"index\" 4294967297 is out of range"},
+        {R"({"contexts":[{"context":0}],"trace_layers":[{"id":-2}]})",
+         "aborted: Failed to load json: trace_layers item 0: \"id\" -2 is out of range"},
+        // A level whose ids were made dense is reported by the file's ids.
+        {R"({"contexts":[{"context":0,"vertices":[{"id":4194303}],"components":[{"id":9,"type":1,"connected":[77]}]}]})",
+         "aborted: Failed to load json: context 0: component 9 has pin vertex 77, which does not exist"},
+        {R"({"contexts":[{"context":0,"vertices":[{"id":5,"connected":[{"idx":3000000,"type":1}]}],
+            "components":[{"id":3000000,"type":1,"y":"nan"}]}]})",
+         "aborted: Failed to load json: context 0: component 3000000 has a coordinate that is not finite"},
+        // Numbers no float holds, in every kind of object alike.
+        {R"({"contexts":[{"context":0}],"group_defs":[{"index":0,"x1":1e39}]})",
+         "aborted: Failed to load json: group definition 0 has a coordinate that is not finite"},
+        {R"({"contexts":[{"context":0}],"group_defs":[{"index":0,"io":[{"component":0,"y2":"-inf"}]}]})",
+         "aborted: Failed to load json: group definition 0 has a coordinate that is not finite"},
+        {R"({"contexts":[{"context":0}],"image_layers":[{"fname":"","x":1e39}]})",
+         "aborted: Failed to load json: image_layers item 0 has a number that is not finite"},
+        {R"({"contexts":[{"context":0}],"image_layers":[{"fname":""},{"fname":"","alpha":"nan"}]})",
+         "aborted: Failed to load json: image_layers item 1 has a number that is not finite"},
+        {R"({"contexts":[{"context":0,"components":[{"id":0,"type":1,"y":-1e39}]}]})",
+         "aborted: Failed to load json: context 0: component 0 has a coordinate that is not finite"},
         {R"({"contexts":[{"context":0},{"context":5000000}]})",
          "aborted: Failed to load json: context index 5000000 is out of range"},
         {R"({"contexts":[{"context":0,"vertices":[{"id":0}],"segments":[{"id":4,"a":0,"b":99}]}]})",
@@ -451,7 +555,7 @@ TEST_F(DocumentFile, RefusedFilesLeaveTheDocumentUntouched) {
         {R"({"contexts":[{"context":0}],"trace_layers":[{"id":0},{"id":9000000}]})",
          "aborted: Failed to load json: trace layer id 9000000 is out of range"},
         // Past the table sizes no drawing reaches, also where the file's item count would allow it.
-        {R"({"contexts":[{"context":0}],"group_defs":[{"index":4294967297}],"trace_layers":[{"id":3141465.97}]})",
+        {R"({"contexts":[{"context":0}],"group_defs":[{"index":1}],"trace_layers":[{"id":3141465.97}]})",
          "aborted: Failed to load json: trace layer id 3141465 is out of range"},
         {R"({"contexts":[{"context":0}],"trace_layers":[{"id":1048576}]})",
          "aborted: Failed to load json: trace layer id 1048576 is out of range"},

@@ -64,10 +64,12 @@ TEST_F(DrawingCheckTest, BrokenFilesAreRefusedWithTheirFirstProblem) {
         {R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":1,"group":0}]},{"context":2}],
             "group_defs":[{"index":0}]})",
          "context 0: component 0 names context 1, which does not exist"},
-        {R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":1,"group":0}]},{"context":1}],
+        {R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":1,"group":0}]},
+              {"context":1,"vertices":[{"id":0}],"components":[{"id":0,"type":1,"connected":[0]}]}],
             "group_defs":[{"index":0,"io":[{"component":0}]}]})",
          "context 0: component 0 has 0 pins, its group definition 0 has 1"},
-        {R"({"contexts":[{"context":0},{"context":1,"parent":0,"components":[{"id":0,"type":9,"context":1,"group":0}]}],
+        {R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":1,"group":0}]},
+              {"context":1,"parent":0,"components":[{"id":0,"type":9,"context":1,"group":0}]}],
             "group_defs":[{"index":0}]})",
          "context 1: component 0 places context 1, which contains it"},
         {R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":1,"group":0}]},
@@ -137,6 +139,30 @@ TEST_F(DrawingCheckTest, DamagedWiresAndReferencesAreRepairedAndSaveToAFileThatL
          {"repaired: context 1: its parent context 5 does not exist; context 0, which places it, became its "
           "parent"},
          0},
+        // Repairs in a level whose ids were made dense name its elements by the file's ids.
+        {R"({"contexts":[{"context":0,"vertices":[{"id":0},{"id":1,"x":64}],"segments":[{"id":4000000,"a":0,"b":1}]}]})",
+         {"repaired: context 0: its 1 segments had ids far apart, up to 4000000; they take slots 0 to 0 now, "
+          "in "
+          "the order of their ids",
+          "repaired: context 0: vertex 0 did not name segment 4000000 ending there; the reference was added",
+          "repaired: context 0: vertex 1 did not name segment 4000000 ending there; the reference was added"},
+         1},
+        // A level nothing places goes with its parent there, as the edits leave none: else deleting
+        // the parent's placement saves it with a missing parent, which the next load drops.
+        {R"({"contexts":[{"context":0},{"context":1,"parent":0}]})",
+         {"repaired: context 1: nothing places it; the context was dropped"},
+         0},
+        {R"({"contexts":[{"context":0,"parent":3},{"context":2},{"context":3,"parent":0}]})",
+         {"repaired: context 2: nothing places it; the context was dropped",
+          "repaired: context 3: nothing places it; the context was dropped",
+          "repaired: context 0: its parent context 3 does not exist; the root has none"},
+         0},
+        {R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":1,"group":0}]},{"context":1,"parent":0},
+              {"context":2,"parent":1},{"context":3,"parent":2,"components":[{"id":0,"type":9,"context":2,"group":0}]}],
+            "group_defs":[{"index":0}]})",
+         {"repaired: context 2: nothing places it; the context was dropped",
+          "repaired: context 3: nothing places it; the context was dropped"},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -149,6 +175,62 @@ TEST_F(DrawingCheckTest, DamagedWiresAndReferencesAreRepairedAndSaveToAFileThatL
         log.infos.clear();
         ASSERT_EQ(load(core::readFile(base.dir.file("out.json"))), "");
         EXPECT_TRUE(log.infos.empty()) << "the repaired drawing saves as a sound one";
+        EXPECT_EQ(doc->documentText(""), repaired);
+    }
+}
+
+// A group pin naming no port of its level (a port an earlier version left named after deleting it, or
+// a number edited by hand) goes from the definition and from the placement, with its pin
+// vertex and the wire there; the other pin keeps its wire.
+TEST_F(DrawingCheckTest, GroupPinsNamingNoComponentAreDroppedWithTheirPinVertices) {
+    const auto file = [](const std::string& component) {
+        return R"({"contexts":[{"context":0,"vertices":[{"id":0,"x":-32,"connected":[{"idx":0,"type":9},
+              {"idx":0,"type":0}]},{"id":1,"x":32,"connected":[{"idx":0,"type":9},{"idx":1,"type":0}]},
+              {"id":2,"x":-96,"connected":[{"idx":0,"type":0}]},{"id":3,"x":96,"connected":[{"idx":1,"type":0}]}],
+            "segments":[{"id":0,"a":0,"b":2},{"id":1,"a":1,"b":3}],
+            "components":[{"id":0,"type":9,"context":1,"group":0,"connected":[0,1]}]},
+          {"context":1,"parent":0,"vertices":[{"id":0,"connected":[{"idx":0,"type":1}]},
+              {"id":1,"connected":[{"idx":2,"type":1}]},{"id":2,"connected":[{"idx":3,"type":5}]}],
+            "components":[{"id":0,"type":1,"connected":[0]},{"id":2,"type":1,"connected":[1]},
+              {"id":3,"type":5,"connected":[2]}]}],
+          "group_defs":[{"index":0,"io":[{"component":0,"x1":-32},{"component":)" +
+               component + R"(,"x1":32}]}]})";
+    };
+    const struct {
+        const char* component;
+        const char* repair;
+    } cases[] = {
+        {"1", "repaired: group definition 0: pin 1 named component 1 of context 1, which does not exist; the "
+              "pin was dropped"},
+        {"7", "repaired: group definition 0: pin 1 named component 7 of context 1, which does not exist; the "
+              "pin was dropped"},
+        {"3", "repaired: group definition 0: pin 1 named component 3 of context 1, which is no Input, Output "
+              "or IO; the pin was dropped"},
+        // What a pin of -1 was saved as.
+        {"4294967295", "repaired: group definition 0: pin 1 named component 4294967295 of context 1, which "
+                       "does not exist; the pin was dropped"},
+    };
+    ASSERT_EQ(load(file("2")), "") << "the sound file";
+    EXPECT_EQ(doc->group_defs[0].io.size(), 2u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.component);
+        log.infos.clear();
+        ASSERT_EQ(load(file(c.component)), "");
+        EXPECT_EQ(log.infos, std::vector<std::string>{c.repair});
+        ASSERT_EQ(doc->group_defs[0].io.size(), 1u);
+        EXPECT_EQ(doc->group_defs[0].io[0].x1, -32.0f);
+        const editor::Context& root = *doc->contexts[0];
+        EXPECT_EQ(root.components[0].connected, std::vector<std::uint32_t>{0});
+        EXPECT_TRUE(root.vertices[1].invalid());
+        EXPECT_EQ(root.countSegments(), 1u);
+        EXPECT_TRUE(root.vertices[3].connected.empty()) << "its wire went with the pin";
+        EXPECT_EQ(root.vertices[0].connected.size(), 2u);
+
+        const std::string repaired = doc->documentText("");
+        doc->save(base.dir.file("out.json"));
+        log.infos.clear();
+        ASSERT_EQ(load(core::readFile(base.dir.file("out.json"))), "");
+        EXPECT_TRUE(log.infos.empty());
         EXPECT_EQ(doc->documentText(""), repaired);
     }
 }

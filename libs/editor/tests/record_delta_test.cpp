@@ -429,6 +429,40 @@ TEST_F(RecordDeltaTest, ADeletedGroupComesBackInItsSlotAndGoesAgainOnRedo) {
     EXPECT_EQ(doc->current, &root());
 }
 
+// A file may number a level or a definition far past the others (the slots between are free): a
+// record of the whole workspace costs what changed, not those free slots, and still puts the
+// tables back as they were.
+TEST_F(RecordDeltaTest, FreeSlotsOfFarLevelsAndDefinitionsCostNothing) {
+    constexpr std::uint32_t far = 100000;
+    doc->contexts.resize(far + 1);
+    doc->contexts[far] = std::make_unique<Context>(*doc, far, 0);
+    drawing::addComponent(*doc->contexts[far], ComponentType::Input, {0, 0});
+    doc->group_defs.resize(far + 1);
+    doc->group_defs[far].index = far;
+    doc->group_defs[far].name = "far";
+    const std::vector<ContextSnapshot> before = workspaceState();
+
+    RecordDelta* r = record("rename", 1, [&] {
+        doc->group_defs[far].name = "renamed";
+        drawing::addComponent(*doc->contexts[far], ComponentType::Output, {64, 0});
+        doc->group_defs.resize(far + 3);
+    });
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->groupDefsChanged);
+    EXPECT_EQ(r->groupDefSlots, std::vector<std::uint32_t>{far});
+    EXPECT_EQ(r->contextsBefore.size(), 1u);
+    EXPECT_LT(r->memorySize(), 16u * 1024u);
+
+    history.undo();
+    EXPECT_TRUE(sameState(workspaceState(), before));
+    ASSERT_EQ(doc->group_defs.size(), far + 1u);
+    EXPECT_EQ(doc->group_defs[far].name, "far");
+    history.redo();
+    ASSERT_EQ(doc->group_defs.size(), far + 3u);
+    EXPECT_EQ(doc->group_defs[far].name, "renamed");
+    EXPECT_EQ(doc->contexts[far]->countComponents(), 2u);
+}
+
 TEST_F(RecordDeltaTest, UndoOfALayerColourKeepsTheUsersVisibilityAndLock) {
     RecordDelta* r = record("recolour layer", 1, [&] { doc->trace_layers[1].color = 0xff123456u; });
     ASSERT_NE(r, nullptr);

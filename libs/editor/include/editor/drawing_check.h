@@ -17,7 +17,10 @@
 
 #include "editor/context.h"
 #include "editor/group_def.h"
+#include "editor/serialize_elements.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +29,27 @@ namespace editor {
 
 class ComponentTable;
 
+// The file's ids of the levels whose element ids a load made dense, by context: the messages name
+// their elements as the file does.
+using FileIds = std::map<std::uint32_t, DenseIds>;
+
 struct DrawingCheck {
     std::string problem;              // the first problem that refuses the drawing; empty when it passes
     std::vector<std::string> repairs; // one line per repair made, "repaired: context 0: ..."
 };
+
+// The repairs of a whole document, file or live, before checkDrawing; they need every level, so a
+// paste (which holds only its own) does not run them. The element indices must be inside their tables.
+//   a level that no placement reached from the root leads to goes, its parent missing or not (the
+//   edits free a level with its last placement); a kept level whose parent does not exist takes the
+//   lowest level placing it as parent; a root whose parent does not exist then has none
+//   a group pin that names no port (live Input, Output or IO component) of a level its definition's
+//   placements show goes from
+//   the definition and from each placement whose pin count is up to date, with its pin vertex and the
+//   wires there unless another component has a pin on that vertex
+// One line per repair goes to result.repairs; nothing is refused here.
+void repairDocument(std::vector<std::unique_ptr<Context>>& contexts, std::vector<GroupDef>& defs,
+                    DrawingCheck& result, const FileIds* fileIds = nullptr);
 
 // Checks and repairs the contexts in place (null slots are free). The element indices must already be
 // inside their tables (checkContextIndices) and the root must have no parent. Stops at the first
@@ -37,6 +57,7 @@ struct DrawingCheck {
 // With libraryPins false, the pin counts of drawn kinds are not checked: the caller makes their pins
 // anew from the library (a paste).
 DrawingCheck checkDrawing(std::vector<std::unique_ptr<Context>>& contexts, const std::vector<GroupDef>& defs,
-                          const ComponentTable& table, bool libraryPins = true);
+                          const ComponentTable& table, bool libraryPins = true,
+                          const FileIds* fileIds = nullptr);
 
 } // namespace editor

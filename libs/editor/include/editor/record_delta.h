@@ -139,20 +139,27 @@ public:
     std::vector<ContextChange> contextsAfter;  // the same slots as they became
     std::uint64_t contextCountBefore = 0;
     std::uint64_t contextCountAfter = 0;
-    std::vector<GroupDef> groupDefsBefore; // kept only when groupDefsChanged
+    // Scope 1: the definition slots that changed (at capture: those not free), each with its value
+    // before and after, and the slot counts; the slots between kept their values. A table's free
+    // slots cost nothing here, however far a file numbered its definitions.
+    std::vector<GroupDef> groupDefsBefore;
     std::vector<GroupDef> groupDefsAfter;
     bool groupDefsChanged = false;
+    std::vector<std::uint32_t> groupDefSlots;
+    std::uint64_t groupDefCountBefore = 0;
+    std::uint64_t groupDefCountAfter = 0;
     std::vector<TraceLayer> traceLayersBefore; // kept only when traceLayersChanged
     std::vector<TraceLayer> traceLayersAfter;
     bool traceLayersChanged = false;
     std::uint32_t scope = 0;
-    std::vector<ContextSnapshot> snapshot; // scope 1: every slot as captured, released by finish
+    std::vector<ContextChange> snapshot; // scope 1: every live slot as captured, released by finish
     std::uint32_t contextIndex = InvalidIndex;
     std::vector<std::uint32_t> contextPath;
 
 private:
     void finishContext(Workspace& ws);
     void finishWorkspace(Workspace& ws);
+    void finishDefinitions(Workspace& ws);
     void restoreContext(Workspace& ws, bool before);
     std::uint64_t measure() const;
 

@@ -3,8 +3,11 @@
 //
 // Writers set keys in a fixed order, leave out keys at their default and write an empty list as null:
 // files are compared byte by byte, so that order is part of the format. Readers look keys up by name,
-// give a missing or unusable key its default, ignore unknown keys and append to list fields; apart
-// from out-of-range element ids (contextFromJson) they reject nothing. Bad content is found by
+// give a missing or unusable key its default, ignore unknown keys and append to list fields. An index
+// (an id, a wire end, a reference, a pin, a placement's context and definition, a group pin's component)
+// is read as the writers write it, a whole number from 0 to 4294967295; a number outside that range is
+// refused (core::json::error naming the file's number), since no reading of it survives a save. Apart
+// from that and out-of-range element ids (contextFromJson) they reject nothing. Bad content is found by
 // checkContextIndices.
 #pragma once
 
@@ -18,8 +21,15 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace editor {
+
+// The index `value` holds, as the readers read every index: a fraction is cut toward zero, a value
+// that is no number (null, missing, an object) gives `fallback`, and a number below 0 or past
+// 4294967295 throws core::json::error "\"<key>\" <the number as the file has it> is out of range".
+std::uint32_t indexFromJson(const core::Json& value, const char* key, std::uint32_t fallback);
 
 core::Json vertexToJson(const Vertex& vertex);
 void vertexFromJson(Vertex& vertex, const core::Json& json);
@@ -69,10 +79,38 @@ private:
     const core::Json& list_;
 };
 
+// One element table of a level read with its ids made dense: the file's id of each slot, the elements
+// first (ascending), then one free slot per id that something names but the file does not hold.
+struct DenseTable {
+    std::vector<std::uint32_t> fileIds;
+    std::size_t live = 0;                                    // slots holding the file's elements
+    std::unordered_map<std::uint32_t, std::uint32_t> absent; // file id to its added free slot
+    bool made() const { return !fileIds.empty(); }
+};
+struct DenseIds {
+    DenseTable vertices;
+    DenseTable segments;
+    DenseTable components;
+    bool any() const;
+};
+
+// Slot `slot` of a table as messages name it: the file's id where the table was made dense.
+std::string elementName(const DenseTable* fileIds, std::uint32_t slot);
+
 // contextFromJson with the three lists given apart. Besides each list's own bound, the three lists
 // together may take at most `maxSlots` slots: an id that would pass that is out of range as well.
-void contextFromLists(Context& context, const ElementItems& vertices, const ElementItems& segments,
-                      const ElementItems& components, std::int64_t maxSlots);
+// Returns the slots the ids ask for (each list's largest id plus one).
+// With `dense`, a list whose ids lie farther apart than its items explain (past items × 16 + 65,536
+// slots, within the id bound only through its floor) is put into consecutive slots in the order of its
+// ids, every index into it is turned accordingly, and `dense` tells the file's ids; such a level then
+// costs its items, not its largest id. Without it (the default), every element takes the slot its id
+// names.
+std::int64_t contextFromLists(Context& context, const ElementItems& vertices, const ElementItems& segments,
+                              const ElementItems& components, std::int64_t maxSlots,
+                              DenseIds* dense = nullptr);
+// The slot that the file's component id takes in a level read with `dense` (a free one added at the
+// end for an id the file does not hold); the id itself when the components kept their ids.
+std::uint32_t denseComponent(Context& context, DenseIds& dense, std::uint32_t id);
 
 core::Json groupDefToJson(const GroupDef& def);
 // Fills the definition; its pin list is replaced (emptied also when "io" is missing).
@@ -81,7 +119,8 @@ void groupDefFromJson(GroupDef& def, const core::Json& json);
 // The first problem of a read context, or "": a segment end, vertex reference or component pin beyond
 // its vector, a reference or component type above 10, an orientation above 7, or a coordinate that
 // is not finite. Free slots named by an in-range index pass.
-std::string checkContextIndices(const Context& context);
+// With `fileIds` (a level read with its ids made dense), elements are named by the file's ids.
+std::string checkContextIndices(const Context& context, const DenseIds* fileIds = nullptr);
 // checkContextIndices over every live context of the workspace: the first problem, or "".
 std::string checkWorkspaceIndices(const Workspace& workspace);
 
