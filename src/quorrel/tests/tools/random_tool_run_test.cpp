@@ -134,7 +134,7 @@ struct SelectionCheck {
 // Runs the gesture; when it leaves only selection steps (a double click with Shift toggles twice),
 // undoes and redoes them all, each time comparing the flags with those before and after it.
 void checkSelectionSteps(quorrel_test::RandomToolRun& r, SelectionCheck& check,
-                         const std::function<void()>& gesture) {
+                         const std::function<void()>& gesture, const std::string& what = "a gesture") {
     std::string& failure = check.failure;
     editor::Editor& ed = r.driver.ed();
     if (editMode(r) == nullptr) return;
@@ -158,7 +158,7 @@ void checkSelectionSteps(quorrel_test::RandomToolRun& r, SelectionCheck& check,
         if (ed.history.position == at) break;
     }
     if (failure.empty() && !sameFlags(editor::snapshotSelection(*ed.current), before))
-        failure = "undo of a selection step did not give back the flags before it";
+        failure = "undo of a selection step (" + what + ") did not give back the flags before it";
     r.driver.hold(keys::Shift);
     while (ed.history.position < end) {
         const std::uint32_t at = ed.history.position;
@@ -169,12 +169,13 @@ void checkSelectionSteps(quorrel_test::RandomToolRun& r, SelectionCheck& check,
     r.driver.release(keys::Shift);
     r.driver.release(keys::Control);
     if (failure.empty() && !sameFlags(editor::snapshotSelection(*ed.current), after))
-        failure = "redo of a selection step did not give back the flags after it";
+        failure = "redo of a selection step (" + what + ") did not give back the flags after it";
 }
 
 void addEditModeActions(quorrel_test::RandomToolRun& run, SelectionCheck& check) {
-    auto checked = [&check](quorrel_test::RandomToolRun& r, const std::function<void()>& gesture) {
-        checkSelectionSteps(r, check, gesture);
+    auto checked = [&check](quorrel_test::RandomToolRun& r, const std::function<void()>& gesture,
+                            const std::string& what = "a gesture") {
+        checkSelectionSteps(r, check, gesture, what);
     };
     run.add("edit click", 4, [checked](quorrel_test::RandomToolRun& r) {
         const int modifiers = r.uniform(0, 3);
@@ -255,38 +256,41 @@ void addEditModeActions(quorrel_test::RandomToolRun& run, SelectionCheck& check)
             vertices > 0 ? static_cast<std::uint32_t>(r.uniform(0, vertices - 1)) : InvalidIndex;
         const bool live = c != InvalidIndex && ed.current->components[c].valid();
         const int which = r.uniform(0, 8);
-        checked(r, [&r, tool, &ed, c, v, live, which] {
-            switch (which) {
-            case 0:
-                tool->selectAll();
-                break;
-            case 1:
-                tool->selectNone();
-                break;
-            case 2:
-                tool->invertSelection();
-                break;
-            case 3:
-                if (live) tool->selectConnected(c);
-                break;
-            case 4:
-                tool->selectUnnamedGroups();
-                break;
-            case 5:
-                tool->selectSameNamedGroups(c);
-                break;
-            case 6:
-                tool->selectIdenticalGroups(c);
-                break;
-            case 7:
-                ed.editOps.selectLinked(v, r.uniform(0, 1) == 0 ? c : InvalidIndex);
-                break;
-            default:
-                ed.editOps.selectLinkedWire();
-                break;
-            }
-            r.frame();
-        });
+        checked(
+            r,
+            [&r, tool, &ed, c, v, live, which] {
+                switch (which) {
+                case 0:
+                    tool->selectAll();
+                    break;
+                case 1:
+                    tool->selectNone();
+                    break;
+                case 2:
+                    tool->invertSelection();
+                    break;
+                case 3:
+                    if (live) tool->selectConnected(c);
+                    break;
+                case 4:
+                    tool->selectUnnamedGroups();
+                    break;
+                case 5:
+                    tool->selectSameNamedGroups(c);
+                    break;
+                case 6:
+                    tool->selectIdenticalGroups(c);
+                    break;
+                case 7:
+                    ed.editOps.selectLinked(v, r.uniform(0, 1) == 0 ? c : InvalidIndex);
+                    break;
+                default:
+                    ed.editOps.selectLinkedWire();
+                    break;
+                }
+                r.frame();
+            },
+            "select command " + std::to_string(which));
     });
     run.add("menu operation", 5, [](quorrel_test::RandomToolRun& r) {
         editor::ToolEditMode* tool = editMode(r);
