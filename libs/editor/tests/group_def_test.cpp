@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace editor::testing {
@@ -272,6 +273,75 @@ TEST_F(SyncTest, APlacementNotUpToDateGetsFreshPins) {
 
     EXPECT_EQ(ws.syncPlacementPins(InvalidIndex, {}), 0u);
     EXPECT_EQ(ws.syncPlacementPins(99, {}), 0u);
+}
+
+// Ports deleted, mirrored, added and moved inside the contents: the definition and the linked
+// placement in another level follow. A pin whose port survives keeps its vertex and wires, and its
+// place while nothing was added; an added port lays the pins out anew.
+TEST_F(SyncTest, PlacementsFollowThePortsOfTheirContents) {
+    Context& contents = *ws.contexts[ctx.components[p].context_index];
+    const std::uint32_t k = contents.index;
+    const std::vector<std::uint32_t> pins = ctx.components[p].connected;
+    const std::vector<IoEntry> io = def(p).io;
+    EXPECT_FALSE(ws.groupPortsChanged(k));
+    EXPECT_EQ(ws.syncGroupPorts(k), 0u);
+    EXPECT_EQ(ws.syncGroupPorts(ctx.index), 0u) << "the root is nobody's contents";
+    EXPECT_EQ(ws.syncGroupPorts(999), 0u);
+
+    contents.components[1].pos.y = 99; // moved along its side: the group editor's to lay out
+    EXPECT_FALSE(ws.groupPortsChanged(k));
+
+    contents.selectComponent(contents.components[1], true);
+    contents.deleteSelection();
+    EXPECT_TRUE(ws.groupPortsChanged(k));
+    EXPECT_EQ(ws.syncGroupPorts(k), 1u);
+    EXPECT_FALSE(ws.groupPortsChanged(k));
+    expectIo(def(p).io, {io[0], io[2]});
+    EXPECT_EQ(ctx.components[p].connected, (std::vector<std::uint32_t>{pins[0], pins[2]}));
+    EXPECT_TRUE(ctx.vertices[pins[1]].invalid());
+    EXPECT_TRUE(refs(outside[1]).empty());
+    EXPECT_EQ(refs(outside[2]).size(), 1u);
+    expectPinsInPlace(ctx, p);
+    expectPinsInPlace(*other, q);
+
+    // A mirrored port is no pin.
+    contents.components[0].transfo = 4;
+    EXPECT_EQ(ws.syncGroupPorts(k), 1u);
+    EXPECT_EQ(ctx.components[p].connected, (std::vector<std::uint32_t>{pins[2]}));
+    EXPECT_EQ(other->components[q].connected.size(), 1u);
+
+    // An added Output on the right: laid out anew, the surviving pin keeps its vertex and wire.
+    const std::uint32_t out = contents.addComponent(ComponentType::Output, {0, 0}, 2, false);
+    EXPECT_EQ(ws.syncGroupPorts(k), 1u);
+    ASSERT_EQ(def(p).io.size(), 2u);
+    EXPECT_EQ(def(p).io[out < 2 ? 0 : 1].component, out);
+    EXPECT_TRUE(def(p).io[out < 2 ? 0 : 1].out);
+    EXPECT_NE(std::find(ctx.components[p].connected.begin(), ctx.components[p].connected.end(), pins[2]),
+              ctx.components[p].connected.end());
+    EXPECT_EQ(refs(outside[2]).size(), 1u);
+    expectPinsInPlace(ctx, p);
+    expectPinsInPlace(*other, q);
+}
+
+// Contents copied with a nested placement share its definition: when the ports of one copy change,
+// its placements take a definition of their own and the other copy's keep theirs.
+TEST_F(SyncTest, ADefinitionShownWithOtherContentsIsSplitOff) {
+    const std::uint32_t k = ctx.components[p].context_index;
+    const std::uint32_t copy = ws.contexts[k]->cloneContext(0);
+    other->components[q].context_index = copy; // q now shows the copy, with p's definition
+    Context& contents = *ws.contexts[k];
+    contents.selectComponent(contents.components[0], true);
+    contents.deleteSelection();
+    EXPECT_EQ(ws.syncGroupPorts(k), 1u);
+    const std::uint32_t own = ctx.components[p].group_index;
+    EXPECT_NE(own, d);
+    EXPECT_EQ(ws.group_defs[own].index, own);
+    EXPECT_EQ(def(p).io.size(), 2u);
+    EXPECT_EQ(ctx.components[p].connected.size(), 2u);
+    EXPECT_EQ(other->components[q].group_index, d);
+    EXPECT_EQ(ws.group_defs[d].io.size(), 3u);
+    EXPECT_EQ(other->components[q].connected.size(), 3u);
+    EXPECT_FALSE(ws.groupPortsChanged(copy));
 }
 
 TEST_F(SyncTest, RepositionMovesUpToDatePlacementsAndRefreshesTheGrid) {

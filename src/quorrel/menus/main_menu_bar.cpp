@@ -322,28 +322,23 @@ void MainMenuBar::buildEditMenu() {
 void MainMenuBar::buildSelectMenu() {
     Editor* ed = editor;
     const std::shared_ptr<wy::ui::Menu> select = addTopMenu(*rightBar, "menu.select");
+    // Each change of the selection is a step of its own, as the keys named in the hints make it.
     addTranslatedAction(
         select, "select.all",
         [ed] {
-            if (!ed->currentTool) return;
-            ed->currentTool->verticesSelectAll(true);
-            ed->currentTool->componentsSelectAll(true);
+            if (ed->currentTool) ed->editOps.selectAll(true);
         },
         "A");
     addTranslatedAction(
         select, "select.none",
         [ed] {
-            if (!ed->currentTool) return;
-            ed->currentTool->verticesSelectAll(false);
-            ed->currentTool->componentsSelectAll(false);
+            if (ed->currentTool) ed->editOps.selectAll(false);
         },
         "Alt A");
     addTranslatedAction(
         select, "select.invert",
         [ed] {
-            if (!ed->currentTool) return;
-            ed->currentTool->verticesToggleSelection();
-            ed->currentTool->componentsToggleSelection();
+            if (ed->currentTool) ed->editOps.invertSelection();
         },
         "Ctrl I");
 }

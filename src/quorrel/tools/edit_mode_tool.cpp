@@ -489,32 +489,27 @@ void ToolEditMode::invertSelection() {
 
 void ToolEditMode::selectConnected(std::uint32_t c) {
     Context& ctx = *editor->current;
-    SelectionSnapshot before = snapshotSelection(ctx);
+    const SelectionSnapshot before = snapshotSelection(ctx);
     std::vector<std::uint32_t> vertices;
     std::vector<std::uint32_t> components;
+    // The walk also trims dangling ends of the selection it found, elements it did not list among
+    // them: the step is what changed, not what it lists.
     ctx.collectConnected(c, vertices, components);
-    if (vertices.empty() && components.empty()) return;
-    editor->history.pushSelection(std::make_unique<RecordSelection>(
-        std::move(vertices), std::move(components), RecordSelection::Select, std::move(before)));
+    recordSelectionChange(*editor, before);
 }
 
 namespace {
 
-// Selects every valid placement of the context that `matches`; the step lists those selected then.
+// Selects every valid placement of the context that `matches`, as one selection step.
 template <class Matches>
 void selectPlacements(Editor& ed, Matches matches) {
     Context& ctx = *ed.current;
-    SelectionSnapshot before = snapshotSelection(ctx);
-    std::vector<std::uint32_t> listed;
-    for (std::uint32_t i = 0; i < ctx.components.size(); ++i) {
-        Component& c = ctx.components[i];
+    const SelectionSnapshot before = snapshotSelection(ctx);
+    for (Component& c : ctx.components) {
         if (c.invalid() || c.type != ComponentType::Group || !matches(c)) continue;
         ctx.selectComponent(c, true);
-        if (c.selected) listed.push_back(i);
     }
-    if (listed.empty()) return;
-    ed.history.pushSelection(std::make_unique<RecordSelection>(
-        std::vector<std::uint32_t>{}, std::move(listed), RecordSelection::Select, std::move(before)));
+    recordSelectionChange(ed, before);
 }
 
 } // namespace

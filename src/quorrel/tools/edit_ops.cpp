@@ -234,7 +234,14 @@ void EditOps::updateMove() {
         else
             leftReleaseConsumed = true; // a drag's release, or a click released within this frame
         std::unique_ptr<PendingRecord> record = std::move(pendingRecord);
-        if (record) record->end();
+        if (record) {
+            const History& history = editor.history;
+            const RecordBase* made =
+                record->active && !history.entries.empty() ? history.entries.back().record.get() : nullptr;
+            record->end();
+            // A port deleted while the move was in flight takes its pins along in the move's step.
+            followGroupPorts(editor, ctx->index, made);
+        }
     } else if (in.mousePressed(kRight)) {
         reset();
         // A click released within this frame leaves no release to wait for.
@@ -252,6 +259,7 @@ void EditOps::reset() {
         std::unique_ptr<PendingRecord> record = std::move(pendingRecord);
         record->commit = false;
         record->end();
+        if (editor.current != nullptr) followGroupPorts(editor, editor.current->index, nullptr);
     }
     if (editor.input->mouseDown(kLeft)) awaitLeftRelease = true;
     if (state == 1 && editor.current != nullptr) {
@@ -307,14 +315,12 @@ void EditOps::selectLinked(std::uint32_t vertex, std::uint32_t component) {
     const std::size_t componentCount = ctx.components.size();
     std::vector<bool> vertexSeen(vertexCount);
     std::vector<bool> componentSeen(componentCount);
-    SelectionSnapshot before = snapshotSelection(ctx);
+    const SelectionSnapshot before = snapshotSelection(ctx);
     std::vector<std::uint32_t> vertexStack;
     std::vector<std::uint32_t> componentStack;
     if (vertex < vertexCount) vertexStack.push_back(vertex);
     if (component < componentCount) componentStack.push_back(component);
 
-    std::vector<std::uint32_t> vertices;
-    std::vector<std::uint32_t> components;
     while (!vertexStack.empty() || !componentStack.empty()) {
         while (!vertexStack.empty()) {
             const std::uint32_t v = vertexStack.back();
@@ -323,7 +329,6 @@ void EditOps::selectLinked(std::uint32_t vertex, std::uint32_t component) {
             vertexSeen[v] = true;
             Vertex& vx = ctx.vertices[v];
             ctx.selectVertex(vx, true);
-            if (vx.selected) vertices.push_back(v);
             for (const NodeRef& r : vx.connected) {
                 if (r.type != ComponentType::Wire) {
                     componentStack.push_back(r.index);
@@ -341,13 +346,10 @@ void EditOps::selectLinked(std::uint32_t vertex, std::uint32_t component) {
             componentSeen[n] = true;
             Component& c = ctx.components[n];
             ctx.selectComponent(c, true);
-            if (c.selected) components.push_back(n);
             for (const std::uint32_t pin : c.connected) vertexStack.push_back(pin);
         }
     }
-    if (vertices.empty() && components.empty()) return;
-    editor.history.pushSelection(std::make_unique<RecordSelection>(
-        std::move(vertices), std::move(components), RecordSelection::Select, std::move(before)));
+    recordSelectionChange(editor, before);
 }
 
 void EditOps::selectLinkedAtCursor() {
@@ -375,10 +377,8 @@ void EditOps::selectLinkedWire() {
     if (ctxp == nullptr) return;
     Context& ctx = *ctxp;
     ctx.clearVisitedFlag();
-    SelectionSnapshot before = snapshotSelection(ctx);
+    const SelectionSnapshot before = snapshotSelection(ctx);
     std::vector<std::uint32_t> reached;
-    std::vector<std::uint32_t> vertices;
-    std::vector<std::uint32_t> components;
     // The walk marks `visited`; the marks go also when a selection throws halfway.
     struct ClearVisited {
         Context& ctx;
@@ -407,21 +407,17 @@ void EditOps::selectLinkedWire() {
                 if (r.type == ComponentType::Wire || !liveComponent(ctx, r.index)) continue;
                 Component& c = ctx.components[r.index];
                 ctx.selectComponent(c, true);
-                if (c.selected) components.push_back(r.index);
             }
             return;
         }
         ctx.selectVertex(w, true);
-        if (w.selected) vertices.push_back(index);
     };
     for (std::uint32_t i = 0; i < ctx.vertices.size(); ++i) {
         const Vertex& v = ctx.vertices[i];
         if (!v.valid() || !(v.selected || v.selected_component)) continue;
         ctx.floodfill(i, visit);
     }
-    if (vertices.empty() && components.empty()) return;
-    editor.history.pushSelection(std::make_unique<RecordSelection>(
-        std::move(vertices), std::move(components), RecordSelection::Select, std::move(before)));
+    recordSelectionChange(editor, before);
 }
 
 } // namespace editor

@@ -4,8 +4,11 @@
 
 #include "editor.h"
 
+#include "editor/selection_records.h"
+
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace editor {
 
@@ -52,6 +55,51 @@ std::string layerDisplayName(const Document& document, std::uint32_t layer) {
     const std::string& name = document.traceLayer(layer).name;
     if (!name.empty()) return name;
     return "layer " + std::to_string(static_cast<std::uint64_t>(layer) + 1);
+}
+
+void recordSelectionChange(Editor& editor, const SelectionSnapshot& before) {
+    if (editor.current == nullptr) return;
+    const Context& ctx = *editor.current;
+    const auto was = [](const std::vector<std::uint8_t>& flags, std::size_t i) {
+        return i < flags.size() && flags[i] != 0;
+    };
+    std::vector<std::uint32_t> gainedVertices;
+    std::vector<std::uint32_t> lostVertices;
+    for (std::uint32_t i = 0; i < ctx.vertices.size(); ++i) {
+        const Vertex& v = ctx.vertices[i];
+        if (v.invalid() || v.selected == was(before.vertexSelected, i)) continue;
+        (v.selected ? gainedVertices : lostVertices).push_back(i);
+    }
+    std::vector<std::uint32_t> gainedComponents;
+    std::vector<std::uint32_t> lostComponents;
+    for (std::uint32_t i = 0; i < ctx.components.size(); ++i) {
+        const Component& c = ctx.components[i];
+        if (c.invalid()) continue;
+        if (c.selected != was(before.componentSelected, i)) {
+            (c.selected ? gainedComponents : lostComponents).push_back(i);
+            continue;
+        }
+        // Selected again: selecting wrote the pins' flags, which may have been clear.
+        if (!c.selected) continue;
+        const bool pinsGained = std::any_of(c.connected.begin(), c.connected.end(), [&](std::uint32_t pin) {
+            return pin < ctx.vertices.size() && ctx.vertices[pin].selected_component &&
+                   !was(before.vertexComponentSelected, pin);
+        });
+        if (pinsGained) gainedComponents.push_back(i);
+    }
+    History& history = editor.history;
+    const bool gained = !gainedVertices.empty() || !gainedComponents.empty();
+    const bool lost = !lostVertices.empty() || !lostComponents.empty();
+    if (gained) {
+        history.pushSelection(std::make_unique<RecordSelection>(
+            std::move(gainedVertices), std::move(gainedComponents), RecordSelection::Select, before));
+    }
+    if (lost) {
+        history.pushSelection(std::make_unique<RecordSelection>(
+            std::move(lostVertices), std::move(lostComponents), RecordSelection::Deselect, before));
+    }
+    // Without steps of their own, the last two steps may be earlier, separate changes.
+    if (gained && lost && !history.disabled && !history.open) history.mergeSelectionSteps();
 }
 
 int KeyRepeat::update(bool held, double now, double initialDelay, double rate) {

@@ -9,6 +9,7 @@
 // Contents
 //   ToolKind, ToolBase                               the contract between the frame and the tool
 //   layerDisplayName                                 the name of a trace layer in messages
+//   recordSelectionChange                            the selection step of a walk that selected
 //   KeyRepeat                                        auto-repeat of a held key
 //   DoubleClickDetector                              two clicks close in time and place
 #pragma once
@@ -74,6 +75,16 @@ public:
 
 // The trace layer's name in messages: its own, else "layer " and its position counted from 1.
 std::string layerDisplayName(const Document& document, std::uint32_t layer);
+
+struct SelectionSnapshot;
+class Editor;
+
+// The selection step of a command that changed the selection of the current context since `before`:
+// a "select" of the vertices and components that gained it (a component also when only its pins
+// did), then a "deselect" of those that lost it, the two joined into one step; each records exactly
+// the flags it changes, so undo and redo give back the selection before and after. Nothing when
+// nothing changed.
+void recordSelectionChange(Editor& editor, const SelectionSnapshot& before);
 
 // Auto-repeat of one held key or key pair. Times are seconds.
 struct KeyRepeat {

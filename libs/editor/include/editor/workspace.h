@@ -9,7 +9,7 @@
 //                           between levels, hit testing, editability, placements
 //   Checks, instances       enumerateInstances, checkLayers, checkJunctions
 //   Group pins              generateGroupIo, rebuildGroupIo, syncPlacementPins, repositionPlacementPins,
-//                           scaleGroupPlacement
+//                           scaleGroupPlacement, groupPortsChanged, syncGroupPorts
 //   reachableContexts       the contexts reachable from the root through Group placements
 #pragma once
 
@@ -213,6 +213,18 @@ public:
     // pin keeps its length) and moves the pins of every up-to-date placement. Nothing for a placement
     // that is not up to date.
     void scaleGroupPlacement(std::uint32_t c, core::Vec2 factor);
+    // Whether a definition shown by context k (named with k by some placement) lists other ports than
+    // k holds: a pin whose component is gone, is no longer a port (a mirrored or retyped one) or
+    // changed direction, or a port of k without a pin. Where a port sits does not count: the group
+    // editor lays the pins out.
+    bool groupPortsChanged(std::uint32_t k) const;
+    // Brings every definition shown by context k back to the ports k holds, and its placements with it
+    // (syncPlacementPins, in every context). With ports only removed, the others keep their box and
+    // pin geometry; with any port added or changed, the pins are laid out anew. A definition that
+    // placements also show with other contents (nested in a copied cell) is left to those: the
+    // placements that show k take a copy of it. Returns the definitions changed; 0 for the root and
+    // for k out of range or free.
+    std::uint32_t syncGroupPorts(std::uint32_t k);
     // --- end of group definitions and pins --------------------------------------------------------
 
 private:

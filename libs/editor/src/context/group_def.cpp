@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace editor {
 
@@ -39,6 +40,72 @@ void movePins(Context& context, const Component& placement, const std::vector<Io
         Vertex& v = checkedAt(context.vertices, placement.connected[i], "group pin: vertex");
         v.pos = {placement.pos.x + io[i].x1, placement.pos.y + io[i].y1};
     }
+}
+
+// The definitions that placements name together with context k, ascending; free ones left out.
+std::vector<std::uint32_t> definitionsShownBy(const Workspace& ws, std::uint32_t k) {
+    std::vector<std::uint32_t> defs;
+    for (const auto& slot : ws.contexts) {
+        if (!slot) continue;
+        for (const Component& c : slot->components) {
+            if (c.invalid() || c.type != ComponentType::Group || c.context_index != k) continue;
+            if (c.group_index >= ws.group_defs.size() || ws.group_defs[c.group_index].index == InvalidIndex)
+                continue;
+            defs.push_back(c.group_index);
+        }
+    }
+    std::sort(defs.begin(), defs.end());
+    defs.erase(std::unique(defs.begin(), defs.end()), defs.end());
+    return defs;
+}
+
+// Some placement of definition d shows another context than k.
+bool shownElsewhere(const Workspace& ws, std::uint32_t d, std::uint32_t k) {
+    for (const auto& slot : ws.contexts) {
+        if (!slot) continue;
+        for (const Component& c : slot->components) {
+            if (c.valid() && c.type == ComponentType::Group && c.group_index == d && c.context_index != k)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The box and pins `def` should have for the ports among `components`; false when it has them.
+// Pins whose port survives keep their geometry when nothing was added: a layout made in the group
+// editor stays.
+bool wantedPorts(const GroupDef& def, const std::vector<Component>& components, float unit,
+                 GroupDef& wanted) {
+    core::Vec2 low;
+    core::Vec2 high;
+    std::vector<IoEntry> io;
+    layoutGroupIo(components, low, high, io, unit);
+    const auto samePort = [](const IoEntry& a, const IoEntry& b) {
+        return a.component == b.component && a.out == b.out;
+    };
+    if (std::equal(io.begin(), io.end(), def.io.begin(), def.io.end(), samePort)) return false;
+
+    wanted = def;
+    std::unordered_map<std::uint32_t, bool> ports; // component -> out
+    for (const IoEntry& e : io) ports.emplace(e.component, e.out);
+    std::vector<IoEntry> kept;
+    for (const IoEntry& e : def.io) {
+        const auto it = ports.find(e.component);
+        if (it == ports.end() || it->second != e.out) continue;
+        const bool twice = std::any_of(kept.begin(), kept.end(),
+                                       [&e](const IoEntry& k) { return k.component == e.component; });
+        if (!twice) kept.push_back(e);
+    }
+    if (kept.size() == io.size()) {
+        wanted.io = std::move(kept);
+        return true;
+    }
+    wanted.io = std::move(io);
+    wanted.x1 = low.x;
+    wanted.y1 = low.y;
+    wanted.x2 = high.x;
+    wanted.y2 = high.y;
+    return true;
 }
 
 } // namespace
@@ -267,6 +334,55 @@ void Workspace::scaleGroupPlacement(std::uint32_t c, core::Vec2 factor) {
     }
     context.spatial.invalidate();
     repositionPlacementPins(d);
+}
+
+bool Workspace::groupPortsChanged(std::uint32_t k) const {
+    // A level without a parent (the root) is nobody's contents: no walk over the placements.
+    if (k >= contexts.size() || !contexts[k] || contexts[k]->parent == InvalidIndex) return false;
+    const std::vector<Component>& components = contexts[k]->components;
+    GroupDef wanted;
+    for (const std::uint32_t d : definitionsShownBy(*this, k))
+        if (wantedPorts(group_defs[d], components, unit, wanted)) return true;
+    return false;
+}
+
+std::uint32_t Workspace::syncGroupPorts(std::uint32_t k) {
+    if (k >= contexts.size() || !contexts[k] || contexts[k]->parent == InvalidIndex) return 0;
+    std::uint32_t changed = 0;
+    GroupDef wanted;
+    for (std::uint32_t d : definitionsShownBy(*this, k)) {
+        if (!wantedPorts(group_defs[d], contexts[k]->components, unit, wanted)) continue;
+        // Contents copied with their nested placements share those placements' definitions: the
+        // placements that show k take a definition of their own, the others keep d as it was.
+        if (shownElsewhere(*this, d, k)) {
+            const std::uint32_t own = addGroupDef();
+            GroupDef copy = group_defs[d];
+            // As a cloned cell: a generated picture belongs to one definition, a library icon is shared.
+            if (copy.thumb_lib != 1) {
+                copy.thumb_lib = 0;
+                copy.thumb = InvalidIndex;
+            }
+            copy.index = own;
+            group_defs[own] = std::move(copy);
+            for (const auto& slot : contexts) {
+                if (!slot) continue;
+                for (Component& c : slot->components) {
+                    if (c.valid() && c.type == ComponentType::Group && c.group_index == d &&
+                        c.context_index == k)
+                        c.group_index = own;
+                }
+            }
+            d = own;
+        }
+        GroupDef& def = group_defs[d];
+        def.x1 = wanted.x1;
+        def.y1 = wanted.y1;
+        def.x2 = wanted.x2;
+        def.y2 = wanted.y2;
+        syncPlacementPins(d, wanted.io);
+        ++changed;
+    }
+    return changed;
 }
 
 } // namespace editor

@@ -604,6 +604,17 @@ TEST_F(MenuBarTest, SelectEntriesActOnTheCurrentTool) {
     EXPECT_EQ(selected(), 1);
     EXPECT_TRUE(ed().current->components.at(1).selected);
 
+    // Each a step of its own: undoing them all gives back the flags of the start.
+    EXPECT_EQ(ed().history.entryName(0), "select all");
+    EXPECT_EQ(ed().history.entryName(1), "select none");
+    EXPECT_EQ(ed().history.entryName(2), "invert selection");
+    while (ed().history.position > 0) ed().history.undo();
+    EXPECT_EQ(selected(), 0);
+    ed().history.redo();
+    EXPECT_EQ(selected(), 2);
+    while (ed().history.position < ed().history.entries.size()) ed().history.redo();
+    EXPECT_EQ(selected(), 1);
+
     ed().currentTool.reset();
     for (const char* entry : {"All", "None", "Invert"}) {
         choose(selectMenu(), entry);

@@ -10,6 +10,7 @@
 
 #include "editor/selection_records.h"
 #include "lua/imgui_headless.h"
+#include "quorrel_test/consistency.h"
 #include "quorrel_test/memory_clipboard.h"
 #include "quorrel_test/panel_kit.h"
 #include "test_support/temp_dir.h"
@@ -18,6 +19,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -859,6 +861,206 @@ TEST_F(EditModeTest, SelectConnectedRecordsFromTheSnapshot) {
     undo();
     EXPECT_FALSE(cSel(n));
     EXPECT_FALSE(vSel(far));
+}
+
+// Reduced from the report: an Input wired out, loose, and a transistor, all selected; Select
+// connected circuit on the transistor trims the dangling wire end it did not list. The step holds
+// that too: undo gives back all three, redo the two it left.
+TEST_F(EditModeTest, SelectConnectedRecordsTheEndsItTrims) {
+    const std::uint32_t s = wire({0, 0}, {64, 0});
+    const std::uint32_t n = component(ComponentType::Nmos, {200, 64});
+    em().selectAll();
+    const editor::SelectionSnapshot all = editor::snapshotSelection(ctx());
+    const std::uint32_t steps = entries();
+    em().selectConnected(n);
+    const editor::SelectionSnapshot left = editor::snapshotSelection(ctx());
+    const int trimmed = int(vSel(ctx().segments[s].a)) + int(vSel(ctx().segments[s].b));
+    ASSERT_EQ(trimmed, 1) << "one end of the loose wire is trimmed";
+    EXPECT_TRUE(cSel(n));
+    EXPECT_EQ(entries(), steps + 1);
+    EXPECT_EQ(lastEntryName(), "deselect");
+    undo();
+    EXPECT_EQ(editor::snapshotSelection(ctx()).vertexSelected, all.vertexSelected);
+    EXPECT_EQ(editor::snapshotSelection(ctx()).componentSelected, all.componentSelected);
+    redo();
+    EXPECT_EQ(editor::snapshotSelection(ctx()).vertexSelected, left.vertexSelected);
+    EXPECT_EQ(editor::snapshotSelection(ctx()).vertexComponentSelected, left.vertexComponentSelected);
+
+    // Selecting and trimming at once is one step of two joined records.
+    const std::uint32_t pin = ctx().components[n].connected[1];
+    const std::uint32_t far = vertexAt({300, 64});
+    ctx().connectVertices(pin, far);
+    em().selectNone();
+    ctx().selectVertex(ctx().vertices[ctx().segments[s].a], true);
+    ctx().selectVertex(ctx().vertices[ctx().segments[s].b], true);
+    const editor::SelectionSnapshot wireOnly = editor::snapshotSelection(ctx());
+    em().selectConnected(n);
+    const editor::SelectionSnapshot after = editor::snapshotSelection(ctx());
+    EXPECT_TRUE(cSel(n));
+    EXPECT_EQ(lastEntryName(), "deselect");
+    EXPECT_TRUE(ed().history.isJoined(entries() - 1));
+    undo();
+    EXPECT_EQ(editor::snapshotSelection(ctx()).vertexSelected, wireOnly.vertexSelected);
+    EXPECT_FALSE(cSel(n));
+    redo();
+    EXPECT_EQ(editor::snapshotSelection(ctx()).vertexSelected, after.vertexSelected);
+    EXPECT_EQ(editor::snapshotSelection(ctx()).vertexComponentSelected, after.vertexComponentSelected);
+    EXPECT_TRUE(cSel(n));
+}
+
+// The Select menu's walks and the main keys leave exactly the flags their step gives back.
+TEST_F(EditModeTest, SelectingCommandsUndoAndRedoToTheirExactFlags) {
+    const std::uint32_t n = component(ComponentType::Nmos, {64, 64});
+    const std::uint32_t g = component(ComponentType::Gnd, {64, 160});
+    ctx().connectVertices(ctx().components[n].connected[1], ctx().components[g].connected[0]);
+    const std::uint32_t s = wire({200, 0}, {264, 0});
+    ctx().connectVertices(ctx().components[n].connected[2], ctx().segments[s].a);
+    const std::uint32_t p = groupOf(ComponentType::Pmos, {400, 0});
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"select connected", [&] { em().selectConnected(n); }},
+        {"select linked", [&] { ed().editOps.selectLinked(InvalidIndex, n); }},
+        {"select linked wire", [&] { ed().editOps.selectLinkedWire(); }},
+        {"same named groups", [&] { em().selectSameNamedGroups(p); }},
+        {"unnamed groups", [&] { em().selectUnnamedGroups(); }},
+        {"identical groups", [&] { em().selectIdenticalGroups(p); }},
+        {"all", [&] { em().selectAll(); }},
+        {"invert", [&] { em().invertSelection(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        em().selectNone();
+        // A loose wire end selected, and a pin flag left over on an unselected transistor's pin.
+        ctx().selectVertex(ctx().vertices[ctx().segments[s].b], true);
+        const editor::SelectionSnapshot before = editor::snapshotSelection(ctx());
+        const std::uint32_t start = ed().history.position;
+        c.command();
+        const editor::SelectionSnapshot after = editor::snapshotSelection(ctx());
+        ASSERT_GT(ed().history.position, start);
+        while (ed().history.position > start) undo();
+        EXPECT_EQ(editor::snapshotSelection(ctx()).vertexSelected, before.vertexSelected);
+        EXPECT_EQ(editor::snapshotSelection(ctx()).vertexComponentSelected, before.vertexComponentSelected);
+        EXPECT_EQ(editor::snapshotSelection(ctx()).componentSelected, before.componentSelected);
+        redo();
+        EXPECT_EQ(editor::snapshotSelection(ctx()).vertexSelected, after.vertexSelected);
+        EXPECT_EQ(editor::snapshotSelection(ctx()).vertexComponentSelected, after.vertexComponentSelected);
+        EXPECT_EQ(editor::snapshotSelection(ctx()).componentSelected, after.componentSelected);
+    }
+}
+
+// Reduced from the report: an Input wired out, grouped, and a linked copy; inside, the Input is
+// deleted. Both placements lose the pin in the same step, so the level groups, copies and pastes
+// again, and undo and redo give each state back whole.
+TEST_F(EditModeTest, APortDeletedInsideAGroupTakesThePinOffEveryPlacement) {
+    MemoryClipboard clipboard;
+    ed().clipboard = &clipboard;
+    ed().addTraceLayer("", 0xff0080ffu);
+    choose('B');
+    const std::uint32_t input = component(ComponentType::Input, {64, 64});
+    ctx().connectVertices(ctx().components[input].connected[0], vertexAt({160, 64}));
+    em().selectAll();
+    em().groupSelection();
+    std::uint32_t g = InvalidIndex;
+    for (const editor::Component& c : ctx().components)
+        if (c.valid() && c.type == ComponentType::Group) g = c._index;
+    ASSERT_NE(g, InvalidIndex);
+    const std::uint32_t d = ctx().components[g].group_index;
+    ASSERT_EQ(ed().group_defs[d].io.size(), 1u);
+    em().duplicateLinked(g);
+    const std::uint32_t root = ctx().index;
+
+    ASSERT_TRUE(em().enterGroup(g));
+    const std::string beforeDelete = ed().documentText("");
+    em().selectNone();
+    for (editor::Component& c : ctx().components)
+        if (c.valid() && c.type == ComponentType::Input) ctx().selectComponent(c, true);
+    em().deleteSelection();
+    const std::string deleted = ed().documentText("");
+    EXPECT_EQ(lastEntryName(), "update group pins");
+    EXPECT_TRUE(ed().history.isJoined(entries() - 1)) << "one step with the deletion";
+    EXPECT_TRUE(ed().group_defs[d].io.empty());
+    for (const editor::Component& c : ed().contexts[root]->components) {
+        if (c.valid() && c.type == ComponentType::Group) {
+            EXPECT_TRUE(c.connected.empty()) << c._index;
+        }
+    }
+    EXPECT_TRUE(quorrel_test::consistent(ed()));
+    EXPECT_TRUE(quorrel_test::loadsAsIs(ed()));
+    EXPECT_TRUE(quorrel_test::groupPinsMatchPorts(ed()));
+    undo();
+    EXPECT_EQ(ed().documentText(""), beforeDelete);
+    redo();
+    EXPECT_EQ(ed().documentText(""), deleted);
+
+    ASSERT_TRUE(em().leaveGroup());
+    // Pinless placements alone make no group: a transistor goes with them.
+    component(ComponentType::Nmos, {256, 64});
+    em().selectAll();
+    const std::size_t errors = driver.log.errors.size();
+    em().groupSelection();
+    EXPECT_EQ(driver.log.errors.size(), errors) << driver.log.errors.back();
+    EXPECT_EQ(lastEntryName(), "group selection");
+    em().selectAll();
+    at({64, 64});
+    ed().copyToClipboard({0, 0});
+    em().paste();
+    driver.tap(keys::Escape);
+    driver.frame();
+    EXPECT_EQ(driver.log.errors.size(), errors) << driver.log.errors.back();
+    EXPECT_EQ(lastEntryName(), "paste");
+    EXPECT_TRUE(quorrel_test::consistent(ed()));
+    EXPECT_TRUE(quorrel_test::groupPinsMatchPorts(ed()));
+}
+
+// Siblings of the deletion: a port added inside (placed by the component tool) gives every
+// placement a pin in the same step, and a port flipped to a mirrored one takes it off again.
+TEST_F(EditModeTest, APortAddedOrMirroredInsideAGroupChangesEveryPlacementsPins) {
+    ed().addTraceLayer("", 0xff0080ffu);
+    choose('B');
+    const std::uint32_t g = groupOf(ComponentType::Nmos, {64, 64});
+    ASSERT_NE(g, InvalidIndex);
+    em().duplicateLinked(g);
+    const std::uint32_t root = ctx().index;
+    const auto placementPins = [&] {
+        std::vector<std::size_t> counts;
+        for (const editor::Component& c : ed().contexts[root]->components)
+            if (c.valid() && c.type == ComponentType::Group) counts.push_back(c.connected.size());
+        return counts;
+    };
+    ASSERT_EQ(placementPins(), (std::vector<std::size_t>{0, 0}));
+    ASSERT_TRUE(em().enterGroup(g));
+    const std::string inside = ed().documentText("");
+
+    ed().paletteIndex = 6; // the palette's Input
+    choose('C');
+    driver.click(kLeft, {16, 160});
+    driver.frame();
+    std::uint32_t port = InvalidIndex;
+    for (const editor::Component& c : ctx().components)
+        if (c.valid() && (c.type == ComponentType::Input || c.type == ComponentType::Output)) port = c._index;
+    ASSERT_NE(port, InvalidIndex);
+    EXPECT_EQ(placementPins(), (std::vector<std::size_t>{1, 1}));
+    EXPECT_TRUE(ed().history.isJoined(entries() - 1));
+    EXPECT_TRUE(quorrel_test::groupPinsMatchPorts(ed()));
+    const std::string added = ed().documentText("");
+    undo();
+    EXPECT_EQ(ed().documentText(""), inside);
+    EXPECT_EQ(placementPins(), (std::vector<std::size_t>{0, 0}));
+    redo();
+    EXPECT_EQ(ed().documentText(""), added);
+
+    choose('B');
+    em().selectNone();
+    ctx().selectComponent(ctx().components[port], true);
+    em().menuAnchor = ctx().components[port].pos;
+    em().flipHorizontal();
+    EXPECT_EQ(placementPins(), (std::vector<std::size_t>{0, 0}));
+    EXPECT_TRUE(quorrel_test::groupPinsMatchPorts(ed()));
+    undo();
+    EXPECT_EQ(ed().documentText(""), added);
 }
 
 TEST_F(EditModeTest, WithRecordingOffOperationsActWithoutSteps) {

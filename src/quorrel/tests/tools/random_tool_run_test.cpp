@@ -1,6 +1,8 @@
-// Random use of the component and wire tools, the edit operations, the edit-mode tool, groups and the
-// image placement with undo and redo: the document stays consistent, every history position gives back
-// its saved text, and every saved text opens again.
+// Random use of the component and wire tools, the edit operations, the edit-mode tool, the Select
+// menus' commands, groups with ports added and deleted inside, and the image placement with undo and
+// redo: the document stays consistent and passes the check a load applies, every group shows the ports
+// of its contents, every history position gives back its saved text, and every saved text opens
+// again. The selection commands also give back their selection flags on undo and redo.
 //
 // The seeds and the step count come from the environment for longer runs:
 //   QUORREL_RANDOM_SEEDS=100-139   first and last seed (default: a handful)
@@ -72,7 +74,7 @@ bool sameFlags(const editor::SelectionSnapshot& a, const editor::SelectionSnapsh
 
 bool isSelectionStep(const std::string& name) {
     return name == "select" || name == "deselect" || name == "toggle selection" || name == "select all" ||
-           name == "select none";
+           name == "select none" || name == "invert selection";
 }
 
 // The edit-mode tool made current (B) when another tool is, after a grab in flight is cancelled; null
@@ -132,7 +134,7 @@ struct SelectionCheck {
 // Runs the gesture; when it leaves only selection steps (a double click with Shift toggles twice),
 // undoes and redoes them all, each time comparing the flags with those before and after it.
 void checkSelectionSteps(quorrel_test::RandomToolRun& r, SelectionCheck& check,
-                         const std::function<void()>& gesture) {
+                         const std::function<void()>& gesture, const std::string& what = "a gesture") {
     std::string& failure = check.failure;
     editor::Editor& ed = r.driver.ed();
     if (editMode(r) == nullptr) return;
@@ -156,7 +158,7 @@ void checkSelectionSteps(quorrel_test::RandomToolRun& r, SelectionCheck& check,
         if (ed.history.position == at) break;
     }
     if (failure.empty() && !sameFlags(editor::snapshotSelection(*ed.current), before))
-        failure = "undo of a selection step did not give back the flags before it";
+        failure = "undo of a selection step (" + what + ") did not give back the flags before it";
     r.driver.hold(keys::Shift);
     while (ed.history.position < end) {
         const std::uint32_t at = ed.history.position;
@@ -167,12 +169,13 @@ void checkSelectionSteps(quorrel_test::RandomToolRun& r, SelectionCheck& check,
     r.driver.release(keys::Shift);
     r.driver.release(keys::Control);
     if (failure.empty() && !sameFlags(editor::snapshotSelection(*ed.current), after))
-        failure = "redo of a selection step did not give back the flags after it";
+        failure = "redo of a selection step (" + what + ") did not give back the flags after it";
 }
 
 void addEditModeActions(quorrel_test::RandomToolRun& run, SelectionCheck& check) {
-    auto checked = [&check](quorrel_test::RandomToolRun& r, const std::function<void()>& gesture) {
-        checkSelectionSteps(r, check, gesture);
+    auto checked = [&check](quorrel_test::RandomToolRun& r, const std::function<void()>& gesture,
+                            const std::string& what = "a gesture") {
+        checkSelectionSteps(r, check, gesture, what);
     };
     run.add("edit click", 4, [checked](quorrel_test::RandomToolRun& r) {
         const int modifiers = r.uniform(0, 3);
@@ -239,6 +242,55 @@ void addEditModeActions(quorrel_test::RandomToolRun& run, SelectionCheck& check)
             r.driver.click(kLeft, r.point());
             r.frame();
         }
+    });
+    // The Select menus' commands, each undone and redone at once like a click.
+    run.add("select command", 4, [checked](quorrel_test::RandomToolRun& r) {
+        editor::ToolEditMode* tool = editMode(r);
+        if (tool == nullptr) return;
+        editor::Editor& ed = r.driver.ed();
+        const auto components = static_cast<int>(ed.current->components.size());
+        const auto vertices = static_cast<int>(ed.current->vertices.size());
+        const std::uint32_t c =
+            components > 0 ? static_cast<std::uint32_t>(r.uniform(0, components - 1)) : InvalidIndex;
+        const std::uint32_t v =
+            vertices > 0 ? static_cast<std::uint32_t>(r.uniform(0, vertices - 1)) : InvalidIndex;
+        const bool live = c != InvalidIndex && ed.current->components[c].valid();
+        const int which = r.uniform(0, 8);
+        checked(
+            r,
+            [&r, tool, &ed, c, v, live, which] {
+                switch (which) {
+                case 0:
+                    tool->selectAll();
+                    break;
+                case 1:
+                    tool->selectNone();
+                    break;
+                case 2:
+                    tool->invertSelection();
+                    break;
+                case 3:
+                    if (live) tool->selectConnected(c);
+                    break;
+                case 4:
+                    tool->selectUnnamedGroups();
+                    break;
+                case 5:
+                    tool->selectSameNamedGroups(c);
+                    break;
+                case 6:
+                    tool->selectIdenticalGroups(c);
+                    break;
+                case 7:
+                    ed.editOps.selectLinked(v, r.uniform(0, 1) == 0 ? c : InvalidIndex);
+                    break;
+                default:
+                    ed.editOps.selectLinkedWire();
+                    break;
+                }
+                r.frame();
+            },
+            "select command " + std::to_string(which));
     });
     run.add("menu operation", 5, [](quorrel_test::RandomToolRun& r) {
         editor::ToolEditMode* tool = editMode(r);
@@ -351,6 +403,52 @@ void addGroupActions(quorrel_test::RandomToolRun& run) {
         r.frame();
         editor::Context& ctx = *r.driver.ed().current;
         ctx.selectComponent(ctx.components[g], true);
+        r.driver.tap(keys::Delete);
+        r.frame();
+    });
+    // Ports added and deleted inside an entered group (a group is entered first when the level is the
+    // root): every placement of it follows in the same step.
+    const auto insideAGroup = [anyGroup](quorrel_test::RandomToolRun& r) {
+        editor::ToolEditMode* tool = editMode(r);
+        if (tool == nullptr) return false;
+        if (r.driver.ed().current->parent != InvalidIndex) return true;
+        const std::uint32_t g = anyGroup(r);
+        if (g == InvalidIndex || !tool->enterGroup(g)) return false;
+        r.frame();
+        return true;
+    };
+    run.add("add port", 2, [insideAGroup](quorrel_test::RandomToolRun& r) {
+        if (!insideAGroup(r)) return;
+        constexpr std::uint32_t kFirstPort = 6; // the palette's Input, Output and IO
+        r.driver.ed().paletteIndex = kFirstPort + static_cast<std::uint32_t>(r.uniform(0, 2));
+        r.driver.tap('C');
+        r.frame();
+        // Turned by the wheel now and then: a port on another side.
+        if (r.uniform(0, 2) == 0) {
+            r.driver.wheel(1.0, r.point());
+            r.frame();
+        }
+        r.driver.click(kLeft, r.point());
+        r.frame();
+    });
+    run.add("delete port", 2, [insideAGroup](quorrel_test::RandomToolRun& r) {
+        if (!insideAGroup(r)) return;
+        editor::ToolEditMode* tool = editMode(r);
+        if (tool == nullptr) return;
+        editor::Context& ctx = *r.driver.ed().current;
+        std::vector<std::uint32_t> ports;
+        for (const editor::Component& c : ctx.components) {
+            const bool port = c.type == editor::ComponentType::Input ||
+                              c.type == editor::ComponentType::Output || c.type == editor::ComponentType::IO;
+            if (c.valid() && port) ports.push_back(c._index);
+        }
+        if (ports.empty()) return;
+        const std::uint32_t port =
+            ports[static_cast<std::size_t>(r.uniform(0, static_cast<int>(ports.size()) - 1))];
+        tool->selectNone();
+        r.frame();
+        tool->toggleComponent(port);
+        r.frame();
         r.driver.tap(keys::Delete);
         r.frame();
     });

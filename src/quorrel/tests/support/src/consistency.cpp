@@ -1,12 +1,16 @@
 // The whole-document consistency check of the tool tests.
 #include "quorrel_test/consistency.h"
 
+#include "editor/drawing_check.h"
 #include "editor/serialize_elements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace quorrel_test {
 
@@ -103,6 +107,67 @@ std::string contextProblem(const editor::Document& document, const editor::Conte
 
 void expectConsistent(const editor::Document& document) {
     EXPECT_TRUE(consistent(document));
+}
+
+::testing::AssertionResult loadsAsIs(const editor::Document& document) {
+    // The check repairs in place: it gets copies. A level only holds its workspace as an owner.
+    auto& owner = const_cast<editor::Document&>(document);
+    std::vector<std::unique_ptr<editor::Context>> copies(document.contexts.size());
+    for (std::size_t k = 0; k < document.contexts.size(); ++k) {
+        const auto& context = document.contexts[k];
+        if (!context) continue;
+        copies[k] = std::make_unique<editor::Context>(owner, context->index, context->parent);
+        copies[k]->vertices = context->vertices;
+        copies[k]->segments = context->segments;
+        copies[k]->components = context->components;
+    }
+    const editor::DrawingCheck check =
+        editor::checkDrawing(copies, document.group_defs, document.componentTable);
+    if (!check.problem.empty())
+        return ::testing::AssertionFailure() << "a load refuses it: " << check.problem;
+    if (!check.repairs.empty())
+        return ::testing::AssertionFailure() << "a load would make " << check.repairs.front();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult groupPinsMatchPorts(const editor::Document& document) {
+    using editor::ComponentType;
+    for (const auto& holder : document.contexts) {
+        if (!holder) continue;
+        for (const editor::Component& placement : holder->components) {
+            if (placement.invalid() || placement.type != ComponentType::Group) continue;
+            const editor::GroupDef& def = document.group_defs.at(placement.group_index);
+            const editor::Context& contents = *document.contexts.at(placement.context_index);
+            std::ostringstream who;
+            who << "context " << holder->index << ": group " << placement._index << " (definition "
+                << placement.group_index << ", contents " << placement.context_index << ")";
+            if (placement.connected.size() != def.io.size())
+                return ::testing::AssertionFailure() << who.str() << " has " << placement.connected.size()
+                                                     << " pins for " << def.io.size() << " entries";
+            std::vector<std::uint32_t> ports;
+            for (const editor::Component& c : contents.components) {
+                const bool port = c.type == ComponentType::Input || c.type == ComponentType::Output ||
+                                  c.type == ComponentType::IO;
+                if (c.valid() && port && (c.transfo & 4) == 0) ports.push_back(c._index);
+            }
+            std::vector<std::uint32_t> pins;
+            for (const editor::IoEntry& e : def.io) {
+                const bool live =
+                    e.component < contents.components.size() && contents.components[e.component].valid();
+                if (!live || (contents.components[e.component].type == ComponentType::Output) != e.out)
+                    return ::testing::AssertionFailure()
+                           << who.str() << " has a pin for component " << e.component
+                           << ", which is gone or changed direction";
+                pins.push_back(e.component);
+            }
+            std::sort(pins.begin(), pins.end());
+            if (pins != ports)
+                return ::testing::AssertionFailure()
+                       << who.str() << ": its pins name " << pins.size() << " components, its contents hold "
+                       << ports.size() << " ports";
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace quorrel_test

@@ -136,6 +136,14 @@ void RandomToolRun::frame(bool historyStep) {
         failure_ = ok.message();
         return;
     }
+    // The live drawing is one a load takes as it is, and every group shows the ports of its contents.
+    for (const ::testing::AssertionResult& also :
+         {loadsAsIs(driver.ed()), groupPinsMatchPorts(driver.ed())}) {
+        if (!also) {
+            failure_ = also.message();
+            return;
+        }
+    }
     checkHistoryText(historyStep);
 }
 

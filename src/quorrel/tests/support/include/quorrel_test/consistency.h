@@ -17,4 +17,15 @@ namespace quorrel_test {
 // EXPECT_TRUE(consistent(document)).
 void expectConsistent(const editor::Document& document);
 
+// The check a load and a paste apply to what they read (editor::checkDrawing), run on a copy of the
+// document's levels: success when it neither refuses nor repairs anything, so the live drawing is
+// one the program would open as it is. Needs consistent(document) first (indices inside their
+// tables).
+::testing::AssertionResult loadsAsIs(const editor::Document& document);
+
+// Every definition lists, as its pins, exactly the ports (the live Input, Output and IO components
+// that are not mirrored) of each level its placements show, each once and with its direction, and
+// each placement has one pin per entry: a copy, a paste or a grouping of it then keeps every pin.
+::testing::AssertionResult groupPinsMatchPorts(const editor::Document& document);
+
 } // namespace quorrel_test

@@ -1,5 +1,6 @@
 // Random use of the editor's tools through the EditorDriver, checked after every frame: the document
-// stays consistent, and every history position shows the saved text it showed when it was reached
+// stays consistent, passes the check a load applies without a repair, its groups show the ports of
+// their contents, and every history position shows the saved text it showed when it was reached
 // (not while a move is in flight: its record is open and the drawing follows the cursor). A position
 // reached within one action without being shown (a click's two joined steps) is recorded when it is
 // first shown; the entry a duplicate or paste closes before its grab is recorded in the grab's first
