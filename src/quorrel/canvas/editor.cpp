@@ -259,8 +259,15 @@ void Editor::toggleLayerKeys() {
 }
 
 void Editor::updateCurrentTool() {
+    // A drawing changed before this frame or by it (an undo key, F8) is simulated in the frame that
+    // shows it, with its tool.
+    if (followDrawing()) syncTool();
+    frameSteps();
+    if (followDrawing()) syncTool();
+}
+
+void Editor::frameSteps() {
     input::Source& in = *input;
-    followDrawing();
     updateRequestedToolKind();
     if (handleUndoRedoKeys()) return;
 

@@ -218,6 +218,8 @@ private:
     // Remembers the drawing a simulation mode runs on; drawingChangedSince compares with it.
     void takeInDrawing();
     bool drawingChangedSince() const;
+    // The steps of updateCurrentTool; any of them may end the frame.
+    void frameSteps();
     // Mode 0 and the sub-tool (W, C, B).
     void chooseEditTool(int tool);
     // The continuation of Ctrl+F1 once the script is chosen.

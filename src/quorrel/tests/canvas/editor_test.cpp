@@ -464,7 +464,8 @@ TEST_F(EditorTest, ADrawingChangedUnderSimulationIsBuiltAnew) {
     EXPECT_TRUE(driver.log.errors.empty());
 }
 
-// Ctrl+Z is read in the editor's own frame: the next frame builds the drawing the step left.
+// Ctrl+Z is read in the editor's own frame, which builds the drawing the step left and has the
+// simulation tool back by its end.
 TEST_F(EditorTest, UndoKeysWhileSimulatingBuildTheDrawingTheyLeave) {
     {
         const editor::HistoryScope scope(ed().history, std::make_unique<editor::RecordDelta>("draw", 0));
@@ -477,9 +478,14 @@ TEST_F(EditorTest, UndoKeysWhileSimulatingBuildTheDrawingTheyLeave) {
     driver.tap('Z');
     driver.frame();
     driver.release(keys::Control);
-    driver.frame();
     EXPECT_EQ(ed().simulationMode, 1);
     EXPECT_EQ(ports(ed()), "0/0");
+    EXPECT_EQ(toolKind(), static_cast<int>(ToolKind::Simulation));
+    driver.hold(keys::Control);
+    driver.hold(keys::Shift);
+    driver.tap('Z');
+    driver.frame();
+    EXPECT_EQ(ports(ed()), "1/1") << "redone";
 }
 
 // What does not change the drawing builds nothing: steps, the cursor, the view, a group entered.
