@@ -80,10 +80,10 @@ public:
     void swapEditTool();
     // Only in mode 2: back to mode 0; the tool follows on the next frame, the circuit stays.
     void stopSimulation();
-    // In modes 1 and 2: when the drawing changed since the mode took it in (a document opened, emptied
-    // or reverted, an import, a paste, an undo or redo), the mode is entered anew as setSimulationMode
-    // enters it, so the circuit, the analyzer and the script run on the drawing shown. The Lua
-    // script's own edits do not count. True when it re-entered; nothing in mode 0.
+    // In modes 1 and 2 entered by setSimulationMode: when the drawing changed since the mode took it in
+    // (a document opened or emptied, an import, a paste, an undo or redo), the mode is entered anew as
+    // setSimulationMode enters it, so the circuit, the analyzer and the script run on the drawing
+    // shown. The Lua script's own edits do not count. True when it re-entered; nothing in mode 0.
     bool followDrawing();
     // The tool kind the mode and sub-tool ask for, and storing it in requestedToolKind.
     int computeRequestedToolKind() const;
@@ -236,7 +236,7 @@ private:
     // Per context slot, the serial and revision of the drawing the simulation mode took in (0, 0 for a
     // free slot): a replaced document has new serials, an edit or a history step a new revision.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> simulatedDrawing_;
-    // The mode that took the drawing in; 0 when none did, or the mode was left since.
+    // The mode that took the drawing in; 0 before any did and after setSimulationMode(0).
     int simulatedMode_ = 0;
 };
 
