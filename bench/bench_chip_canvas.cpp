@@ -23,8 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <limits>
 #include <memory>
+#include <streambuf>
 #include <string>
 
 namespace {
@@ -115,14 +117,18 @@ struct Chip {
         ed().zoom = kGateZoom;
         ed().pos = {float(kWidth) * 0.5f / kGateZoom - gate.x, float(kHeight) * 0.5f / kGateZoom - gate.y};
     }
-    // Simulation mode with its circuit built, after one step.
+    // Simulation mode with its circuit built, after one step. The step's I/O state line goes to
+    // standard error: standard output carries the report, which must stay JSON with
+    // --benchmark_format=json.
     void simulate() {
         if (ed().simulationMode != 0) return;
         driver->tap(input::keys::F1);
         driver->frame();
         driver->tap(input::keys::Space);
-        std::fflush(stdout);
+        std::cout.flush();
+        std::streambuf* const report = std::cout.rdbuf(std::cerr.rdbuf());
         driver->frame();
+        std::cout.rdbuf(report);
     }
     void edit() {
         if (ed().simulationMode == 0) return;

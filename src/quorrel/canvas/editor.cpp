@@ -95,6 +95,7 @@ void Editor::updateRequestedToolKind() {
 
 void Editor::setSimulationMode(int mode) {
     simulationMode = mode;
+    simulatedMode_ = 0;
     updateRequestedToolKind();
     if (mode == 0) return;
     // Neither a move nor a value drag is updated while simulating: both end here, cancelled.
@@ -103,6 +104,7 @@ void Editor::setSimulationMode(int mode) {
     currentTool.reset();
     try {
         buildCircuit(mode == 1);
+        takeInDrawing();
     } catch (const std::exception& e) {
         // The build put the previous circuit back; without a circuit of this drawing there is nothing
         // to simulate.
@@ -112,6 +114,32 @@ void Editor::setSimulationMode(int mode) {
         if (log != nullptr) log->error(text);
         statusMessage.show(text, now());
     }
+}
+
+bool Editor::followDrawing() {
+    if (simulationMode == 0 || simulationMode != simulatedMode_ || !drawingChangedSince()) return false;
+    setSimulationMode(simulationMode);
+    return true;
+}
+
+void Editor::takeInDrawing() {
+    simulatedMode_ = simulationMode;
+    simulatedDrawing_.resize(contexts.size());
+    for (std::size_t i = 0; i < contexts.size(); ++i) {
+        const Context* c = contexts[i].get();
+        simulatedDrawing_[i] =
+            c ? std::pair{c->serial, c->revision} : std::pair<std::uint64_t, std::uint64_t>{};
+    }
+}
+
+bool Editor::drawingChangedSince() const {
+    if (simulatedDrawing_.size() != contexts.size()) return true;
+    for (std::size_t i = 0; i < contexts.size(); ++i) {
+        const Context* c = contexts[i].get();
+        const auto [serial, revision] = simulatedDrawing_[i];
+        if (c ? (c->serial != serial || c->revision != revision) : serial != 0) return true;
+    }
+    return false;
 }
 
 void Editor::setEditTool(int tool) {
@@ -141,6 +169,8 @@ void Editor::syncTool() {
     // The successor is current before its predecessor's destructor runs.
     currentTool.swap(fresh);
     fresh.reset();
+    // The Lua simulation's script has started: what it drew is part of its run.
+    if (simulatedMode_ == 2 && requestedToolKind == static_cast<int>(ToolKind::LuaSim)) takeInDrawing();
 }
 
 void Editor::runToolUpdate() {
@@ -150,6 +180,8 @@ void Editor::runToolUpdate() {
         // A script can leave the drawing in a state a tool cannot read; the frame goes on.
         if (log != nullptr) log->error(std::string("tool: ") + e.what());
     }
+    // The script's own edits are part of the Lua simulation, not a new drawing under it.
+    if (simulatedMode_ == 2 && simulationMode == 2) takeInDrawing();
 }
 
 void Editor::drawToolOverlay() {
@@ -227,6 +259,14 @@ void Editor::toggleLayerKeys() {
 }
 
 void Editor::updateCurrentTool() {
+    // A drawing changed before this frame or by it (an undo key, F8) is simulated in the frame that
+    // shows it, with its tool.
+    if (followDrawing()) syncTool();
+    frameSteps();
+    if (followDrawing()) syncTool();
+}
+
+void Editor::frameSteps() {
     input::Source& in = *input;
     updateRequestedToolKind();
     if (handleUndoRedoKeys()) return;

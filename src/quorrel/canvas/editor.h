@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace uikit {
@@ -79,6 +80,11 @@ public:
     void swapEditTool();
     // Only in mode 2: back to mode 0; the tool follows on the next frame, the circuit stays.
     void stopSimulation();
+    // In modes 1 and 2 entered by setSimulationMode: when the drawing changed since the mode took it in
+    // (a document opened or emptied, an import, a paste, an undo or redo), the mode is entered anew as
+    // setSimulationMode enters it, so the circuit, the analyzer and the script run on the drawing
+    // shown. The Lua script's own edits do not count. True when it re-entered; nothing in mode 0.
+    bool followDrawing();
     // The tool kind the mode and sub-tool ask for, and storing it in requestedToolKind.
     int computeRequestedToolKind() const;
     void updateRequestedToolKind();
@@ -209,6 +215,11 @@ public:
 
 private:
     double now() const { return clock ? clock() : secondsSinceStart(); }
+    // Remembers the drawing a simulation mode runs on; drawingChangedSince compares with it.
+    void takeInDrawing();
+    bool drawingChangedSince() const;
+    // The steps of updateCurrentTool; any of them may end the frame.
+    void frameSteps();
     // Mode 0 and the sub-tool (W, C, B).
     void chooseEditTool(int tool);
     // The continuation of Ctrl+F1 once the script is chosen.
@@ -221,6 +232,12 @@ private:
     void drawLabels(const std::vector<CanvasLabel>& labels);
     // Appends the vertex's net name label unless it is culled or not shown.
     void addNetNameLabel(const Vertex& v, std::vector<CanvasLabel>& labels) const;
+
+    // Per context slot, the serial and revision of the drawing the simulation mode took in (0, 0 for a
+    // free slot): a replaced document has new serials, an edit or a history step a new revision.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> simulatedDrawing_;
+    // The mode that took the drawing in; 0 before any did and after setSimulationMode(0).
+    int simulatedMode_ = 0;
 };
 
 // What the main loop stores into the document before each frame: the viewport size, the canvas

@@ -81,6 +81,9 @@ morl::SimulatorProxy* SimWiring::proxy() const {
 }
 
 void SimWiring::update() {
+    // A drawing replaced while simulating (opened, emptied, imported, undone) is built before the panel
+    // is told of the circuit, in the frame that replaced it.
+    editor.followDrawing();
     syncRecording();
     const std::uint32_t build = editor.circuitIndex.generation;
     if (build == lastBuild) return;

@@ -26,8 +26,9 @@ public:
     SimWiring(const SimWiring&) = delete;
     SimWiring& operator=(const SimWiring&) = delete;
 
-    // Once per frame, before the panel's updatePlayback: follows the editor's mode in the analyzer,
-    // then, after a new circuit build, resets the state label and hands the panel the circuit.
+    // Once per frame, before the panel's updatePlayback: lets the editor follow a drawing that changed
+    // under its simulation mode, follows the editor's mode in the analyzer, then, after a new circuit
+    // build, resets the state label and hands the panel the circuit.
     void update();
     // Cold reset, settle and the whole program replayed into its recorded outputs. True only when
     // the program was replayed (a circuit exists and the program fits it).

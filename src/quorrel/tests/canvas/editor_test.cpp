@@ -1,5 +1,6 @@
 // The editor's modes, tools and per-frame keys, driven through the input router as a user would.
 #include "quorrel_test/editor_driver.h"
+#include "quorrel_test/inverter_drawing.h"
 
 #include "editor_ui.h"
 
@@ -20,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -379,6 +381,148 @@ TEST_F(EditorTest, ScriptsStopTheSimulationThroughTheEditor) {
     ed().setSimulationMode(2);
     ASSERT_EQ(luaL_dostring(L, "editor:stopSimulation()"), 0) << lua_tostring(L, -1);
     EXPECT_EQ(ed().simulationMode, 0);
+}
+
+// --- The drawing under a simulation mode ----------------------------------------------------------
+
+// The simulated circuit's inputs and outputs, "inputs/outputs"; "none" without a circuit.
+std::string ports(const Editor& ed) {
+    if (ed.circuitIndex.generation == 0 || !ed.simulator) return "none";
+    return std::to_string(ed.simulator->inputsCount()) + "/" + std::to_string(ed.simulator->outputsCount());
+}
+
+// Every way a command replaces or rebuilds the drawing while Simulate is on: the next frame builds the
+// circuit of the drawing shown, once, with the truth table, as choosing Simulate again does.
+TEST_F(EditorTest, ADrawingChangedUnderSimulationIsBuiltAnew) {
+    const std::string file = driver.base() + "inverter.json";
+    core::Json wholeDrawing;
+    {
+        quorrel_test::drawInverter(*ed().current);
+        ed().save(file);
+        ed().current->verticesSelectAll(true);
+        ed().current->componentsSelectAll(true);
+        wholeDrawing = ed().exportToJson({0, 0});
+    }
+    const auto recorded = [](Editor& e, const std::function<void()>& change) {
+        const editor::HistoryScope scope(e.history, std::make_unique<editor::RecordDelta>("import", 1));
+        change();
+    };
+    struct Case {
+        const char* what;
+        bool inverterFirst; // the drawing simulated before the change; else an empty one
+        std::function<void(Editor&)> change;
+        const char* ports; // of the circuit afterwards
+    };
+    const Case cases[] = {
+        {"open", false, [&](Editor& e) { e.load(file); }, "1/1"},
+        {"new", true, [](Editor& e) { e.clear(); }, "0/0"},
+        {"open from a parsed value", false, [&](Editor& e) { e.fromJson(core::Json::parseFile(file), file); },
+         "1/1"},
+        {"paste of a whole drawing", false,
+         [&](Editor& e) { recorded(e, [&] {
+                              e.import(wholeDrawing, {0, 0});
+                          }); }, "1/1"},
+        {"undo of a paste", false,
+         [&](Editor& e) {
+             e.setSimulationMode(0);
+             recorded(e, [&] { e.import(wholeDrawing, {0, 0}); });
+             e.setSimulationMode(1);
+             ASSERT_EQ(ports(e), "1/1");
+             e.history.undo();
+         },
+         "0/0"},
+        {"redo", true,
+         [&](Editor& e) {
+             e.setSimulationMode(0);
+             e.clear();
+             recorded(e, [&] { e.import(wholeDrawing, {0, 0}); });
+             e.history.undo();
+             e.setSimulationMode(1);
+             ASSERT_EQ(ports(e), "0/0");
+             e.history.redo();
+         },
+         "1/1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ed().setSimulationMode(0);
+        ed().clear();
+        if (c.inverterFirst) ed().load(file);
+        ed().setSimulationMode(1);
+        driver.frame();
+        c.change(ed());
+        const std::uint32_t builds = ed().circuitIndex.generation;
+        driver.frames(3);
+        EXPECT_EQ(ed().simulationMode, 1);
+        EXPECT_EQ(toolKind(), static_cast<int>(ToolKind::Simulation));
+        EXPECT_EQ(ports(ed()), c.ports);
+        EXPECT_EQ(ed().circuitIndex.generation, builds + 1) << "built once, in the first frame";
+        if (std::string(c.ports) == "1/1") {
+            EXPECT_EQ(ed().truthTable.inputs, 1u) << "with its truth table";
+        }
+    }
+    EXPECT_TRUE(driver.log.errors.empty());
+}
+
+// Ctrl+Z is read in the editor's own frame, which builds the drawing the step left and has the
+// simulation tool back by its end.
+TEST_F(EditorTest, UndoKeysWhileSimulatingBuildTheDrawingTheyLeave) {
+    {
+        const editor::HistoryScope scope(ed().history, std::make_unique<editor::RecordDelta>("draw", 0));
+        quorrel_test::drawInverter(*ed().current);
+    }
+    ed().setSimulationMode(1);
+    driver.frame();
+    ASSERT_EQ(ports(ed()), "1/1");
+    driver.hold(keys::Control);
+    driver.tap('Z');
+    driver.frame();
+    driver.release(keys::Control);
+    EXPECT_EQ(ed().simulationMode, 1);
+    EXPECT_EQ(ports(ed()), "0/0");
+    EXPECT_EQ(toolKind(), static_cast<int>(ToolKind::Simulation));
+    driver.hold(keys::Control);
+    driver.hold(keys::Shift);
+    driver.tap('Z');
+    driver.frame();
+    EXPECT_EQ(ports(ed()), "1/1") << "redone";
+}
+
+// What does not change the drawing builds nothing: steps, the cursor, the view, a group entered.
+TEST_F(EditorTest, SimulatingAnUnchangedDrawingBuildsNothingMore) {
+    quorrel_test::drawInverter(*ed().current);
+    ed().setSimulationMode(1);
+    const std::uint32_t builds = ed().circuitIndex.generation;
+    for (int i = 0; i < 5; ++i) {
+        driver.hold('1');
+        driver.tap(keys::Space);
+        driver.moveTo({float(40 * i), 100.0f});
+        driver.wheel(1.0, {200.0f, 200.0f});
+        driver.frame();
+        driver.release('1');
+        driver.frame();
+    }
+    EXPECT_EQ(ed().circuitIndex.generation, builds);
+    // In edit mode an edit is no reason to build.
+    ed().setSimulationMode(0);
+    ed().current->connectPoints({0, 400}, {64, 400});
+    driver.frames(2);
+    EXPECT_EQ(ed().circuitIndex.generation, builds);
+}
+
+// A drawing the circuit cannot be built from ends the mode with the reason, as choosing Simulate on it
+// would.
+TEST_F(EditorTest, ADrawingThatCannotBeBuiltEndsTheSimulation) {
+    ed().setSimulationMode(1);
+    driver.frame();
+    // A transistor without its pins cannot be built.
+    const quorrel_test::InverterDrawing inverter = quorrel_test::drawInverter(*ed().current);
+    ed().current->components[inverter.nmos].connected.resize(1);
+    ed().current->bumpRevision();
+    driver.frame();
+    EXPECT_EQ(ed().simulationMode, 0);
+    ASSERT_EQ(driver.log.errors.size(), 1u);
+    EXPECT_EQ(driver.log.errors[0].rfind("cannot simulate: ", 0), 0u) << driver.log.errors[0];
 }
 
 // --- Keys --------------------------------------------------------------------------------------------

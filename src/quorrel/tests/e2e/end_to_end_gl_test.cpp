@@ -2,6 +2,7 @@
 // script plays first in-process through runInteractive, whose frame hook reads the positions from the
 // widgets, sends the events and records them; then the real binary replays the recorded commands,
 // each step waiting for its outcome on screen or on disk.
+#include "back_buffer.h"
 #include "keep_mesa.h"
 
 #include "chat_box.h"
@@ -64,6 +65,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using e2e::readBackBuffer;
+using e2e::regionHolds;
 
 const std::string kSourceDir = QUORREL_SOURCE_DIR;
 const std::string kWorkDir = QUORREL_E2E_DIR; // shared by both runs
@@ -111,23 +114,6 @@ std::string shotPath(const std::string& run, int step) {
     return gltest::screensDir() + "/EndToEndGl." + run + "." + std::to_string(step) + ".png";
 }
 
-// The back buffer of the frame being drawn, top row first.
-core::Image readBackBuffer(int width, int height) {
-    core::Image image(core::SizeT<int>{width, height});
-    std::vector<std::uint32_t> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    GLint framebuffer = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, height - 1 - y, row[static_cast<std::size_t>(y) * width + x] | 0xff000000u);
-    return image;
-}
-
 // The screen as xwd writes it (ZPixmap, 24 or 32 bits a pixel, its masks and byte order), cut to the
 // rectangle.
 core::Image readXwd(const std::string& path, int left, int top, int width, int height, std::string& error) {
@@ -171,15 +157,6 @@ core::Image readXwd(const std::string& path, int left, int top, int width, int h
                 gltest::rgba(channel(value, redMask), channel(value, greenMask), channel(value, blueMask)));
         }
     return image;
-}
-
-// Some pixel of the rectangle near the colour.
-bool regionHolds(const core::Image& image, int x0, int y0, int w, int h, std::uint32_t colour,
-                 int tolerance) {
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x)
-            if (gltest::pixelNear(image, x, y, colour, tolerance)) return true;
-    return false;
 }
 
 // ---- the script --------------------------------------------------------------------------------------

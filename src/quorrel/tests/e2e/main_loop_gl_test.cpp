@@ -2,6 +2,7 @@
 // frames, with time moving only when the loop waits and the input injected into the router at chosen
 // times. Nothing is drawn while nothing changes; an event is answered by the next frame; what moves by
 // itself keeps the frame rate.
+#include "fake_loop.h"
 #include "keep_mesa.h"
 
 #include "editor.h"
@@ -35,42 +36,7 @@ const std::string kSourceDir = QUORREL_SOURCE_DIR;
 const std::string kWorkDir = QUORREL_E2E_DIR;
 constexpr double kFrame = FramePacer::kFrameSeconds;
 
-// Time moves only in wait(): by the time asked for, or to the next scripted event, which is then
-// delivered. When the loop would wait for ever and nothing is scripted any more, the window is asked to
-// close.
-class FakeLoop : public LoopEvents {
-public:
-    struct Event {
-        double at;
-        std::function<void()> run;
-    };
-
-    double now() override { return time; }
-    void poll() override { deliverDue(); }
-    void wait(double seconds) override {
-        ++waits;
-        const double next = next_ < script.size() ? script[next_].at : kNever;
-        if (seconds == kNever && next == kNever) {
-            app->window->requestClose();
-            return;
-        }
-        time = std::max(time, std::min(time + seconds, next));
-        deliverDue();
-    }
-    bool focused() override { return true; }
-    bool takeRefresh() override { return false; }
-
-    InteractiveApp* app = nullptr;
-    std::vector<Event> script; // by time
-    double time = 0.0;
-    int waits = 0;
-
-private:
-    void deliverDue() {
-        while (next_ < script.size() && script[next_].at <= time) script[next_++].run();
-    }
-    std::size_t next_ = 0;
-};
+using e2e::FakeLoop;
 
 // What each drawn frame saw.
 struct Frame {

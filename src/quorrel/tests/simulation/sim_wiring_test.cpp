@@ -132,6 +132,34 @@ TEST_F(SimWiringTest, ANewBuildHandsThePanelTheCircuitAndResetsTheStateLabel) {
     EXPECT_EQ(wiring.lastBuild, ed().circuitIndex.generation);
 }
 
+// A drawing opened or emptied while Simulate is on reaches the panel in the same update, built with
+// its truth table, as choosing Simulate again would: a Run then runs it.
+TEST_F(SimWiringTest, ADrawingReplacedWhileSimulatingReachesThePanelInTheSameUpdate) {
+    draw(example("inverter.netlist"));
+    const std::string file = kit.driver.base() + "inverter.json";
+    ed().save(file);
+    ed().clear();
+    ed().setSimulationMode(1);
+    wiring.update();
+    ASSERT_EQ(panel.table.inputs, 0u);
+
+    ed().load(file);
+    wiring.update();
+    EXPECT_EQ(ed().simulationMode, 1);
+    EXPECT_EQ(panel.inputNames, std::vector<std::string>{"a"});
+    EXPECT_EQ(panel.outputNames, std::vector<std::string>{"y"});
+    EXPECT_EQ(ed().truthTable.inputs, 1u);
+    program({"0", "1"});
+    panel.run();
+    EXPECT_EQ(panel.table.output(0, 0), 1);
+    EXPECT_EQ(panel.table.output(1, 0), 0);
+
+    ed().clear();
+    wiring.update();
+    EXPECT_EQ(panel.table.inputs, 0u);
+    EXPECT_EQ(panel.table.outputs, 0u);
+}
+
 TEST_F(SimWiringTest, UnnamedPortsAreNamedByTheirPositionAndFreeSlotsAreSkipped) {
     draw(example("inverter.netlist"));
     editor::Context& ctx = *ed().current;

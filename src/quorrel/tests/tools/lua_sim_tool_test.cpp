@@ -86,6 +86,40 @@ TEST_F(LuaSimToolTest, CallbackUpdateRunsEveryFrameFromTheNextOneWhileRecording)
     EXPECT_EQ(toolKind(), static_cast<int>(ToolKind::LuaSim));
 }
 
+// A drawing replaced under the Lua simulation runs the script anew on it, on the new circuit; what the
+// script draws itself is part of its run. A script that cannot start then ends the mode with the reason.
+TEST_F(LuaSimToolTest, ADrawingReplacedUnderTheScriptRunsItAnew) {
+    quorrel_test::drawInverter(ctx());
+    const std::string file = driver.base() + "inverter.json";
+    ed().save(file);
+    ed().clear();
+    script("runs.lua", "runs = (runs or 0) + 1\n"
+                       "return { callback_update = function(e)\n"
+                       "  if not drew then drew = true; e:context():addVertex() end\n"
+                       "end }\n");
+    enter();
+    driver.frames(3);
+    ASSERT_TRUE(truth("drew"));
+    EXPECT_EQ(number("runs"), 1) << "the script's own edit does not start it again";
+
+    ed().load(file);
+    driver.frame();
+    EXPECT_EQ(number("runs"), 2);
+    EXPECT_EQ(ed().simulationMode, 2);
+    EXPECT_EQ(toolKind(), static_cast<int>(ToolKind::LuaSim));
+    ASSERT_NE(ed().simulator, nullptr);
+    EXPECT_EQ(ed().simulator->inputsCount(), 1u);
+    EXPECT_EQ(ed().recorder.table.inputs, 1u) << "recording the new circuit";
+    EXPECT_TRUE(driver.log.errors.empty());
+
+    std::filesystem::remove(std::filesystem::path(driver.base()) / "scripts/simulation/runs.lua");
+    ed().clear();
+    driver.frames(2);
+    EXPECT_EQ(ed().simulationMode, 0);
+    ASSERT_EQ(driver.log.errors.size(), 1u);
+    EXPECT_EQ(driver.log.errors[0].rfind("cannot load simulation script: ", 0), 0u) << driver.log.errors[0];
+}
+
 TEST_F(LuaSimToolTest, StopSimulationReplacesTheToolAndReleasesTheScript) {
     script("stop.lua", "weak = setmetatable({}, { __mode = 'k' })\n"
                        "local object = { callback_update = function(e) e:stopSimulation() end }\n"

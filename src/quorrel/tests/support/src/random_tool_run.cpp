@@ -128,6 +128,29 @@ void RandomToolRun::checkLoadsBack() {
                saved.substr(from, 120) + "... again ..." + again.substr(from, 120) + "...";
 }
 
+void RandomToolRun::checkSimulatedDrawing() {
+    const editor::Editor& ed = driver.ed();
+    if (!simulating_ || ed.simulationMode == 0 || !ed.simulator ||
+        ed.contextPath != ed.circuitIndex.buildPath)
+        return;
+    std::uint32_t inputs = 0;
+    std::uint32_t outputs = 0;
+    std::size_t transistors = 0;
+    for (const editor::Component& c : ed.current->components) {
+        if (c.invalid()) continue;
+        inputs += c.type == editor::ComponentType::Input ? 1u : 0u;
+        outputs += c.type == editor::ComponentType::Output ? 1u : 0u;
+        transistors +=
+            c.type == editor::ComponentType::Nmos || c.type == editor::ComponentType::Pmos ? 1u : 0u;
+    }
+    const std::string built = std::to_string(ed.simulator->inputsCount()) + " inputs, " +
+                              std::to_string(ed.simulator->outputsCount()) + " outputs, " +
+                              std::to_string(ed.circuit.transistors.size()) + " transistors";
+    const std::string shown = std::to_string(inputs) + " inputs, " + std::to_string(outputs) + " outputs, " +
+                              std::to_string(transistors) + " transistors";
+    if (built != shown) failure_ = "the circuit simulated has " + built + ", the drawing shown " + shown;
+}
+
 void RandomToolRun::frame(bool historyStep) {
     if (!failure_.empty()) return;
     driver.frame();
@@ -144,6 +167,8 @@ void RandomToolRun::frame(bool historyStep) {
             return;
         }
     }
+    checkSimulatedDrawing();
+    if (!failure_.empty()) return;
     checkHistoryText(historyStep);
 }
 
@@ -284,6 +309,7 @@ void RandomToolRun::addSimulationActions() {
     std::filesystem::create_directories(script.parent_path());
     std::ofstream(script) << "return { callback_update = function(editor, n) end }\n";
     driver.ed().simScript = "idle.lua";
+    simulating_ = true;
     add("F1", 2, [](RandomToolRun& r) {
         r.driver.tap(keys::F1);
         r.frame();

@@ -45,7 +45,9 @@ public:
     // Ctrl+Z and Ctrl+Shift+Z.
     void addHistoryActions();
     // F1, Shift+F1 with a script that does nothing each frame (written into the base folder and made
-    // current here; the Lua state needs the editor bindings), and Space steps with digits held.
+    // current here; the Lua state needs the editor bindings), and Space steps with digits held. From
+    // then on every frame in a simulation mode also checks that the circuit has the drawing's inputs,
+    // outputs and transistors: an undo or redo while simulating is simulated.
     void addSimulationActions();
     // A, Alt+A, Ctrl+I, L, Ctrl+L, Shift+Left and Right, grabs by G with X, Y and the cursor ended by a
     // click, a right click or Escape (or left running), Shift+D, and drags by the left button.
@@ -85,6 +87,9 @@ private:
     std::string text() const;
     // The saved text loads into the mirror document and saves there as it was.
     void checkLoadsBack();
+    // In a simulation mode, the circuit has as many inputs, outputs and transistors as the drawing it
+    // was built from has Input, Output and transistor components (the run places no groups).
+    void checkSimulatedDrawing();
 
     std::uint32_t seed_;
     std::vector<Entry> actions_;
@@ -94,6 +99,7 @@ private:
     std::vector<std::string> texts_; // the saved text at each history position reached
     std::size_t lastPosition_ = 0;
     bool moveSeen_ = false;                    // the move in flight was seen by an earlier frame
+    bool simulating_ = false;                  // the simulation actions were added
     std::unique_ptr<editor::Document> mirror_; // made on first use
 };
 
