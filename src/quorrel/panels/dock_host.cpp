@@ -289,11 +289,10 @@ bool DockHost::joinBottomBand(DockWidget* dock) {
     if (pane->kind != wy::ui::DockNode::Tabs || pane->docks.empty()) return false;
     DockWidget* reference = pane->docks.back();
 
-    // Side by side while every column gets its minimum width, so that the waves and the program or
-    // its output are seen together; tabs beyond that, so that the band never needs more height.
-    const wy::Size least = dock->minimumSizeHint();
+    // Side by side while every column gets its minimum width, so that the waves and the program or its
+    // output are seen together; tabs beyond that, so that the band never needs more height.
     const std::int64_t need = std::int64_t{area_->nodeMinimumSize(band).width} + area_->handlePixels() +
-                              std::max(least.width, dock->minimumSize.width);
+                              std::max(dock->minimumSizeHint().width, dock->minimumSize.width);
     // A band restored or made before the first layout has no width yet: the area's, else the window's.
     int width = band->rect.width > 0 ? band->rect.width : area_->size.width;
     if (width <= 0) width = runtime_.framebufferWidth();
@@ -302,15 +301,44 @@ bool DockHost::joinBottomBand(DockWidget* dock) {
         return true;
     }
     area_->tabifyDock(shared, DockSide::Right, reference);
-    // The columns share the band's width in the proportion of their minimums.
+    // The columns share the band's width in the proportion of their controls' widths.
     wy::ui::DockNode* columns = area_->paneOf(dock)->parent;
     if (columns != nullptr && columns->orientation == 0) {
         for (std::size_t i = 0; i < columns->children.size(); ++i)
-            columns->weights[i] =
-                static_cast<float>(std::max(area_->nodeMinimumSize(columns->children[i].get()).width, 1));
+            columns->weights[i] = static_cast<float>(std::max(columnWidth(columns->children[i].get()), 1));
         area_->invalidateLayout();
     }
     return true;
+}
+
+int DockHost::panelWidth(DockWidget& dock) const {
+    int width = std::max(dock.minimumSizeHint().width, dock.minimumSize.width);
+    // The frame scrolls its panel and asks for little width: the panel's own minimum is what shows
+    // every control (long labels elide), plus the dock's margins and the pane's border.
+    if (auto* frame = dynamic_cast<PaneFrame*>(dock.content.get()); frame != nullptr && frame->widget()) {
+        const int margins = std::max(0, dock.minimumSizeHint().width - frame->minimumSizeHint().width);
+        const int border = std::max(1, static_cast<int>(runtime_.skin().uiScale + 0.5f));
+        width = std::max(width, frame->widget()->minimumSizeHint().width + margins + 2 * border);
+    }
+    return width;
+}
+
+int DockHost::columnWidth(const wy::ui::DockNode* node) const {
+    if (node == nullptr) return 0;
+    if (node->kind == wy::ui::DockNode::Tabs) {
+        int width = area_->minimumPanePixels();
+        for (DockWidget* dock : node->docks) width = std::max(width, panelWidth(*dock));
+        return width;
+    }
+    if (node->kind != wy::ui::DockNode::Split) return area_->minimumPanePixels();
+    std::int64_t width = 0;
+    for (const auto& child : node->children) {
+        const int w = columnWidth(child.get());
+        width = node->orientation == 0 ? width + w : std::max<std::int64_t>(width, w);
+    }
+    if (node->orientation == 0 && !node->children.empty())
+        width += std::int64_t{area_->handlePixels()} * static_cast<std::int64_t>(node->children.size() - 1);
+    return static_cast<int>(std::min<std::int64_t>(width, INT32_MAX));
 }
 
 void DockHost::hidePanel(DockWidget* dock) {

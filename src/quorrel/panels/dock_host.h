@@ -153,6 +153,9 @@ private:
     bool joinBottomBand(wy::ui::DockWidget* dock);
     // Bottom panels stacked below the band (as layouts were saved before they shared it) join it.
     void gatherBottomBand();
+    // The width that shows every control of a panel, and of a column of the band (pixels).
+    int panelWidth(wy::ui::DockWidget& dock) const;
+    int columnWidth(const wy::ui::DockNode* node) const;
 
     uikit::WyuiRuntime& runtime_;
     std::shared_ptr<CanvasDockArea> area_;
