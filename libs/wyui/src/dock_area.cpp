@@ -346,6 +346,7 @@ void DockArea::insertChild(DockNode& split, int index, std::unique_ptr<DockNode>
         std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(split.children.size())));
     split.children.insert(split.children.begin() + at, std::move(child));
     split.weights.insert(split.weights.begin() + at, weight > 0.0f ? weight : 1.0f);
+    split.sizedByUser = false; // the sizes the user gave were for other children
 }
 
 void DockArea::setShown(DockWidget& dock, bool value) {
@@ -482,6 +483,7 @@ void DockArea::removeNode(DockNode* node) {
         const int i = indexIn(*parent, node);
         parent->children.erase(parent->children.begin() + i);
         parent->weights.erase(parent->weights.begin() + i);
+        parent->sizedByUser = false;
         if (parent->children.size() == 1) {
             collapseSplit(parent);
             return;
@@ -520,6 +522,7 @@ void DockArea::mergeChildSplit(DockNode* parent, int index) {
     std::unique_ptr<DockNode> removed = std::move(parent->children[static_cast<std::size_t>(index)]);
     parent->children.erase(parent->children.begin() + index);
     parent->weights.erase(parent->weights.begin() + index);
+    parent->sizedByUser = false;
     for (std::size_t j = 0; j < removed->children.size(); ++j) {
         std::unique_ptr<DockNode> grandchild = std::move(removed->children[j]);
         grandchild->parent = parent;
@@ -583,9 +586,10 @@ Size DockArea::nodeMinimumSize(const DockNode* node) {
     if (node == nullptr) return {m, m};
     switch (node->kind) {
     case DockNode::Central: {
-        if (!centralWidget) return {m, m};
+        const Size least{std::max(m, centralMinimum.width), std::max(m, centralMinimum.height)};
+        if (!centralWidget) return least;
         const Size min = detail::minOf(*centralWidget);
-        return {std::max(min.width, m), std::max(min.height, m)};
+        return {std::max(min.width, least.width), std::max(min.height, least.height)};
     }
     case DockNode::Tabs: {
         int c = 0, d = 0;
@@ -612,6 +616,82 @@ Size DockArea::nodeMinimumSize(const DockNode* node) {
         return vert ? Size{across, a} : Size{a, across};
     }
     }
+}
+
+Size DockArea::nodeFloorSize(const DockNode* node) {
+    if (node == nullptr || node->kind == DockNode::Central) return nodeMinimumSize(node);
+    if (node->kind == DockNode::Tabs) {
+        if (!panesScroll) return nodeMinimumSize(node);
+        const int m = minimumPanePixels();
+        const int bar = node->docks.empty() ? 0 : tabBarPixels();
+        return {m, detail::clampToInt(std::int64_t{bar} + m)};
+    }
+    if (node->children.empty()) return nodeMinimumSize(node);
+    const bool vert = vertical(node->orientation);
+    std::int64_t along = std::int64_t{handlePixels()} * static_cast<std::int64_t>(node->children.size() - 1);
+    int across = 0;
+    for (const auto& child : node->children) {
+        const Size floor = nodeFloorSize(child.get());
+        along += vert ? floor.height : floor.width;
+        across = std::max(across, vert ? floor.width : floor.height);
+    }
+    const int a = detail::clampToInt(along);
+    return vert ? Size{across, a} : Size{a, across};
+}
+
+Size DockArea::centralNeed(const DockNode* node) {
+    if (node == nullptr || node->kind == DockNode::Tabs) return {};
+    if (node->kind == DockNode::Central) return nodeMinimumSize(node);
+    const bool vert = vertical(node->orientation);
+    std::int64_t along = 0;
+    int across = 0;
+    for (const auto& child : node->children) {
+        const Size need = centralNeed(child.get());
+        along += vert ? need.height : need.width;
+        across = std::max(across, vert ? need.width : need.height);
+    }
+    const int a = detail::clampToInt(along);
+    return vert ? Size{across, a} : Size{a, across};
+}
+
+namespace {
+
+std::int64_t sumOf(const std::vector<int>& values) {
+    std::int64_t sum = 0;
+    for (const int v : values) sum += v;
+    return sum;
+}
+
+std::vector<float> asWeights(const std::vector<int>& values) {
+    std::vector<float> weights;
+    weights.reserve(values.size());
+    for (const int v : values) weights.push_back(static_cast<float>(v));
+    return weights;
+}
+
+} // namespace
+
+std::vector<int> DockArea::childMinimums(const DockNode& split, int freeLength) {
+    const bool vert = vertical(split.orientation);
+    std::vector<int> soft, floor, need;
+    for (const auto& child : split.children) {
+        const Size least = nodeMinimumSize(child.get());
+        const Size squeezed = nodeFloorSize(child.get());
+        const Size central = centralNeed(child.get());
+        soft.push_back(vert ? least.height : least.width);
+        floor.push_back(std::min(soft.back(), vert ? squeezed.height : squeezed.width));
+        need.push_back(std::min(floor.back(), vert ? central.height : central.width));
+    }
+    const int free = std::max(freeLength, 0);
+    if (!split.sizedByUser && sumOf(soft) <= free) return soft;
+    // The minimums share the length in their proportion, none below its floor.
+    if (sumOf(floor) <= free) return split.sizedByUser ? floor : divideLength(free, asWeights(soft), floor);
+    // Panes give way to the central node first: it does not scroll.
+    if (sumOf(need) <= free) return divideLength(free, asWeights(floor), need);
+    // Not even that fits: every child stays inside the area, in proportion.
+    const std::int64_t total = sumOf(need);
+    for (int& n : need) n = detail::clampToInt(std::int64_t{n} * free / total);
+    return need;
 }
 
 std::vector<int> DockArea::divideLength(int freeLength, const std::vector<float>& weights,
@@ -695,18 +775,7 @@ void DockArea::layoutNode(DockNode& node, const Rect& rect) {
     const int handle = handlePixels();
     const std::int64_t freeLength =
         std::max<std::int64_t>(std::int64_t{lengthOf(rect, vert)} - std::int64_t{handle} * (n - 1), 0);
-    std::vector<int> minimums;
-    minimums.reserve(n);
-    std::int64_t minimumSum = 0;
-    for (const auto& child : node.children) {
-        const Size min = nodeMinimumSize(child.get());
-        minimums.push_back(vert ? min.height : min.width);
-        minimumSum += minimums.back();
-    }
-    // Minimums that do not fit are scaled down to share the length: every pane stays inside the area
-    // (and scrolls its content) instead of the last ones being pushed out of it.
-    if (minimumSum > freeLength && minimumSum > 0)
-        for (int& m : minimums) m = detail::clampToInt(std::int64_t{m} * freeLength / minimumSum);
+    const std::vector<int> minimums = childMinimums(node, detail::clampToInt(freeLength));
     const std::vector<int> lengths = divideLength(detail::clampToInt(freeLength), node.weights, minimums);
     std::int64_t at = startOf(rect, vert);
     for (std::size_t i = 0; i < n; ++i) {
@@ -1012,8 +1081,9 @@ void DockArea::mouseMove(const MouseEvent& event) {
         const auto i = static_cast<std::size_t>(splitterDrag.handle);
         if (split == nullptr || i + 1 >= split->children.size()) return;
         const bool vert = vertical(split->orientation);
-        const Size sizeA = nodeMinimumSize(split->children[i].get());
-        const Size sizeB = nodeMinimumSize(split->children[i + 1].get());
+        // Panes that scroll may be dragged below their content's minimum, down to their floors.
+        const Size sizeA = nodeFloorSize(split->children[i].get());
+        const Size sizeB = nodeFloorSize(split->children[i + 1].get());
         std::int64_t minA = vert ? sizeA.height : sizeA.width;
         std::int64_t minB = vert ? sizeB.height : sizeB.width;
         const std::int64_t a = splitterDrag.lengthA, b = splitterDrag.lengthB;
@@ -1032,6 +1102,7 @@ void DockArea::mouseMove(const MouseEvent& event) {
         lengthA = std::max(lengthA, minA);
         split->weights[i] = static_cast<float>(std::max<std::int64_t>(lengthA, 1));
         split->weights[i + 1] = static_cast<float>(std::max<std::int64_t>(a + b - lengthA, 1));
+        split->sizedByUser = true;
         invalidateLayout();
         update(split->rect);
         return;

@@ -228,6 +228,76 @@ TEST_F(DockLayoutTest, DraggingAHandleStopsAtTheNeighboursMinimum) {
     EXPECT_GT(area->root->weights[0], area->root->weights[1]) << "the grown minimum gets the larger share";
 }
 
+TEST_F(DockLayoutTest, TheCentralNodeKeepsItsMinimumWhilePanesGiveWay) {
+    auto canvas = std::make_shared<ProbeWidget>("canvas");
+    area->setHandleWidth(4);
+    area->setMinimumPaneSize(40);
+    area->setCentralWidget(canvas);
+    area->addDock(a, DockSide::Bottom);
+    area->addDock(b, DockSide::Bottom);
+    a->minimumSize = {0, 300};
+    area->centralMinimum = {0, 100};
+    const DockNode* central = area->centralNode;
+    ASSERT_NE(central, nullptr);
+
+    // 292 free pixels for minimums of 100, 328 and 68: the central node keeps its 100, the panes share
+    // the rest in the proportion of their minimums.
+    area->resize({200, 300});
+    EXPECT_EQ(central->rect.height, 100);
+    EXPECT_EQ(paneA()->rect.height, 159);
+    EXPECT_EQ(paneB()->rect.height, 33);
+
+    // Panes that scroll keep their floors (tab bar and minimum pane) as well.
+    area->panesScroll = true;
+    area->resize({200, 300});
+    EXPECT_EQ(central->rect.height, 100);
+    EXPECT_EQ(paneA()->rect.height, 124);
+    EXPECT_EQ(paneB()->rect.height, 68);
+    EXPECT_EQ(area->nodeFloorSize(area->root.get()), (Size{40, 100 + 68 + 68 + 8}));
+
+    // When not even the central node fits, every child stays inside the area.
+    area->resize({200, 58});
+    EXPECT_LE(paneB()->rect.y + paneB()->rect.height, 58);
+}
+
+TEST_F(DockLayoutTest, PanesThatScrollAreDraggedBelowTheirMinimumAndKeepTheSize) {
+    stack(300);
+    b->minimumSize = {0, 150}; // 178 with the tab bar
+    area->resize({200, 300});
+    EXPECT_EQ(paneB()->rect.height, 178);
+    const auto drag = [&](int fromY, int toY) {
+        area->mousePress(at(10, fromY));
+        EXPECT_TRUE(area->splitterDrag.active);
+        area->mouseMove(at(10, toY));
+        area->mouseRelease(at(10, toY));
+        area->resize(area->size);
+    };
+    // Without scrolling panes the drag stops at the neighbour's minimum.
+    drag(119, 219);
+    EXPECT_EQ(paneB()->rect.height, 178);
+
+    area->panesScroll = true;
+    area->resize(area->size);
+    drag(119, 219);
+    EXPECT_EQ(paneA()->rect.height, 218);
+    EXPECT_EQ(paneB()->rect.height, 78) << "below its minimum, kept by the next layout";
+    EXPECT_TRUE(area->root->sizedByUser);
+    drag(219, 300);
+    EXPECT_EQ(paneB()->rect.height, 68) << "down to the tab bar and the minimum pane";
+    drag(229, 100);
+    EXPECT_EQ(paneA()->rect.height, 99);
+
+    // The shares stay when the window grows; a new pane in the split brings the minimums back.
+    area->resize({200, 600});
+    EXPECT_EQ(paneA()->rect.height, 199);
+    auto c = dock("c");
+    area->addDock(c, DockSide::Bottom);
+    EXPECT_FALSE(area->root->sizedByUser);
+    area->root->weights = {1.0f, 0.1f, 1.0f};
+    area->resize({200, 400});
+    EXPECT_EQ(paneB()->rect.height, 178);
+}
+
 TEST_F(DockLayoutTest, ACloseButtonClosesOnlyWhenReleasedOnItself) {
     auto c = dock("c");
     area->addDock(a, DockSide::Right);

@@ -7,6 +7,7 @@
 #include "wyui/skin.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace editor {
@@ -50,9 +51,20 @@ public:
 CanvasDockArea::CanvasDockArea() {
     setHandleWidth(kHandleWidth);
     setMinimumPaneSize(kMinimumPaneSize);
+    panesScroll = true; // every panel sits in a PaneFrame
 }
 
 CanvasDockArea::~CanvasDockArea() = default;
+
+void CanvasDockArea::resize(const wy::Size& offered) {
+    const wy::ui::Widget* top = this;
+    while (top->parent != nullptr) top = top->parent;
+    const wy::Size window = top == this ? offered : top->size;
+    const auto third = [](int length) { return static_cast<int>((std::int64_t{length} + 2) / 3); };
+    centralMinimum = {std::clamp(third(window.width), 0, std::max(offered.width, 0)),
+                      std::clamp(third(window.height), 0, std::max(offered.height, 0))};
+    wy::ui::DockArea::resize(offered);
+}
 
 wy::Rect CanvasDockArea::centralRect() const {
     std::vector<const wy::ui::DockNode*> stack{root.get()};
@@ -214,15 +226,119 @@ std::shared_ptr<DockWidget> DockHost::findPanel(const std::string& id) const {
 
 void DockHost::showPanel(DockWidget* dock, int side) {
     if (dock == nullptr) return;
-    area_->showDock(dock, side);
+    if (side != DockSide::Bottom || isPanelShown(dock) || !joinBottomBand(dock)) area_->showDock(dock, side);
     requestRelayout();
 }
 
 void DockHost::raisePanel(DockWidget* dock, int side) {
     if (dock == nullptr) return;
-    area_->showDock(dock, side);
+    if (side != DockSide::Bottom || isPanelShown(dock) || !joinBottomBand(dock)) area_->showDock(dock, side);
     area_->raiseDock(dock);
     requestRelayout();
+}
+
+wy::ui::DockNode* DockHost::bottomBand() const {
+    const wy::ui::DockNode* node = area_->centralNode;
+    while (node != nullptr && node->parent != nullptr) {
+        const wy::ui::DockNode* split = node->parent;
+        if (split->orientation != 0) {
+            for (std::size_t i = 0; i + 1 < split->children.size(); ++i)
+                if (split->children[i].get() == node) return split->children[i + 1].get();
+        }
+        node = split;
+    }
+    return nullptr;
+}
+
+void DockHost::gatherBottomBand() {
+    const wy::ui::DockNode* band = bottomBand();
+    if (band == nullptr) return;
+    const wy::ui::DockNode* split = band->parent;
+    std::vector<DockWidget*> stacked, current;
+    bool below = false;
+    for (const auto& child : split->children) {
+        if (child.get() == band) {
+            below = true;
+            continue;
+        }
+        if (!below) continue;
+        // Only the panels that are shown at the bottom; an arrangement of the others is the user's.
+        if (child->kind != wy::ui::DockNode::Tabs) return;
+        for (std::size_t i = 0; i < child->docks.size(); ++i) {
+            DockWidget* dock = child->docks[i];
+            if (dock->objectName != "console" && dock->objectName.rfind("sim_", 0) != 0) return;
+            stacked.push_back(dock);
+            if (static_cast<int>(i) == child->current) current.push_back(dock);
+        }
+    }
+    for (DockWidget* dock : stacked) area_->hideDock(dock);
+    for (DockWidget* dock : stacked)
+        if (!joinBottomBand(dock)) area_->showDock(dock, DockSide::Bottom);
+    for (DockWidget* dock : current) area_->raiseDock(dock);
+}
+
+bool DockHost::joinBottomBand(DockWidget* dock) {
+    std::shared_ptr<DockWidget> shared;
+    for (const auto& panel : panels_)
+        if (panel.get() == dock) shared = panel;
+    wy::ui::DockNode* band = bottomBand();
+    if (!shared || band == nullptr) return false;
+    wy::ui::DockNode* pane = band;
+    while (pane->kind == wy::ui::DockNode::Split && !pane->children.empty())
+        pane = pane->children.back().get();
+    if (pane->kind != wy::ui::DockNode::Tabs || pane->docks.empty()) return false;
+    DockWidget* reference = pane->docks.back();
+
+    // Side by side while every column gets its minimum width, so that the waves and the program or its
+    // output are seen together; tabs beyond that, so that the band never needs more height.
+    const std::int64_t need = std::int64_t{area_->nodeMinimumSize(band).width} + area_->handlePixels() +
+                              std::max(dock->minimumSizeHint().width, dock->minimumSize.width);
+    // A band restored or made before the first layout has no width yet: the area's, else the window's.
+    int width = band->rect.width > 0 ? band->rect.width : area_->size.width;
+    if (width <= 0) width = runtime_.framebufferWidth();
+    if (need > width) {
+        area_->tabifyDock(shared, DockSide::Center, reference);
+        return true;
+    }
+    area_->tabifyDock(shared, DockSide::Right, reference);
+    // The columns share the band's width in the proportion of their controls' widths.
+    wy::ui::DockNode* columns = area_->paneOf(dock)->parent;
+    if (columns != nullptr && columns->orientation == 0) {
+        for (std::size_t i = 0; i < columns->children.size(); ++i)
+            columns->weights[i] = static_cast<float>(std::max(columnWidth(columns->children[i].get()), 1));
+        area_->invalidateLayout();
+    }
+    return true;
+}
+
+int DockHost::panelWidth(DockWidget& dock) const {
+    int width = std::max(dock.minimumSizeHint().width, dock.minimumSize.width);
+    // The frame scrolls its panel and asks for little width: the panel's own minimum is what shows
+    // every control (long labels elide), plus the dock's margins and the pane's border.
+    if (auto* frame = dynamic_cast<PaneFrame*>(dock.content.get()); frame != nullptr && frame->widget()) {
+        const int margins = std::max(0, dock.minimumSizeHint().width - frame->minimumSizeHint().width);
+        const int border = std::max(1, static_cast<int>(runtime_.skin().uiScale + 0.5f));
+        width = std::max(width, frame->widget()->minimumSizeHint().width + margins + 2 * border);
+    }
+    return width;
+}
+
+int DockHost::columnWidth(const wy::ui::DockNode* node) const {
+    if (node == nullptr) return 0;
+    if (node->kind == wy::ui::DockNode::Tabs) {
+        int width = area_->minimumPanePixels();
+        for (DockWidget* dock : node->docks) width = std::max(width, panelWidth(*dock));
+        return width;
+    }
+    if (node->kind != wy::ui::DockNode::Split) return area_->minimumPanePixels();
+    std::int64_t width = 0;
+    for (const auto& child : node->children) {
+        const int w = columnWidth(child.get());
+        width = node->orientation == 0 ? width + w : std::max<std::int64_t>(width, w);
+    }
+    if (node->orientation == 0 && !node->children.empty())
+        width += std::int64_t{area_->handlePixels()} * static_cast<std::int64_t>(node->children.size() - 1);
+    return static_cast<int>(std::min<std::int64_t>(width, INT32_MAX));
 }
 
 void DockHost::hidePanel(DockWidget* dock) {
@@ -276,9 +392,10 @@ void DockHost::setLayoutMode(int mode) {
     requestedFocus_ = None;
     applyFocusMode();
     const std::string& stored = storedLayout(mode);
-    if (!stored.empty() && area_->restoreState(stored))
+    if (!stored.empty() && area_->restoreState(stored)) {
         upgradeLayout(mode, storedVersion_);
-    else
+        gatherBottomBand();
+    } else
         buildDefaultLayout(mode);
     requestedFocus_ = focus;
     applyFocusMode();

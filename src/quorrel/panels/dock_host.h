@@ -28,9 +28,13 @@ namespace editor {
 
 class CanvasDockArea : public wy::ui::DockArea {
 public:
-    // Handle width 4 and minimum pane size 40 (style units).
+    // Handle width 4 and minimum pane size 40 (style units); panes scroll their panels.
     CanvasDockArea();
     ~CanvasDockArea() override;
+
+    // The canvas keeps a third of the window (the topmost widget above the area) in each direction,
+    // whatever panels are shown: they scroll instead.
+    void resize(const wy::Size& offered) override;
 
     // The skin's background colour around the central node, then the dock tree; nothing without a skin.
     void draw(const wy::ui::PaintContext& context) override;
@@ -92,7 +96,9 @@ public:
                                                  std::shared_ptr<wy::ui::Widget> content);
     // The first registered panel of that name; null when none.
     std::shared_ptr<wy::ui::DockWidget> findPanel(const std::string& id) const;
-    // Null docks are ignored by these three.
+    // Null docks are ignored by these three. A hidden panel shown at the bottom while panels already
+    // lie below the canvas joins them: as a column on their right while the band's width holds every
+    // column's minimum, else as a tab of its rightmost pane; the canvas keeps its height.
     void showPanel(wy::ui::DockWidget* dock, int side);
     void raisePanel(wy::ui::DockWidget* dock, int side);
     void hidePanel(wy::ui::DockWidget* dock);
@@ -100,6 +106,8 @@ public:
     bool isPanelShown(const wy::ui::DockWidget* dock) const;
     // The central node's rectangle in root coordinates; all zero without one.
     wy::Rect canvasRect() const;
+    // The node right below the canvas in the nearest stacked split around it; null when none.
+    wy::ui::DockNode* bottomBand() const;
 
     // The settings' three layouts and their version; before the first setLayoutMode.
     void setSavedLayouts(const std::string& edit, const std::string& simulate, const std::string& lua,
@@ -141,6 +149,13 @@ private:
     void requestRelayout();
     void tabify(const std::shared_ptr<wy::ui::DockWidget>& dock, int side,
                 const std::shared_ptr<wy::ui::DockWidget>& reference);
+    // Places a hidden panel in the bottom band; false when there is none.
+    bool joinBottomBand(wy::ui::DockWidget* dock);
+    // Bottom panels stacked below the band (as layouts were saved before they shared it) join it.
+    void gatherBottomBand();
+    // The width that shows every control of a panel, and of a column of the band (pixels).
+    int panelWidth(wy::ui::DockWidget& dock) const;
+    int columnWidth(const wy::ui::DockNode* node) const;
 
     uikit::WyuiRuntime& runtime_;
     std::shared_ptr<CanvasDockArea> area_;

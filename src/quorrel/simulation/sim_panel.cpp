@@ -78,6 +78,7 @@ void SimPanel::releaseWidgets() noexcept {
 std::shared_ptr<wy::ui::Label> SimPanel::makeStatusLabel() {
     auto label = std::make_shared<wy::ui::Label>(text("sim.status_idle"));
     label->horizontalPolicy = wy::ui::SizePolicy::Expanding;
+    label->elide = true; // a long report never widens the panel
     statusLabels.push_back(label);
     return label;
 }

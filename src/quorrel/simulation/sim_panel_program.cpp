@@ -330,6 +330,7 @@ void SimPanel::buildSignalsPanel() {
     signalsEdit->textChanged.connect([this](const std::string&) { cancelConfirmation(); }, alive_);
     signalsHint = std::make_shared<wy::ui::Label>(text("sim.signals_hint"));
     signalsHint->horizontalPolicy = wy::ui::SizePolicy::Expanding;
+    signalsHint->elide = true; // the panel shares the band with others: the hint gives way to the buttons
     toAnalyzerButton = makeButton(text("sim.to_analyzer"), [this] { sendToAnalyzer(); });
     loadButton = makeButton(text("common.load"), [this] { loadScript(); });
     saveScriptButton = makeButton(text("common.save"), [this] { saveScript(); });
@@ -433,6 +434,7 @@ void SimPanel::buildOutputPanel() {
     outputEdit->verticalPolicy = wy::ui::SizePolicy::Expanding;
     outputHint = std::make_shared<wy::ui::Label>(text("sim.output_hint"));
     outputHint->horizontalPolicy = wy::ui::SizePolicy::Expanding;
+    outputHint->elide = true;
     saveOutputButton = makeButton(text("common.save"), [this] { saveOutput(); });
 
     auto toolbar = makeToolbar();

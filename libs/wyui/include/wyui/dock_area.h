@@ -43,6 +43,10 @@ struct DockNode {
     Rect rect;
     Rect tabBarRect;
     std::vector<Rect> tabRects;
+    // Splits: a handle of this split was dragged, so its children keep the lengths the drag gave them
+    // down to their floors (see DockArea::panesScroll). Not part of the layout string; cleared when the
+    // split's children change.
+    bool sizedByUser = false;
 };
 
 // Where a dragged dock would land.
@@ -84,6 +88,13 @@ public:
     std::int32_t tabInset = 10;
     std::int32_t edgeZone = 22;
     bool dragDocking = true;
+    // The docks scroll a content larger than their pane: a pane too small for its docks' minimum
+    // shrinks towards its floor (the tab bar plus the minimum pane size) instead of pushing its
+    // neighbours, and a splitter drag may take it that far. Off: a pane's floor is its minimum.
+    bool panesScroll = false;
+    // Pixels the central node keeps in each direction however many panes there are (besides its
+    // widget's minimum and the minimum pane size); panes give way to it first.
+    Size centralMinimum;
 
     // Hover, close-button and splitter state of the mouse handlers; null or -1 when not in use.
     DockNode* hoveredPane = nullptr;
@@ -200,6 +211,16 @@ public:
     int tabBarPixels() const;
     int tabInsetPixels() const;
     Size nodeMinimumSize(const DockNode* node);
+    // The smallest size a node can be squeezed to when its minimum does not fit: the central node's
+    // minimum, a pane's floor (its minimum unless panesScroll), the sum along a split.
+    Size nodeFloorSize(const DockNode* node);
+    // The room the central node within a node needs (its minimum); zero when there is none.
+    Size centralNeed(const DockNode* node);
+    // The lengths below which a split's children are not laid out: their minimums when those fit the
+    // free length (floors once the user sized the split); else the length shared in the proportion of
+    // the minimums, none below its floor; else in the proportion of the floors, none below the central
+    // node's need; else that need in its proportion.
+    std::vector<int> childMinimums(const DockNode& split, int freeLength);
     // The lengths of a split's children over a free length: weights first, minimums pinned.
     static std::vector<int> divideLength(int freeLength, const std::vector<float>& weights,
                                          const std::vector<int>& minimums);

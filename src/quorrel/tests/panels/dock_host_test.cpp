@@ -282,6 +282,87 @@ TEST(CanvasHoleTest, TheOverlaySitsInsetAtItsHintClippedToTheHole) {
     EXPECT_TRUE(chain.empty());
 }
 
+// The minimums the simulation panel and the console give their docks at scale 1.
+class BottomBandTest : public DockHostTest {
+protected:
+    BottomBandTest() {
+        panel("sim_analyzer")->minimumSize = {420, 220};
+        panel("sim_signals")->minimumSize = {240, 140};
+        panel("sim_output")->minimumSize = {240, 140};
+        panel("console")->minimumSize = {280, 140};
+    }
+
+    void expectCanvasThird() {
+        const wy::Rect canvas = host.canvasRect();
+        EXPECT_GE(canvas.width * 3, quorrel_test::PanelKit::kWidth) << tree();
+        EXPECT_GE(canvas.height * 3, quorrel_test::PanelKit::kHeight) << tree();
+    }
+};
+
+TEST_F(BottomBandTest, PanelsShownAtTheBottomShareTheBandBelowTheCanvas) {
+    host.setLayoutMode(DockHost::Simulate);
+    kit.layout();
+    host.showPanel(panel("sim_signals"), DockSide::Bottom);
+    host.showPanel(panel("sim_output"), DockSide::Bottom);
+    EXPECT_EQ(tree(), "S1(C:0.7000, S0(T[sim_analyzer*]:420.0000, T[sim_signals*]:240.0000, "
+                      "T[sim_output*]:240.0000):0.3000)")
+        << "columns in the proportion of their minimums";
+    kit.layout();
+    expectCanvasThird();
+
+    // 908 of the 1024 pixels are taken: the console becomes a tab of the rightmost pane.
+    host.raisePanel(panel("console"), DockSide::Bottom);
+    EXPECT_EQ(tree(), "S1(C:0.7000, S0(T[sim_analyzer*]:420.0000, T[sim_signals*]:240.0000, "
+                      "T[sim_output,console*]:240.0000):0.3000)");
+    kit.layout();
+    expectCanvasThird();
+
+    // Elsewhere than at the bottom, and without panels below the canvas, the area's own rules hold.
+    host.hidePanel(panel("console"));
+    host.showPanel(panel("console"), DockSide::Right);
+    EXPECT_EQ(host.dockArea().paneOf(panel("console"))->parent, host.dockArea().root.get());
+    host.setLayoutMode(DockHost::Edit);
+    host.showPanel(panel("sim_analyzer"), DockSide::Bottom);
+    EXPECT_EQ(tree(), "S1(S0(C:0.7000, S1(T[layers*]:0.7000, T[nets,history*]:0.3000):0.3000):0.7000, "
+                      "T[sim_analyzer*]:0.3000)");
+}
+
+TEST_F(BottomBandTest, AStoredLayoutThatSqueezesTheCanvasIsFitted) {
+    const char* stored[] = {
+        // The three simulation panels stacked under a strip of canvas, as older versions saved them.
+        "wyui.dock/1;V(0.05000:C,0.35000:T[sim_analyzer;0],0.30000:T[sim_signals;0],0.30000:T[sim_output;0])",
+        // A column wider than the window beside it.
+        "wyui.dock/1;H(0.01000:C,0.99000:T[sim_analyzer;0])",
+        // Nested: the canvas in a side-by-side split stacked over the console and the signals.
+        "wyui.dock/"
+        "1;V(0.10000:H(0.50000:C,0.50000:T[sim_output;0]),0.45000:T[console;0],0.45000:T[sim_signals;0])",
+    };
+    for (const char* layout : stored) {
+        SCOPED_TRACE(layout);
+        host.setSavedLayouts("", layout, "", 1);
+        host.setLayoutMode(DockHost::Edit);
+        host.setLayoutMode(DockHost::Simulate);
+        ASSERT_NE(host.dockArea().centralNode, nullptr);
+        if (layout == stored[0]) {
+            EXPECT_EQ(tree(), "S1(C:0.0500, S0(T[sim_analyzer*]:420.0000, T[sim_signals*]:240.0000, "
+                              "T[sim_output*]:240.0000):0.3500)")
+                << "the stacked panels share the band";
+        }
+        kit.layout();
+        expectCanvasThird();
+        // Every pane stays inside the area, scrolling what it cannot show.
+        const wy::ui::DockArea& area = host.dockArea();
+        for (const auto& dock : host.panels()) {
+            const DockNode* pane = host.dockArea().paneOf(dock.get());
+            if (pane == nullptr) continue;
+            EXPECT_GE(pane->rect.x, area.pos.x) << dock->objectName;
+            EXPECT_GE(pane->rect.y, area.pos.y) << dock->objectName;
+            EXPECT_LE(pane->rect.x + pane->rect.width, area.pos.x + area.size.width) << dock->objectName;
+            EXPECT_LE(pane->rect.y + pane->rect.height, area.pos.y + area.size.height) << dock->objectName;
+        }
+    }
+}
+
 TEST_F(DockHostTest, AFloatingPanelRestoredAboveTheWindowComesBackInside) {
     host.setSavedLayouts("wyui.dock/1;C|F[history@300,-500,300,200]", "", "", DockHost::layoutVersion());
     host.setLayoutMode(DockHost::Edit);

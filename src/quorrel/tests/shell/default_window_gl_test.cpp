@@ -201,12 +201,12 @@ protected:
     core::Image frame() { return quorrel_test::rootFrame(*runtime, win.width, win.height, kClear, false); }
 
     // Each control below `top`: scrolled into view by the scroll areas around it, it must lie inside the
-    // window and be what the pointer finds at its centre.
-    void expectControlsReachable(wy::ui::Widget& top, const std::string& where) {
+    // window and be what the pointer finds at its centre. Returns the controls checked.
+    std::vector<wy::ui::Widget*> expectControlsReachable(wy::ui::Widget& top, const std::string& where) {
         std::vector<wy::ui::Widget*> all;
         walk(top, all);
         wy::ui::UiRoot& root = runtime->uiRoot();
-        int checked = 0;
+        std::vector<wy::ui::Widget*> checked;
         for (wy::ui::Widget* w : all) {
             if (!isControl(*w) || w->size.width <= 0 || w->size.height <= 0) continue;
             // A control inside another (the field of a spin box) is checked with it.
@@ -217,7 +217,7 @@ protected:
             for (wy::ui::Widget* p = w->parent; p != nullptr; p = p->parent)
                 if (auto* area = dynamic_cast<wy::ui::ScrollArea*>(p))
                     area->ensureVisible({w->pos.x, w->pos.y, w->size.width, w->size.height});
-            ++checked;
+            checked.push_back(w);
             EXPECT_GE(w->pos.x, 0) << where << ": " << describe(*w);
             EXPECT_GE(w->pos.y, 0) << where << ": " << describe(*w);
             EXPECT_LE(w->pos.x + w->size.width, win.width) << where << ": " << describe(*w);
@@ -231,7 +231,8 @@ protected:
                 << where << ": " << describe(*w) << " is covered by "
                 << (hovered ? describe(*hovered) : std::string("nothing"));
         }
-        EXPECT_GT(checked, 0) << where;
+        EXPECT_FALSE(checked.empty()) << where;
+        return checked;
     }
 
     editor::Editor& ed() { return driver.ed(); }
@@ -419,6 +420,145 @@ TEST_P(DefaultWindowLayoutGl, KeepsEveryControlOfItsPanelsReachable) {
 INSTANTIATE_TEST_SUITE_P(Layouts, DefaultWindowLayoutGl,
                          ::testing::Combine(::testing::ValuesIn(kWindows),
                                             ::testing::Values("edit", "simulate", "lua", "console")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+                         });
+
+// ---- Simulate mode's panels beside the canvas ----------------------------------------------------------
+
+// Common screens at scale 1 and the first start's window at scale 2.
+const WindowCase kSimulateWindows[] = {{1366, 768, 1.0f, "1366x768_scale1"},
+                                       {1280, 720, 1.0f, "1280x720_scale1"},
+                                       {1280, 738, 2.0f, "1280x738_scale2"},
+                                       {1024, 700, 1.0f, "1024x700_scale1"}};
+
+class SimulatePanelsGl : public DefaultWindowBase,
+                         public ::testing::WithParamInterface<std::tuple<WindowCase, const char*>> {
+protected:
+    void SetUp() override { start(std::get<0>(GetParam())); }
+
+    void expectCanvasThird(const std::string& where) {
+        const wy::Rect canvas = host->canvasRect();
+        EXPECT_GE(canvas.width * 3, win.width) << where << ": canvas " << canvas.width << " wide";
+        EXPECT_GE(canvas.height * 3, win.height) << where << ": canvas " << canvas.height << " high";
+    }
+
+    void send(wy::ui::EventType type, const wy::Pos& at) {
+        wy::ui::Event e;
+        e.type = type;
+        e.mouse.pos = at;
+        runtime->uiRoot().handleEvent(e);
+    }
+
+    // Presses the panel's tab as a person would; nothing to press while it is alone in its pane.
+    void clickTab(wy::ui::DockWidget& dock) {
+        const wy::ui::DockNode* pane = host->dockArea().paneOf(&dock);
+        ASSERT_NE(pane, nullptr) << dock.objectName;
+        for (std::size_t i = 0; i < pane->docks.size() && i < pane->tabRects.size(); ++i) {
+            if (pane->docks[i] != &dock) continue;
+            const wy::Rect& tab = pane->tabRects[i];
+            const wy::Pos centre{tab.x + tab.width / 2, tab.y + tab.height / 2};
+            send(wy::ui::EventType::MouseMove, centre);
+            send(wy::ui::EventType::MousePress, centre);
+            send(wy::ui::EventType::MouseRelease, centre);
+        }
+        step();
+        EXPECT_TRUE(dock.shown) << dock.objectName;
+    }
+
+    // Drags the divider between the canvas and the panels below it by `dy` and returns how much the
+    // canvas grew.
+    int dragDivider(int dy) {
+        // The handle below the canvas's branch of the nearest stacked split around it.
+        const wy::ui::DockNode* node = host->dockArea().centralNode;
+        const wy::ui::DockNode* split = nullptr;
+        int index = -1;
+        for (; node != nullptr && node->parent != nullptr && split == nullptr; node = node->parent) {
+            const wy::ui::DockNode* parent = node->parent;
+            for (std::size_t i = 0; parent->orientation != 0 && i + 1 < parent->children.size(); ++i)
+                if (parent->children[i].get() == node) {
+                    split = parent;
+                    index = static_cast<int>(i);
+                }
+        }
+        if (split == nullptr) {
+            ADD_FAILURE() << "no panels below the canvas";
+            return 0;
+        }
+        const wy::Rect handle = host->dockArea().handleRect(split, index);
+        EXPECT_GT(handle.height, 0);
+        const int before = host->canvasRect().height;
+        const wy::Pos grab{handle.x + handle.width / 2, handle.y + handle.height / 2};
+        send(wy::ui::EventType::MouseMove, grab);
+        send(wy::ui::EventType::MousePress, grab);
+        send(wy::ui::EventType::MouseMove, {grab.x, grab.y + dy / 2});
+        send(wy::ui::EventType::MouseMove, {grab.x, grab.y + dy});
+        send(wy::ui::EventType::MouseRelease, {grab.x, grab.y + dy});
+        step();
+        return host->canvasRect().height - before;
+    }
+};
+
+TEST_P(SimulatePanelsGl, TheCanvasKeepsAThirdOfTheWindowAndEveryPanelItsControls) {
+    const std::string which = std::get<1>(GetParam());
+    ed().setSimulationMode(1);
+    step();
+    if (which != "defaults") {
+        // As the View menu shows them; the analyzer is there from the start.
+        ASSERT_TRUE(sim->isPanelShown(0));
+        sim->togglePanel(1);
+        sim->togglePanel(2);
+        for (int panel = 0; panel < 3; ++panel) ASSERT_TRUE(sim->isPanelShown(panel)) << panel;
+    }
+    if (which == "console") console->show();
+    step();
+    step();
+    expectCanvasThird(which);
+
+    // Every panel brought to the front by its tab: each of its controls within reach.
+    struct Panel {
+        wy::ui::DockWidget* dock;
+        std::vector<const wy::ui::Widget*> named;
+    };
+    std::vector<Panel> panels = {
+        {sim->analyzerDock.get(), {sim->truthTableButton.get(), sim->runButton.get()}}};
+    if (which != "defaults") {
+        panels.push_back({sim->signalsDock.get(),
+                          {sim->loadButton.get(), sim->saveScriptButton.get(), sim->toAnalyzerButton.get()}});
+        panels.push_back({sim->outputDock.get(), {sim->saveOutputButton.get()}});
+    }
+    if (which == "console") panels.push_back({console->dock().get(), {console->inputLine().get()}});
+    for (const Panel& panel : panels) {
+        clickTab(*panel.dock);
+        const std::vector<wy::ui::Widget*> reached =
+            expectControlsReachable(*panel.dock, panel.dock->objectName);
+        for (const wy::ui::Widget* w : panel.named)
+            EXPECT_NE(std::find(reached.begin(), reached.end(), w), reached.end())
+                << panel.dock->objectName << ": " << describe(*w) << " is out of reach";
+        expectCanvasThird(panel.dock->objectName);
+    }
+
+    // The divider gives the canvas room and takes it back, but never below a third of the window.
+    const std::string opened = host->dockArea().saveState();
+    const int grown = dragDivider(80);
+    EXPECT_GT(grown, 0) << "dragged towards the panels";
+    EXPECT_LT(dragDivider(-grown), 0) << "dragged towards the canvas";
+    expectCanvasThird("after the drags");
+    dragDivider(-win.height);
+    expectCanvasThird("dragged to the top");
+    EXPECT_GT(dragDivider(win.height / 10), 0) << "dragged down from the top";
+
+    // The frame kept is the window as the panels opened.
+    ASSERT_TRUE(host->dockArea().restoreState(opened));
+    step();
+    expectCanvasThird("restored");
+    expectControlsReachable(*runtime->uiRoot().root, "restored");
+    step();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SimulatePanelsGl,
+                         ::testing::Combine(::testing::ValuesIn(kSimulateWindows),
+                                            ::testing::Values("defaults", "panels", "console")),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
                          });
