@@ -444,7 +444,8 @@ void Simulation::settle() {
     const Node* const nodes = passes.nodes;
     const std::uint32_t* const channels = passes.channels;
     const bool pairs = pairsSymmetric_;
-    for (int pass = 0; pass < MaxPasses && count > 0; ++pass) {
+    const std::size_t limit = passLimit();
+    for (std::size_t pass = 0; pass < limit && count > 0; ++pass) {
         const std::uint32_t stamp =
             nextStamp(passStamp_, [&] { std::fill(queuedFor_.begin(), queuedFor_.end(), 0); });
         std::size_t followingCount = 0;
@@ -494,8 +495,16 @@ void Simulation::settle() {
         std::swap(queue, following);
         count = followingCount;
     }
-    // When the circuit did not become quiet, the values of the last pass stay and what is still
-    // queued is dropped, so that a later queueNode of those nodes is not ignored.
+    quiet = count == 0;
+    if (!quiet) {
+        // The values of the last pass stay; what it queued is recomputed first by the next settle,
+        // or a node whose input changed in the last pass would keep a stale value for good.
+        ++cutSettles;
+        for (std::size_t i = 0; i < count; ++i) {
+            queued[queue[i]] = 1;
+            next.push_back(queue[i]);
+        }
+    }
 }
 
 void Simulation::stabilize() {
