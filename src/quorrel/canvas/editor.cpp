@@ -227,6 +227,8 @@ void Editor::toggleLayerKeys() {
 }
 
 void Editor::updateCurrentTool() {
+    // Before anything can return early: the panel has stepped this frame, the tool the last.
+    reportUnsettledSimulation();
     input::Source& in = *input;
     updateRequestedToolKind();
     if (handleUndoRedoKeys()) return;
