@@ -98,6 +98,17 @@ std::uint32_t nextStamp(std::uint32_t& counter, Clear clear) {
     return counter;
 }
 
+// After a settle cut at the pass limit: the values of the last pass stay, and what it queued is
+// recomputed first by the next settle, or a node whose input changed in the last pass would keep a
+// stale value for good. Out of line, away from the passes' loop.
+[[gnu::cold, gnu::noinline]] void keepQueued(Simulation& sim, const std::uint32_t* queue, std::size_t count) {
+    ++sim.cutSettles;
+    for (std::size_t i = 0; i < count; ++i) {
+        sim.queued[queue[i]] = 1;
+        sim.next.push_back(queue[i]);
+    }
+}
+
 } // namespace
 
 // The hot part of settling, over raw views of the circuit records and the adjacency, so that the
@@ -496,15 +507,7 @@ void Simulation::settle() {
         count = followingCount;
     }
     quiet = count == 0;
-    if (!quiet) {
-        // The values of the last pass stay; what it queued is recomputed first by the next settle,
-        // or a node whose input changed in the last pass would keep a stale value for good.
-        ++cutSettles;
-        for (std::size_t i = 0; i < count; ++i) {
-            queued[queue[i]] = 1;
-            next.push_back(queue[i]);
-        }
-    }
+    if (!quiet) keepQueued(*this, queue, count);
 }
 
 void Simulation::stabilize() {

@@ -82,10 +82,12 @@ StateCheck runCheck(SimulatorProxy& proxy, std::uint32_t inputs, std::uint32_t o
     const auto arrive = [&](std::uint64_t c) {
         proxy.simulateInputs(c);
         ++check.transitions;
-        const std::string from =
-            previous == c ? std::string(" later in the run") : " when it arrives from " + text(previous);
+        const auto from = [&] {
+            return previous == c ? std::string(" later in the run")
+                                 : " when it arrives from " + text(previous);
+        };
         if (!proxy.settled()) {
-            oscillation("input " + text(c) + " does not settle" + from);
+            oscillation("input " + text(c) + " does not settle" + from());
             return false;
         }
         for (std::uint32_t j = 0; j < outputs; ++j) {
@@ -94,7 +96,7 @@ StateCheck runCheck(SimulatorProxy& proxy, std::uint32_t inputs, std::uint32_t o
             if (value == expected) continue;
             check.message = "input " + text(c) + " gives output " +
                             (outputNames ? (*outputNames)[j] : std::to_string(j)) + " = " + digit(expected) +
-                            " from power-on, but " + digit(value) + from +
+                            " from power-on, but " + digit(value) + from() +
                             " -- the outputs depend on more than the inputs";
             return false;
         }
@@ -106,7 +108,7 @@ StateCheck runCheck(SimulatorProxy& proxy, std::uint32_t inputs, std::uint32_t o
     // transitions cover them all. From each combination it goes to the nearest one not yet driven
     // from there: itself, one higher, one lower, two higher, two lower, and so on. That walk never
     // gets stuck before its end (the complete directed graph with loops has an Euler circuit, and
-    // this order finds one for every count up to far beyond 2^10). It starts with the sweep up
+    // this order finds one for every count up to 2^10 and beyond). It starts with the sweep up
     // through every combination and back down, then takes ever longer steps.
     std::vector<std::uint32_t> departures(combinations, 0);
     proxy.coldReset();

@@ -91,11 +91,14 @@ private:
 };
 
 TEST(StateCheckTest, CombinationalCircuitDrivesEveryOrderedPair) {
-    const struct {
+    struct Case {
         std::uint32_t inputs;
-        int drives;
+        int drives; // a reference per combination, the walk's start, then every pair
         std::uint32_t transitions;
-    } cases[] = {{1, 2 + 1 + 4, 4}, {3, 8 + 1 + 64, 64}, {10, 1024 + 1 + 1048576, 1048576}};
+    };
+    std::vector<Case> cases;
+    for (std::uint32_t n = 1; n <= morl::MaxStateCheckInputs; ++n)
+        cases.push_back({n, (1 << n) + 1 + (1 << (2 * n)), 1u << (2 * n)});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inputs);
         // Output 0 is the parity of the inputs, output 1 the top input.

@@ -130,10 +130,11 @@ public:
     // Recomputes queued nodes pass by pass until nothing changes or passLimit passes have run.
     // A settle that is cut keeps the values of the last pass, sets `quiet` false and counts itself
     // in `cutSettles`; the nodes still queued stay in `next`, so the next settle recomputes them
-    // first. Allocates nothing once the vectors have grown (a re-wired circuit aside). std::logic_error when
-    // the circuit's node count changed; std::out_of_range, with nothing changed, when `next` (filled by hand)
-    // names a node outside the circuit or holds more entries than it has nodes. Leaves `group`, `inGroup` and
-    // `level` as they were: it walks with scratch of its own.
+    // first. Allocates nothing once the vectors have grown (a re-wired circuit aside).
+    // std::logic_error when the circuit's node count changed; std::out_of_range, with nothing
+    // changed, when `next` (filled by hand) names a node outside the circuit or holds more entries
+    // than it has nodes. Leaves `group`, `inGroup` and `level` as they were: it walks with scratch
+    // of its own.
     void settle();
     // Queues every node, rails included, and settles.
     void stabilize();
