@@ -76,12 +76,8 @@ std::uint64_t countingSettle(Simulation& sim) {
     std::uint64_t changes = 0;
     std::vector<std::uint32_t> members;
     std::vector<bool> before;
-    for (int pass = 0; pass < Simulation::MaxPasses; ++pass) {
+    for (std::size_t pass = 0; pass < sim.passLimit() && !sim.next.empty(); ++pass) {
         sim.current.swap(sim.next);
-        if (sim.current.empty()) {
-            sim.next.clear();
-            return changes;
-        }
         sim.next.clear();
         for (std::uint32_t n : sim.current) sim.queued[n] = 0;
         for (std::size_t i = 0; i < sim.current.size(); ++i) {
@@ -95,8 +91,7 @@ std::uint64_t countingSettle(Simulation& sim) {
                 changes += sim.circuit->nodes[members[k]].value != before[k];
         }
     }
-    for (std::uint32_t n : sim.next) sim.queued[n] = 0;
-    sim.next.clear();
+    // What a cut settle leaves queued stays queued, as settle leaves it.
     return changes;
 }
 
@@ -166,8 +161,8 @@ void BM_ChainStabilize(benchmark::State& state) {
     runScenario(state, {inverterChain(static_cast<std::uint32_t>(state.range(0))), coldReset, queueAll});
 }
 
-// A step travels one stage per pass, so it changes as many stages as the pass limit allows,
-// whatever the length of the chain.
+// A step travels one stage per pass down the whole chain: one pass per stage, each changing one
+// node, so per_change is the cost of a pass.
 void BM_ChainInputStep(benchmark::State& state) {
     runScenario(state,
                 {inverterChain(static_cast<std::uint32_t>(state.range(0))), nullptr,
@@ -227,7 +222,7 @@ void BM_AdderRandomOperands(benchmark::State& state) {
                         adderAdds});
 }
 
-// Every settle of an oscillating ring runs the whole pass limit.
+// Every settle of an oscillating ring runs the whole pass limit (100 passes for its five nodes).
 void BM_RingOscillator(benchmark::State& state) {
     runScenario(state, {ringOscillator(), nullptr, queueAll});
 }

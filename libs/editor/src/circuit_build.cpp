@@ -196,9 +196,11 @@ void Document::buildCircuit(bool withTruthTable, std::uint32_t seed) {
             if (log) log->error(std::string("truth table not computed: ") + e.what());
         }
     }
-    if (!settled) morl::mos::Simulation(built).stabilize();
-    // Made before the swap, on the settled circuit: whatever it needs is allocated and checked here.
+    // Made before the swap, on the circuit the table settled: whatever it needs is allocated and
+    // checked here. Without a table it settles the circuit itself, so that what an oscillation left
+    // queued is recomputed by the first step and the cut is reported.
     morl::mos::Simulation fresh(built);
+    if (!settled) fresh.stabilize();
 
     // Nothing below throws.
     circuit = std::move(built);
@@ -246,6 +248,20 @@ void Document::syncCircuitView() {
         return;
     }
     refreshCircuitView(circuitIndex.findInstance(contextPath));
+}
+
+void Document::reportUnsettledSimulation() {
+    const std::uint32_t cut = simulation.cutSettles;
+    simulation.cutSettles = 0;
+    const bool again = unsettledReported;
+    unsettledReported = cut != 0;
+    if (cut == 0 || again || log == nullptr) return;
+    log->error(cut == 1
+                   ? std::string("the simulation did not settle: the circuit oscillates; its outputs are "
+                                 "those of the last pass")
+                   : std::to_string(cut) +
+                         " simulation steps did not settle: the circuit oscillates; their outputs are "
+                         "those of the last pass");
 }
 
 } // namespace editor

@@ -233,6 +233,96 @@ TEST_F(CircuitTest, TwoInvertersPlacedInSeriesAreABuffer) {
     EXPECT_EQ(run(1), std::vector<bool>{true});
 }
 
+// A drawn chain settles as deep as it is, with the truth table computed at the build or without.
+TEST_F(CircuitTest, DeepInverterChainsSimulateRight) {
+    for (const std::uint32_t stages : {99u, 100u, 150u, 1000u}) {
+        for (const bool withTable : {false, true}) {
+            SCOPED_TRACE(std::to_string(stages) + " stages" + (withTable ? ", with the truth table" : ""));
+            doc = std::make_unique<editor::Document>(nullptr, nullptr, base.root(), AppSettings{}, &log);
+            Context& ctx = *doc->contexts[0];
+            const std::uint32_t a = add(ctx, ComponentType::Input);
+            std::uint32_t previous = pin(ctx, a);
+            for (std::uint32_t k = 0; k < stages; ++k) {
+                const Inverter inv = inverter(ctx);
+                wire(ctx, previous, inv.in);
+                previous = inv.out;
+            }
+            wire(ctx, previous, pin(ctx, add(ctx, ComponentType::Output)));
+            doc->buildCircuit(withTable, seed);
+            const bool odd = stages % 2 == 1;
+            if (withTable) {
+                EXPECT_EQ(doc->truthTable.rows, (std::vector<std::uint32_t>{odd, !odd}));
+            }
+            for (const std::uint64_t bits : {0u, 1u, 0u, 1u})
+                EXPECT_EQ(run(bits), std::vector<bool>{odd != (bits == 1)});
+            EXPECT_TRUE(doc->activeProxy()->settled());
+            doc->reportUnsettledSimulation();
+            EXPECT_TRUE(log.errors.empty());
+        }
+    }
+}
+
+// A ring of a NAND and two inverters runs while its enable is high: the steps are cut and reported
+// once per run of frames that cut them; disabled, it is still and right.
+TEST_F(CircuitTest, AnOscillatingDrawingIsReported) {
+    const std::uint32_t en = add(root, ComponentType::Input);
+    const std::uint32_t y = add(root, ComponentType::Output);
+    // NAND of en and y, then two inverters back to y.
+    const std::uint32_t p1 = add(root, ComponentType::Pmos);
+    const std::uint32_t p2 = add(root, ComponentType::Pmos);
+    const std::uint32_t n1 = add(root, ComponentType::Nmos);
+    const std::uint32_t n2 = add(root, ComponentType::Nmos);
+    wire(root, pin(root, en), pin(root, p1, 0));
+    wire(root, pin(root, en), pin(root, n1, 0));
+    wire(root, pin(root, y), pin(root, p2, 0));
+    wire(root, pin(root, y), pin(root, n2, 0));
+    for (const std::uint32_t p : {p1, p2}) {
+        wire(root, pin(root, p, 2), pin(root, add(root, ComponentType::Vcc)));
+        wire(root, pin(root, p, 1), pin(root, n1, 2));
+    }
+    wire(root, pin(root, n1, 1), pin(root, n2, 2));
+    wire(root, pin(root, n2, 1), pin(root, add(root, ComponentType::Gnd)));
+    const Inverter first = inverter(root);
+    const Inverter second = inverter(root);
+    wire(root, pin(root, n1, 2), first.in);
+    wire(root, first.out, second.in);
+    wire(root, second.out, pin(root, y));
+
+    doc->buildCircuit(false);
+    doc->reportUnsettledSimulation();
+    EXPECT_TRUE(log.errors.empty()) << "an undriven enable reads low: the ring is still";
+    const std::string line =
+        "the simulation did not settle: the circuit oscillates; its outputs are those of the last pass";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        log.errors.clear();
+        run(1);
+        EXPECT_FALSE(doc->activeProxy()->settled());
+        doc->reportUnsettledSimulation();
+        EXPECT_EQ(log.errors, std::vector<std::string>{line});
+        // The next frames step on: still running, but not told again.
+        run(1);
+        run(1);
+        doc->reportUnsettledSimulation();
+        EXPECT_EQ(log.errors.size(), 1u);
+        doc->reportUnsettledSimulation(); // a frame without a step
+        run(1);
+        run(1);
+        doc->reportUnsettledSimulation();
+        EXPECT_EQ(log.errors.back(),
+                  "2 simulation steps did not settle: the circuit oscillates; their outputs are those of the "
+                  "last pass");
+        // Disabled, the ring holds still with every stage right: NAND high, y high.
+        EXPECT_EQ(run(0), std::vector<bool>{true});
+        EXPECT_TRUE(doc->activeProxy()->settled());
+        const morl::mos::Circuit& c = doc->circuit;
+        EXPECT_TRUE(c.nodes[node(0, first.in)].value);
+        EXPECT_FALSE(c.nodes[node(0, first.out)].value);
+        doc->reportUnsettledSimulation();
+        EXPECT_EQ(log.errors.size(), 2u);
+    }
+}
+
 // Pins reach their contents, and contents reach their pins, also where the lists are long.
 TEST_F(CircuitTest, PinsConnectBothWays) {
     for (const std::uint32_t pins : {3u, 40u}) {

@@ -28,6 +28,9 @@ std::string plural(std::uint64_t count, const char* word, const char* ending) {
     return text;
 }
 
+// An oscillating circuit may fail to settle on every step of a long file: the first few are named.
+constexpr std::size_t MaxUnsettledNotes = 10;
+
 } // namespace
 
 HeadlessRun simulateHeadless(const std::string& netlistText, const std::string& signalsText) {
@@ -72,12 +75,20 @@ HeadlessRun simulateHeadless(const std::string& netlistText, const std::string& 
     mos::Proxy proxy(simulation);
     proxy.coldReset();
     proxy.stabilize();
-    if (!runSignals(proxy, table)) {
+    std::vector<std::uint32_t> unsettled;
+    if (!runSignals(proxy, table, &unsettled)) {
         return HeadlessRun::failed("the simulation could not be run: " + plural(inputs, "input", "s") +
                                        " and " + plural(outputs, "output", "s") + " (over " +
                                        std::to_string(MaxReplayInputs) + " inputs is not supported)",
                                    std::move(messages));
     }
+
+    // Steps are counted from 1, as a reader counts the lines of the run text.
+    for (std::size_t k = 0; k < unsettled.size() && k < MaxUnsettledNotes; ++k)
+        messages.push_back("step " + std::to_string(unsettled[k] + 1) + " " + unsettledNoteTail);
+    if (unsettled.size() > MaxUnsettledNotes)
+        messages.push_back(plural(unsettled.size() - MaxUnsettledNotes, "more step", "s") +
+                           " did not settle either");
 
     HeadlessRun run;
     run.succeeded = true;

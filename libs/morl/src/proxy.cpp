@@ -98,6 +98,10 @@ bool Proxy::readOutput(std::uint32_t output) const {
     return read(simulation->circuit->outputs.at(output));
 }
 
+bool Proxy::settled() const {
+    return simulation->quiet;
+}
+
 } // namespace mos
 
 void SignalRecorder::begin(std::uint32_t inputs, std::uint32_t outputs) {
@@ -184,8 +188,11 @@ bool RecordingProxy::readInput(std::uint32_t input) const {
 bool RecordingProxy::readOutput(std::uint32_t output) const {
     return inner->readOutput(output);
 }
+bool RecordingProxy::settled() const {
+    return inner->settled();
+}
 
-bool runSignals(SimulatorProxy& proxy, SignalTable& table) {
+bool runSignals(SimulatorProxy& proxy, SignalTable& table, std::vector<std::uint32_t>* unsettledSteps) {
     if (table.inputs != proxy.inputsCount() || table.outputs != proxy.outputsCount() ||
         table.inputs > MaxReplayInputs)
         return false;
@@ -198,6 +205,7 @@ bool runSignals(SimulatorProxy& proxy, SignalTable& table) {
             if (cell != SignalUndriven) mask |= std::uint64_t{1} << j;
         }
         proxy.simulateInputs(bits, mask);
+        if (unsettledSteps != nullptr && !proxy.settled()) unsettledSteps->push_back(s);
         for (std::uint32_t o = 0; o < table.outputs; ++o)
             table.setOutput(s, o, proxy.readOutput(o) ? SignalHigh : SignalLow);
     }

@@ -98,6 +98,17 @@ std::uint32_t nextStamp(std::uint32_t& counter, Clear clear) {
     return counter;
 }
 
+// After a settle cut at the pass limit: the values of the last pass stay, and what it queued is
+// recomputed first by the next settle, or a node whose input changed in the last pass would keep a
+// stale value for good. Out of line, away from the passes' loop.
+[[gnu::cold, gnu::noinline]] void keepQueued(Simulation& sim, const std::uint32_t* queue, std::size_t count) {
+    ++sim.cutSettles;
+    for (std::size_t i = 0; i < count; ++i) {
+        sim.queued[queue[i]] = 1;
+        sim.next.push_back(queue[i]);
+    }
+}
+
 } // namespace
 
 // The hot part of settling, over raw views of the circuit records and the adjacency, so that the
@@ -444,7 +455,8 @@ void Simulation::settle() {
     const Node* const nodes = passes.nodes;
     const std::uint32_t* const channels = passes.channels;
     const bool pairs = pairsSymmetric_;
-    for (int pass = 0; pass < MaxPasses && count > 0; ++pass) {
+    const std::size_t limit = passLimit();
+    for (std::size_t pass = 0; pass < limit && count > 0; ++pass) {
         const std::uint32_t stamp =
             nextStamp(passStamp_, [&] { std::fill(queuedFor_.begin(), queuedFor_.end(), 0); });
         std::size_t followingCount = 0;
@@ -494,8 +506,8 @@ void Simulation::settle() {
         std::swap(queue, following);
         count = followingCount;
     }
-    // When the circuit did not become quiet, the values of the last pass stay and what is still
-    // queued is dropped, so that a later queueNode of those nodes is not ignored.
+    quiet = count == 0;
+    if (!quiet) keepQueued(*this, queue, count);
 }
 
 void Simulation::stabilize() {

@@ -5,6 +5,7 @@
 #include "morl/headless.h"
 #include "morl/netlist/reader.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -12,8 +13,24 @@ namespace morl {
 
 namespace {
 
+const char* const notCombinationalText =
+    "the circuit is not combinational, so its outputs are not a function of its inputs and no truth table "
+    "describes it";
+const char* const oscillatesText =
+    "the circuit oscillates, so some of its outputs never settle and no truth table describes it";
+
 char digit(bool value) {
     return value ? '1' : '0';
+}
+
+// Entry k of the combinations ordered by their distance from `at` among `count`: `at` itself, then
+// alternately higher and lower (at + 1, at - 1, at + 2, ...), then the rest of the longer side.
+std::uint64_t nearestFirst(std::uint64_t at, std::uint64_t k, std::uint64_t count) {
+    if (k == 0) return at;
+    const std::uint64_t above = count - 1 - at;
+    const std::uint64_t both = std::min(above, at);
+    if (k <= 2 * both) return k % 2 == 1 ? at + (k + 1) / 2 : at - k / 2;
+    return above > at ? at + k - both : at - (k - both);
 }
 
 // A combination as the digits of its inputs, input 0 first ("01"), or with names as "a=0 b=1".
@@ -44,36 +61,64 @@ StateCheck runCheck(SimulatorProxy& proxy, std::uint32_t inputs, std::uint32_t o
     }
 
     const std::uint64_t combinations = std::uint64_t{1} << inputs;
+    const auto text = [&](std::uint64_t c) { return combinationText(c, inputs, inputNames); };
+    const auto oscillation = [&](std::string where) {
+        check.oscillates = true;
+        check.message = std::move(where) + " -- the circuit oscillates";
+        return check;
+    };
     std::vector<std::uint8_t> reference(combinations * outputs);
     for (std::uint64_t c = 0; c < combinations; ++c) {
         proxy.coldReset();
         proxy.stabilize();
         proxy.simulateInputs(c);
+        if (!proxy.settled()) return oscillation("input " + text(c) + " does not settle from power-on");
         for (std::uint32_t j = 0; j < outputs; ++j) reference[c * outputs + j] = proxy.readOutput(j);
     }
 
+    // Drives c after the combination driven just before it and compares the outputs with c's
+    // reference; false once the check has failed.
+    std::uint64_t previous = 0;
+    const auto arrive = [&](std::uint64_t c) {
+        proxy.simulateInputs(c);
+        ++check.transitions;
+        const auto from = [&] {
+            return previous == c ? std::string(" later in the run")
+                                 : " when it arrives from " + text(previous);
+        };
+        if (!proxy.settled()) {
+            oscillation("input " + text(c) + " does not settle" + from());
+            return false;
+        }
+        for (std::uint32_t j = 0; j < outputs; ++j) {
+            const bool expected = reference[c * outputs + j] != 0;
+            const bool value = proxy.readOutput(j);
+            if (value == expected) continue;
+            check.message = "input " + text(c) + " gives output " +
+                            (outputNames ? (*outputNames)[j] : std::to_string(j)) + " = " + digit(expected) +
+                            " from power-on, but " + digit(value) + from() +
+                            " -- the outputs depend on more than the inputs";
+            return false;
+        }
+        previous = c;
+        return true;
+    };
+
+    // One walk from power-on through every ordered pair (i, c), loops included, each once, so 4^n
+    // transitions cover them all. From each combination it goes to the nearest one not yet driven
+    // from there: itself, one higher, one lower, two higher, two lower, and so on. That walk never
+    // gets stuck before its end (the complete directed graph with loops has an Euler circuit, and
+    // this order finds one for every count up to 2^10 and beyond). It starts with the sweep up
+    // through every combination and back down, then takes ever longer steps.
+    std::vector<std::uint32_t> departures(combinations, 0);
     proxy.coldReset();
     proxy.stabilize();
-    for (std::uint64_t i = 0; i < combinations; ++i) {
-        proxy.simulateInputs(i);
-        for (std::uint64_t c = 0; c < combinations; ++c) {
-            proxy.simulateInputs(c);
-            ++check.transitions;
-            for (std::uint32_t j = 0; j < outputs; ++j) {
-                const bool expected = reference[c * outputs + j] != 0;
-                const bool value = proxy.readOutput(j);
-                if (value == expected) continue;
-                const std::uint64_t previous = c == 0 ? i : c - 1;
-                check.message = "input " + combinationText(c, inputs, inputNames) + " gives output " +
-                                (outputNames ? (*outputNames)[j] : std::to_string(j)) + " = " +
-                                digit(expected) + " from power-on, but " + digit(value);
-                check.message +=
-                    previous == c ? std::string(" later in the run")
-                                  : " when it arrives from " + combinationText(previous, inputs, inputNames);
-                check.message += " -- the outputs depend on more than the inputs";
-                return check;
-            }
-        }
+    proxy.simulateInputs(0); // where the walk starts; not compared
+    if (!proxy.settled()) return oscillation("input " + text(0) + " does not settle from power-on");
+    for (std::uint64_t at = 0; departures[at] < combinations;) {
+        const std::uint64_t to = nearestFirst(at, departures[at]++, combinations);
+        if (!arrive(to)) return check;
+        at = to;
     }
     check.combinational = true;
     return check;
@@ -133,17 +178,26 @@ TruthTableRun generateTruthTable(const std::string& netlistText) {
             run.message = std::move(check.message);
             return run;
         }
-        run.message =
-            "the circuit is not combinational, so its outputs are not a function of its inputs and no "
-            "truth table describes it";
+        run.message = check.oscillates ? oscillatesText : notCombinationalText;
         run.notes.push_back(std::move(check.message));
         return run;
     }
 
-    run.table.setupTruthTable(inputs, outputs);
+    SignalTable table;
+    table.setupTruthTable(inputs, outputs);
     proxy.coldReset();
     proxy.stabilize();
-    runSignals(proxy, run.table);
+    std::vector<std::uint32_t> unsettled;
+    runSignals(proxy, table, &unsettled);
+    if (!unsettled.empty()) {
+        // The check settled every transition, so only hidden state can make the replay oscillate.
+        run.refusedForState = true;
+        run.message = oscillatesText;
+        run.notes.push_back("input " + combinationText(unsettled.front(), inputs, &run.inputNames) +
+                            " does not settle in the table's own order -- the circuit oscillates");
+        return run;
+    }
+    run.table = std::move(table);
     run.table.expectedCells = run.table.outputCells;
     run.ok = true;
     return run;

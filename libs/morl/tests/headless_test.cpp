@@ -3,6 +3,7 @@
 
 #include "core/files.h"
 #include "morl/signals.h"
+#include "test_netlists.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,48 @@ TEST(HeadlessTest, ManyStepsRun) {
                           ";   steps:  100000\n;   checked 100000 expected values, 33334 mismatches\n\n")
                       .size() +
                   std::size_t{steps} * 6);
+}
+
+// Settling runs until the circuit is quiet, however deep it is: a chain of 1,000 inverters follows its
+// input at every step.
+TEST(HeadlessTest, DeepChainsFollowTheirInput) {
+    for (const std::uint32_t stages : {99u, 100u, 150u, 1000u}) {
+        SCOPED_TRACE(std::to_string(stages) + " stages");
+        const char low = stages % 2 == 0 ? '0' : '1';
+        const char high = stages % 2 == 0 ? '1' : '0';
+        const std::string signals =
+            std::string("0 - ") + low + "\n1 - " + high + "\n0 - " + low + "\n1 - " + high + "\n";
+        const HeadlessRun run = simulateHeadless(morl_test::inverterChainNetlist(stages), signals);
+        ASSERT_TRUE(run.succeeded) << run.error;
+        EXPECT_EQ(run.testedValues, 4u);
+        EXPECT_EQ(run.mismatches, 0u);
+        EXPECT_TRUE(run.messages.empty());
+    }
+}
+
+// A step whose settle is cut is named, in the report and among the messages the shell prints; the
+// outputs after the ring is stopped again are right.
+TEST(HeadlessTest, StepsThatDoNotSettleAreNamed) {
+    const std::string note =
+        " did not settle: the circuit oscillates; its outputs are those of the last pass";
+    const HeadlessRun run =
+        simulateHeadless(morl_test::gatedRingNetlist, "0 - 1\n1\n0 - 1\n1\n1\n0 - 1\n0 - 1\n");
+    ASSERT_TRUE(run.succeeded) << run.error;
+    EXPECT_EQ(run.testedValues, 4u);
+    EXPECT_EQ(run.mismatches, 0u);
+    EXPECT_EQ(run.messages, (std::vector<std::string>{"step 2" + note, "step 4" + note, "step 5" + note}));
+    const std::string report = formatHeadlessReport(run);
+    EXPECT_NE(report.find("\n; step 4" + note + "\n"), std::string::npos) << report;
+
+    // A long oscillating run names the first ten steps and counts the rest.
+    std::string signals;
+    for (int s = 0; s < 25; ++s) signals += "1\n";
+    const HeadlessRun longRun = simulateHeadless(morl_test::gatedRingNetlist, signals);
+    ASSERT_TRUE(longRun.succeeded) << longRun.error;
+    ASSERT_EQ(longRun.messages.size(), 11u);
+    EXPECT_EQ(longRun.messages.front(), "step 1" + note);
+    EXPECT_EQ(longRun.messages[9], "step 10" + note);
+    EXPECT_EQ(longRun.messages.back(), "15 more steps did not settle either");
 }
 
 TEST(HeadlessTest, TextHelpers) {

@@ -36,22 +36,23 @@ public:
     }
 
     void settle() {
-        for (int pass = 0; pass < Simulation::MaxPasses; ++pass) {
+        const std::size_t limit = std::max(Simulation::MinPassLimit, c_.nodes.size());
+        for (std::size_t pass = 0; pass < limit && !next_.empty(); ++pass) {
             std::swap(current_, next_);
-            if (current_.empty()) break;
             next_.clear();
             std::fill(queued_.begin(), queued_.end(), 0);
             for (std::uint32_t n : current_) recompute(n);
         }
-        // Nodes still queued after the last pass are dropped, and can be queued again.
-        next_.clear();
-        std::fill(queued_.begin(), queued_.end(), 0);
+        // Nodes still queued after the last pass stay queued for the next settle.
+        quiet = next_.empty();
     }
 
     void stabilize() {
         for (std::uint32_t n = 0; n < c_.nodes.size(); ++n) queueNode(n);
         settle();
     }
+
+    bool quiet = true;
 
 private:
     void addToGroup(std::uint32_t n) {
@@ -138,6 +139,7 @@ public:
     }
     bool readInput(std::uint32_t input) const override { return read(c_.inputs.at(input)); }
     bool readOutput(std::uint32_t output) const override { return read(c_.outputs.at(output)); }
+    bool settled() const override { return sim_.quiet; }
 
     ReferenceSimulation& simulation() { return sim_; }
 
@@ -151,8 +153,10 @@ struct Twins {
     explicit Twins(const Circuit& circuit)
         : fast(circuit), reference(circuit), simulation(fast), proxy(simulation), referenceProxy(reference) {}
 
-    // Empty when both circuits hold the same values and conduction; else the first difference.
+    // Empty when both circuits hold the same values and conduction and both last settles ended
+    // alike; else the first difference.
     std::string difference() const {
+        if (proxy.settled() != referenceProxy.settled()) return "whether the last settle became quiet";
         for (std::size_t n = 0; n < fast.nodes.size(); ++n)
             if (fast.nodes[n].value != reference.nodes[n].value) return "value of node " + std::to_string(n);
         for (std::size_t t = 0; t < fast.transistors.size(); ++t)
@@ -265,7 +269,7 @@ TEST(SettleEquivalenceTest, RandomCircuits) {
 }
 
 // A ring of three inverters that an input can stop: every settle while it runs ends at the pass
-// limit, with the nodes of the unfinished pass dropped; then the input changes.
+// limit, with the nodes of the unfinished pass left queued; then the input changes.
 TEST(SettleEquivalenceTest, RingOscillatorAtThePassLimitThenAnInputChange) {
     CircuitSketch s;
     const auto enable = s.input();
@@ -461,15 +465,12 @@ TEST(SettleEquivalenceTest, ListsNamingMissingElementsAreRefused) {
 // settle spelled out with the public steps, as a tool stepping through the passes does: the passes
 // over `current` and `next`, each node through recomputeNode.
 void settleByPublicSteps(Simulation& sim) {
-    for (int pass = 0; pass < Simulation::MaxPasses; ++pass) {
+    for (std::size_t pass = 0; pass < sim.passLimit() && !sim.next.empty(); ++pass) {
         sim.current.swap(sim.next);
-        if (sim.current.empty()) break;
         sim.next.clear();
         for (std::uint32_t n : sim.current) sim.queued[n] = 0;
         for (std::uint32_t n : sim.current) sim.recomputeNode(n);
     }
-    for (std::uint32_t n : sim.next) sim.queued[n] = 0;
-    sim.next.clear();
 }
 
 // The public steps walk and queue apart from settle's own scratch: both must give the same values
@@ -513,9 +514,10 @@ TEST(SettleEquivalenceTest, PublicStepsMatchSettle) {
             for (std::size_t t = 0; t < circuit.transistors.size(); ++t)
                 ASSERT_EQ(bySettle.transistors[t].on, bySteps.transistors[t].on)
                     << "transistor " << t << ", step " << step;
-            EXPECT_TRUE(settling.next.empty());
-            EXPECT_TRUE(
-                std::all_of(settling.queued.begin(), settling.queued.end(), [](auto q) { return q == 0; }));
+            // A cut settle leaves the same nodes queued, in the same order.
+            EXPECT_EQ(settling.next, stepping.next) << "step " << step;
+            EXPECT_EQ(settling.queued, stepping.queued) << "step " << step;
+            EXPECT_EQ(settling.quiet, stepping.next.empty()) << "step " << step;
         }
     }
 }

@@ -259,39 +259,51 @@ TEST(SettleTest, PChannelTurningOffRecomputesBothSides) {
     }
 }
 
-// One stage of an inverter chain changes per pass, so a step travels exactly as far as the pass
-// limit lets it: the input changes in pass 1 and stage k in pass k + 1.
-TEST(SettleTest, SettleStopsAfterExactlyOneHundredPasses) {
-    CircuitSketch s;
-    const auto in = s.node(false, true);
-    std::vector<std::uint32_t> stages;
-    std::uint32_t prev = in;
-    for (int i = 0; i < 150; ++i) stages.push_back(prev = s.inverter(prev));
-    Circuit c = s.finish();
-    Simulation sim(c);
-    sim.stabilize();
-    sim.stabilize(); // the chain needs more than one settle to become quiet from power-on
-    sim.stabilize();
-    for (std::size_t k = 0; k < stages.size(); ++k) ASSERT_EQ(c.nodes[stages[k]].value, k % 2 == 0);
-
-    drive(c, in, true);
-    sim.queueNode(in);
-    sim.settle();
-    for (std::size_t k = 0; k < stages.size(); ++k) {
-        SCOPED_TRACE("stage " + std::to_string(k + 1));
-        const bool reached = k + 1 < static_cast<std::size_t>(Simulation::MaxPasses);
-        EXPECT_EQ(c.nodes[stages[k]].value, reached ? k % 2 == 1 : k % 2 == 0);
+// One stage of an inverter chain changes per pass, so a chain deeper than the old fixed limit of
+// 100 passes needs its own: the input changes in pass 1 and stage k in pass k + 1. Numbered against
+// the chain, even the stabilize from power-on needs a pass per stage.
+TEST(SettleTest, ChainsOfAnyDepthSettleFully) {
+    for (const std::uint32_t stages : {99u, 100u, 150u, 1000u}) {
+        for (const bool backwards : {false, true}) {
+            SCOPED_TRACE(std::to_string(stages) + " stages" + (backwards ? ", numbered backwards" : ""));
+            CircuitSketch s;
+            std::vector<std::uint32_t> chain(stages + 1);
+            if (backwards) {
+                for (std::uint32_t k = stages; k > 0; --k) chain[k] = s.node(true);
+                chain[0] = s.input();
+                for (std::uint32_t k = 1; k <= stages; ++k)
+                    s.nmos(chain[k - 1], chain[k], morl_test::GroundNode);
+            } else {
+                chain[0] = s.input();
+                for (std::uint32_t k = 1; k <= stages; ++k) chain[k] = s.inverter(chain[k - 1]);
+            }
+            Circuit c = s.finish();
+            Simulation sim(c);
+            EXPECT_EQ(sim.passLimit(), std::max<std::size_t>(100, stages + 3));
+            const auto expectChain = [&](bool in) {
+                for (std::uint32_t k = 0; k <= stages; ++k)
+                    ASSERT_EQ(c.nodes[chain[k]].value, (k % 2 == 0) == in) << "stage " << k;
+            };
+            drive(c, chain[0], false);
+            sim.stabilize();
+            EXPECT_TRUE(sim.quiet);
+            expectChain(false);
+            for (const bool high : {true, false, true}) {
+                drive(c, chain[0], high);
+                sim.queueNode(chain[0]);
+                sim.settle();
+                EXPECT_TRUE(sim.quiet);
+                expectChain(high);
+            }
+            EXPECT_TRUE(sim.next.empty());
+            EXPECT_EQ(sim.cutSettles, 0u);
+        }
     }
-    EXPECT_TRUE(sim.next.empty());
-    EXPECT_TRUE(std::all_of(sim.queued.begin(), sim.queued.end(), [](auto q) { return q == 0; }));
-
-    // The next settle carries the step on from where it stopped.
-    sim.queueNode(stages[Simulation::MaxPasses - 1]);
-    sim.settle();
-    for (std::size_t k = 0; k < stages.size(); ++k) EXPECT_EQ(c.nodes[stages[k]].value, k % 2 == 1);
 }
 
-TEST(SettleTest, RingOfThreeInvertersStopsAtThePassLimit) {
+// A ring never becomes quiet: each settle runs the whole pass limit, says so, and leaves queued
+// exactly what its last pass queued.
+TEST(SettleTest, RingOfThreeInvertersIsCutAtThePassLimit) {
     CircuitSketch s;
     const auto a = s.node(true);
     const auto b = s.inverter(a);
@@ -299,22 +311,38 @@ TEST(SettleTest, RingOfThreeInvertersStopsAtThePassLimit) {
     s.nmos(c3, a, morl_test::GroundNode);
     Circuit c = s.finish();
     Simulation sim(c);
-    sim.stabilize();
-    EXPECT_TRUE(sim.next.empty());
-    EXPECT_TRUE(std::all_of(sim.queued.begin(), sim.queued.end(), [](auto q) { return q == 0; }));
-    // It stopped without becoming quiet: some node disagrees with its own group.
-    bool unsettled = false;
-    for (const std::uint32_t n : {a, b, c3}) {
-        const bool before = c.nodes[n].value;
-        sim.recomputeNode(n);
-        unsettled = unsettled || c.nodes[n].value != before;
+    EXPECT_EQ(sim.passLimit(), 100u);
+    for (std::uint32_t round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        sim.stabilize();
+        EXPECT_FALSE(sim.quiet);
+        EXPECT_EQ(sim.cutSettles, round);
+        ASSERT_FALSE(sim.next.empty());
+        for (std::uint32_t n = 0; n < c.nodes.size(); ++n)
+            EXPECT_EQ(sim.queued[n], std::count(sim.next.begin(), sim.next.end(), n)) << "node " << n;
+        // It stopped without becoming quiet: a queued node disagrees with its own group.
+        Circuit copy = c;
+        Simulation probe(copy);
+        bool unsettled = false;
+        for (const std::uint32_t n : sim.next) {
+            probe.recomputeNode(n);
+            unsettled = unsettled || copy.nodes[n].value != c.nodes[n].value;
+        }
+        EXPECT_TRUE(unsettled);
     }
-    EXPECT_TRUE(unsettled);
+    // A settle that becomes quiet says so; the count of cut settles is the reader's to clear.
+    sim.cutSettles = 0;
+    c.nodes[a].pulldown = true;
+    sim.queueNode(a);
+    sim.settle();
+    EXPECT_TRUE(sim.quiet);
+    EXPECT_EQ(sim.cutSettles, 0u);
+    EXPECT_TRUE(sim.next.empty());
 }
 
-// After a settle ends at the pass limit, the node still queued for the next pass must be queueable
-// again: here an input that is itself a node of the oscillating ring is driven low, and the drive
-// has to take effect whichever ring node it is and wherever the oscillation stopped.
+// After a settle ends at the pass limit, an input that is itself a node of the oscillating ring
+// is driven low: the drive has to take effect whichever ring node it is and wherever the
+// oscillation stopped, also when that node is still queued.
 TEST(SettleTest, InputChangeAfterOscillationIsSettled) {
     int changedDrives = 0;
     for (int inputStage = 0; inputStage < 3; ++inputStage) {
@@ -333,11 +361,12 @@ TEST(SettleTest, InputChangeAfterOscillationIsSettled) {
             // Released, the ring oscillates until the pass limit.
             c.nodes[in].pulldown = false;
             sim.stabilize();
-            ASSERT_TRUE(sim.next.empty());
+            ASSERT_FALSE(sim.quiet);
             const bool wasHigh = c.nodes[in].value;
             c.nodes[in].pulldown = true;
             sim.queueNode(in);
             sim.settle();
+            EXPECT_TRUE(sim.quiet);
             EXPECT_FALSE(c.nodes[in].value);
             if (wasHigh) {
                 // The fall travels round the ring and stops it.
@@ -531,6 +560,58 @@ TEST(SettleTest, SettlingReusesItsVectors) {
         std::vector<const void*> now = {sim.current.data(), sim.next.data()};
         EXPECT_TRUE(std::is_permutation(now.begin(), now.end(), queues.begin()));
         EXPECT_EQ(sim.group.data(), group);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every node agrees with its group: recomputing any of them changes nothing.
+std::string firstUnsettledNode(Circuit c) {
+    Simulation probe(c);
+    for (std::uint32_t n = 2; n < c.nodes.size(); ++n) {
+        const bool before = c.nodes[n].value;
+        probe.recomputeNode(n);
+        if (c.nodes[n].value != before) return "node " + std::to_string(n);
+    }
+    return {};
+}
+
+// A ring of three inverters that an input holds still. While it runs, every settle is cut; the node
+// whose input changed in the last pass is still to be recomputed, and when the hold does not change
+// the node it acts on, nothing else queues that node again. Unconnected nodes move the pass limit,
+// and so the phase at which the ring is cut.
+TEST(SettleTest, NodesLeftQueuedByACutSettleAreRecomputedByTheNext) {
+    for (std::uint32_t padding : {0u, 96u, 97u, 98u, 99u, 100u}) {
+        for (int held = 0; held < 3; ++held) {
+            SCOPED_TRACE("padding " + std::to_string(padding) + ", held at ring stage " +
+                         std::to_string(held));
+            CircuitSketch s;
+            const auto hold = s.input();
+            const auto a = s.node(true);
+            const auto b = s.inverter(a);
+            const auto c3 = s.inverter(b);
+            s.nmos(c3, a, morl_test::GroundNode);
+            const std::uint32_t ring[] = {a, b, c3};
+            s.nmos(hold, ring[held], morl_test::GroundNode);
+            for (std::uint32_t i = 0; i < padding; ++i) s.node();
+            Circuit c = s.finish();
+            Simulation sim(c);
+            drive(c, hold, false);
+            sim.stabilize();
+            for (int round = 0; round < 2; ++round) {
+                drive(c, hold, false);
+                sim.queueNode(hold);
+                sim.settle();
+                EXPECT_FALSE(sim.quiet);
+                drive(c, hold, true);
+                sim.queueNode(hold);
+                sim.settle();
+                EXPECT_TRUE(sim.quiet);
+                ASSERT_EQ(firstUnsettledNode(c), "") << "round " << round;
+            }
+        }
     }
 }
 

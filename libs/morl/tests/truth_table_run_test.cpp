@@ -4,11 +4,13 @@
 
 #include "core/files.h"
 #include "morl/headless.h"
+#include "test_netlists.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -52,6 +54,7 @@ public:
         ++drives;
         before_ = now_;
         now_ = static_cast<std::int64_t>(bits);
+        if (before_ >= 0) ++pairs[static_cast<std::uint64_t>(before_) << 32 | bits];
     }
     void simulateInputs(std::uint64_t bits, std::uint64_t) override { simulateInputs(bits); }
     std::uint32_t inputsCount() const override { return inputs_; }
@@ -66,10 +69,18 @@ public:
     bool readOutput(std::uint32_t output) const override {
         return rule_(output, static_cast<std::uint64_t>(now_), before_);
     }
+    bool settled() const override {
+        return !oscillating || !oscillating(static_cast<std::uint64_t>(now_), before_);
+    }
 
     int resets = 0;
     int stabilizes = 0;
     int drives = 0;
+    // How often each combination was driven right after another (not after a cold reset), by the
+    // one before times 2^32 plus the one after.
+    std::unordered_map<std::uint64_t, int> pairs;
+    // When set, the settles it is true for are reported cut.
+    std::function<bool(std::uint64_t now, std::int64_t before)> oscillating;
 
 private:
     std::uint32_t inputs_;
@@ -80,11 +91,14 @@ private:
 };
 
 TEST(StateCheckTest, CombinationalCircuitDrivesEveryOrderedPair) {
-    const struct {
+    struct Case {
         std::uint32_t inputs;
-        int drives;
+        int drives; // a reference per combination, the walk's start, then every pair
         std::uint32_t transitions;
-    } cases[] = {{1, 2 + 2 * 3, 4}, {3, 8 + 8 * 9, 64}, {10, 1024 + 1024 * 1025, 1048576}};
+    };
+    std::vector<Case> cases;
+    for (std::uint32_t n = 1; n <= morl::MaxStateCheckInputs; ++n)
+        cases.push_back({n, (1 << n) + 1 + (1 << (2 * n)), 1u << (2 * n)});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inputs);
         // Output 0 is the parity of the inputs, output 1 the top input.
@@ -99,7 +113,36 @@ TEST(StateCheckTest, CombinationalCircuitDrivesEveryOrderedPair) {
         // One power-on per reference, then one for the run.
         EXPECT_EQ(proxy.resets, (1 << c.inputs) + 1);
         EXPECT_EQ(proxy.stabilizes, proxy.resets);
+        // The run arrives at every combination from every combination, itself included, once.
+        const std::uint64_t n = std::uint64_t{1} << c.inputs;
+        EXPECT_EQ(proxy.pairs.size(), n * n);
+        for (const auto& [pair, count] : proxy.pairs) {
+            ASSERT_LT(pair >> 32, n);
+            ASSERT_LT(pair & 0xFFFFFFFFu, n);
+            ASSERT_EQ(count, 1) << (pair >> 32) << " -> " << (pair & 0xFFFFFFFFu);
+        }
     }
+}
+
+// The circuit of a found fault: m1 keeps the charge of 01 when 10 follows, a pair that sweeps from 0
+// and from c - 1 never drive. (Other pairs show its state too, 00 then 11 for one; the walk's order
+// meets 01 then 10 first.)
+TEST(StateCheckTest, ChargeCarriedFromOneCombinationToTheNextIsFound) {
+    const std::string netlist =
+        ".circuit st\n.inputs i0 i1\n.outputs m1\npmos t7 i0 i1 m3\npmos t13 i1 m1 m3\n";
+    const TruthTableRun run = generateTruthTable(netlist);
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.refusedForState);
+    EXPECT_EQ(run.message, notCombinational);
+    ASSERT_FALSE(run.notes.empty());
+    EXPECT_EQ(run.notes.back(),
+              std::string(
+                  "input i0=1 i1=0 gives output m1 = 0 from power-on, but 1 when it arrives from i0=0 i1=1") +
+                  stateTail);
+    // Its own rows in that order show it.
+    const morl::HeadlessRun back = morl::simulateHeadless(netlist, "01\n10 - 0\n");
+    ASSERT_TRUE(back.succeeded) << back.error;
+    EXPECT_EQ(back.mismatches, 1u);
 }
 
 TEST(StateCheckTest, FirstDifferenceIsExplained) {
@@ -116,26 +159,32 @@ TEST(StateCheckTest, FirstDifferenceIsExplained) {
         std::string named;
         std::uint32_t transitions;
     } cases[] = {
+        // The walk for two inputs: 0, then 0 1 1 2 2 3 3 2 1 0 2 0 3 1 3 0 compared.
         {"a second drive of the same combination differs: later in the run", 2, 1,
          [](std::uint32_t, std::uint64_t, std::int64_t before) { return before >= 0; },
          "input 00 gives output 0 = 0 from power-on, but 1 later in the run",
          "input a=0 b=0 gives output x = 0 from power-on, but 1 later in the run", 1},
-        {"the previous combination within a sweep is c - 1", 2, 2,
-         [](std::uint32_t out, std::uint64_t, std::int64_t before) {
-             return out == 1 && before >= 0 && ((before >> 1) & 1);
+        {"the combination driven before is named", 2, 2,
+         [](std::uint32_t out, std::uint64_t now, std::int64_t before) {
+             return out == 1 && before >= 0 && ((before >> 1) & 1) &&
+                    now != static_cast<std::uint64_t>(before);
          },
          "input 11 gives output 1 = 0 from power-on, but 1 when it arrives from 01",
-         "input a=1 b=1 gives output y = 0 from power-on, but 1 when it arrives from a=0 b=1", 4},
-        {"the first combination of a sweep arrives from i", 1, 1,
+         "input a=1 b=1 gives output y = 0 from power-on, but 1 when it arrives from a=0 b=1", 6},
+        {"a pair of combinations no sweep from 0 or from c - 1 reaches", 2, 1,
+         [](std::uint32_t, std::uint64_t now, std::int64_t before) { return now == 1 && before == 2; },
+         "input 10 gives output 0 = 0 from power-on, but 1 when it arrives from 01",
+         "input a=1 b=0 gives output x = 0 from power-on, but 1 when it arrives from a=0 b=1", 9},
+        {"the walk closes with the last combination back to the first", 1, 1,
          [](std::uint32_t, std::uint64_t now, std::int64_t before) { return now == 0 && before == 1; },
          "input 0 gives output 0 = 0 from power-on, but 1 when it arrives from 1",
-         "input a=0 gives output x = 0 from power-on, but 1 when it arrives from a=1", 3},
+         "input a=0 gives output x = 0 from power-on, but 1 when it arrives from a=1", 4},
         {"only the first differing output is named", 3, 3,
          [](std::uint32_t out, std::uint64_t now, std::int64_t before) {
              return out >= 1 && now == 5 && before == 4;
          },
          "input 101 gives output 1 = 0 from power-on, but 1 when it arrives from 001",
-         "input a=1 b=0 c=1 gives output y = 0 from power-on, but 1 when it arrives from a=0 b=0 c=1", 6},
+         "input a=1 b=0 c=1 gives output y = 0 from power-on, but 1 when it arrives from a=0 b=0 c=1", 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +201,34 @@ TEST(StateCheckTest, FirstDifferenceIsExplained) {
         EXPECT_FALSE(named.combinational);
         EXPECT_EQ(named.message, c.named + stateTail);
         EXPECT_EQ(named.transitions, c.transitions);
+    }
+}
+
+// A settle the proxy reports cut ends the check there, naming the combination and where it came from.
+TEST(StateCheckTest, AnOscillationEndsTheCheck) {
+    const struct {
+        const char* name;
+        std::function<bool(std::uint64_t, std::int64_t)> oscillating;
+        std::string message;
+        std::uint32_t transitions;
+    } cases[] = {
+        {"from power-on", [](std::uint64_t now, std::int64_t before) { return now == 1 && before < 0; },
+         "input 10 does not settle from power-on", 0},
+        {"arriving from another combination",
+         [](std::uint64_t now, std::int64_t before) { return now == 3 && before == 2; },
+         "input 11 does not settle when it arrives from 01", 6},
+        {"driven again", [](std::uint64_t now, std::int64_t before) { return now == 3 && before == 3; },
+         "input 11 does not settle later in the run", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedProxy proxy(2, 1, [](std::uint32_t, std::uint64_t, std::int64_t) { return false; });
+        proxy.oscillating = c.oscillating;
+        const StateCheck check = checkCombinational(proxy, 2, 1);
+        EXPECT_FALSE(check.combinational);
+        EXPECT_TRUE(check.oscillates);
+        EXPECT_EQ(check.message, c.message + " -- the circuit oscillates");
+        EXPECT_EQ(check.transitions, c.transitions);
     }
 }
 
@@ -237,6 +314,30 @@ TEST(TruthTableRunTest, LatchIsRefusedForItsState) {
     EXPECT_EQ(run.inputNames, (std::vector<std::string>{"s", "r"}));
     EXPECT_EQ(run.outputNames, (std::vector<std::string>{"q", "qn"}));
     EXPECT_EQ(run.transitions, 1u);
+    EXPECT_EQ(run.table.steps, 0u);
+}
+
+TEST(TruthTableRunTest, DeepChainsAreTabulated) {
+    for (const std::uint32_t stages : {99u, 100u, 150u, 1000u}) {
+        SCOPED_TRACE(std::to_string(stages) + " stages");
+        const TruthTableRun run = generateTruthTable(morl_test::inverterChainNetlist(stages));
+        ASSERT_TRUE(run.ok) << run.message;
+        EXPECT_EQ(run.transitions, 4u);
+        EXPECT_TRUE(run.notes.empty());
+        const std::uint8_t odd = stages % 2;
+        EXPECT_EQ(run.table.outputCells,
+                  (std::vector<std::uint8_t>{odd, static_cast<std::uint8_t>(1 - odd)}));
+    }
+}
+
+TEST(TruthTableRunTest, AnOscillatingCircuitIsRefusedForThat) {
+    const TruthTableRun run = generateTruthTable(morl_test::gatedRingNetlist);
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.refusedForState);
+    EXPECT_EQ(run.message,
+              "the circuit oscillates, so some of its outputs never settle and no truth table describes it");
+    EXPECT_EQ(run.notes, (std::vector<std::string>{"input en=1 does not settle from power-on -- the circuit "
+                                                   "oscillates"}));
     EXPECT_EQ(run.table.steps, 0u);
 }
 

@@ -259,6 +259,8 @@ void Editor::toggleLayerKeys() {
 }
 
 void Editor::updateCurrentTool() {
+    // Before anything can return early: the panel has stepped this frame, the tool the last.
+    reportUnsettledSimulation();
     // A drawing changed before this frame or by it (an undo key, F8) is simulated in the frame that
     // shows it, with its tool.
     if (followDrawing()) syncTool();

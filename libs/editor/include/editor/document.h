@@ -133,6 +133,7 @@ public:
     // Only a build changes these and `circuit`; edits made afterwards do not reach them.
     morl::mos::TruthTable truthTable; // of the last build with the flag and at most 4 inputs; else empty
     CircuitIndex circuitIndex;        // the drawing-to-circuit maps of the last build
+    bool unsettledReported = false;   // the last reportUnsettledSimulation wrote its line
 
     // Flattens the current context and every group instance below it into `circuit`: nodes 0 and 1
     // the rails, one node per pull resistor and per remaining net, one transistor per Nmos and Pmos,
@@ -154,6 +155,10 @@ public:
     void syncCircuitView();
     // Called by the simulation tool before each draw; nothing to prepare.
     void beginCircuitDraw() {}
+    // Once per frame: when settles of the simulation were cut at the pass limit since the last call
+    // (the circuit oscillates), one error line to the log, unless the last call wrote one too, so
+    // that a script stepping every frame gets one line and not one per frame. Clears the count.
+    void reportUnsettledSimulation();
     // --- end of the circuit built from the drawing ------------------------------------------------
 
     // --- Saved state (document.cpp) -------------------------------------------------------------

@@ -15,10 +15,16 @@
 
 namespace morl {
 
+// What follows "step <n> " in the note on a step whose settle was cut at the pass limit.
+inline constexpr const char* unsettledNoteTail =
+    "did not settle: the circuit oscillates; its outputs are those of the last pass";
+
 struct HeadlessRun {
-    bool succeeded = false;               // the run took place
-    std::string error;                    // one-line reason of a failed run, else empty
-    std::vector<std::string> messages;    // "error: "/"warning: " build lines, then "signals line" lines
+    bool succeeded = false; // the run took place
+    std::string error;      // one-line reason of a failed run, else empty
+    // "error: "/"warning: " build lines, then "signals line" lines of a failed run, or, for a run,
+    // one "step <n> did not settle: ..." line per step (from 1) that the circuit's oscillation cut.
+    std::vector<std::string> messages;
     SignalTable table;                    // the signals as read, with the recorded outputs after the run
     std::vector<std::string> inputNames;  // in circuit order
     std::vector<std::string> outputNames; // in circuit order

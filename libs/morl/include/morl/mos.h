@@ -9,6 +9,7 @@
 
 #include "core/invalid_index.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <vector>
@@ -111,8 +112,8 @@ enum class GroupLevel : std::int32_t {
 // the short cuts that rely on the builder's symmetric lists are then not taken.
 class Simulation {
 public:
-    // Passes run by one `settle` at most; an oscillating circuit keeps the values of the last one.
-    static constexpr int MaxPasses = 100;
+    // The fewest passes one `settle` may run before it is cut; see passLimit.
+    static constexpr std::size_t MinPassLimit = 100;
 
     // Copies the circuit's wiring and conduction; std::out_of_range when a list names a node or
     // transistor that does not exist.
@@ -121,12 +122,19 @@ public:
     // Queues a node for the next settle unless it is queued already; std::out_of_range for a node
     // number outside the circuit.
     void queueNode(std::uint32_t node);
-    // Recomputes queued nodes pass by pass until nothing changes or MaxPasses passes have run.
-    // Nodes still queued after the last pass are dropped (and may be queued again). Allocates
-    // nothing once the vectors have grown (a re-wired circuit aside). std::logic_error when the
-    // circuit's node count changed; std::out_of_range, with nothing changed, when `next` (filled
-    // by hand) names a node outside the circuit or holds more entries than it has nodes. Leaves
-    // `group`, `inGroup` and `level` as they were: it walks with scratch of its own.
+    // Passes one `settle` runs at most: the node count, never below MinPassLimit. A change travels
+    // at least one node further per pass, so a circuit without a feedback loop is quiet well within
+    // it; only an oscillating one is cut.
+    std::size_t passLimit() const { return queued.size() > MinPassLimit ? queued.size() : MinPassLimit; }
+
+    // Recomputes queued nodes pass by pass until nothing changes or passLimit passes have run.
+    // A settle that is cut keeps the values of the last pass, sets `quiet` false and counts itself
+    // in `cutSettles`; the nodes still queued stay in `next`, so the next settle recomputes them
+    // first. Allocates nothing once the vectors have grown (a re-wired circuit aside).
+    // std::logic_error when the circuit's node count changed; std::out_of_range, with nothing
+    // changed, when `next` (filled by hand) names a node outside the circuit or holds more entries
+    // than it has nodes. Leaves `group`, `inGroup` and `level` as they were: it walks with scratch
+    // of its own.
     void settle();
     // Queues every node, rails included, and settles.
     void stabilize();
@@ -150,6 +158,10 @@ public:
     std::vector<std::uint32_t> group;
     std::vector<std::uint8_t> inGroup; // per node: 1 for members of `group`
     GroupLevel level = GroupLevel::Nothing;
+    // The last settle became quiet; false when it was cut at the pass limit (the circuit oscillates).
+    bool quiet = true;
+    // Settles cut at the pass limit; whoever reports them sets it back to 0.
+    std::uint32_t cutSettles = 0;
 
 private:
     // A node's hot record, 32 bytes and aligned so that none straddles two cache lines: where its

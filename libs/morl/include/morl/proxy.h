@@ -13,6 +13,7 @@
 #include "morl/signals.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace morl {
 
@@ -50,6 +51,9 @@ public:
     // The value of the node of input or output i (false for one without a node).
     virtual bool readInput(std::uint32_t input) const = 0;
     virtual bool readOutput(std::uint32_t output) const = 0;
+    // The last stabilize, simulate or simulateInputs became quiet; false when it was cut at the
+    // pass limit because the circuit oscillates (its outputs are then those of the last pass).
+    virtual bool settled() const { return true; }
 };
 
 namespace mos {
@@ -76,6 +80,7 @@ public:
     void clearInputs() override;
     bool readInput(std::uint32_t input) const override;
     bool readOutput(std::uint32_t output) const override;
+    bool settled() const override;
 
     Simulation* simulation; // not owned
 
@@ -125,6 +130,7 @@ public:
     void clearInputs() override;
     bool readInput(std::uint32_t input) const override;
     bool readOutput(std::uint32_t output) const override;
+    bool settled() const override;
 
     SimulatorProxy* inner;
     SignalRecorder* recorder;
@@ -136,6 +142,8 @@ inline constexpr std::uint32_t MaxReplayInputs = 64;
 // Replays the table's input cells step by step through simulateInputs (a cell of 2 leaves the
 // input undriven) and stores readOutput of every output in the recorded cells. Returns false and
 // changes nothing when the counts differ from the proxy's or the table has more than 64 inputs.
-bool runSignals(SimulatorProxy& proxy, SignalTable& table);
+// With `unsettledSteps`, the steps (from 0) whose settle the proxy reports cut are appended to it.
+bool runSignals(SimulatorProxy& proxy, SignalTable& table,
+                std::vector<std::uint32_t>* unsettledSteps = nullptr);
 
 } // namespace morl

@@ -23,6 +23,7 @@ struct StateCheck {
     bool combinational = false;    // the check ran to its end without finding a difference
     std::string message;           // why it failed or could not run; empty when it passed
     std::uint32_t transitions = 0; // input changes whose outputs were compared
+    bool oscillates = false;       // it stopped at a combination whose settle was cut
 };
 
 struct TruthTableRun {
@@ -30,7 +31,8 @@ struct TruthTableRun {
     // Why there is no table; empty when ok. For a circuit with no inputs or more than 10 it is the
     // state check's own reason, since no check ran.
     std::string message;
-    bool refusedForState = false; // refused because the state check failed or could not run
+    // Refused because the state check failed (the circuit holds state or oscillates) or could not run.
+    bool refusedForState = false;
     // The build messages ("error: "/"warning: " lines); when the check found state, its message
     // comes last.
     std::vector<std::string> notes;
@@ -42,13 +44,15 @@ struct TruthTableRun {
     std::uint32_t transitions = 0; // from the state check
 };
 
-// Most inputs the state check accepts: it settles 2^n * (2^n + 1) times.
+// Most inputs the state check accepts: it drives 4^n + 2^n + 1 combinations.
 inline constexpr std::uint32_t MaxStateCheckInputs = 10;
 
 // Takes power-on references (cold reset, stabilize, drive c) for every combination c, then from one
-// cold reset drives each combination i followed by every combination c, comparing the outputs with
-// c's reference. Refused (not passed, nothing driven) for 0 inputs and for more than 10. Leaves the
-// circuit in the state of its last step. `outputs` must not exceed the proxy's output count.
+// cold reset walks through every ordered pair (i, c), loops included, each once (4^n transitions),
+// comparing the outputs after each arrival at c with c's reference. Fails at the first difference,
+// or, with `oscillates` set, at the first settle the proxy reports cut. Refused (not passed, nothing
+// driven) for 0 inputs and for more than 10. Leaves the circuit in the state of its last step.
+// `outputs` must not exceed the proxy's output count.
 StateCheck checkCombinational(SimulatorProxy& proxy, std::uint32_t inputs, std::uint32_t outputs);
 // The same check, its message naming the ports as the netlist does: "input s=0 r=0 gives output q = 1
 // from power-on, but 0 later in the run -- ...". One name per input and per output of the proxy.

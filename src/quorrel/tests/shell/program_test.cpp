@@ -1,4 +1,6 @@
 // The quorrel binary itself: exact standard output, standard error and exit status.
+#include "../../../../libs/morl/tests/test_netlists.h"
+
 #include "core/files.h"
 #include "test_support/temp_dir.h"
 
@@ -306,6 +308,72 @@ TEST(Program, GenSignalsRefusalsNameTheirReason) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_FALSE(core::fileExists(out));
     }
+}
+
+// A chain deeper than any fixed pass limit is right in both modes.
+TEST(Program, DeepChainsInBothModes) {
+    test_support::TempDir dir;
+    for (const std::uint32_t stages : {99u, 100u, 150u, 1000u}) {
+        SCOPED_TRACE(std::to_string(stages) + " stages");
+        const std::string netlist = dir.file("chain.netlist");
+        core::writeFile(netlist, morl_test::inverterChainNetlist(stages));
+        const std::string even = stages % 2 == 0 ? "0 - 0\n1 - 1\n" : "0 - 1\n1 - 0\n";
+        const std::string signals = dir.file("chain.txt");
+        core::writeFile(signals, even + even);
+        Result r = runQuorrel({"--simulate", netlist, "--signals", signals});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        r = runQuorrel({"--gen-signals", netlist});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(";   verified combinational over 4 input transitions\n\n" + even),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+// A charge that one combination leaves for the next, and a circuit that never settles, are both
+// refused with status 3 and their own reasons.
+TEST(Program, GenSignalsRefusesChargeAndOscillation) {
+    test_support::TempDir dir;
+    const std::string charge = dir.file("st.netlist");
+    core::writeFile(charge, ".circuit st\n.inputs i0 i1\n.outputs m1\npmos t7 i0 i1 m3\npmos t13 i1 m1 m3\n");
+    const std::string ring = dir.file("ring.netlist");
+    core::writeFile(ring, morl_test::gatedRingNetlist);
+    const struct {
+        std::string netlist;
+        std::string err;
+    } cases[] = {
+        {charge,
+         "quorrel: the circuit is not combinational, so its outputs are not a function of its inputs and "
+         "no truth table describes it\n"
+         "  input i0=1 i1=0 gives output m1 = 0 from power-on, but 1 when it arrives from i0=0 i1=1 -- the "
+         "outputs depend on more than the inputs\n"},
+        {ring, "quorrel: the circuit oscillates, so some of its outputs never settle and no truth table "
+               "describes it\n"
+               "  input en=1 does not settle from power-on -- the circuit oscillates\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.netlist);
+        const std::string out = dir.file("table.txt");
+        const Result r = runQuorrel({"--gen-signals", c.netlist, "--out", out});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(core::fileExists(out));
+    }
+}
+
+// A step that does not settle is named on standard error; the expectations after it still hold.
+TEST(Program, SimulateNamesTheStepsThatDoNotSettle) {
+    test_support::TempDir dir;
+    const std::string ring = dir.file("ring.netlist");
+    core::writeFile(ring, morl_test::gatedRingNetlist);
+    const std::string signals = dir.file("ring.txt");
+    core::writeFile(signals, "0 - 1\n1\n0 - 1\n");
+    const Result r = runQuorrel({"--simulate", ring, "--signals", signals});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(
+        r.err,
+        "quorrel: step 2 did not settle: the circuit oscillates; its outputs are those of the last pass\n");
 }
 
 TEST(Program, WithoutADisplayTheEditorStopsWithAReason) {

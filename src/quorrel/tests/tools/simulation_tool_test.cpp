@@ -362,6 +362,24 @@ TEST_F(SimulationOverlayTest, VerticesArePointsInYellowOrGrey) {
 
 // --- Entering simulation with a drawing that cannot be built ---------------------------------------
 
+// Every frame tells the console about settles cut since the last one (an oscillating drawing's
+// steps, whoever drove them; the document's own test runs a real ring), once per run of frames.
+TEST_F(SimulationToolTest, ACutSettleIsToldOnTheConsole) {
+    drawInverter(ctx());
+    enterSimulation();
+    driver.log.errors.clear();
+    ed().simulation.cutSettles = 1; // as a step of an oscillating circuit leaves it
+    driver.frame();
+    EXPECT_EQ(driver.log.errors,
+              std::vector<std::string>{"the simulation did not settle: the circuit "
+                                       "oscillates; its outputs are those of the last pass"});
+    EXPECT_EQ(ed().simulation.cutSettles, 0u);
+    driver.frame();
+    EXPECT_EQ(driver.log.errors.size(), 1u);
+    EXPECT_EQ(stepWith({'1'}), "1,0\n");
+    EXPECT_EQ(driver.log.errors.size(), 1u) << "an inverter settles";
+}
+
 TEST_F(SimulationToolTest, AFailedBuildLeavesTheEditorInEditMode) {
     drawInverter(ctx());
     ed().buildCircuit(false);
