@@ -89,4 +89,12 @@ void followGroupPorts(Document& document, std::uint32_t k, const RecordBase* rec
     entry.joinedRedo = true;
 }
 
+std::uint32_t followAllGroupPorts(Document& document) {
+    std::uint32_t changed = 0;
+    // By index: a level's sync may add definitions, never levels.
+    for (std::uint32_t k = 0; k < document.contexts.size(); ++k)
+        if (document.groupPortsChanged(k)) changed += document.syncGroupPorts(k);
+    return changed;
+}
+
 } // namespace editor

@@ -48,4 +48,8 @@ private:
 // them when it closes.
 void followGroupPorts(Document& document, std::uint32_t k, const RecordBase* record);
 
+// After an edit that may have reached any level (a script, a deleted layer), inside the record that
+// covers it: every level's placements follow that level's ports. Returns the definitions changed.
+std::uint32_t followAllGroupPorts(Document& document);
+
 } // namespace editor

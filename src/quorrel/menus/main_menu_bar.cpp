@@ -10,6 +10,7 @@
 #include "file_commands.h"
 #include "keymap_dialog.h"
 #include "message_dialog.h"
+#include "recorded_edit.h"
 #include "settings_dialog.h"
 
 #include "core/files.h"
@@ -19,7 +20,6 @@
 #include "editor/netlist_export.h"
 #include "editor/netlist_import.h"
 #include "editor/netlist_import_prepare.h"
-#include "editor/record_delta.h"
 #include "editor/verilog.h"
 #include "morl/netlist/reader.h"
 #include "morl/netlist/writer.h"
@@ -120,9 +120,10 @@ struct RecentListener {
 } // namespace
 
 void recordedStep(Editor& editor, const std::string& name, const std::function<void()>& operation) {
-    // The scope opens the record only when the history may record and none is open, and closes what it
-    // opened when it leaves, also by an exception.
-    const HistoryScope scope(editor.history, std::make_unique<RecordDelta>(name, kWholeWorkspace));
+    // The record opens only when the history may record and none is open, and closes what it opened
+    // when it leaves, also by an exception; a group level's ports changed by the step (a paste or an
+    // import inside a group) take every placement's pins along in the same step.
+    const RecordedEdit edit(editor, name, kWholeWorkspace);
     operation();
 }
 

@@ -2,6 +2,7 @@
 
 #include "chat_box.h"
 #include "editor.h"
+#include "recorded_edit.h"
 
 #include "editor/history.h"
 #include "editor/record_delta.h"
@@ -125,6 +126,8 @@ void runConsoleCommand(ChatBox& transcript, editor::Editor& editor, const std::s
         const std::string broken = editor::checkWorkspaceIndices(editor);
         if (!broken.empty())
             transcript.error(command + " left the drawing inconsistent: " + broken + " (Undo restores it)");
+        else // a script may add or delete ports in any group level: the placements follow in its step
+            editor::followAllGroupPorts(editor);
         // Closed here rather than by the guard, so that a failing commit is reported too.
         if (record.owns) {
             record.owns = false;

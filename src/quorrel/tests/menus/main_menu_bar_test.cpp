@@ -7,6 +7,7 @@
 #include "editor.h"
 #include "file_commands.h"
 #include "message_dialog.h"
+#include "quorrel_test/consistency.h"
 #include "quorrel_test/memory_clipboard.h"
 #include "quorrel_test/panel_kit.h"
 #include "quorrel_test/picker_options.h"
@@ -554,6 +555,28 @@ TEST_F(MenuCommandsTest, PasteThenDropRecordsTheDropAsAMove) {
     ed().history.redo();
     ed().history.redo();
     EXPECT_EQ(pasted(), dropped);
+}
+
+// A port pasted inside a group is one step with every placement's new pin, as with Ctrl+V.
+TEST_F(MenuCommandsTest, PasteInsideAGroupTakesEveryPlacementsPinsAlong) {
+    const quorrel_test::TracedSample sample = quorrel_test::makeTracedSample(ed());
+    const std::uint32_t d = sample.bufDefinition;
+    const std::size_t pins = ed().group_defs[d].io.size();
+    ASSERT_TRUE(ed().enterGroup(ed().current->components.at(sample.buf)));
+    deselectAll();
+    for (auto& c : ed().current->components) c.selected = c.valid() && c.type == editor::ComponentType::Input;
+    ed().copyToClipboard({0, 0});
+    deselectAll();
+    ed().history.clear();
+    const std::string before = document();
+    ed().cursor_pos = {96.0f, 160.0f};
+    editor::pasteAction(ed())();
+    EXPECT_EQ(ed().history.entryName(0), "paste");
+    EXPECT_EQ(ed().group_defs[d].io.size(), pins + 1);
+    EXPECT_TRUE(quorrel_test::groupPinsMatchPorts(ed()));
+    ed().editOps.reset();
+    ed().history.undo();
+    EXPECT_EQ(document(), before);
 }
 
 TEST_F(MenuCommandsTest, PasteOfTextThatIsNotJson) {

@@ -6,6 +6,7 @@
 #include "console_command.h"
 #include "dock_host.h"
 
+#include "quorrel_test/consistency.h"
 #include "quorrel_test/console_scripts.h"
 #include "quorrel_test/panel_kit.h"
 
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -217,6 +219,28 @@ TEST_F(ConsoleCommandTest, AScriptRunIsOneUndoStepWhenItChangedSomething) {
     run("/nop");
     EXPECT_EQ(newEntries(), std::vector<std::string>{}) << "nothing changed, nothing recorded";
     EXPECT_EQ(linesOf(box), Lines{});
+}
+
+// A script that deletes a port inside a group takes the pin off every placement in its own step, so
+// the drawing can be grouped, copied and saved afterwards.
+TEST_F(ConsoleCommandTest, APortAScriptDeletesInsideAGroupLeavesEveryPlacementInTheSameStep) {
+    std::ofstream(scripts.folder() / "scripts" / "console" / "dropin.lua")
+        << "local context = (...):context()\n"
+           "for i = #context.components, 1, -1 do\n"
+           "  if context.components[i].type == ComponentType.Input then context:removeComponent(i - 1) end\n"
+           "end\n";
+    const std::uint32_t d = sample.bufDefinition;
+    const std::size_t pins = ed().group_defs[d].io.size();
+    ASSERT_TRUE(ed().enterGroup(root().components.at(sample.buf)));
+    const std::string inside = text();
+    run("/dropin");
+    EXPECT_EQ(linesOf(box), Lines{});
+    EXPECT_EQ(newEntries(), std::vector<std::string>{"run script /dropin"});
+    EXPECT_EQ(ed().group_defs[d].io.size(), pins - 1);
+    EXPECT_TRUE(quorrel_test::groupPinsMatchPorts(ed()));
+    EXPECT_TRUE(quorrel_test::loadsAsIs(ed()));
+    ed().history.undo();
+    EXPECT_EQ(text(), inside);
 }
 
 TEST_F(ConsoleCommandTest, NoEntryOfItsOwnWithARecordOpenOrRecordingOff) {
