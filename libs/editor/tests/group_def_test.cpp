@@ -323,6 +323,20 @@ TEST_F(SyncTest, PlacementsFollowThePortsOfTheirContents) {
     expectPinsInPlace(*other, q);
 }
 
+// A pin laid out anew for a selected placement is marked as its other pins are, so that undoing a
+// later selection step gives back exactly these flags.
+TEST_F(SyncTest, NewPinsOfASelectedPlacementAreMarkedSelected) {
+    Context& contents = *ws.contexts[ctx.components[p].context_index];
+    ctx.selectComponent(ctx.components[p], true);
+    contents.addComponent(ComponentType::Output, {0, 0}, 2, false);
+    EXPECT_EQ(ws.syncGroupPorts(contents.index), 1u);
+    ASSERT_EQ(ctx.components[p].connected.size(), 4u);
+    for (const std::uint32_t v : ctx.components[p].connected)
+        EXPECT_TRUE(ctx.vertices[v].selected_component) << v;
+    for (const std::uint32_t v : other->components[q].connected)
+        EXPECT_FALSE(other->vertices[v].selected_component) << v;
+}
+
 // Contents copied with a nested placement share its definition: when the ports of one copy change,
 // its placements take a definition of their own and the other copy's keep theirs.
 TEST_F(SyncTest, ADefinitionShownWithOtherContentsIsSplitOff) {

@@ -274,6 +274,8 @@ std::uint32_t Workspace::syncPlacementPins(std::uint32_t d, const std::vector<Io
                 if (v != InvalidIndex) continue;
                 v = context.addVertex();
                 context.vertices[v].connected.push_back(ref);
+                // A new pin of a selected placement is marked as every other pin of it.
+                context.vertices[v].selected_component = context.components[n].selected;
             }
             Component& placement = context.components[n];
             placement.connected = next;
