@@ -9,6 +9,7 @@
 // QUORREL_RANDOM_IMPORT_SEED=<seed> another first seed. A failing circuit is named by its seed and
 // written as random-import-<seed>.netlist into the folder the test prints.
 #include "document_fixture.h"
+#include "drawn_nodes.h"
 #include "netlist_drawing.h"
 
 #include "editor/document.h"
@@ -117,26 +118,6 @@ struct Outcome {
     std::string failure; // empty when every property holds
 };
 
-// The drawing's circuit node of each top-level net of the source's circuit, through the names the
-// drawing carries; InvalidIndex where it names none.
-std::vector<std::uint32_t> drawnNodes(const editor::Document& doc, const morl::mos::BuildResult& source) {
-    std::vector<std::uint32_t> drawn(source.circuit.nodes.size(), InvalidIndex);
-    drawn[0] = 0;
-    drawn[1] = 1;
-    const editor::Context& ctx = *doc.current;
-    auto take = [&](const std::string& name, std::uint32_t vertex) {
-        const std::uint32_t n = source.nodeIndex(name);
-        if (n < drawn.size() && n > 1) drawn[n] = doc.circuitIndex.vertexNode(0, vertex);
-    };
-    for (const editor::Vertex& v : ctx.vertices)
-        if (v.valid() && !v.name.empty()) take(v.name, v.index());
-    for (const editor::Component& c : ctx.components)
-        if (c.valid() && !c.name.empty() && !c.connected.empty() &&
-            (c.type == ComponentType::Input || c.type == ComponentType::Output))
-            take(c.name, c.connected[0]);
-    return drawn;
-}
-
 Outcome checkCircuit(const std::string& text) {
     auto fail = [](const std::string& why) { return Outcome{why}; };
     const morl::netlist::Netlist netlist = morl::netlist::readText(text);
@@ -167,7 +148,7 @@ Outcome checkCircuit(const std::string& text) {
     }
 
     // The simulation: every top-level net compared after power-on and after each input combination.
-    const std::vector<std::uint32_t> drawn = drawnNodes(*doc, source);
+    const std::vector<std::uint32_t> drawn = docfix::drawnNodes(*doc, source);
     for (std::uint32_t n = 2; n < drawn.size(); ++n) {
         if (source.nodeName(n).find('/') != std::string::npos) continue;
         if (drawn[n] >= doc->circuit.nodes.size())

@@ -3,6 +3,7 @@
 // chip tracer relies on. The 6502 runs when ../shared/bench/cpu6502.netlist (or the file that
 // QUORREL_CPU6502_NETLIST names) is there, and is skipped with a message otherwise.
 #include "document_fixture.h"
+#include "drawn_nodes.h"
 
 #include "../../morl/tests/cpu6502_bus.h"
 
@@ -63,26 +64,6 @@ struct Drawn {
     }
 };
 
-// The drawing's circuit node of every node of the netlist's circuit, found through the names the
-// drawing carries (named vertices and port markers); InvalidIndex where the drawing names none.
-std::vector<std::uint32_t> drawnNodes(const editor::Document& doc, const morl::mos::BuildResult& source) {
-    std::vector<std::uint32_t> drawn(source.circuit.nodes.size(), InvalidIndex);
-    drawn[0] = 0;
-    drawn[1] = 1;
-    const editor::Context& ctx = *doc.current;
-    auto take = [&](const std::string& name, std::uint32_t vertex) {
-        const std::uint32_t n = source.nodeIndex(name);
-        if (n < drawn.size() && n > 1) drawn[n] = doc.circuitIndex.vertexNode(0, vertex);
-    };
-    for (const editor::Vertex& v : ctx.vertices)
-        if (v.valid() && !v.name.empty()) take(v.name, v.index());
-    for (const editor::Component& c : ctx.components)
-        if (c.valid() && !c.name.empty() && !c.connected.empty() &&
-            (c.type == ComponentType::Input || c.type == ComponentType::Output))
-            take(c.name, c.connected[0]);
-    return drawn;
-}
-
 // Runs the netlist's circuit and the drawing's side by side from power-on through `drive`, which is
 // called with each proxy and the step number until it returns false; every node is compared after
 // power-on and after each step. Returns the first difference, or an empty text.
@@ -91,7 +72,7 @@ std::string compareRuns(const std::string& netlistText, editor::Document& doc,
     morl::mos::BuildResult source =
         morl::mos::circuitFromNetlist(morl::netlist::readText(netlistText).top, {"gnd", "vcc"});
     if (!source.ok()) return "the netlist does not build";
-    const std::vector<std::uint32_t> drawn = drawnNodes(doc, source);
+    const std::vector<std::uint32_t> drawn = docfix::drawnNodes(doc, source);
     for (std::uint32_t n = 0; n < drawn.size(); ++n)
         if (drawn[n] >= doc.circuit.nodes.size())
             return "net '" + source.nodeName(n) + "' has no name in the drawing";
