@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -496,7 +498,6 @@ TEST_P(RandomToolRunTest, DrawingAndSimulatingWithUndoAndRedo) {
     run.addHistoryActions();
     run.addSimulationActions();
     EXPECT_TRUE(run.run(steps()));
-    EXPECT_TRUE(driver.log.errors.empty()) << driver.log.errors.front();
 }
 
 TEST_P(RandomToolRunTest, EditOperationsWithTheToolsAndUndoAndRedo) {
@@ -626,6 +627,92 @@ TEST(RandomToolRunCheck, SelectionStepsAfterAnUndoAreCheckedFromThePositionTheyB
     EXPECT_TRUE(run.run(1));
     EXPECT_EQ(check.failure, "");
     EXPECT_EQ(check.steps, 1);
+}
+
+// Reduced from seed 1029 of the simulating suite at 1,500 steps: a drawing with more than 32 Outputs,
+// simulated with F1, asks for a truth table, which is refused; the circuit is simulated without it. The
+// run takes that refusal, and only it, as what the program does; any other error fails the step.
+TEST(RandomToolRunCheck, OnlyTheRefusedTruthTableOfMoreThan32OutputsIsAnErrorTheSimulatingRunTakes) {
+    struct Case {
+        const char* name;
+        int inputs;
+        int outputs;
+        int modifier;      // held with F1: Shift enters Lua simulation, which asks for no table
+        const char* error; // logged by the sequence itself; null for none
+        bool refused;      // the log holds the table's refusal
+        bool passes;       // the run passes
+    };
+    const Case cases[] = {
+        {"33 outputs", 0, 33, 0, nullptr, true, true},
+        {"33 outputs, 4 inputs", 4, 33, 0, nullptr, true, true},
+        {"32 outputs, 4 inputs: a table", 4, 32, 0, nullptr, false, true},
+        {"33 outputs, 5 inputs: no table asked", 5, 33, 0, nullptr, false, true},
+        {"33 outputs in Lua simulation: no table asked", 0, 33, keys::Shift, nullptr, false, true},
+        {"33 outputs and another error", 0, 33, 0, "something else went wrong", true, false},
+        {"another error", 1, 1, 0, "something else went wrong", false, false},
+    };
+    constexpr std::uint32_t kInput = 6; // the palette's Input and Output
+    constexpr std::uint32_t kOutput = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quorrel_test::EditorDriver driver(unlimitedUndo());
+        editor::Editor& ed = driver.ed();
+        ed.addTraceLayer("", 0xff0080ffu);
+        lua::registerCoreBindings(ed.lua.state());
+        lua::registerEditorBindings(ed.lua.state());
+        quorrel_test::RandomToolRun run(driver, 1);
+        bool done = false;
+        // Weighted far above the simulation's own actions, which the single step then never draws.
+        run.add("the reduced sequence", 1'000'000, [&](quorrel_test::RandomToolRun& r) {
+            done = true;
+            r.driver.tap('C');
+            r.frame();
+            for (int k = 0; k < c.inputs + c.outputs; ++k) {
+                ed.paletteIndex = k < c.inputs ? kInput : kOutput;
+                r.driver.click(kLeft, core::Vec2(static_cast<float>(32 + 48 * (k % 8)),
+                                                 static_cast<float>(32 + 48 * (k / 8))));
+                r.frame();
+            }
+            if (c.modifier != 0) r.driver.hold(c.modifier);
+            r.driver.tap(keys::F1);
+            r.frame();
+            if (c.modifier != 0) r.driver.release(c.modifier);
+            if (c.error != nullptr) driver.log.error(c.error);
+            r.frame();
+        });
+        run.addSimulationActions();
+        const ::testing::AssertionResult result = run.run(1);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(static_cast<bool>(result), c.passes) << result.message();
+        if (c.error != nullptr) {
+            EXPECT_NE(std::string(result.message()).find(c.error), std::string::npos);
+        }
+        EXPECT_EQ(ed.simulationMode, c.modifier == 0 ? 1 : 2);
+        EXPECT_EQ(ed.circuit.inputs.size(), static_cast<std::size_t>(c.inputs));
+        EXPECT_EQ(ed.circuit.outputs.size(), static_cast<std::size_t>(c.outputs));
+        const std::vector<std::string>& errors = driver.log.errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                             "truth table not computed: ThruthTable is limited to 32 outputs"),
+                  c.refused ? 1 : 0);
+        EXPECT_EQ(errors.size(), (c.refused ? 1u : 0u) + (c.error != nullptr ? 1u : 0u));
+        EXPECT_EQ(ed.truthTable.empty(), c.refused || c.inputs > 4 || c.modifier != 0);
+    }
+}
+
+// Seed 1035 failed once in a long run when, by all signs, the shared disk was full: the file each step's
+// saved text is loaded back from was cut short at 16 or 32 KiB, and the run blamed the loader. A save
+// that cannot be written is named as such.
+TEST(RandomToolRunCheck, ASavedTextThatCannotBeWrittenIsNotReportedAsOneThatDoesNotLoad) {
+    quorrel_test::EditorDriver driver(unlimitedUndo());
+    driver.ed().addTraceLayer("", 0xff0080ffu);
+    // A folder where the run writes its file: nothing can be written there.
+    std::filesystem::create_directory(driver.base() + "random-run-save.json");
+    quorrel_test::RandomToolRun run(driver, 1);
+    run.add("a frame", 1, [](quorrel_test::RandomToolRun& r) { r.frame(); });
+    const ::testing::AssertionResult result = run.run(1);
+    EXPECT_FALSE(result);
+    EXPECT_NE(std::string(result.message()).find("the saved text could not be written to"), std::string::npos)
+        << result.message();
 }
 
 } // namespace

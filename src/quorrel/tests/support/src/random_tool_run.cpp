@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "editor/app_settings.h"
+#include "morl/mos.h"
 #include "platform/key_codes.h"
 
 #include <algorithm>
@@ -112,7 +113,14 @@ void RandomToolRun::checkLoadsBack() {
     const std::string path = driver.base() + "random-run-save.json";
     // Image names relative to the file's folder, as a save there writes them.
     const std::string saved = ed.documentText(driver.base());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << saved;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << saved;
+    out.close();
+    // A full disk cuts the file short: that is the machine's failure, not one of the loader.
+    if (!out) {
+        failure_ = "the saved text could not be written to " + path;
+        return;
+    }
     try {
         mirror_->load(path);
     } catch (const std::exception& e) {
@@ -151,6 +159,21 @@ void RandomToolRun::checkSimulatedDrawing() {
     if (built != shown) failure_ = "the circuit simulated has " + built + ", the drawing shown " + shown;
 }
 
+void RandomToolRun::checkLogErrors() {
+    if (!simulating_) return;
+    const editor::Editor& ed = driver.ed();
+    const std::vector<std::string>& errors = driver.log.errors;
+    for (; errorsSeen_ < errors.size() && failure_.empty(); ++errorsSeen_) {
+        // The table is asked for in simulation (not Lua simulation) of at most 4 inputs; the circuit
+        // it was refused for is the one simulated, without a table.
+        const bool tableRefused =
+            errors[errorsSeen_] == "truth table not computed: ThruthTable is limited to 32 outputs" &&
+            ed.simulationMode == 1 && ed.simulator && ed.truthTable.empty() &&
+            ed.circuit.inputs.size() <= 4 && ed.circuit.outputs.size() > morl::mos::TruthTable::MaxOutputs;
+        if (!tableRefused) failure_ = "the log has an error: " + errors[errorsSeen_];
+    }
+}
+
 void RandomToolRun::frame(bool historyStep) {
     if (!failure_.empty()) return;
     driver.frame();
@@ -167,6 +190,7 @@ void RandomToolRun::frame(bool historyStep) {
             return;
         }
     }
+    checkLogErrors();
     checkSimulatedDrawing();
     if (!failure_.empty()) return;
     checkHistoryText(historyStep);
@@ -228,6 +252,7 @@ void RandomToolRun::frame(bool historyStep) {
         if (history.position == before) failure_ = "redo made no progress";
         compare("redo");
     }
+    checkLogErrors();
     if (!failure_.empty())
         return ::testing::AssertionFailure() << "seed " << seed_ << ", " << where_ << ": " << failure_;
     return ::testing::AssertionSuccess();

@@ -47,7 +47,9 @@ public:
     // F1, Shift+F1 with a script that does nothing each frame (written into the base folder and made
     // current here; the Lua state needs the editor bindings), and Space steps with digits held. From
     // then on every frame in a simulation mode also checks that the circuit has the drawing's inputs,
-    // outputs and transistors: an undo or redo while simulating is simulated.
+    // outputs and transistors: an undo or redo while simulating is simulated. Every error the log gains
+    // is a failure, except the refusal of a truth table asked for a circuit with more than 32 outputs:
+    // a user gets it by simulating such a drawing, and the circuit is simulated without the table.
     void addSimulationActions();
     // A, Alt+A, Ctrl+I, L, Ctrl+L, Shift+Left and Right, grabs by G with X, Y and the cursor ended by a
     // click, a right click or Escape (or left running), Shift+D, and drags by the left button.
@@ -90,6 +92,8 @@ private:
     // In a simulation mode, the circuit has as many inputs, outputs and transistors as the drawing it
     // was built from has Input, Output and transistor components (the run places no groups).
     void checkSimulatedDrawing();
+    // The errors the log gained since the last check (see addSimulationActions).
+    void checkLogErrors();
 
     std::uint32_t seed_;
     std::vector<Entry> actions_;
@@ -100,6 +104,7 @@ private:
     std::size_t lastPosition_ = 0;
     bool moveSeen_ = false;                    // the move in flight was seen by an earlier frame
     bool simulating_ = false;                  // the simulation actions were added
+    std::size_t errorsSeen_ = 0;               // the log's errors checked so far
     std::unique_ptr<editor::Document> mirror_; // made on first use
 };
 
