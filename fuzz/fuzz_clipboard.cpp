@@ -1,7 +1,8 @@
 // Fuzz target: the clipboard paste. Each input is the clipboard's text, pasted into a small document
 // with a placed group, made once per process and reset before each input. A refused paste must be
-// refused for a reason the import names (not a broken contract or a range error) and leave the
-// document's text as it was; an accepted one must leave every context as the loader accepts it.
+// refused, before it changes anything, for a reason the import names (not a broken contract, a range
+// error or an internal lookup) and leave the document's text as it was; an accepted one must leave a
+// drawing that saves, loads and saves again to the same text, as the loader keeps it.
 #include "fuzz_support.h"
 
 #include "editor/document.h"
@@ -85,25 +86,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     f.log.errors.clear();
     f.clipboard.text = std::string(fuzz::text(data, size));
 
-    doc.pasteFromClipboard({16, 32});
+    int changing = 0; // times the paste was about to change the document
+    const bool pasted = doc.pasteFromClipboard({16, 32}, [&] { ++changing; });
 
-    if (!f.log.errors.empty()) {
-        fuzz::check(f.log.errors.size() == 1, "a paste logged more than one line");
+    if (!pasted) {
+        fuzz::check(f.log.errors.size() == 1, "a refused paste logged other than one line");
         const std::string& why = f.log.errors[0];
-        // Refused by the import's check, or text that is not JSON.
+        // Refused by the import's check, naming where, or text that is not JSON.
         fuzz::check(startsWith(why, "cannot paste: Document::import: ") ||
-                        startsWith(why, "cannot paste: MappedIndexes::") ||
                         why.find(" at line ") != std::string::npos,
                     "a paste failed on something it does not check: " + why);
+        fuzz::check(changing == 0, "a paste was refused after it began to change the document");
         fuzz::check(doc.documentText("") == before, "a refused paste changed the document");
     } else {
-        // What the paste made, the loader accepts.
+        fuzz::check(f.log.errors.empty(), "an accepted paste logged an error");
+        fuzz::check(changing == 1, "an accepted paste did not announce its change once");
+        // What the paste made, the loader keeps as it is: save, load and save give the same text.
         const std::string after = doc.documentText("");
         try {
             doc.fromJson(core::Json::parse(after), kStartPath);
         } catch (const std::exception& e) {
             fuzz::fail(std::string("a paste left a document the loader refuses: ") + e.what());
         }
+        fuzz::check(doc.documentText("") == after, "after a paste, save, load and save gave another text");
     }
     // Back to the start, so that each input frees what it allocated.
     reset(doc);

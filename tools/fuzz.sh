@@ -74,9 +74,9 @@ limits=(-timeout=1 -rss_limit_mb=2048)
 # Any picture of up to 4096 x 4096 pixels is decoded whatever its file's size, which takes seconds
 # with the sanitizers; memory is what must stay bounded.
 [[ $target == image ]] && limits=(-timeout=10 -rss_limit_mb=1024)
-# A document of a few bytes may name a level at slot 4,194,303 (the bound that keeps a file with a
-# single element at a high slot readable; far element ids are made dense at load, far levels are not):
-# its empty slots, loaded three times, take the sanitizers ten seconds and more on a busy machine.
+# Numbers far apart (elements, levels, definitions) are made dense at load, but a file of a few
+# kilobytes may still ask for some four million slots across its many lists, each number within its own
+# list's bound: loaded three times, they take the sanitizers ten seconds and more on a busy machine.
 [[ $target == document ]] && limits=(-timeout=60 -rss_limit_mb=2048)
 # A paste of a few kilobytes can add thousands of elements, each checked, added and saved again under
 # the sanitizers; on a busy machine that passes a second now and then.

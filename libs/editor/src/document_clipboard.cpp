@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -154,14 +155,12 @@ core::Json vertexObject(const Vertex& v, std::uint32_t id, core::Vec2 offset, co
     core::Json refs;
     refs.items.reserve(v.connected.size());
     for (const NodeRef& r : v.connected) {
-        std::uint32_t idx = 0;
-        if (r.type == ComponentType::Wire) {
-            const auto it = m.segments.find(r.index);
-            if (it == m.segments.end()) continue; // the wire stays behind
-            idx = it->second;
-        } else {
-            idx = m.component(r.index);
-        }
+        // A wire or a component that is not copied stays behind: a pin point shared with it (a rail on a
+        // transistor's gate, a part on a locked or hidden layer) is copied as its copied components' own.
+        const auto& map = r.type == ComponentType::Wire ? m.segments : m.components;
+        const auto it = map.find(r.index);
+        if (it == map.end()) continue;
+        const std::uint32_t idx = it->second;
         core::Json ref = objectWithRoom(2);
         put(ref, "idx", number(idx));
         put(ref, "type", number(static_cast<std::uint32_t>(r.type)));
@@ -254,7 +253,10 @@ core::Json contextObject(const Context& context, std::uint32_t newIndex, std::ui
 
 // ---- Import ---------------------------------------------------------------------------------------
 // The whole value is read and checked before anything changes; applying it then cannot fail on
-// anything the value holds.
+// anything the value holds. What it brings follows the loader's rules: levels that are not written, or
+// that nothing reached from the pasted root places, are not added, and the repairs a load would make
+// are made, so that a saved paste opens as it was. Every refusal names where in the value it is: the
+// context and the element (kind and id), or the list and the position of an entry.
 
 constexpr std::uint32_t kTransfoCount = 8;
 constexpr std::uint32_t kCurrentSlot = 0; // the target slot of the export's context 0
@@ -263,13 +265,33 @@ constexpr std::uint32_t kCurrentSlot = 0; // the target slot of the export's con
     throw std::runtime_error("Document::import: " + why);
 }
 
-// Reads a list of numbers as the file does (int, default 0), refusing a number listed twice.
+std::string str(std::uint64_t n) {
+    return std::to_string(n);
+}
+
+// An index as the file reads every index; `where` names the value in a refusal.
+std::uint32_t readIndex(const core::Json& value, const char* key, std::uint32_t fallback,
+                        const std::string& where) {
+    try {
+        return indexFromJson(value, key, fallback);
+    } catch (const core::json::error& e) {
+        refuse(where + ": " + e.what());
+    }
+}
+
+// Reads a list of numbers (an entry that is no number reads as 0), refusing a number no index holds
+// and one listed twice. `what` names the list.
 std::vector<std::uint32_t> readList(const core::Json& list, const std::string& what) {
     std::vector<std::uint32_t> out;
     std::set<std::uint32_t> seen;
     for (const core::Json& item : list) {
-        const auto n = static_cast<std::uint32_t>(item.asInt(0));
-        if (!seen.insert(n).second) refuse(what + " lists " + std::to_string(n) + " twice");
+        std::uint32_t n = 0;
+        try {
+            n = indexFromJson(item, "", 0);
+        } catch (const core::json::error&) {
+            refuse(what + " entry " + str(out.size()) + ": " + item.asString("") + " is out of range");
+        }
+        if (!seen.insert(n).second) refuse(what + " lists " + str(n) + " twice");
         out.push_back(n);
     }
     return out;
@@ -291,85 +313,109 @@ struct ContextPlan {
 };
 
 struct ImportPlan {
-    std::vector<std::uint32_t> contextEntries;                    // "indexes_contexts" in order
-    std::map<std::uint32_t, std::uint32_t> contextSlot;           // file index to target slot
-    std::vector<std::uint32_t> groupEntries;                      // "indexes_groups" in order
-    std::map<std::uint32_t, std::uint32_t> groupSlot;             // file index to position in groupEntries
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> parents; // target slot, parent slot
-    std::vector<GroupDef> defs;                                   // read, "index" the file's
+    std::vector<std::uint32_t> contextEntries;          // "indexes_contexts" in order
+    std::map<std::uint32_t, std::uint32_t> contextSlot; // file index to target slot
+    std::vector<std::uint32_t> slotFile;                // target slot to file index
+    std::vector<std::uint32_t> groupEntries;            // "indexes_groups" in order
+    std::map<std::uint32_t, std::uint32_t> groupSlot;   // file index to position in groupEntries
+    std::vector<std::uint32_t> parentOf;                // by slot: the parent slot, or InvalidIndex
+    std::vector<bool> made;                             // by slot: the level is added (after checkPlan)
+    std::vector<GroupDef> defs;                         // read, "index" the file's
     std::vector<ContextPlan> contexts;
 };
 
+std::string where(std::uint32_t context, const char* kind, const std::string& id) {
+    return "context " + str(context) + ": " + kind + " " + id;
+}
 std::string where(std::uint32_t context, const char* kind, std::uint32_t id) {
-    return "context " + std::to_string(context) + ", " + kind + " " + std::to_string(id);
+    return where(context, kind, str(id));
+}
+
+// An element item read with `read`; a number in it that no index holds is refused, naming the element
+// by its id, or by its position in the list where the id itself is the number.
+template <typename Element, typename Read>
+Element readItem(const core::Json& json, Read read, std::uint32_t context, const char* kind,
+                 std::size_t position) {
+    Element element;
+    try {
+        read(element, json);
+    } catch (const core::json::error& e) {
+        std::string who;
+        try {
+            who = str(indexFromJson(json.get("id"), "id", 0));
+        } catch (const core::json::error&) {
+            who = "item " + str(position);
+        }
+        refuse(where(context, kind, who) + ": " + e.what());
+    }
+    return element;
 }
 
 void readElements(const Document& document, const core::Json& item, core::Vec2 offset, const ImportPlan& plan,
                   ContextPlan& out) {
     const std::uint32_t c = out.file;
-    // Placeholder maps: they answer which file ids exist, with the lookups' own failures.
-    MappedIndexes m;
-    out.vertexIds = readList(item.get("indexes_vertices"), "context " + std::to_string(c) + " vertex list");
-    out.segmentIds = readList(item.get("indexes_segments"), "context " + std::to_string(c) + " segment list");
-    for (const std::uint32_t v : out.vertexIds) m.vertices[v] = v;
-    for (const std::uint32_t s : out.segmentIds) m.segments[s] = s;
+    const std::string level = "context " + str(c);
+    out.vertexIds = readList(item.get("indexes_vertices"), level + ": \"indexes_vertices\"");
+    out.segmentIds = readList(item.get("indexes_segments"), level + ": \"indexes_segments\"");
+    // The file's ids that exist: listed wire vertices and segments, and the components' pins.
+    std::set<std::uint32_t> vertexIds(out.vertexIds.begin(), out.vertexIds.end());
+    const std::set<std::uint32_t> segmentIds(out.segmentIds.begin(), out.segmentIds.end());
 
     std::set<std::uint32_t> componentIds;
+    std::size_t position = 0;
     for (const core::Json& json : item.get("components")) {
-        Component comp;
-        componentFromJson(comp, json);
+        Component comp = readItem<Component>(json, componentFromJson, c, "component", position++);
         const auto who = [&] { return where(c, "component", comp._index); };
         if (!componentIds.insert(comp._index).second) refuse(who() + " is written twice");
         const auto type = static_cast<std::uint32_t>(comp.type);
-        if (type >= componentTypeCount) refuse(who() + " has type " + std::to_string(type));
-        if (comp.transfo >= kTransfoCount) refuse(who() + " has orientation " + std::to_string(comp.transfo));
+        if (type >= componentTypeCount) refuse(who() + " has type " + str(type));
+        if (comp.transfo >= kTransfoCount) refuse(who() + " has orientation " + str(comp.transfo));
         if (!finite(comp.pos + offset)) refuse(who() + " has a coordinate that is not finite");
         if (comp.type == ComponentType::Group) {
             const auto shown = plan.contextSlot.find(comp.context_index);
             if (shown == plan.contextSlot.end())
-                refuse(who() + " places context " + std::to_string(comp.context_index) +
-                       ", which is not listed");
+                refuse(who() + " places context " + str(comp.context_index) + ", which is not listed");
             if (shown->second == kCurrentSlot) refuse(who() + " places the context it is pasted into");
             if (!plan.groupSlot.contains(comp.group_index))
-                refuse(who() + " names group definition " + std::to_string(comp.group_index) +
-                       ", which is not listed");
+                refuse(who() + " names group definition " + str(comp.group_index) + ", which is not listed");
         } else {
             const std::size_t pins = document.componentTable.shape(comp.type, comp.transfo).pins.size();
             if (comp.connected.size() > pins) {
-                refuse(who() + " lists " + std::to_string(comp.connected.size()) + " pins; its type has " +
-                       std::to_string(pins));
+                refuse(who() + " lists " + str(comp.connected.size()) + " pins; its type has " + str(pins));
             }
         }
-        for (const std::uint32_t pin : comp.connected) m.vertices[pin] = pin;
+        vertexIds.insert(comp.connected.begin(), comp.connected.end());
         out.components.push_back(std::move(comp));
     }
 
     std::set<std::uint32_t> vertexItems;
+    position = 0;
     for (const core::Json& json : item.get("vertices")) {
-        Vertex v;
-        vertexFromJson(v, json);
-        m.vertex(v._index);
+        Vertex v = readItem<Vertex>(json, vertexFromJson, c, "vertex", position++);
         const auto who = [&] { return where(c, "vertex", v._index); };
+        if (!vertexIds.contains(v._index)) refuse(who() + " is written but neither listed nor a pin");
         if (!vertexItems.insert(v._index).second) refuse(who() + " is written twice");
         if (!finite(v.pos + offset)) refuse(who() + " has a coordinate that is not finite");
         for (const NodeRef& r : v.connected) {
             const auto type = static_cast<std::uint32_t>(r.type);
-            if (type >= componentTypeCount)
-                refuse(who() + " has a reference of type " + std::to_string(type));
-            if (r.type == ComponentType::Wire) m.segment(r.index);
+            if (type >= componentTypeCount) refuse(who() + " has a reference of type " + str(type));
+            if (r.type == ComponentType::Wire && !segmentIds.contains(r.index))
+                refuse(who() + " names segment " + str(r.index) + ", which is not listed");
         }
         out.vertices.push_back(std::move(v));
     }
 
     std::set<std::uint32_t> segmentItems;
+    position = 0;
     for (const core::Json& json : item.get("segments")) {
-        Segment s;
-        segmentFromJson(s, json);
-        m.segment(s._index);
-        m.vertex(s.a);
-        m.vertex(s.b);
-        if (!segmentItems.insert(s._index).second)
-            refuse(where(c, "segment", s._index) + " is written twice");
+        const Segment s = readItem<Segment>(json, segmentFromJson, c, "segment", position++);
+        const auto who = [&] { return where(c, "segment", s._index); };
+        if (!segmentIds.contains(s._index)) refuse(who() + " is written but not listed");
+        for (const std::uint32_t end : {s.a, s.b}) {
+            if (!vertexIds.contains(end))
+                refuse(who() + " ends on vertex " + str(end) + ", which is not listed");
+        }
+        if (!segmentItems.insert(s._index).second) refuse(who() + " is written twice");
         out.segments.push_back(s);
     }
     // A listed wire without its item would join vertex 0 of its target to itself, unregistered.
@@ -386,30 +432,36 @@ ImportPlan readExport(const Document& document, const core::Json& json, core::Ve
     }
     ImportPlan plan;
     plan.contextEntries = readList(json.get("indexes_contexts"), "\"indexes_contexts\"");
-    std::uint32_t fresh = kCurrentSlot;
-    for (const std::uint32_t n : plan.contextEntries) plan.contextSlot[n] = n == 0 ? kCurrentSlot : ++fresh;
+    plan.slotFile.push_back(0);
+    for (const std::uint32_t n : plan.contextEntries) {
+        if (n != 0) plan.slotFile.push_back(n);
+        plan.contextSlot[n] = n == 0 ? kCurrentSlot : static_cast<std::uint32_t>(plan.slotFile.size() - 1);
+    }
+    plan.parentOf.assign(plan.slotFile.size(), InvalidIndex);
     plan.groupEntries = readList(json.get("indexes_groups"), "\"indexes_groups\"");
     for (std::uint32_t i = 0; i < plan.groupEntries.size(); ++i) plan.groupSlot[plan.groupEntries[i]] = i;
 
     std::set<std::uint32_t> seen;
+    std::size_t position = 0;
     for (const core::Json& item : json.get("contexts")) {
-        const std::uint32_t c = item.get("context").asUInt(InvalidIndex);
+        const std::string entry = "\"contexts\" item " + str(position++);
+        const std::uint32_t c = readIndex(item.get("context"), "context", InvalidIndex, entry);
+        // Read as the loader reads it: a parent no index holds is none.
         const std::uint32_t p = item.get("parent").asUInt(InvalidIndex);
-        if (p != InvalidIndex) {
-            const auto child = plan.contextSlot.find(c);
-            const auto parent = plan.contextSlot.find(p);
-            if (child == plan.contextSlot.end() || parent == plan.contextSlot.end())
-                throw std::runtime_error("Document::import: context not exists");
-            // The target keeps its own place in the document's tree.
-            if (child->second == kCurrentSlot)
-                refuse("context " + std::to_string(c) + " is the copy's root but has a parent");
-            if (child->second == parent->second)
-                refuse("context " + std::to_string(c) + " is its own parent");
-            plan.parents.emplace_back(child->second, parent->second);
-        }
         const auto slot = plan.contextSlot.find(c);
+        if (p != InvalidIndex) {
+            const auto parent = plan.contextSlot.find(p);
+            if (slot == plan.contextSlot.end())
+                refuse("context " + str(c) + " names parent " + str(p) + " but is not listed");
+            if (parent == plan.contextSlot.end())
+                refuse("context " + str(c) + " names parent " + str(p) + ", which is not listed");
+            // The target keeps its own place in the document's tree.
+            if (slot->second == kCurrentSlot)
+                refuse("context " + str(c) + " is the copy's root but has a parent");
+            plan.parentOf[slot->second] = parent->second;
+        }
         if (slot == plan.contextSlot.end()) continue;
-        if (!seen.insert(c).second) refuse("context " + std::to_string(c) + " is written twice");
+        if (!seen.insert(c).second) refuse("context " + str(c) + " is written twice");
         ContextPlan context;
         context.file = c;
         context.target = slot->second;
@@ -417,45 +469,55 @@ ImportPlan readExport(const Document& document, const core::Json& json, core::Ve
         plan.contexts.push_back(std::move(context));
     }
 
+    position = 0;
     for (const core::Json& item : json.get("group_defs")) {
+        const std::string entry = "\"group_defs\" item " + str(position++);
         GroupDef def;
-        groupDefFromJson(def, item);
-        // The file's number reads as an int, as the lists do.
-        def.index = static_cast<std::uint32_t>(item.get("index").asInt(0));
-        if (!plan.groupSlot.contains(def.index))
-            refuse("group definition " + std::to_string(def.index) + " is not listed");
+        def.index = readIndex(item.get("index"), "index", 0, entry);
+        const std::string who = "group definition " + str(def.index);
+        try {
+            groupDefFromJson(def, item);
+        } catch (const core::json::error& e) {
+            refuse(who + ": " + e.what());
+        }
+        if (!plan.groupSlot.contains(def.index)) refuse(who + " is not listed");
         bool usable =
             std::isfinite(def.x1) && std::isfinite(def.y1) && std::isfinite(def.x2) && std::isfinite(def.y2);
         for (const IoEntry& pin : def.io) {
             usable = usable && std::isfinite(pin.pos) && std::isfinite(pin.x1) && std::isfinite(pin.y1) &&
                      std::isfinite(pin.x2) && std::isfinite(pin.y2);
         }
-        if (!usable)
-            refuse("group definition " + std::to_string(def.index) + " has a coordinate that is not finite");
+        if (!usable) refuse(who + " has a coordinate that is not finite");
         plan.defs.push_back(std::move(def));
     }
     return plan;
 }
 
-// The consistency check of a loaded drawing, on the read value laid out as the target slots it lands
-// in: a refusal refuses the import, repairs go back into the plan. Element ids are bounded as a
-// file's are, since the check puts every element into the slot its id names.
+// The check and the repairs of a loaded drawing, on the read value laid out as the target slots it
+// lands in (named by the value's numbers): a refusal refuses the import, repairs go back into the plan
+// and the log. Element ids are bounded as a file's are, since the check puts every element into the
+// slot its id names.
 void checkPlan(Document& document, ImportPlan& plan) {
-    std::vector<std::unique_ptr<Context>> contexts(plan.contextEntries.size() + 1);
+    const std::size_t slots = plan.slotFile.size();
+    std::vector<std::unique_ptr<Context>> contexts(slots);
     std::vector<GroupDef> defs(plan.groupEntries.size());
+    FileIds ids;
+    ids.contexts.fileIds = plan.slotFile;
+    ids.contexts.live = slots;
+    ids.groupDefs.fileIds = plan.groupEntries;
+    ids.groupDefs.live = plan.groupEntries.size();
     for (const GroupDef& def : plan.defs) {
         const std::uint32_t slot = plan.groupSlot.at(def.index);
         defs[slot] = def;
         defs[slot].index = slot;
     }
-    const auto place = [](auto& slots, std::uint32_t id, std::uint64_t items, const std::string& who) {
+    const auto place = [](auto& table, std::uint32_t id, std::uint64_t items, const std::string& who) {
         if (id >= elementIdLimit(items)) refuse(who + " is out of range");
-        if (id >= slots.size()) slots.resize(std::size_t{id} + 1);
+        if (id >= table.size()) table.resize(std::size_t{id} + 1);
         return id;
     };
     for (const ContextPlan& read : plan.contexts) {
-        auto ctx =
-            std::make_unique<Context>(document, read.file, InvalidIndex); // messages name the file's context
+        auto ctx = std::make_unique<Context>(document, read.target, plan.parentOf[read.target]);
         for (const Vertex& v : read.vertices)
             ctx->vertices[place(ctx->vertices, v._index, read.vertices.size(),
                                 where(read.file, "vertex", v._index))] = v;
@@ -473,20 +535,48 @@ void checkPlan(Document& document, ImportPlan& plan) {
         }
         contexts[read.target] = std::move(ctx);
     }
+    // The level pasted into stands for the root of the copy, written or not.
+    if (!contexts[kCurrentSlot])
+        contexts[kCurrentSlot] = std::make_unique<Context>(document, kCurrentSlot, InvalidIndex);
+
+    DrawingCheck repairs;
+    repairDocument(contexts, defs, repairs, &ids);
     // Drawn kinds get their pins anew from the library; only their references are checked.
-    const DrawingCheck result = checkDrawing(contexts, defs, document.componentTable, false);
+    const DrawingCheck result = checkDrawing(contexts, defs, document.componentTable, false, &ids);
     if (!result.problem.empty()) refuse(result.problem);
-    if (result.repairs.empty()) return;
-    for (const std::string& repair : result.repairs)
-        if (document.log) document.log->info(repair);
+    if (document.log) {
+        for (const std::string& repair : repairs.repairs) document.log->info(repair);
+        for (const std::string& repair : result.repairs) document.log->info(repair);
+    }
+
+    plan.made.assign(slots, false);
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        if (!contexts[slot]) continue;
+        plan.made[slot] = true;
+        plan.parentOf[slot] = contexts[slot]->parent;
+    }
+    std::erase_if(plan.contexts, [&](const ContextPlan& read) { return !plan.made[read.target]; });
     for (ContextPlan& read : plan.contexts) {
         const Context& ctx = *contexts[read.target];
+        std::set<std::uint32_t> droppedVertices;
+        for (const Vertex& v : read.vertices)
+            if (ctx.vertices[v._index].invalid()) droppedVertices.insert(v._index);
+        std::erase_if(read.vertices, [&](const Vertex& v) { return droppedVertices.contains(v._index); });
         for (Vertex& v : read.vertices) v.connected = ctx.vertices[v._index].connected;
+        std::erase_if(read.vertexIds, [&](std::uint32_t v) { return droppedVertices.contains(v); });
         const auto dropped = [&](std::uint32_t s) { return ctx.segments[s].invalid(); };
         std::erase_if(read.segments, [&](const Segment& s) { return dropped(s._index); });
         std::erase_if(read.segmentIds,
                       [&](std::uint32_t s) { return s < ctx.segments.size() && dropped(s); });
+        for (Component& c : read.components) c.connected = ctx.components[c._index].connected;
+        // A pin vertex a dropped group pin left behind, with another reference the repairs took away,
+        // is a wire vertex now, as the load keeps it.
+        std::set<std::uint32_t> mapped(read.vertexIds.begin(), read.vertexIds.end());
+        for (const Component& c : read.components) mapped.insert(c.connected.begin(), c.connected.end());
+        for (const Vertex& v : read.vertices)
+            if (!mapped.contains(v._index)) read.vertexIds.push_back(v._index);
     }
+    for (GroupDef& def : plan.defs) def.io = defs[plan.groupSlot.at(def.index)].io;
 }
 
 // Adds the read elements of one context to its target; returns the file-to-new maps.
@@ -551,16 +641,18 @@ MappedIndexes applyContext(Context& target, const ContextPlan& plan, core::Vec2 
 
 } // namespace
 
-MappedIndexes importSelection(Document& document, const core::Json& json, core::Vec2 origin) {
+MappedIndexes importSelection(Document& document, const core::Json& json, core::Vec2 origin,
+                              const std::function<void()>& beforeChange) {
     ImportPlan plan = readExport(document, json, origin);
     checkPlan(document, plan);
+    if (beforeChange) beforeChange();
     const std::uint32_t currentIndex = document.current->index;
 
-    // Target context of each slot; slot 0 is the current context.
-    std::vector<std::uint32_t> contextIndex{currentIndex};
-    for (const std::uint32_t n : plan.contextEntries) {
-        if (n != 0) contextIndex.push_back(document.addContext(InvalidIndex));
-    }
+    // Target context of each slot that is added; slot 0 is the current context.
+    std::vector<std::uint32_t> contextIndex(plan.slotFile.size(), InvalidIndex);
+    contextIndex[kCurrentSlot] = currentIndex;
+    for (std::size_t slot = 1; slot < plan.slotFile.size(); ++slot)
+        if (plan.made[slot]) contextIndex[slot] = document.addContext(InvalidIndex);
     std::cout << "GroupDef indexes: " << plan.groupEntries.size() << '\n';
     std::vector<std::uint32_t> groupIndex;
     for (std::size_t i = 0; i < plan.groupEntries.size(); ++i) {
@@ -570,10 +662,12 @@ MappedIndexes importSelection(Document& document, const core::Json& json, core::
         document.group_defs[n].index = n;
         groupIndex.push_back(n);
     }
-    for (const auto& [child, parent] : plan.parents) {
-        Context* ctx = document.contexts.at(contextIndex[child]).get();
+    for (std::size_t slot = 1; slot < plan.slotFile.size(); ++slot) {
+        if (!plan.made[slot]) continue;
+        Context* ctx = document.contexts.at(contextIndex[slot]).get();
         CORE_ASSERTION(ctx);
-        ctx->parent = contextIndex[parent];
+        const std::uint32_t parent = plan.parentOf[slot];
+        ctx->parent = parent == InvalidIndex ? InvalidIndex : contextIndex.at(parent);
     }
     for (const GroupDef& def : plan.defs) {
         std::cout << "Add group " << def.index << " > " << groupIndex[plan.groupSlot.at(def.index)] << '\n';
@@ -711,12 +805,14 @@ void Document::import(const core::Json& json, core::Vec2 origin) {
     exchange::importSelection(*this, json, origin);
 }
 
-void Document::pasteFromClipboard(core::Vec2 origin) {
+bool Document::pasteFromClipboard(core::Vec2 origin, const std::function<void()>& beforeChange) {
     try {
         const std::string text = clipboard ? clipboard->getText() : std::string();
-        this->import(core::Json::parse(text), origin);
+        exchange::importSelection(*this, core::Json::parse(text), origin, beforeChange);
+        return true;
     } catch (const std::exception& e) {
         report(log, "cannot paste: ", e);
+        return false;
     }
 }
 

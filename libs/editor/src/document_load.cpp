@@ -98,7 +98,18 @@ struct ItemCounts {
     std::uint64_t elements = 0; // of all contexts
     std::uint64_t groupDefs = 0;
     std::uint64_t traceLayers = 0;
+    std::vector<std::uint32_t> contextNumbers; // of the contexts items, where an index holds it
 };
+
+// The number of a contexts item as counting sees it: InvalidIndex where no index holds it (reading it
+// refuses the file then).
+std::uint32_t countedNumber(const core::Json& value) {
+    try {
+        return indexFromJson(value, "context", InvalidIndex);
+    } catch (const core::json::error&) {
+        return InvalidIndex;
+    }
+}
 
 // Reads the parts of a document in the order a load takes them and refuses what the drawing could
 // not live with. Both readers (the parsed value and the text) drive it, so they agree.
@@ -106,7 +117,9 @@ struct ItemCounts {
 // Each index is bounded like an element id, by the item count of its own list; besides, all slots of
 // the document together (contexts, the elements of every context, definitions, trace layers) stay
 // within that bound for all items of the file. Bounded one by one, a file of a few bytes could ask for
-// millions of slots in every table and in every context at once.
+// millions of slots in every table and in every context at once. Numbers far apart (past
+// denseIdBound of their list) are renumbered densely in their order, elements, levels and definitions
+// alike, and such a list takes only its items: a save then costs what the drawing holds.
 class Reader {
 public:
     // Room beside the budget for the trace layers a load makes from the wire colours (one per colour
@@ -118,12 +131,14 @@ public:
     // bytes would make a million layers, each written again by the next save.
     static constexpr std::int64_t kTraceLayerIdsPastTheList = 4096;
 
-    Reader(Document& document, const ItemCounts& counts)
+    Reader(Document& document, ItemCounts counts)
         : document_(document),
           contextLimit_(std::min<std::int64_t>(elementIdLimit(counts.contexts), Document::maxContexts)),
           slotBudget_(
               elementIdLimit(counts.contexts + counts.elements + counts.groupDefs + counts.traceLayers) +
-              kMadeTraceLayers) {}
+              kMadeTraceLayers) {
+        denseLevels(std::move(counts.contextNumbers), counts.contexts);
+    }
 
     void context(const core::Json& number, const core::Json& parentNumber, const ElementItems& vertices,
                  const ElementItems& segments, const ElementItems& components) {
@@ -131,12 +146,15 @@ public:
         const std::uint32_t c = itemIndex(number, "contexts", item, "context");
         const std::uint32_t parent = parentNumber.asUInt(InvalidIndex);
         if (c == InvalidIndex) refuse("contexts item " + std::to_string(item) + " has no usable \"context\"");
-        if (!fits(c, contextLimit_, loaded.contexts.size()))
-            refuse("context index " + std::to_string(c) + " is out of range");
-        if (c >= loaded.contexts.size()) {
-            slots_ += std::int64_t{c} + 1 - static_cast<std::int64_t>(loaded.contexts.size());
-            loaded.contexts.resize(std::size_t{c} + 1);
+        std::uint32_t slot = c;
+        if (ids_.contexts.made()) {
+            if (c >= contextLimit_) refuse("context index " + std::to_string(c) + " is out of range");
+            slot = denseSlot(loaded.contexts, ids_.contexts, c); // counted: one of the levels
+        } else {
+            take("context index", c, contextLimit_, loaded.contexts.size());
+            if (c >= loaded.contexts.size()) loaded.contexts.resize(std::size_t{c} + 1);
         }
+        // Named by the file's number while read, for the messages.
         auto context = std::make_unique<Context>(document_, c, parent);
         DenseIds dense;
         try {
@@ -145,11 +163,12 @@ public:
         } catch (const core::json::error& e) {
             refuse(e.what());
         }
-        loaded.contexts[c] = std::move(context); // a later item with the same index wins
+        context->index = slot;
+        loaded.contexts[slot] = std::move(context); // a later item with the same index wins
         if (dense.any()) {
-            dense_[c] = std::move(dense);
+            ids_.elements[slot] = std::move(dense);
         } else {
-            dense_.erase(c);
+            ids_.elements.erase(slot);
         }
     }
 
@@ -160,15 +179,20 @@ public:
         if (loaded.contexts.empty() || !loaded.contexts[0]) refuse("no root context");
         readGroupDefs(groupDefs);
         readTraceLayers(traceLayers);
+        renumberLevelsAndDefs();
         denseGroupPins();
         for (const auto& context : loaded.contexts)
             if (context) check(*context);
         DrawingCheck repairs;
         reportDense(repairs.repairs);
-        repairDocument(loaded.contexts, loaded.group_defs, repairs, &dense_);
+        repairDocument(loaded.contexts, loaded.group_defs, repairs, &ids_);
         DrawingCheck drawing =
-            checkDrawing(loaded.contexts, loaded.group_defs, document_.componentTable, true, &dense_);
+            checkDrawing(loaded.contexts, loaded.group_defs, document_.componentTable, true, &ids_);
         if (!drawing.problem.empty()) refuse(drawing.problem);
+        // The free slots that stood for numbers the file does not hold are named by nothing kept now
+        // (the check refuses a kept name of one): the tables hold what the drawing does.
+        if (ids_.contexts.made()) loaded.contexts.resize(ids_.contexts.live);
+        if (ids_.groupDefs.made()) loaded.group_defs.resize(ids_.groupDefs.live);
         loaded.repairs = std::move(repairs.repairs);
         loaded.repairs.insert(loaded.repairs.end(), drawing.repairs.begin(), drawing.repairs.end());
         ensureTraceLayers(loaded.contexts, loaded.trace_layers);
@@ -178,27 +202,44 @@ public:
     Loaded loaded;
 
 private:
-    // Index i fits its own bound, and the slots up to it fit the budget.
-    bool fits(std::uint32_t i, std::int64_t limit, std::size_t size) const {
-        if (i >= limit) return false;
-        return i < size || std::int64_t{i} + 1 - static_cast<std::int64_t>(size) <= slotBudget_ - slots_;
+    // Takes the slots up to index i of a table of `size` slots, or refuses "<what> i is out of range",
+    // saying so when i fits its own bound but not the slots the file's other numbers left.
+    void take(const std::string& what, std::uint32_t i, std::int64_t limit, std::size_t size) {
+        const std::string refusal = what + " " + std::to_string(i) + " is out of range";
+        if (i >= limit) refuse(refusal);
+        if (i < size) return;
+        const std::int64_t more = std::int64_t{i} + 1 - static_cast<std::int64_t>(size);
+        if (more > slotBudget_ - slots_) refuse(refusal + ": " + sharedSlotsOutOfRange());
+        slots_ += more;
+    }
+
+    // Levels whose numbers lie far apart take slots 0, 1, 2 ... in the order of their numbers, the root
+    // first (a file without one is refused as ever). The numbers refused later are left out.
+    void denseLevels(std::vector<std::uint32_t> numbers, std::uint64_t items) {
+        const std::int64_t far = denseIdBound(items);
+        std::erase_if(numbers, [&](std::uint32_t n) { return n >= contextLimit_; });
+        if (std::none_of(numbers.begin(), numbers.end(), [&](std::uint32_t n) { return n >= far; })) return;
+        numbers.push_back(0);
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        ids_.contexts.fileIds = std::move(numbers);
+        ids_.contexts.live = ids_.contexts.fileIds.size();
+        loaded.contexts.resize(ids_.contexts.live);
+        slots_ += static_cast<std::int64_t>(ids_.contexts.live);
     }
 
     void readGroupDefs(const ElementItems& list) {
         const std::int64_t limit =
             std::min<std::int64_t>(elementIdLimit(list.size()), Document::maxGroupDefs);
+        // Read whole first: whether the numbers lie far apart is known at the end.
+        std::vector<GroupDef> read;
         std::uint64_t item = 0;
         list.forEach([&](const core::Json& json) {
             const std::uint32_t i = itemIndex(json.get("index"), "group_defs", item, "index");
             if (i == InvalidIndex)
                 refuse("group_defs item " + std::to_string(item) + " has no usable \"index\"");
-            if (!fits(i, limit, loaded.group_defs.size()))
-                refuse("group definition index " + std::to_string(i) + " is out of range");
-            if (i >= loaded.group_defs.size()) {
-                slots_ += std::int64_t{i} + 1 - static_cast<std::int64_t>(loaded.group_defs.size());
-                loaded.group_defs.resize(std::size_t{i} + 1);
-            }
-            GroupDef& def = loaded.group_defs[i];
+            if (i >= limit) refuse("group definition index " + std::to_string(i) + " is out of range");
+            GroupDef def;
             try {
                 groupDefFromJson(def, json);
             } catch (const core::json::error& e) {
@@ -208,14 +249,63 @@ private:
                 refuse("group definition " + std::to_string(i) + " has a coordinate that is not finite");
             // Its own slot, also where the file's number reads otherwise as a signed index (past 2^31).
             def.index = i;
+            read.push_back(std::move(def));
             ++item;
         });
+        const std::int64_t far = denseIdBound(list.size());
+        if (std::none_of(read.begin(), read.end(), [&](const GroupDef& d) { return d.index >= far; })) {
+            for (GroupDef& def : read) {
+                const std::uint32_t i = def.index;
+                take("group definition index", i, limit, loaded.group_defs.size());
+                if (i >= loaded.group_defs.size()) loaded.group_defs.resize(std::size_t{i} + 1);
+                loaded.group_defs[i] = std::move(def); // a later item with the same index wins
+            }
+            return;
+        }
+        std::vector<std::uint32_t>& numbers = ids_.groupDefs.fileIds;
+        for (const GroupDef& def : read) numbers.push_back(def.index);
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        ids_.groupDefs.live = numbers.size();
+        const auto slots = static_cast<std::int64_t>(numbers.size());
+        if (slots > slotBudget_ - slots_) {
+            refuse("group definition index " + std::to_string(numbers.back()) +
+                   " is out of range: " + sharedSlotsOutOfRange());
+        }
+        slots_ += slots;
+        loaded.group_defs.resize(numbers.size());
+        for (GroupDef& def : read) {
+            const std::uint32_t slot = denseSlot(loaded.group_defs, ids_.groupDefs, def.index);
+            def.index = slot;
+            loaded.group_defs[slot] = std::move(def);
+        }
+    }
+
+    // Where levels or definitions were renumbered, every number naming one follows: the parents, and
+    // the levels and definitions the placements show. A number the file does not hold names a free
+    // slot added at the end, as one past the table would.
+    void renumberLevelsAndDefs() {
+        const bool levels = ids_.contexts.made();
+        const bool defs = ids_.groupDefs.made();
+        if (!levels && !defs) return;
+        const std::size_t count = loaded.contexts.size(); // free slots added below hold nothing
+        for (std::size_t c = 0; c < count; ++c) {
+            Context* context = loaded.contexts[c].get();
+            if (!context) continue;
+            if (levels && context->parent != InvalidIndex)
+                context->parent = denseSlot(loaded.contexts, ids_.contexts, context->parent);
+            for (Component& k : context->components) {
+                if (k.invalid() || k.type != ComponentType::Group) continue;
+                if (levels) k.context_index = denseSlot(loaded.contexts, ids_.contexts, k.context_index);
+                if (defs) k.group_index = denseSlot(loaded.group_defs, ids_.groupDefs, k.group_index);
+            }
+        }
     }
 
     // The pins of a definition whose level was made dense name its components by their new slots.
     // A definition shown by several levels follows the first dense one.
     void denseGroupPins() {
-        if (dense_.empty()) return;
+        if (ids_.elements.empty()) return;
         // Found first: a free slot added for a pin grows the components of a level, which may be the
         // very list being walked.
         std::vector<std::uint32_t> levelOf(loaded.group_defs.size(), InvalidIndex);
@@ -225,9 +315,9 @@ private:
                 if (k.invalid() || k.type != ComponentType::Group || k.group_index >= levelOf.size() ||
                     levelOf[k.group_index] != InvalidIndex)
                     continue;
-                const auto level = dense_.find(k.context_index);
-                if (level != dense_.end() && level->second.components.made() &&
-                    loaded.contexts[k.context_index])
+                const auto level = ids_.elements.find(k.context_index);
+                if (level != ids_.elements.end() && level->second.components.made() &&
+                    k.context_index < loaded.contexts.size() && loaded.contexts[k.context_index])
                     levelOf[k.group_index] = k.context_index;
             }
         }
@@ -235,16 +325,26 @@ private:
             if (levelOf[g] == InvalidIndex) continue;
             Context& level = *loaded.contexts[levelOf[g]];
             for (IoEntry& pin : loaded.group_defs[g].io)
-                pin.component = denseComponent(level, dense_.at(levelOf[g]), pin.component);
+                pin.component = denseComponent(level, ids_.elements.at(levelOf[g]), pin.component);
         }
     }
 
-    // One line per table made dense, before the repairs (which name its elements by the file's ids).
+    // One line per table renumbered, before the repairs (which name what they repair by the file's
+    // numbers).
     void reportDense(std::vector<std::string>& lines) const {
-        for (const auto& [c, ids] : dense_) {
+        const auto numbers = [&](const DenseTable& table, const char* kind) {
+            if (!table.made()) return;
+            lines.push_back("repaired: the file's " + std::to_string(table.live) + " " + kind +
+                            " had numbers far apart, up to " + std::to_string(table.fileIds[table.live - 1]) +
+                            "; they take the numbers 0 to " + std::to_string(table.live - 1) +
+                            " now, in the order of theirs");
+        };
+        numbers(ids_.contexts, "contexts");
+        numbers(ids_.groupDefs, "group definitions");
+        for (const auto& [c, ids] : ids_.elements) {
             const auto line = [&, c = c](const DenseTable& table, const char* kind) {
                 if (!table.made()) return;
-                lines.push_back("repaired: context " + std::to_string(c) + ": its " +
+                lines.push_back("repaired: context " + ids_.context(c) + ": its " +
                                 std::to_string(table.live) + " " + kind + " had ids far apart, up to " +
                                 std::to_string(table.fileIds[table.live - 1]) + "; they take slots 0 to " +
                                 std::to_string(table.live - 1) + " now, in the order of their ids");
@@ -263,13 +363,10 @@ private:
             const std::uint32_t i = itemIndex(json.get("id"), "trace_layers", item, "id");
             if (i == InvalidIndex)
                 refuse("trace_layers item " + std::to_string(item) + " has no usable \"id\"");
-            if (!fits(i, limit, loaded.trace_layers.size()))
-                refuse("trace layer id " + std::to_string(i) + " is out of range");
+            take("trace layer id", i, limit, loaded.trace_layers.size());
             // Layers put in to reach the id are default ones, each with its position as id, as every
             // layer in the list has. The list grows as vectors do: reserving just the room for each next
             // id would copy the whole list once per layer.
-            if (i >= loaded.trace_layers.size())
-                slots_ += std::int64_t{i} + 1 - static_cast<std::int64_t>(loaded.trace_layers.size());
             while (loaded.trace_layers.size() <= i) {
                 TraceLayer layer;
                 layer.id = static_cast<std::uint32_t>(loaded.trace_layers.size());
@@ -284,24 +381,24 @@ private:
     // Every index of a context points inside its table (or is InvalidIndex where that means none).
     void check(const Context& context) {
         const std::size_t contextCount = loaded.contexts.size();
-        const std::string prefix = "context " + std::to_string(context.index) + ": ";
+        const std::string name = ids_.context(context.index);
+        const std::string prefix = "context " + name + ": ";
         // Other levels' parents are checkDrawing's: it can repair them.
         if (context.index == 0 && context.parent != InvalidIndex && context.parent >= contextCount) {
-            refuse(prefix + "its parent context " + std::to_string(context.parent) + " does not exist");
+            refuse(prefix + "its parent context " + ids_.context(context.parent) + " does not exist");
         }
-        const auto dense = dense_.find(context.index);
-        const DenseIds* fileIds = dense == dense_.end() ? nullptr : &dense->second;
-        const std::string problem = checkContextIndices(context, fileIds);
+        const DenseIds* fileIds = ids_.of(context.index);
+        const std::string problem = checkContextIndices(context, fileIds, name);
         if (!problem.empty()) refuse(problem);
         for (const Component& c : context.components) {
             if (c.invalid() || c.type != ComponentType::Group) continue;
             const std::string who =
                 prefix + "component " + elementName(fileIds ? &fileIds->components : nullptr, c._index);
             if (c.context_index != InvalidIndex && c.context_index >= contextCount) {
-                refuse(who + " names context " + std::to_string(c.context_index) + ", which does not exist");
+                refuse(who + " names context " + ids_.context(c.context_index) + ", which does not exist");
             }
             if (c.group_index != InvalidIndex && c.group_index >= loaded.group_defs.size()) {
-                refuse(who + " names group definition " + std::to_string(c.group_index) +
+                refuse(who + " names group definition " + ids_.groupDef(c.group_index) +
                        ", which does not exist");
             }
         }
@@ -335,7 +432,7 @@ private:
     }
 
     Document& document_;
-    FileIds dense_; // levels whose ids were made dense, by context
+    FileIds ids_; // the file's numbers, where the load renumbered
     std::uint64_t contextItem_ = 0;
     std::int64_t contextLimit_;
     std::int64_t slotBudget_;
@@ -346,12 +443,13 @@ Loaded readValue(Document& document, const core::Json& value, const std::string&
     const core::Json& contexts = value.get("contexts");
     const core::Json& groupDefs = value.get("group_defs");
     const core::Json& traceLayers = value.get("trace_layers");
-    ItemCounts counts{contexts.size(), 0, groupDefs.size(), traceLayers.size()};
+    ItemCounts counts{contexts.size(), 0, groupDefs.size(), traceLayers.size(), {}};
     for (const core::Json& item : contexts) {
         counts.elements +=
             item.get("vertices").size() + item.get("segments").size() + item.get("components").size();
+        counts.contextNumbers.push_back(countedNumber(item.get("context")));
     }
-    Reader reader(document, counts);
+    Reader reader(document, std::move(counts));
     for (const core::Json& item : contexts) {
         reader.context(item.get("context"), item.get("parent"), JsonItems(item.get("vertices")),
                        JsonItems(item.get("segments")), JsonItems(item.get("components")));
@@ -442,13 +540,14 @@ Loaded readText(Document& document, std::string_view text, const json_outline::R
     // Two walks over the items, each taking one apart at a time: the first counts the elements that
     // bound the ids, the second reads. Kept side by side, the taken-apart items of a long list of
     // anything would cost hundreds of bytes each before the first was looked at.
-    ItemCounts counts{0, 0, groupDefs.size(), traceLayers.size()};
+    ItemCounts counts{0, 0, groupDefs.size(), traceLayers.size(), {}};
     walker.eachItem(contexts, [&](Span item) {
         const TextContext c(walker, root, item);
         counts.elements += c.vertices->size() + c.segments->size() + c.components->size();
+        counts.contextNumbers.push_back(countedNumber(c.number));
         ++counts.contexts;
     });
-    Reader reader(document, counts);
+    Reader reader(document, std::move(counts));
     walker.eachItem(contexts, [&](Span item) {
         const TextContext c(walker, root, item);
         reader.context(c.number, c.parent, *c.vertices, *c.segments, *c.components);

@@ -18,9 +18,7 @@ std::string str(std::uint32_t n) {
 }
 
 const DenseIds* denseIds(const FileIds* fileIds, std::uint32_t context) {
-    if (!fileIds) return nullptr;
-    const auto it = fileIds->find(context);
-    return it == fileIds->end() ? nullptr : &it->second;
+    return fileIds ? fileIds->of(context) : nullptr;
 }
 
 const DenseTable* componentIds(const FileIds* fileIds, std::uint32_t context) {
@@ -28,13 +26,22 @@ const DenseTable* componentIds(const FileIds* fileIds, std::uint32_t context) {
     return ids ? &ids->components : nullptr;
 }
 
+// A level and a definition as the file names them.
+std::string levelName(const FileIds* fileIds, std::uint32_t slot) {
+    return fileIds ? fileIds->context(slot) : str(slot);
+}
+std::string defName(const FileIds* fileIds, std::uint32_t slot) {
+    return fileIds ? fileIds->groupDef(slot) : str(slot);
+}
+
 class ContextCheck {
 public:
     ContextCheck(Context& context, const std::vector<std::unique_ptr<Context>>& contexts,
                  const std::vector<GroupDef>& defs, const ComponentTable& table, bool libraryPins,
-                 const DenseIds* ids, DrawingCheck& result)
-        : c_(context), contexts_(contexts), defs_(defs), table_(table), libraryPins_(libraryPins), ids_(ids),
-          result_(result), prefix_("context " + str(context.index) + ": ") {}
+                 const FileIds* fileIds, DrawingCheck& result)
+        : c_(context), contexts_(contexts), defs_(defs), table_(table), libraryPins_(libraryPins),
+          fileIds_(fileIds), ids_(denseIds(fileIds, context.index)), result_(result),
+          prefix_("context " + levelName(fileIds, context.index) + ": ") {}
 
     // False when refused (result_.problem is set).
     bool run() {
@@ -68,12 +75,13 @@ private:
             std::string owner;
             if (k.type == ComponentType::Group) {
                 if (k.context_index >= contexts_.size() || !contexts_[k.context_index])
-                    return refuse(who + " names context " + str(k.context_index) + ", which does not exist");
+                    return refuse(who + " names context " + levelName(fileIds_, k.context_index) +
+                                  ", which does not exist");
                 if (k.group_index >= defs_.size() || defs_[k.group_index].index == InvalidIndex)
-                    return refuse(who + " names group definition " + str(k.group_index) +
+                    return refuse(who + " names group definition " + defName(fileIds_, k.group_index) +
                                   ", which does not exist");
                 pins = defs_[k.group_index].io.size();
-                owner = "its group definition " + str(k.group_index);
+                owner = "its group definition " + defName(fileIds_, k.group_index);
             } else {
                 if (!libraryPins_) continue;
                 pins = table_.shape(k.type, k.transfo).pins.size();
@@ -178,6 +186,7 @@ private:
     const std::vector<GroupDef>& defs_;
     const ComponentTable& table_;
     bool libraryPins_;
+    const FileIds* fileIds_;
     const DenseIds* ids_;
     DrawingCheck& result_;
     std::string prefix_;
@@ -209,9 +218,9 @@ std::string placementCycle(const std::vector<std::unique_ptr<Context>>& contexts
                 continue;
             const std::uint32_t child = k.context_index;
             if (state[child] == 1) {
-                return "context " + str(top.context) + ": component " +
+                return "context " + levelName(fileIds, top.context) + ": component " +
                        elementName(componentIds(fileIds, top.context), k._index) + " places context " +
-                       str(child) + ", which contains it";
+                       levelName(fileIds, child) + ", which contains it";
             }
             if (state[child] == 0) {
                 state[child] = 1;
@@ -222,15 +231,60 @@ std::string placementCycle(const std::vector<std::unique_ptr<Context>>& contexts
     return {};
 }
 
+// Parents that lead back to where they started (a level that is its own parent, or a ring of them)
+// are treated as missing ones: each level on such a ring takes the level holding it as parent, the root
+// none. Holders form no ring while placements form none (a ring of those is refused later), so a level
+// whose parent is its holder already stays, and the walk ends.
+void repairParentRings(std::vector<std::unique_ptr<Context>>& contexts,
+                       const std::vector<std::uint32_t>& holder, const FileIds* fileIds,
+                       DrawingCheck& result) {
+    const std::size_t n = contexts.size();
+    const auto leave = [&](std::uint32_t m) {
+        Context& level = *contexts[m];
+        const std::uint32_t to = m == 0 ? InvalidIndex : holder[m];
+        if (level.parent == to) return false;
+        std::string what = "repaired: context " + levelName(fileIds, m) + ": ";
+        what += level.parent == m
+                    ? std::string("it is its own parent")
+                    : "its parent context " + levelName(fileIds, level.parent) + " leads back to it";
+        result.repairs.push_back(what + (to == InvalidIndex ? std::string("; the root has none")
+                                                            : "; context " + levelName(fileIds, to) +
+                                                                  ", which places it, became its parent"));
+        level.parent = to;
+        return true;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::vector<std::uint8_t> state(n, 0); // 1 on the current walk, 2 done
+        for (std::uint32_t start = 0; start < n; ++start) {
+            if (!contexts[start] || state[start] != 0) continue;
+            std::vector<std::uint32_t> walk;
+            std::uint32_t i = start;
+            while (i < n && contexts[i] && state[i] == 0) {
+                state[i] = 1;
+                walk.push_back(i);
+                i = contexts[i]->parent;
+            }
+            if (i < n && contexts[i] && state[i] == 1) {
+                for (auto m = std::find(walk.begin(), walk.end(), i); m != walk.end(); ++m)
+                    changed = leave(*m) || changed;
+            }
+            for (const std::uint32_t w : walk) state[w] = 2;
+        }
+    }
+}
+
 // A level that no placement reached from the root leads to cannot be shown, and the edits free every
 // level with its last placement: such a level goes, its parent missing or not. A kept level whose
 // parent does not exist (left behind by removing its group's group) takes the lowest level placing it
 // as parent.
-void repairLevels(std::vector<std::unique_ptr<Context>>& contexts, DrawingCheck& result) {
+void repairLevels(std::vector<std::unique_ptr<Context>>& contexts, const FileIds* fileIds,
+                  DrawingCheck& result) {
     const auto live = [&](std::uint32_t i) { return i < contexts.size() && contexts[i]; };
     const auto placed = [&](const Component& k) {
         return k.valid() && k.type == ComponentType::Group && live(k.context_index);
     };
+    const auto name = [&](std::uint32_t i) { return levelName(fileIds, i); };
     std::vector<bool> reached(contexts.size(), false);
     std::vector<std::uint32_t> stack{0};
     reached[0] = true;
@@ -246,9 +300,9 @@ void repairLevels(std::vector<std::unique_ptr<Context>>& contexts, DrawingCheck&
     for (std::uint32_t i = 1; i < contexts.size(); ++i) {
         if (!contexts[i] || reached[i]) continue;
         const std::uint32_t parent = contexts[i]->parent;
-        std::string what = "repaired: context " + str(i) + ": ";
+        std::string what = "repaired: context " + name(i) + ": ";
         if (parent != InvalidIndex && !live(parent))
-            what += "its parent context " + str(parent) + " does not exist and ";
+            what += "its parent context " + name(parent) + " does not exist and ";
         result.repairs.push_back(what + "nothing places it; the context was dropped");
     }
     for (std::uint32_t i = 1; i < contexts.size(); ++i)
@@ -256,7 +310,7 @@ void repairLevels(std::vector<std::unique_ptr<Context>>& contexts, DrawingCheck&
     // The root shows no level above it; a parent it names can be one just dropped, or a free slot.
     Context& root = *contexts[0];
     if (root.parent != InvalidIndex && !live(root.parent)) {
-        result.repairs.push_back("repaired: context 0: its parent context " + str(root.parent) +
+        result.repairs.push_back("repaired: context 0: its parent context " + name(root.parent) +
                                  " does not exist; the root has none");
         root.parent = InvalidIndex;
     }
@@ -271,11 +325,12 @@ void repairLevels(std::vector<std::unique_ptr<Context>>& contexts, DrawingCheck&
     for (std::uint32_t i = 1; i < contexts.size(); ++i) {
         if (!contexts[i] || contexts[i]->parent == InvalidIndex || live(contexts[i]->parent)) continue;
         // A kept level is reached, so some level other than itself places it.
-        result.repairs.push_back("repaired: context " + str(i) + ": its parent context " +
-                                 str(contexts[i]->parent) + " does not exist; context " + str(holder[i]) +
+        result.repairs.push_back("repaired: context " + name(i) + ": its parent context " +
+                                 name(contexts[i]->parent) + " does not exist; context " + name(holder[i]) +
                                  ", which places it, became its parent");
         contexts[i]->parent = holder[i];
     }
+    repairParentRings(contexts, holder, fileIds, result);
 }
 
 // Removes pin vertex v of placement k from level c as removing a port does: the reference goes, and
@@ -338,8 +393,9 @@ void repairGroupPins(std::vector<std::unique_ptr<Context>>& contexts, std::vecto
                 const bool exists = n < level.components.size() && level.components[n].valid();
                 if (exists && isPort(level.components[n].type)) continue;
                 result.repairs.push_back(
-                    "repaired: group definition " + str(g) + ": pin " + str(i) + " named component " +
-                    elementName(componentIds(fileIds, level.index), n) + " of context " + str(level.index) +
+                    "repaired: group definition " + defName(fileIds, g) + ": pin " + str(i) +
+                    " named component " + elementName(componentIds(fileIds, level.index), n) +
+                    " of context " + levelName(fileIds, level.index) +
                     (exists ? ", which is no Input, Output or IO" : ", which does not exist") +
                     "; the pin was dropped");
                 dropped.push_back(i);
@@ -365,14 +421,15 @@ void repairGroupPins(std::vector<std::unique_ptr<Context>>& contexts, std::vecto
 // A level whose parent does not exist (left behind by removing its group's group): the level that
 // places it becomes its parent; one that nothing places is unreachable and goes. Until nothing
 // changes, since a dropped level can be the missing parent of another.
-void repairParents(std::vector<std::unique_ptr<Context>>& contexts, DrawingCheck& result) {
+void repairParents(std::vector<std::unique_ptr<Context>>& contexts, const FileIds* fileIds,
+                   DrawingCheck& result) {
     const auto live = [&](std::uint32_t i) { return i < contexts.size() && contexts[i]; };
     for (bool changed = true; changed;) {
         changed = false;
         for (std::uint32_t i = 1; i < contexts.size(); ++i) {
             if (!contexts[i] || contexts[i]->parent == InvalidIndex || live(contexts[i]->parent)) continue;
-            const std::string what = "repaired: context " + str(i) + ": its parent context " +
-                                     str(contexts[i]->parent) + " does not exist";
+            const std::string what = "repaired: context " + levelName(fileIds, i) + ": its parent context " +
+                                     levelName(fileIds, contexts[i]->parent) + " does not exist";
             std::uint32_t holder = InvalidIndex;
             for (std::uint32_t h = 0; h < contexts.size() && holder == InvalidIndex; ++h) {
                 if (!contexts[h] || h == i) continue;
@@ -381,7 +438,7 @@ void repairParents(std::vector<std::unique_ptr<Context>>& contexts, DrawingCheck
             }
             if (holder != InvalidIndex) {
                 contexts[i]->parent = holder;
-                result.repairs.push_back(what + "; context " + str(holder) +
+                result.repairs.push_back(what + "; context " + levelName(fileIds, holder) +
                                          ", which places it, became its parent");
             } else {
                 contexts[i].reset();
@@ -394,20 +451,23 @@ void repairParents(std::vector<std::unique_ptr<Context>>& contexts, DrawingCheck
 
 } // namespace
 
+const DenseIds* FileIds::of(std::uint32_t context) const {
+    const auto it = elements.find(context);
+    return it == elements.end() ? nullptr : &it->second;
+}
+
 void repairDocument(std::vector<std::unique_ptr<Context>>& contexts, std::vector<GroupDef>& defs,
                     DrawingCheck& result, const FileIds* fileIds) {
-    repairLevels(contexts, result);
+    repairLevels(contexts, fileIds, result);
     repairGroupPins(contexts, defs, fileIds, result);
 }
 
 DrawingCheck checkDrawing(std::vector<std::unique_ptr<Context>>& contexts, const std::vector<GroupDef>& defs,
                           const ComponentTable& table, bool libraryPins, const FileIds* fileIds) {
     DrawingCheck result;
-    repairParents(contexts, result);
+    repairParents(contexts, fileIds, result);
     for (const auto& context : contexts) {
-        if (context && !ContextCheck(*context, contexts, defs, table, libraryPins,
-                                     denseIds(fileIds, context->index), result)
-                            .run())
+        if (context && !ContextCheck(*context, contexts, defs, table, libraryPins, fileIds, result).run())
             return result;
     }
     result.problem = placementCycle(contexts, fileIds);

@@ -44,22 +44,21 @@ constexpr std::int64_t idSlotsPerItem = 16;
 constexpr std::int64_t idSlack = 65536;
 constexpr std::int64_t idFloor = 4194304;
 
-// Past this slot count a list's ids are far apart: within the id bound only through its floor.
-std::int64_t denseBound(std::uint64_t items) {
-    constexpr std::uint64_t manyItems = std::uint64_t{1} << 40;
-    return static_cast<std::int64_t>(std::min(items, manyItems)) * idSlotsPerItem + idSlack;
-}
+const char* const sharedSlotsReason =
+    "with the file's other numbers, it asks for more slots than the file's items allow";
 
 // Reads one element list into the slots its ids name. With `dense`, a list whose ids lie far apart is
 // put into consecutive slots in the order of its ids instead, and `dense` receives the file's id of
-// each slot. `asked` receives the slots the ids ask for, which the budget counts either way, so that
-// a file loads or is refused alike however its slots are laid out.
+// each slot. `taken` receives the slots the list takes, which must fit `maxSlots`: a list made dense
+// takes its items, so a far id costs no more than a near one and never crowds out another list's.
 template <typename Element, typename Reader>
 std::vector<Element> readElements(const Context& context, const ElementItems& list, const char* kind,
                                   std::int64_t maxSlots, Reader read, DenseTable* dense,
-                                  std::int64_t& asked) {
-    const std::int64_t limit = std::min(elementIdLimit(list.size()), maxSlots);
-    const std::int64_t far = denseBound(list.size());
+                                  std::int64_t& taken) {
+    // Without `dense` the slots are taken as the ids come; with it the list's cost is known at its end.
+    const std::int64_t limit =
+        dense ? elementIdLimit(list.size()) : std::min(elementIdLimit(list.size()), maxSlots);
+    const std::int64_t far = denseIdBound(list.size());
     std::vector<Element> out;
     // Ids are mostly dense: one slot per item is the likely size (never more than the items present).
     const std::int64_t likely = std::min(static_cast<std::int64_t>(list.size()), limit);
@@ -96,34 +95,25 @@ std::vector<Element> readElements(const Context& context, const ElementItems& li
         if (slot >= out.size()) out.resize(slot + 1);
         out[slot] = std::move(element);
     });
-    asked = slots;
-    if (farApart.empty()) return out;
-    std::stable_sort(farApart.begin(), farApart.end(),
-                     [](const Element& x, const Element& y) { return x._index < y._index; });
-    for (std::size_t i = 0; i < farApart.size(); ++i) {
-        if (i + 1 < farApart.size() && farApart[i + 1]._index == farApart[i]._index) continue;
-        dense->fileIds.push_back(farApart[i]._index);
-        out.push_back(std::move(farApart[i]));
-        out.back()._index = static_cast<std::uint32_t>(out.size() - 1);
+    if (!farApart.empty()) {
+        std::stable_sort(farApart.begin(), farApart.end(),
+                         [](const Element& x, const Element& y) { return x._index < y._index; });
+        for (std::size_t i = 0; i < farApart.size(); ++i) {
+            if (i + 1 < farApart.size() && farApart[i + 1]._index == farApart[i]._index) continue;
+            dense->fileIds.push_back(farApart[i]._index);
+            out.push_back(std::move(farApart[i]));
+            out.back()._index = static_cast<std::uint32_t>(out.size() - 1);
+        }
+        dense->live = out.size();
+        slots = static_cast<std::int64_t>(out.size());
     }
-    dense->live = out.size();
+    if (slots > maxSlots) {
+        const std::uint32_t largest = dense && dense->made() ? dense->fileIds.back() : out.back()._index;
+        throw core::json::error("context " + std::to_string(context.index) + ": " + kind + " id " +
+                                std::to_string(largest) + " is out of range: " + sharedSlotsReason);
+    }
+    taken = slots;
     return out;
-}
-
-// The slot of file id `id` in a table made dense: the slot of the element with that id, or a free slot
-// added at the end for an id the file does not hold, so that what names it is judged as a name of a
-// free slot is.
-template <typename Element>
-std::uint32_t denseSlot(std::vector<Element>& table, DenseTable& ids, std::uint32_t id) {
-    const auto end = ids.fileIds.begin() + static_cast<std::ptrdiff_t>(ids.live);
-    const auto at = std::lower_bound(ids.fileIds.begin(), end, id);
-    if (at != end && *at == id) return static_cast<std::uint32_t>(at - ids.fileIds.begin());
-    const auto [added, isNew] = ids.absent.try_emplace(id, static_cast<std::uint32_t>(table.size()));
-    if (isNew) {
-        ids.fileIds.push_back(id);
-        table.emplace_back();
-    }
-    return added->second;
 }
 
 // An empty object with room for its members: a large drawing is written as millions of small
@@ -317,6 +307,15 @@ void contextFromJson(Context& context, const core::Json& json) {
                      JsonItems(json.get("components")), std::numeric_limits<std::int64_t>::max());
 }
 
+std::int64_t denseIdBound(std::uint64_t items) {
+    constexpr std::uint64_t manyItems = std::uint64_t{1} << 40;
+    return static_cast<std::int64_t>(std::min(items, manyItems)) * idSlotsPerItem + idSlack;
+}
+
+const char* sharedSlotsOutOfRange() {
+    return sharedSlotsReason;
+}
+
 std::int64_t elementIdLimit(std::uint64_t items) {
     // Past this many items the product could overflow; no list that long fits in memory anyway.
     constexpr std::uint64_t manyItems = std::uint64_t{1} << 40;
@@ -452,11 +451,11 @@ void groupDefFromJson(GroupDef& def, const core::Json& json) {
     }
 }
 
-std::string checkContextIndices(const Context& context, const DenseIds* fileIds) {
+std::string checkContextIndices(const Context& context, const DenseIds* fileIds, const std::string& name) {
     const DenseTable* vertexIds = fileIds ? &fileIds->vertices : nullptr;
     const DenseTable* segmentIds = fileIds ? &fileIds->segments : nullptr;
     const DenseTable* componentIds = fileIds ? &fileIds->components : nullptr;
-    const std::string prefix = "context " + std::to_string(context.index) + ": ";
+    const std::string prefix = "context " + (name.empty() ? std::to_string(context.index) : name) + ": ";
     const auto missing = [&](const std::string& who, const char* kind, const DenseTable* ids,
                              std::uint32_t index) {
         return prefix + who + " names " + kind + " " + elementName(ids, index) + ", which does not exist";

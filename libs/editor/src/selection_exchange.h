@@ -8,6 +8,8 @@
 #include "core/geometry.h"
 #include "core/json.h"
 
+#include <functional>
+
 namespace editor::exchange {
 
 struct Exported {
@@ -19,7 +21,8 @@ struct Exported {
 Exported exportSelection(const Document& document, core::Vec2 origin);
 
 // Document::import; returns the file-to-new maps of the export's context 0 (empty maps when the export
-// has none).
-MappedIndexes importSelection(Document& document, const core::Json& json, core::Vec2 origin);
+// has none). `beforeChange`, when set, runs once the value passed its checks, before the first change.
+MappedIndexes importSelection(Document& document, const core::Json& json, core::Vec2 origin,
+                              const std::function<void()>& beforeChange = {});
 
 } // namespace editor::exchange

@@ -189,6 +189,29 @@ TEST_F(ComponentTest, RemovingAGroupNeverFreesTheLevelInUse) {
     EXPECT_TRUE(ws.contexts[0]);
 }
 
+// The root places P and H, both of which place L, whose parent is P; the root names P as its parent (a
+// file may). Removing P's placement frees P: L stays, placed by H, and takes H as its parent, and the
+// root has none, as a load would repair them; so the edited drawing saves as it loads.
+TEST_F(ComponentTest, LevelsWhoseParentIsFreedTakeTheLevelPlacingThem) {
+    const std::uint32_t a = ctx.addComponent(ComponentType::Group, {}, 0, true);
+    const std::uint32_t b = ctx.addComponent(ComponentType::Group, {64, 0}, 0, true);
+    const std::uint32_t p = ctx.components[a].context_index;
+    const std::uint32_t h = ctx.components[b].context_index;
+    const std::uint32_t l = ws.addContext(p);
+    for (const std::uint32_t holder : {p, h}) {
+        Context& level = *ws.contexts[holder];
+        const std::uint32_t k = level.addComponent(ComponentType::Group, {}, 0, false);
+        level.components[k].context_index = l;
+    }
+    ctx.parent = p;
+    ASSERT_TRUE(ctx.removeComponent(a));
+    EXPECT_FALSE(ws.contexts[p]);
+    ASSERT_TRUE(ws.contexts[l]);
+    EXPECT_EQ(ws.contexts[l]->parent, h);
+    EXPECT_EQ(ws.contexts[h]->parent, 0u);
+    EXPECT_EQ(ctx.parent, InvalidIndex);
+}
+
 TEST_F(ComponentTest, RemovingATransistorTakesItsPinsAndTheirWires) {
     const std::uint32_t t = ctx.addComponent(ComponentType::Nmos, {100, 50}, 0, true);
     const std::uint32_t gate = ctx.components[t].connected[0];

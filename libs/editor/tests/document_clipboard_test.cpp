@@ -20,6 +20,7 @@ namespace {
 using editor::Component;
 using editor::ComponentType;
 using editor::Context;
+using editor::Document;
 
 class ClipboardTest : public ::testing::Test, public verilog_test::Drawing {
 protected:
@@ -45,8 +46,33 @@ protected:
         return k;
     }
 
+    // The drawing of a document file's text.
+    void open(const std::string& text) { doc->fromJson(core::Json::parse(text), ""); }
+
+    // The drawing saves to a text that loads without a repair and saves to the same text again.
+    void expectSavesAsItLoads() {
+        const std::string saved = text();
+        verilog_test::RecordingLog reopenedLog;
+        Document reopened(nullptr, nullptr, base.root(), AppSettings{}, &reopenedLog);
+        ASSERT_NO_THROW(reopened.fromJson(core::Json::parse(saved), ""));
+        EXPECT_EQ(reopened.documentText(""), saved);
+        EXPECT_EQ(reopenedLog.lines, std::vector<std::string>{}) << "nothing to repair";
+    }
+
     verilog_test::RecordingClipboard clip;
 };
+
+// A Gnd on a transistor's gate, on trace layer 0 of the layers given.
+std::string gndOnGate(const std::string& transistorLayer, const std::string& layers) {
+    return R"({"contexts":[{"context":0,"vertices":[{"id":0,"x":0,"y":0,"connected":[{"idx":0,"type":3},)"
+           R"({"idx":1,"type":5}]},{"id":1,"x":32,"y":0,"connected":[{"idx":0,"type":3}]},)"
+           R"({"id":2,"x":64,"y":0,"connected":[{"idx":0,"type":3}]}],"components":[{"id":0,"x":32,"y":0,)"
+           R"("type":3,"t":0,)" +
+           transistorLayer +
+           R"("connected":[1,0,2]},{"id":1,"x":0,"y":0,"type":5,"t":0,"connected":[0]}]}],)"
+           R"("trace_layers":[)" +
+           layers + "]}";
+}
 
 // ---- Export -----------------------------------------------------------------------------------------
 
@@ -230,19 +256,83 @@ TEST_F(ClipboardTest, CopyPutsCompactTextAndLeavesTheClipboardOnFailure) {
     }
 }
 
-TEST_F(ClipboardTest, CopyOfAPinSharedWithAnUnselectedComponentFails) {
-    const std::uint32_t t = add(ComponentType::Nmos, {0, 0});
-    const std::uint32_t in = add(ComponentType::Input, {0, 0});
-    // The Input's pin is also the transistor's gate.
-    const std::uint32_t gate = pin(t, 0);
-    ctx().components[in].connected[0] = gate;
-    ctx().vertices[gate].connected.push_back({in, ComponentType::Input});
-    selectComponent(t);
-    clip.text = "kept";
-    doc->copyToClipboard({});
-    EXPECT_EQ(clip.text, "kept");
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "error: cannot copy: MappedIndexes::component");
+// Whatever a selection's pins touch outside it (a component not selected, or one on a locked or hidden
+// layer, which no selection takes) stays behind, as a wire does: the copy holds the selected
+// components with their own wires, and pasted back it gives them again in a drawing that saves to a
+// file that loads as it is.
+TEST_F(ClipboardTest, AnySelectionCopiesAndPastesBackAsTheLoaderKeepsIt) {
+    const std::string layerM = R"({"id":0,"name":"m"})";
+    // A placed group (one pin, an Input inside) whose pin vertex is also a Gnd's pin.
+    const std::string groupOnRail =
+        R"({"contexts":[{"context":0,"vertices":[{"id":0,"x":-32,"y":0,"connected":[{"idx":0,"type":9},)"
+        R"({"idx":1,"type":5}]},{"id":1,"x":-96,"y":0,"connected":[{"idx":0,"type":0}]}],)"
+        R"("segments":[{"id":0,"a":0,"b":1}],"components":[{"id":0,"x":0,"y":0,"type":9,"t":0,"context":1,)"
+        R"("group":0,"connected":[0]},{"id":1,"x":-32,"y":0,"type":5,"t":0,"connected":[0]}]},{"context":1,)"
+        R"("parent":0,"vertices":[{"id":0,"x":0,"y":0,"connected":[{"idx":0,"type":1}]}],"components":[)"
+        R"({"id":0,"x":0,"y":0,"type":1,"t":0,"connected":[0]}]}],"group_defs":[{"index":0,"x1":1,"y1":1,)"
+        R"("x2":1,"y2":1,"io":[{"component":0,"x1":-32}]}],"trace_layers":[{"id":0,"name":"m"}]})";
+    // A level saved as its own parent (the load makes its placing level the parent).
+    const std::string ownParent =
+        R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":1,"group":0}]},)"
+        R"({"context":1,"parent":1}],"group_defs":[{"index":0}]})";
+    struct Case {
+        const char* what;
+        std::string drawing;
+        std::vector<std::uint32_t> selected; // components; none: select all
+        std::uint32_t components;            // pasted
+        std::uint32_t segments;
+    };
+    const Case cases[] = {
+        {"a single rail on a transistor's gate", gndOnGate("", layerM), {1}, 1, 0},
+        {"the transistor alone", gndOnGate("", layerM), {0}, 1, 0},
+        {"all, the transistor on a locked layer",
+         gndOnGate(R"("l":1,)", layerM + R"(,{"id":1,"name":"l","locked":true})"),
+         {},
+         1,
+         0},
+        {"all, the transistor on a hidden layer",
+         gndOnGate(R"("l":1,)", layerM + R"(,{"id":1,"name":"h","visible":false})"),
+         {},
+         1,
+         0},
+        {"a group whose pin point is a rail's", groupOnRail, {0}, 1, 0},
+        {"the rail on the group's pin", groupOnRail, {1}, 1, 0},
+        {"a group whose level was its own parent", ownParent, {0}, 1, 0},
+        {"all of the document seed",
+         core::readFile(QUORREL_REPO_ROOT "fuzz/corpus/document/drawing.json"),
+         {},
+         2,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(c.drawing);
+        if (c.selected.empty()) {
+            ctx().verticesSelectAll(true);
+            ctx().componentsSelectAll(true);
+        }
+        for (const std::uint32_t k : c.selected) selectComponent(k);
+        log.lines.clear();
+        clip.text = "kept";
+        doc->copyToClipboard({0, 0});
+        EXPECT_EQ(log.lines, std::vector<std::string>{});
+        EXPECT_NE(clip.text, "kept");
+
+        ctx().verticesSelectAll(false);
+        ctx().componentsSelectAll(false);
+        const std::size_t components = ctx().countComponents();
+        const std::size_t segments = ctx().countSegments();
+        const std::size_t contexts = doc->contexts.size();
+        EXPECT_TRUE(doc->pasteFromClipboard({512, 512}));
+        EXPECT_EQ(log.lines, std::vector<std::string>{});
+        EXPECT_EQ(ctx().countComponents(), components + c.components);
+        EXPECT_EQ(ctx().countSegments(), segments + c.segments);
+        std::size_t groups = 0;
+        for (const Component& k : ctx().components)
+            if (k.valid() && k.selected && k.type == ComponentType::Group) ++groups;
+        EXPECT_EQ(doc->contexts.size(), contexts + groups) << "a level per pasted group";
+        expectSavesAsItLoads();
+    }
 }
 
 // ---- Import and paste ---------------------------------------------------------------------------------
@@ -365,58 +455,108 @@ TEST_F(ClipboardTest, ImportReadsColourAndNameOfDefinitions) {
     EXPECT_EQ(ctx().components[0].context_index, ctx().components[1].context_index);
 }
 
+// Every refusal is one line that names where the clipboard's text goes wrong: the context and the
+// element (kind and id), or the list and the position of an entry; the drawing stays as it was.
 TEST_F(ClipboardTest, BadClipboardChangesNothing) {
     // Around a small drawing so that "nothing" has something to compare.
     ctx().connectVertices(vertexAt({0, 0}), vertexAt({5, 5}));
     add(ComponentType::Nmos, {50, 50});
     const std::string head = R"({"indexes_contexts":[0],"indexes_groups":null,"contexts":[{"context":0,)";
+    const std::string wire = R"("indexes_vertices":[0,1],"indexes_segments":[0],)";
     struct Case {
         const char* what;
         std::string text;
-        const char* error;
+        const char* line; // after "error: cannot paste: "; for text that is no JSON, a part of it
     };
     const Case cases[] = {
-        {"empty", "", "not an export"},
-        {"not JSON", "{\"contexts\": [", "line 1"},
-        {"JSON but no export", "[1, 2]", "not an export"},
-        {"no contexts list", R"({"indexes_contexts":[0]})", "not an export"},
+        {"empty", "",
+         "Document::import: not an export: \"indexes_contexts\" and \"contexts\" lists are missing"},
+        {"not JSON", "{\"contexts\": [", " at line 1"},
+        {"JSON but no export", "[1, 2]",
+         "Document::import: not an export: \"indexes_contexts\" and \"contexts\" lists are missing"},
+        {"no contexts list", R"({"indexes_contexts":[0]})",
+         "Document::import: not an export: \"indexes_contexts\" and \"contexts\" lists are missing"},
         {"Nmos with nine pins",
          head + R"("components":[{"id":0,"x":0,"y":0,"type":3,"t":0,"connected":[0,1,2,3,4,5,6,7,8]}]}]})",
-         "lists 9 pins"},
+         "Document::import: context 0: component 0 lists 9 pins; its type has 3"},
         {"type past the kinds", head + R"("components":[{"id":0,"x":0,"y":0,"type":11,"t":0}]}]})",
-         "type 11"},
-        {"orientation 8", head + R"("components":[{"id":0,"x":0,"y":0,"type":5,"t":8}]}]})", "orientation 8"},
+         "Document::import: context 0: component 0 has type 11"},
+        {"orientation 8", head + R"("components":[{"id":0,"x":0,"y":0,"type":5,"t":8}]}]})",
+         "Document::import: context 0: component 0 has orientation 8"},
         {"coordinate not finite",
-         head + R"("indexes_vertices":[0],"vertices":[{"id":0,"x":1e300,"y":"nan"}]}]})", "not finite"},
+         head + R"("indexes_vertices":[0],"vertices":[{"id":0,"x":1e300,"y":"nan"}]}]})",
+         "Document::import: context 0: vertex 0 has a coordinate that is not finite"},
         {"unlisted definition",
          R"({"indexes_contexts":[0,1],"contexts":[{"context":0,"components":[)"
          R"({"id":0,"x":0,"y":0,"type":9,"t":0,"context":1,"group":0}]},{"context":1,"parent":0}]})",
-         "group definition 0, which is not listed"},
+         "Document::import: context 0: component 0 names group definition 0, which is not listed"},
         {"unlisted contents",
          R"({"indexes_contexts":[0],"indexes_groups":[0],"contexts":[{"context":0,"components":[)"
          R"({"id":0,"x":0,"y":0,"type":9,"t":0,"context":1,"group":0}]}]})",
-         "places context 1, which is not listed"},
+         "Document::import: context 0: component 0 places context 1, which is not listed"},
         {"group placing the target",
          R"({"indexes_contexts":[0],"indexes_groups":[0],"contexts":[{"context":0,"components":[)"
          R"({"id":0,"x":0,"y":0,"type":9,"t":0,"context":0,"group":0}]}]})",
-         "places the context it is pasted into"},
+         "Document::import: context 0: component 0 places the context it is pasted into"},
         {"unlisted parent", R"({"indexes_contexts":[0,1],"contexts":[{"context":1,"parent":5}]})",
-         "Document::import: context not exists"},
+         "Document::import: context 1 names parent 5, which is not listed"},
+        {"unlisted context with a parent",
+         R"({"indexes_contexts":[0,1],"contexts":[{"context":3,"parent":1}]})",
+         "Document::import: context 3 names parent 1 but is not listed"},
         {"root with a parent", R"({"indexes_contexts":[0,1],"contexts":[{"context":0,"parent":1}]})",
-         "has a parent"},
+         "Document::import: context 0 is the copy's root but has a parent"},
         {"unlisted definition item",
          R"({"indexes_contexts":[0],"indexes_groups":[0],"contexts":[],"group_defs":[{"index":3}]})",
-         "group definition 3 is not listed"},
-        {"vertex without entry", head + R"("vertices":[{"id":4,"x":0,"y":0}]}]})", "MappedIndexes::vertex"},
+         "Document::import: group definition 3 is not listed"},
+        {"vertex without entry", head + R"("vertices":[{"id":4,"x":0,"y":0}]}]})",
+         "Document::import: context 0: vertex 4 is written but neither listed nor a pin"},
         {"reference to an unlisted wire",
          head +
              R"("indexes_vertices":[0],"vertices":[{"id":0,"x":0,"y":0,"connected":[{"idx":2,"type":0}]}]}]})",
-         "MappedIndexes::segment"},
+         "Document::import: context 0: vertex 0 names segment 2, which is not listed"},
         {"wire end without entry",
          head + R"("indexes_vertices":[0],"indexes_segments":[0],"segments":[{"id":0,"a":0,"b":1}]}]})",
-         "MappedIndexes::vertex"},
-        {"listed wire without item", head + R"("indexes_segments":[0]}]})", "listed but not written"},
-        {"listed twice", R"({"indexes_contexts":[0,0],"contexts":[]})", "lists 0 twice"},
+         "Document::import: context 0: segment 0 ends on vertex 1, which is not listed"},
+        {"wire without entry", head + R"("indexes_vertices":[0],"segments":[{"id":7,"a":0,"b":0}]}]})",
+         "Document::import: context 0: segment 7 is written but not listed"},
+        {"listed wire without item", head + R"("indexes_segments":[0]}]})",
+         "Document::import: context 0: segment 0 is listed but not written"},
+        {"listed twice", R"({"indexes_contexts":[0,0],"contexts":[]})",
+         "Document::import: \"indexes_contexts\" lists 0 twice"},
+        // Numbers no index holds, named with the element or list entry they are in.
+        {"negative wire end",
+         head + wire + R"("vertices":[{"id":0},{"id":1}],"segments":[{"id":0,"a":0,"b":-1}]}]})",
+         "Document::import: context 0: segment 0: \"b\" -1 is out of range"},
+        {"negative vertex id", head + wire + R"("vertices":[{"id":0},{"id":-1}]}]})",
+         "Document::import: context 0: vertex item 1: \"id\" -1 is out of range"},
+        {"negative pin", head + R"("components":[{"id":2,"type":5,"connected":[-1]}]}]})",
+         "Document::import: context 0: component 2: \"connected\" -1 is out of range"},
+        {"negative reference", head + wire + R"("vertices":[{"id":0,"connected":[{"idx":-3,"type":0}]}]}]})",
+         "Document::import: context 0: vertex 0: \"idx\" -3 is out of range"},
+        {"negative listed vertex", head + R"("indexes_vertices":[0,-1]}]})",
+         "Document::import: context 0: \"indexes_vertices\" entry 1: -1 is out of range"},
+        {"negative context", R"({"indexes_contexts":[0],"contexts":[{"context":-1}]})",
+         "Document::import: \"contexts\" item 0: \"context\" -1 is out of range"},
+        {"negative definition", R"({"indexes_contexts":[0],"contexts":[],"group_defs":[{"index":-1}]})",
+         "Document::import: \"group_defs\" item 0: \"index\" -1 is out of range"},
+        {"negative group pin",
+         R"({"indexes_contexts":[0],"indexes_groups":[0],"contexts":[],"group_defs":[{"index":0,"io":[)"
+         R"({"component":-1}]}]})",
+         "Document::import: group definition 0: \"component\" -1 is out of range"},
+        {"id past the bound", head + R"("components":[{"id":5000000,"type":5}]}]})",
+         "Document::import: context 0: component 5000000 is out of range"},
+        // The drawing check's refusals name the clipboard's numbers too.
+        {"pins of a placement",
+         R"({"indexes_contexts":[0,7],"indexes_groups":[3],"contexts":[{"context":0,"components":[)"
+         R"({"id":0,"type":9,"context":7,"group":3}]},{"context":7,"parent":0,"vertices":[{"id":0,)"
+         R"("connected":[{"idx":0,"type":1}]}],"components":[{"id":0,"type":1,"connected":[0]}]}],)"
+         R"("group_defs":[{"index":3,"io":[{"component":0}]}]})",
+         "Document::import: context 0: component 0 has 0 pins, its group definition 3 has 1"},
+        {"a group inside itself",
+         R"({"indexes_contexts":[0,7],"indexes_groups":[3],"contexts":[{"context":0,"components":[)"
+         R"({"id":0,"type":9,"context":7,"group":3}]},{"context":7,"parent":0,"components":[)"
+         R"({"id":4,"type":9,"context":7,"group":3}]}],"group_defs":[{"index":3}]})",
+         "Document::import: context 7: component 4 places context 7, which contains it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,13 +565,107 @@ TEST_F(ClipboardTest, BadClipboardChangesNothing) {
         const std::size_t defs = doc->group_defs.size();
         log.lines.clear();
         clip.text = c.text;
-        EXPECT_NO_THROW(doc->pasteFromClipboard({10, 10}));
+        EXPECT_FALSE(
+            doc->pasteFromClipboard({10, 10}, [] { ADD_FAILURE() << "changes were about to be made"; }));
         EXPECT_EQ(text(), before);
         EXPECT_EQ(doc->contexts.size(), contexts);
         EXPECT_EQ(doc->group_defs.size(), defs);
         ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0].rfind("error: cannot paste: ", 0), 0u) << log.lines[0];
-        EXPECT_NE(log.lines[0].find(c.error), std::string::npos) << log.lines[0];
+        const std::string prefix = "error: cannot paste: ";
+        if (std::string(c.what) == "not JSON") {
+            EXPECT_NE(log.lines[0].find(c.line), std::string::npos) << log.lines[0];
+        } else {
+            EXPECT_EQ(log.lines[0], prefix + c.line);
+        }
+    }
+}
+
+// What a paste brings follows the loader's rules, so that a saved paste opens as it was: levels the
+// list names but the text does not hold, and levels nothing reached from the pasted root places, are
+// not added; a parent that leads back to its level, and a group pin naming no port, are repaired.
+TEST_F(ClipboardTest, PasteAddsWhatALoadKeeps) {
+    const std::string vertex = R"("indexes_vertices":[0],"vertices":[{"id":0,"x":0,"y":0}])";
+    // A group (contents 1, definition 0) placed in the pasted root.
+    const std::string placed = R"("components":[{"id":0,"x":0,"y":0,"type":9,"t":0,"context":1,"group":0}])";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::uint32_t levels; // added
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a level nothing places",
+         R"({"indexes_contexts":[0,1],"indexes_groups":null,"contexts":[{"context":0,"parent":4294967295,)" +
+             vertex + R"(},{"context":1,"parent":0}]})",
+         0,
+         {"repaired: context 1: nothing places it; the context was dropped"}},
+        {"listed levels that are not written",
+         R"({"indexes_contexts":[0,1,2],"indexes_groups":null,"contexts":[{"context":0,)" + vertex + "}]}",
+         0,
+         {}},
+        {"a level placed only by one nothing places",
+         R"({"indexes_contexts":[0,1,2],"indexes_groups":[0],"contexts":[{"context":0,)" + vertex +
+             R"(},{"context":1,"components":[{"id":0,"type":9,"context":2,"group":0}]},{"context":2,"parent":1}],)"
+             R"("group_defs":[{"index":0}]})",
+         0,
+         {"repaired: context 1: nothing places it; the context was dropped",
+          "repaired: context 2: nothing places it; the context was dropped"}},
+        {"a placed level and one beside it",
+         R"({"indexes_contexts":[0,1,2],"indexes_groups":[0],"contexts":[{"context":0,)" + placed +
+             R"(},{"context":1,"parent":0},{"context":2,"parent":0}],"group_defs":[{"index":0}]})",
+         1,
+         {"repaired: context 2: nothing places it; the context was dropped"}},
+        {"a placed level that is its own parent",
+         R"({"indexes_contexts":[0,1],"indexes_groups":[0],"contexts":[{"context":0,)" + placed +
+             R"(},{"context":1,"parent":1}],"group_defs":[{"index":0}]})",
+         1,
+         {"repaired: context 1: it is its own parent; context 0, which places it, became its parent"}},
+        {"placed levels whose parents lead round",
+         R"({"indexes_contexts":[0,1,2],"indexes_groups":[0,1],"contexts":[{"context":0,)" + placed +
+             R"(},{"context":1,"parent":2,"components":[{"id":0,"type":9,"context":2,"group":1}]},)"
+             R"({"context":2,"parent":1}],"group_defs":[{"index":0},{"index":1}]})",
+         2,
+         {"repaired: context 1: its parent context 2 leads back to it; context 0, which places it, became "
+          "its "
+          "parent"}},
+        {"a group pin naming no port",
+         R"({"indexes_contexts":[0,1],"indexes_groups":[0],"contexts":[{"context":0,"vertices":[{"id":0,)"
+         R"("x":-32,"y":0,"connected":[{"idx":0,"type":9}]}],"components":[{"id":0,"x":0,"y":0,"type":9,"t":0,)"
+         R"("context":1,"group":0,"connected":[0]}]},{"context":1,"parent":0}],)"
+         R"("group_defs":[{"index":0,"io":[{"component":5,"x1":-32}]}]})",
+         1,
+         {"repaired: group definition 0: pin 0 named component 5 of context 1, which does not exist; the pin "
+          "was dropped"}},
+        // The dropped pin's vertex keeps another reference until the check finds it wrong: it stays, as a
+        // wire vertex.
+        {"a group pin naming no port, its vertex named by another",
+         R"({"indexes_contexts":[0,1],"indexes_groups":[0],"contexts":[{"context":0,"vertices":[{"id":0,)"
+         R"("x":-32,"y":0,"connected":[{"idx":0,"type":9}]},{"id":1,"x":32,"y":0,"connected":[{"idx":0,"type":9},)"
+         R"({"idx":0,"type":5}]}],"components":[{"id":0,"x":0,"y":0,"type":9,"t":0,"context":1,"group":0,)"
+         R"("connected":[0,1]}]},{"context":1,"parent":0,"vertices":[{"id":0,"connected":[{"idx":0,"type":1}]}],)"
+         R"("components":[{"id":0,"type":1,"connected":[0]}]}],"group_defs":[{"index":0,"io":[{"component":0,)"
+         R"("x1":-32},{"component":7,"x1":32}]}]})",
+         1,
+         {"repaired: group definition 0: pin 1 named component 7 of context 1, which does not exist; the pin "
+          "was dropped",
+          "repaired: context 0: vertex 1 named component 0, which does not lead there; the reference was "
+          "dropped"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(R"({"contexts":[{"context":0}],"trace_layers":[{"id":0,"name":"m"}]})");
+        log.lines.clear();
+        clip.text = c.text;
+        ASSERT_TRUE(doc->pasteFromClipboard({64, 64}));
+        EXPECT_EQ(log.lines, c.lines);
+        std::uint32_t levels = 0;
+        for (const auto& level : doc->contexts) levels += level && level->index != 0;
+        EXPECT_EQ(levels, c.levels);
+        for (const auto& level : doc->contexts) {
+            if (!level || level->index == 0) continue;
+            EXPECT_EQ(level->parent, level->index == 1 ? 0u : 1u);
+        }
+        expectSavesAsItLoads();
     }
 }
 

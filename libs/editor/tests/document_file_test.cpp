@@ -385,13 +385,13 @@ TEST_F(DocumentFile, ForcedOwnIndexes) {
     EXPECT_EQ(other->documentText(""), doc->documentText(""));
 }
 
-// A file that fills the slot bound exactly, without trace layers: the layers the load makes are
-// written with the document, and the saved file must still load.
+// A file naming the last level the slot bound allows, without trace layers: the layers the load makes
+// are written with the document, and the saved file must still load. The far level costs one slot.
 TEST_F(DocumentFile, AFileAtTheSlotBoundLoadsAgainAfterSaving) {
     ASSERT_EQ(loadText(*doc, R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":4194303,
                                 "group":0}]},{"context":4194303,"parent":0}],"group_defs":[{"index":0}]})"),
               "");
-    ASSERT_EQ(doc->contexts.size(), 4194304u);
+    ASSERT_EQ(doc->contexts.size(), 2u);
     ASSERT_EQ(doc->trace_layers.size(), 1u);
     doc->save(file("bound.json"));
     auto other = base.open();
@@ -464,6 +464,99 @@ TEST_F(DocumentFile, FarIdsAreMadeDenseInTheirOrder) {
     EXPECT_EQ(logged->documentText(""), saved);
 }
 
+// Far level and group definition numbers are renumbered densely in their order, as far element ids
+// are, with one line per renumbered table: the drawing costs, and saves, what it holds. Every number
+// naming one follows, and the repairs name them as the file does.
+TEST_F(DocumentFile, FarLevelAndDefinitionNumbersAreMadeDense) {
+    const std::string levelsLine =
+        "repaired: the file's 2 contexts had numbers far apart, up to 4194303; they "
+        "take the numbers 0 to 1 now, in the order of theirs";
+    const std::string defsLine = "repaired: the file's 1 group definitions had numbers far apart, up to "
+                                 "1048575; they take the numbers 0 to 0 now, in the order of theirs";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t contexts; // slots
+        std::size_t defs;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a far definition",
+         R"({"contexts":[{"context":0}],"group_defs":[{"index":1048575}]})",
+         1,
+         1,
+         {defsLine}},
+        {"a far level before the root",
+         R"({"contexts":[{"context":4194303,"parent":0},{"context":0,"vertices":[{"id":300,"x":0,"y":0}]}]})",
+         2,
+         0,
+         {levelsLine, "repaired: context 4194303: nothing places it; the context was dropped"}},
+        {"a far level after the root",
+         R"({"contexts":[{"context":0,"vertices":[{"id":300,"x":0,"y":0}]},{"context":4194303,"parent":0}]})",
+         2,
+         0,
+         {levelsLine, "repaired: context 4194303: nothing places it; the context was dropped"}},
+        {"a placed far level of a far definition",
+         R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":4194303,"group":1048575}]},
+             {"context":4194303,"parent":0}],"group_defs":[{"index":1048575}]})",
+         2,
+         1,
+         {levelsLine, defsLine}},
+        {"a far level that is its own parent",
+         R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":4194303,"group":0}]},
+             {"context":4194303,"parent":4194303}],"group_defs":[{"index":0}]})",
+         2,
+         1,
+         {levelsLine,
+          "repaired: context 4194303: it is its own parent; context 0, which places it, became its parent"}},
+        // What names a number the file does not hold takes a free slot while the file is checked; a level
+        // that goes takes its names along, and the tables hold what the drawing does.
+        {"a dropped far level naming what the file does not hold",
+         R"({"contexts":[{"context":0},{"context":4194303,"parent":0,"components":[{"id":0,"type":9,"context":7,
+             "group":0}]}],"group_defs":[{"index":1048575}]})",
+         2,
+         1,
+         {levelsLine, defsLine, "repaired: context 4194303: nothing places it; the context was dropped"}},
+        {"far ids in two levels",
+         R"({"contexts":[{"context":0,"vertices":[{"id":3000000}]},{"context":1,"parent":0,
+             "vertices":[{"id":3000000}]}]})",
+         2,
+         0,
+         {"repaired: context 0: its 1 vertices had ids far apart, up to 3000000; they take slots 0 to 0 now, "
+          "in "
+          "the order of their ids",
+          "repaired: context 1: its 1 vertices had ids far apart, up to 3000000; they take slots 0 to 0 now, "
+          "in "
+          "the order of their ids",
+          "repaired: context 1: nothing places it; the context was dropped"}},
+    };
+    circuitfix::RecordingLog log;
+    auto logged = std::make_unique<Document>(nullptr, nullptr, base.root(), AppSettings{}, &log);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.infos.clear();
+        ASSERT_EQ(loadText(*logged, c.text), "");
+        EXPECT_EQ(log.infos, c.lines);
+        EXPECT_EQ(logged->contexts.size(), c.contexts);
+        EXPECT_EQ(logged->group_defs.size(), c.defs);
+        const std::string saved = logged->documentText("");
+        EXPECT_LT(saved.size(), 1024u);
+        log.infos.clear();
+        ASSERT_EQ(loadText(*logged, saved), "");
+        EXPECT_TRUE(log.infos.empty());
+        EXPECT_EQ(logged->documentText(""), saved);
+        EXPECT_EQ(loadValue(*logged, c.text), "") << "from the parsed value";
+        EXPECT_EQ(logged->documentText(""), saved);
+    }
+    // The placement follows its level and definition.
+    ASSERT_EQ(loadText(*logged, cases[3].text), "");
+    const editor::Component& placed = logged->contexts[0]->components[0];
+    EXPECT_EQ(placed.context_index, 1u);
+    EXPECT_EQ(placed.group_index, 0u);
+    EXPECT_EQ(logged->contexts[1]->parent, 0u);
+    EXPECT_EQ(logged->group_defs[0].index, 0u);
+}
+
 TEST_F(DocumentFile, TraceLayersFromWireColoursWithoutAny) {
     const std::string text = R"({"contexts":[{"context":0,"vertices":[{"id":0},{"id":1}],
         "segments":[{"id":0,"a":0,"b":1,"color":3,"l":7},{"id":1,"a":1,"b":0,"color":0},
@@ -481,8 +574,17 @@ TEST_F(DocumentFile, TraceLayersFromWireColoursWithoutAny) {
 
 // Each refused file leaves the open document exactly as it was, in both failure classes.
 TEST_F(DocumentFile, RefusedFilesLeaveTheDocumentUntouched) {
+    // Levels numbered 0 to n - 1, each holding a segment at the id given: each id alone within its
+    // list's bound, all together past the slots the file's items allow.
+    const auto levels = [](int n, const char* id, const char* more) {
+        std::string text = R"({"contexts":[)";
+        for (int i = 0; i < n; ++i)
+            text += std::string(i ? "," : "") + R"({"context":)" + std::to_string(i) +
+                    R"(,"segments":[{"id":)" + id + "}]}";
+        return text + "]" + more + "}";
+    };
     struct Case {
-        const char* text;
+        std::string text;
         const char* outcome;
     };
     const Case cases[] = {
@@ -571,15 +673,15 @@ TEST_F(DocumentFile, RefusedFilesLeaveTheDocumentUntouched) {
         {R"({"contexts":[{"context":0,"vertices":[{"id":0,"x":"inf"}]}]})",
          "aborted: Failed to load json: context 0: vertex 0 has a coordinate that is not finite"},
         // Each index alone is within its own bound; together they ask for more slots than the file's
-        // items allow.
-        {R"({"contexts":[{"context":0,"segments":[{"id":3000000}]},{"context":1,"segments":[{"id":3000000}]}]})",
-         "aborted: Failed to load json: context 1: segment id 3000000 is out of range"},
-        {R"({"contexts":[{"context":0},{"context":4194303}],"trace_layers":[{"id":300}]})",
-         "aborted: Failed to load json: trace layer id 300 is out of range"},
+        // items allow, and the refusal says so. (Numbers far apart are renumbered and take their items.)
+        {levels(65, "65000", ""),
+         "aborted: Failed to load json: context 64: segment id 65000 is out of range: with the file's other "
+         "numbers, it asks for more slots than the file's items allow"},
+        {levels(64, "65000", R"(,"group_defs":[{"index":40000}])"),
+         "aborted: Failed to load json: group definition index 40000 is out of range: with the file's other "
+         "numbers, it asks for more slots than the file's items allow"},
         {R"({"contexts":[{"context":0},{"context":2200000}],"group_defs":[{"index":2200000}]})",
          "aborted: Failed to load json: group definition index 2200000 is out of range"},
-        {R"({"contexts":[{"context":0},{"context":2200000,"vertices":[{"id":2200000}]}]})",
-         "aborted: Failed to load json: context 2200000: vertex id 2200000 is out of range"},
     };
     fill(*doc, base.root());
     doc->save(file("open.json"));

@@ -163,6 +163,30 @@ TEST_F(DrawingCheckTest, DamagedWiresAndReferencesAreRepairedAndSaveToAFileThatL
          {"repaired: context 2: nothing places it; the context was dropped",
           "repaired: context 3: nothing places it; the context was dropped"},
          0},
+        // A parent that is the level itself, or leads back to it, is treated as a missing one.
+        {R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":1,"group":0}]},{"context":1,"parent":1}],
+            "group_defs":[{"index":0}]})",
+         {"repaired: context 1: it is its own parent; context 0, which places it, became its parent"},
+         0},
+        {R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":1,"group":0}]},
+              {"context":1,"parent":3,"components":[{"id":0,"type":9,"context":2,"group":0}]},
+              {"context":2,"parent":3,"components":[{"id":0,"type":9,"context":3,"group":0}]},
+              {"context":3,"parent":2}],
+            "group_defs":[{"index":0}]})",
+         {"repaired: context 2: its parent context 3 leads back to it; context 1, which places it, became "
+          "its "
+          "parent",
+          "repaired: context 1: its parent context 3 leads back to it; context 0, which places it, became "
+          "its "
+          "parent"},
+         0},
+        {R"({"contexts":[{"context":0,"parent":0}]})",
+         {"repaired: context 0: it is its own parent; the root has none"},
+         0},
+        {R"({"contexts":[{"context":0,"parent":1,"components":[{"id":0,"type":9,"context":1,"group":0}]},
+              {"context":1,"parent":0}],"group_defs":[{"index":0}]})",
+         {"repaired: context 0: its parent context 1 leads back to it; the root has none"},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -247,7 +271,8 @@ TEST_F(DrawingCheckTest, PasteRefusesAndRepairsAsALoadDoes) {
     };
     log.infos.clear();
     EXPECT_EQ(paste(R"({"indexes_contexts":[0,1],"indexes_groups":[0],"contexts":[{"context":0,
-        "components":[{"id":0,"type":9,"context":1,"group":0}]},{"context":1}],
+        "components":[{"id":0,"type":9,"context":1,"group":0}]},{"context":1,"vertices":[{"id":0,
+        "connected":[{"idx":0,"type":1}]}],"components":[{"id":0,"type":1,"connected":[0]}]}],
         "group_defs":[{"index":0,"io":[{"component":0}]}]})"),
               "Document::import: context 0: component 0 has 0 pins, its group definition 0 has 1");
     EXPECT_EQ(doc->documentText(""), before);

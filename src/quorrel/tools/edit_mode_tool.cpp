@@ -387,14 +387,17 @@ void ToolEditMode::handleKeys() {
 
 void ToolEditMode::paste() {
     Editor& ed = *editor;
+    bool pasted = false;
     {
         RecordedEdit edit(ed, "paste", 1);
-        // The pasted elements alone are the selection the grab takes.
-        verticesSelectAll(false);
-        componentsSelectAll(false);
-        ed.pasteFromClipboard(ed.snapToGrid(ed.cursor_pos));
+        // The pasted elements alone are the selection the grab takes; a refused paste keeps the
+        // selection and leaves no step.
+        pasted = ed.pasteFromClipboard(ed.snapToGrid(ed.cursor_pos), [&] {
+            verticesSelectAll(false);
+            componentsSelectAll(false);
+        });
     }
-    ed.editOps.beginMove(0, 0);
+    if (pasted) ed.editOps.beginMove(0, 0);
 }
 
 void ToolEditMode::groupSelection() {

@@ -29,6 +29,7 @@
 #include "morl/proxy.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -305,8 +306,11 @@ public:
     // definitions as new ones, every element new and selected. The whole value is checked first: a
     // refused one (std::runtime_error) changes nothing.
     void import(const core::Json& json, core::Vec2 origin);
-    // import of the clipboard's text; a failure goes to standard error and the log, changing nothing.
-    void pasteFromClipboard(core::Vec2 origin);
+    // import of the clipboard's text; a failure goes to standard error and the log as one line,
+    // changing nothing, and gives false. `beforeChange` runs once the text passed its checks, before
+    // the paste changes anything (the paste commands clear the selection there, so that a refused
+    // paste keeps it and leaves no undo step).
+    bool pasteFromClipboard(core::Vec2 origin, const std::function<void()>& beforeChange = {});
     // import of the JSON file baseFolder + name at (0, 0); errors propagate.
     void importFile(const std::string& name);
 

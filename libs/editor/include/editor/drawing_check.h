@@ -4,8 +4,9 @@
 //
 // Wires and the references of vertices are repaired where the file leaves no doubt (a back-link is
 // derived from the element it names); counts and placements are not, and refuse the drawing.
-//   repaired  a level whose parent does not exist takes the level placing it as parent, or goes when
-//             nothing places it (what removing a group's group left before that freed nested levels);
+//   repaired  a level whose parent does not exist, is the level itself or leads back to it takes the
+//             level placing it as parent, or goes when nothing places it (what removing a group's group
+//             left before that freed nested levels);
 //             a wire ending on a vertex that does not exist is dropped; a reference to an element that
 //             does not exist, does not point back or is listed twice is dropped; a reference that a
 //             wire end or a pin implies is added; a pin reference of the wrong type takes the type of
@@ -29,20 +30,29 @@ namespace editor {
 
 class ComponentTable;
 
-// The file's ids of the levels whose element ids a load made dense, by context: the messages name
-// their elements as the file does.
-using FileIds = std::map<std::uint32_t, DenseIds>;
+// What the drawing's numbers were in the file (or clipboard) it came from, where a reader changed them:
+// the messages name levels, definitions and elements as the file does.
+struct FileIds {
+    std::map<std::uint32_t, DenseIds> elements; // by level: the levels whose element ids were made dense
+    DenseTable contexts;                        // the file's number of each level, where they were renumbered
+    DenseTable groupDefs;                       // likewise for the group definitions
+
+    const DenseIds* of(std::uint32_t context) const;
+    std::string context(std::uint32_t slot) const { return elementName(&contexts, slot); }
+    std::string groupDef(std::uint32_t slot) const { return elementName(&groupDefs, slot); }
+};
 
 struct DrawingCheck {
     std::string problem;              // the first problem that refuses the drawing; empty when it passes
     std::vector<std::string> repairs; // one line per repair made, "repaired: context 0: ..."
 };
 
-// The repairs of a whole document, file or live, before checkDrawing; they need every level, so a
-// paste (which holds only its own) does not run them. The element indices must be inside their tables.
+// The repairs of a whole document before checkDrawing, file or live, or of what a paste brings (its
+// root, slot 0, standing for the level pasted into). The element indices must be inside their tables.
 //   a level that no placement reached from the root leads to goes, its parent missing or not (the
-//   edits free a level with its last placement); a kept level whose parent does not exist takes the
-//   lowest level placing it as parent; a root whose parent does not exist then has none
+//   edits free a level with its last placement); a kept level whose parent does not exist, is itself
+//   or leads back to it takes the lowest level placing it as parent; a root whose parent does not
+//   exist, is itself or leads back to it then has none
 //   a group pin that names no port (live Input, Output or IO component) of a level its definition's
 //   placements show goes from
 //   the definition and from each placement whose pin count is up to date, with its pin vertex and the

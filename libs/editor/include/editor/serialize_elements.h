@@ -17,6 +17,7 @@
 #include "editor/group_def.h"
 #include "editor/workspace.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,12 @@ void contextFromJson(Context& context, const core::Json& json);
 // its floor keeps a file with a single live element at a high slot readable (slots never shrink, free
 // slots are not written).
 std::int64_t elementIdLimit(std::uint64_t items);
+// Past this slot count the numbers of a list of `items` entries lie far apart (items × 16 + 65,536):
+// within elementIdLimit only through its floor. A load renumbers such a list densely.
+std::int64_t denseIdBound(std::uint64_t items);
+// Why a number within its own list's bound is still out of range: the slots of all the file's lists
+// together are bounded as well (the load's refusal says so after the number).
+const char* sharedSlotsOutOfRange();
 
 // One list of a context value as a reader sees it: the item count and the items in order. A reader
 // holding the whole value passes the list itself (JsonItems); the document file reads the items from
@@ -97,14 +104,30 @@ struct DenseIds {
 // Slot `slot` of a table as messages name it: the file's id where the table was made dense.
 std::string elementName(const DenseTable* fileIds, std::uint32_t slot);
 
+// The slot of file id `id` in a table made dense: the slot of the element with that id, or a free slot
+// added at the end for an id the file does not hold, so that what names it is judged as a name of a
+// free slot is.
+template <typename Element>
+std::uint32_t denseSlot(std::vector<Element>& table, DenseTable& ids, std::uint32_t id) {
+    const auto end = ids.fileIds.begin() + static_cast<std::ptrdiff_t>(ids.live);
+    const auto at = std::lower_bound(ids.fileIds.begin(), end, id);
+    if (at != end && *at == id) return static_cast<std::uint32_t>(at - ids.fileIds.begin());
+    const auto [added, isNew] = ids.absent.try_emplace(id, static_cast<std::uint32_t>(table.size()));
+    if (isNew) {
+        ids.fileIds.push_back(id);
+        table.emplace_back();
+    }
+    return added->second;
+}
+
 // contextFromJson with the three lists given apart. Besides each list's own bound, the three lists
-// together may take at most `maxSlots` slots: an id that would pass that is out of range as well.
-// Returns the slots the ids ask for (each list's largest id plus one).
-// With `dense`, a list whose ids lie farther apart than its items explain (past items × 16 + 65,536
-// slots, within the id bound only through its floor) is put into consecutive slots in the order of its
-// ids, every index into it is turned accordingly, and `dense` tells the file's ids; such a level then
-// costs its items, not its largest id. Without it (the default), every element takes the slot its id
-// names.
+// together may take at most `maxSlots` slots: an id that would pass that is out of range as well, and
+// its message says why. Returns the slots taken (per list its largest id plus one, or its items where
+// it was made dense).
+// With `dense`, a list whose ids lie farther apart than its items explain (past denseIdBound, within
+// the id bound only through its floor) is put into consecutive slots in the order of its ids, every
+// index into it is turned accordingly, and `dense` tells the file's ids; such a level then costs its
+// items, not its largest id. Without it (the default), every element takes the slot its id names.
 std::int64_t contextFromLists(Context& context, const ElementItems& vertices, const ElementItems& segments,
                               const ElementItems& components, std::int64_t maxSlots,
                               DenseIds* dense = nullptr);
@@ -119,8 +142,10 @@ void groupDefFromJson(GroupDef& def, const core::Json& json);
 // The first problem of a read context, or "": a segment end, vertex reference or component pin beyond
 // its vector, a reference or component type above 10, an orientation above 7, or a coordinate that
 // is not finite. Free slots named by an in-range index pass.
-// With `fileIds` (a level read with its ids made dense), elements are named by the file's ids.
-std::string checkContextIndices(const Context& context, const DenseIds* fileIds = nullptr);
+// With `fileIds` (a level read with its ids made dense), elements are named by the file's ids; with
+// `name`, the level is named so (the file's number of a level renumbered), else by its index.
+std::string checkContextIndices(const Context& context, const DenseIds* fileIds = nullptr,
+                                const std::string& name = {});
 // checkContextIndices over every live context of the workspace: the first problem, or "".
 std::string checkWorkspaceIndices(const Workspace& workspace);
 

@@ -52,6 +52,25 @@ std::vector<bool> reachedFrom(const Workspace& ws, std::uint32_t start) {
     return seen;
 }
 
+// A level whose parent was freed takes the lowest other level still placing it as parent, and the root
+// none, as a load repairs them: an edited drawing saves as it loads.
+void adoptOrphans(Workspace& ws) {
+    const auto live = [&](std::uint32_t i) { return i < ws.contexts.size() && ws.contexts[i]; };
+    std::vector<std::uint32_t> holder(ws.contexts.size(), InvalidIndex);
+    for (std::uint32_t h = 0; h < ws.contexts.size(); ++h) {
+        if (!ws.contexts[h]) continue;
+        for (const Component& g : ws.contexts[h]->components) {
+            if (g.valid() && g.type == ComponentType::Group && live(g.context_index) && g.context_index != h)
+                holder[g.context_index] = std::min(holder[g.context_index], h);
+        }
+    }
+    for (std::uint32_t i = 0; i < ws.contexts.size(); ++i) {
+        Context* level = ws.contexts[i].get();
+        if (level && level->parent != InvalidIndex && !live(level->parent))
+            level->parent = i == 0 ? InvalidIndex : holder[i];
+    }
+}
+
 // Frees the contexts reachable only through placement n of `self` (nested contents included):
 // whatever the order of edits, no context outlives the placements that lead to it. Returns the
 // definitions those placements and the freed contents named, for freeUnplaced.
@@ -83,13 +102,16 @@ std::vector<std::uint32_t> freeContents(Workspace& ws, const Context& self, std:
             if (below[i]) freed[i] = false;
     }
     bool currentFreed = false;
+    bool anyFreed = false;
     for (std::uint32_t i = 0; i < freed.size(); ++i) {
         if (!freed[i]) continue;
         for (const Component& g : ws.contexts[i]->components)
             if (g.valid() && g.type == ComponentType::Group) definitions.push_back(g.group_index);
         currentFreed = currentFreed || ws.contexts[i].get() == ws.current;
         ws.contexts[i].reset();
+        anyFreed = true;
     }
+    if (anyFreed) adoptOrphans(ws);
     // Whoever looked at a freed level now looks at the root.
     if (currentFreed) ws.setCurrentContext(0, {});
     return definitions;

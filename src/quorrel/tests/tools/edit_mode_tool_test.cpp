@@ -595,6 +595,31 @@ TEST_F(EditModeKeys, CopyThenPasteAndAClickLeavePasteAndMove) {
               ctx().vertices.end());
 }
 
+// A refused paste changes nothing: the selection stays, nothing follows the cursor, and there is no
+// step to undo.
+TEST_F(EditModeKeys, ARefusedPasteLeavesTheSelectionAndNoStep) {
+    MemoryClipboard clipboard;
+    ed().clipboard = &clipboard;
+    clipboard.text = R"({"indexes_contexts":[0],"contexts":[{"context":0,"vertices":[{"id":4}]}]})";
+    ctx().verticesSelectAll(true);
+    std::size_t selected = 0;
+    for (const editor::Vertex& v : ctx().vertices) selected += v.valid() && v.selected;
+    ASSERT_GT(selected, 0u);
+    const std::string before = ed().documentText("");
+    const std::size_t errors = driver.log.errors.size();
+    at({49, 33});
+    key(keys::Control, 'V');
+    EXPECT_EQ(entries(), 0u);
+    EXPECT_EQ(ed().editOps.state, 0);
+    std::size_t still = 0;
+    for (const editor::Vertex& v : ctx().vertices) still += v.valid() && v.selected;
+    EXPECT_EQ(still, selected);
+    EXPECT_EQ(ed().documentText(""), before);
+    ASSERT_EQ(driver.log.errors.size(), errors + 1);
+    EXPECT_EQ(driver.log.errors.back(),
+              "cannot paste: Document::import: context 0: vertex 4 is written but neither listed nor a pin");
+}
+
 // --- Operations ----------------------------------------------------------------------------------------
 
 TEST_F(EditModeTest, SetComponentLayerNamesTheComponentAndTheLayer) {
