@@ -24,6 +24,8 @@ namespace {
 constexpr int NothingRank = static_cast<int>(GroupLevel::Nothing);
 constexpr int PulledUpRank = static_cast<int>(GroupLevel::PulledUp);
 constexpr int PulledDownRank = static_cast<int>(GroupLevel::PulledDown);
+constexpr int DrivenHighRank = static_cast<int>(GroupLevel::DrivenHigh);
+constexpr int DrivenLowRank = static_cast<int>(GroupLevel::DrivenLow);
 constexpr int GroundRank = static_cast<int>(GroupLevel::Ground);
 constexpr int SupplyRank = static_cast<int>(GroupLevel::Supply);
 static_assert(static_cast<int>(GroupLevel::WasHigh) == 1 && NothingRank == 0,
@@ -33,9 +35,9 @@ int railRank(std::uint32_t rail) {
     return rail == GroundNode ? GroundRank : SupplyRank;
 }
 
-// Bit r is the value of a group of rank r: high for WasHigh, PulledUp and Supply.
-constexpr unsigned HighRanks =
-    (1u << static_cast<int>(GroupLevel::WasHigh)) | (1u << PulledUpRank) | (1u << SupplyRank);
+// Bit r is the value of a group of rank r: high for WasHigh, PulledUp, DrivenHigh and Supply.
+constexpr unsigned HighRanks = (1u << static_cast<int>(GroupLevel::WasHigh)) | (1u << PulledUpRank) |
+                               (1u << DrivenHighRank) | (1u << SupplyRank);
 
 // The rank a member gives its group, indexed by bit 0 pulled down, bit 1 pulled up, bit 2 high,
 // bit 3 conducting to ground, bit 4 conducting to the supply.
@@ -130,13 +132,30 @@ public:
                           unsigned{l[SupplyOn] != 0} << 4];
     }
 
+    // The rank of a source (DrivenLow or DrivenHigh), or 0 for any other node: a source pin is a
+    // source only while it is driven, that is while a pull is set.
+    int sourceRank(std::uint32_t n) const {
+        if (__builtin_expect(links[n * FieldCount + SourcePin] == 0, 1)) return 0;
+        const unsigned pulls = ownBits(nodes[n]) & 3u;
+        return pulls == 0 ? 0 : (pulls & 1u) ? DrivenLowRank : DrivenHighRank;
+    }
+
+    // A source does not join groups, so whatever its value or a switching transistor at it would
+    // have reached through its group is reached here: every node it conducts to is queued.
+    template <class Enqueue>
+    void queueConducting(std::uint32_t n, Enqueue enqueue) const {
+        const std::uint32_t end = links[(n + 1) * FieldCount + ChannelsAt];
+        for (std::uint32_t pos = links[n * FieldCount + ChannelsAt]; pos < end; ++pos)
+            if (channels[pos] & 1) enqueue(channels[pos] >> 1);
+    }
+
     // The depth-first walk over conducting entries from `start`, which join(start) has just made a
     // member; join(n) makes n a member and returns true, or returns false for a member. Members
     // join in exactly the order of a recursive walk in `channels` order (the order in which they
     // are given their value); the explicit stack holds the nodes above the current one, so a long
     // pass-transistor chain cannot exhaust the call stack. Returns the highest rank met, at least
-    // `rank`.
-    template <class Join>
+    // `rank`. With Sources, a source met on the way adds its rank and is not entered.
+    template <bool Sources, class Join>
     int walk(std::uint32_t start, int rank, WalkFrame* frames, Join join) const {
         std::uint32_t node = start;
         rank = std::max(rank, rankOf(node));
@@ -150,6 +169,12 @@ public:
                 const std::uint32_t entry = channels[pos++];
                 if (!(entry & 1)) continue; // not conducting
                 const std::uint32_t other = entry >> 1;
+                if constexpr (Sources) {
+                    if (const int driven = sourceRank(other)) {
+                        rank = std::max(rank, driven);
+                        continue;
+                    }
+                }
                 if (!join(other)) continue;
                 frames[depth++] = {node, pos};
                 node = other;
@@ -303,6 +328,19 @@ void Simulation::rewire() {
     end.field[Gates] = checkedCount(lists_.size(), "list entries");
     links_.push_back(end);
 
+    // An input with a channel to a rail is a pin the circuit drives itself; one without signal
+    // entries is alone in its group anyway, so only the others are marked.
+    hasSourcePins_ = false;
+    for (const std::uint32_t n : c.inputs) {
+        if (n <= SupplyNode || n >= nodeCount) continue;
+        bool toRail = false;
+        for (std::uint32_t ti : c.nodes[n].channels)
+            toRail = toRail || otherEnd(c.transistors[checkTransistor(ti)], n) <= SupplyNode;
+        const bool pin = !toRail && links_[n].field[ChannelsAt] != links_[n + 1].field[ChannelsAt];
+        links_[n].field[SourcePin] = pin ? 1 : 0;
+        hasSourcePins_ = hasSourcePins_ || pin;
+    }
+
     // Where each transistor's entries are, so that switching it updates them and their counts. The
     // spare counter is a field the passes never read (the last record's SignalOn); the spare
     // entry lies beyond every node's entries.
@@ -357,6 +395,7 @@ void Simulation::rewire() {
     }
     changeStamp_ = c.changeStamp();
     transistorCount_ = transistorCount;
+    inputCount_ = c.inputs.size();
 }
 
 void Simulation::checkNode(std::uint32_t node) const {
@@ -369,7 +408,9 @@ inline void Simulation::prepare() {
     // The passes index the circuit's nodes by the sizes taken at construction.
     if (circuit->nodes.size() != queued.size())
         throw std::logic_error("the simulated circuit's node count changed under its simulation");
-    if (circuit->changeStamp() != changeStamp_ || circuit->transistors.size() != transistorCount_) rewire();
+    if (circuit->changeStamp() != changeStamp_ || circuit->transistors.size() != transistorCount_ ||
+        circuit->inputs.size() != inputCount_)
+        rewire();
 }
 
 void Simulation::queueNode(std::uint32_t node) {
@@ -392,7 +433,12 @@ void Simulation::collect(std::uint32_t node) {
         return true;
     };
     join(node);
-    level = static_cast<GroupLevel>(Passes(*this).walk(node, static_cast<int>(level), frames_.data(), join));
+    const Passes passes(*this);
+    if (const int driven = passes.sourceRank(node)) {
+        level = std::max(level, static_cast<GroupLevel>(driven));
+        return;
+    }
+    level = static_cast<GroupLevel>(passes.walk<true>(node, static_cast<int>(level), frames_.data(), join));
 }
 
 void Simulation::addToGroup(std::uint32_t node) {
@@ -415,12 +461,13 @@ void Simulation::recomputeNode(std::uint32_t node) {
     computeGroup(node);
     const bool v = groupValue();
     const Passes passes(*this);
-    for (std::uint32_t m : group)
-        passes.apply(m, v, [this](std::uint32_t n) {
-            if (queued[n]) return;
-            queued[n] = 1;
-            next.push_back(n);
-        });
+    const auto enqueue = [this](std::uint32_t n) {
+        if (queued[n]) return;
+        queued[n] = 1;
+        next.push_back(n);
+    };
+    for (std::uint32_t m : group) passes.apply(m, v, enqueue);
+    if (group.size() == 1 && passes.sourceRank(group[0]) != 0) passes.queueConducting(group[0], enqueue);
 }
 
 bool Simulation::groupValue() const {
@@ -446,7 +493,15 @@ void Simulation::settle() {
     }
     next.clear();
     current.clear();
+    if (hasSourcePins_)
+        runPasses<true>(queue, following, count);
+    else
+        runPasses<false>(queue, following, count);
+}
 
+template <bool Sources>
+void Simulation::runPasses(std::uint32_t* queue, std::uint32_t* following, std::size_t count) {
+    const std::size_t nodeCount = queued.size();
     const Passes passes(*this);
     std::uint32_t* const links = passes.links;
     std::uint32_t* const marks = walkMarks_.data();
@@ -472,6 +527,15 @@ void Simulation::settle() {
             __builtin_prefetch(links + queue[i + LookAhead] * FieldCount);
             const std::uint32_t n = queue[i];
             if (n <= SupplyNode) continue; // a rail's group is empty
+            if constexpr (Sources) {
+                // Its neighbours are queued after its value is applied, which may switch
+                // transistors at itself.
+                if (const int driven = passes.sourceRank(n)) {
+                    passes.apply(n, knownRankValue(driven), enqueue);
+                    passes.queueConducting(n, enqueue);
+                    continue;
+                }
+            }
             const std::uint32_t signalOn = links[n * FieldCount + SignalOn];
             if (signalOn == 0) {
                 // A group of its own: the walk would find nothing else.
@@ -484,7 +548,7 @@ void Simulation::settle() {
                 std::uint32_t pos = links[n * FieldCount + ChannelsAt];
                 while (!(channels[pos] & 1)) ++pos;
                 const std::uint32_t m = channels[pos] >> 1;
-                if (links[m * FieldCount + SignalOn] == 1) {
+                if (links[m * FieldCount + SignalOn] == 1 && (!Sources || passes.sourceRank(m) == 0)) {
                     const bool v = knownRankValue(std::max(passes.rankOf(n), passes.rankOf(m)));
                     passes.apply(n, v, enqueue);
                     passes.apply(m, v, enqueue);
@@ -500,7 +564,7 @@ void Simulation::settle() {
                 return true;
             };
             join(n);
-            const bool v = knownRankValue(passes.walk(n, NothingRank, frames, join));
+            const bool v = knownRankValue(passes.template walk<Sources>(n, NothingRank, frames, join));
             for (std::size_t k = 0; k < memberCount; ++k) passes.apply(members[k], v, enqueue);
         }
         std::swap(queue, following);

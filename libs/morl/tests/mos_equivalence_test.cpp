@@ -23,7 +23,8 @@ using morl::mos::GroupLevel;
 using morl::mos::Simulation;
 using morl_test::CircuitSketch;
 
-// The settling as first written: the reference every faster form must match.
+// The settling as first written, with driven inputs as sources: the reference every faster form
+// must match.
 class ReferenceSimulation {
 public:
     explicit ReferenceSimulation(Circuit& c)
@@ -65,6 +66,10 @@ private:
             return;
         }
         if (n >= c_.nodes.size() || inGroup_[n]) return;
+        if (const GroupLevel driven = sourceLevel(n); driven != GroupLevel::Nothing) {
+            level_ = std::max(level_, driven);
+            return;
+        }
         group_.push_back(n);
         inGroup_[n] = 1;
         const morl::mos::Node& node = c_.nodes[n];
@@ -79,19 +84,51 @@ private:
         }
     }
 
+    // An input with a pull set, a channel to another signal node and none to a rail holds its
+    // node: DrivenLow or DrivenHigh; Nothing for every other node.
+    GroupLevel sourceLevel(std::uint32_t n) const {
+        const morl::mos::Node& node = c_.nodes[n];
+        if (!node.pulldown && !node.pullup) return GroupLevel::Nothing;
+        if (std::find(c_.inputs.begin(), c_.inputs.end(), n) == c_.inputs.end()) return GroupLevel::Nothing;
+        bool toSignal = false;
+        for (std::uint32_t ti : node.channels) {
+            const morl::mos::Transistor& t = c_.transistors[ti];
+            const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
+            if (other <= morl::mos::SupplyNode) return GroupLevel::Nothing;
+            toSignal = toSignal || (other < c_.nodes.size() && other != n);
+        }
+        if (!toSignal) return GroupLevel::Nothing;
+        return node.pulldown ? GroupLevel::DrivenLow : GroupLevel::DrivenHigh;
+    }
+
     void recompute(std::uint32_t n) {
         for (std::uint32_t m : group_) inGroup_[m] = 0;
         group_.clear();
         level_ = GroupLevel::Nothing;
-        if (n > morl::mos::SupplyNode) addToGroup(n);
-        const bool v =
-            level_ == GroupLevel::WasHigh || level_ == GroupLevel::PulledUp || level_ == GroupLevel::Supply;
+        const GroupLevel driven = n > morl::mos::SupplyNode ? sourceLevel(n) : GroupLevel::Nothing;
+        if (driven != GroupLevel::Nothing) {
+            group_.push_back(n);
+            inGroup_[n] = 1;
+            level_ = driven;
+        } else if (n > morl::mos::SupplyNode) {
+            addToGroup(n);
+        }
+        const bool v = level_ == GroupLevel::WasHigh || level_ == GroupLevel::PulledUp ||
+                       level_ == GroupLevel::DrivenHigh || level_ == GroupLevel::Supply;
         for (std::uint32_t m : group_) {
             morl::mos::Node& member = c_.nodes[m];
             if (member.value == v) continue;
             member.value = v;
             for (std::uint32_t ti : member.gates) c_.transistors[ti].on = v != c_.transistors[ti].pmos;
             for (std::uint32_t d : v ? member.left_dependent : member.dependent) queueNode(d);
+        }
+        // A source reaches its neighbours only by queuing them.
+        if (driven == GroupLevel::Nothing) return;
+        for (std::uint32_t ti : c_.nodes[n].channels) {
+            const morl::mos::Transistor& t = c_.transistors[ti];
+            const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
+            if (t.on && other > morl::mos::SupplyNode && other < c_.nodes.size() && other != n)
+                queueNode(other);
         }
     }
 

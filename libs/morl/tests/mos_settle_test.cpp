@@ -489,12 +489,30 @@ TEST(SettleTest, GroupValueOfEveryLevel) {
     }
 }
 
-// The reference: the recursive walk that the explicit stack replaces.
+// A driven input with a channel to another signal node and none to a rail.
+bool isSource(const Circuit& c, std::uint32_t n) {
+    const auto& node = c.nodes[n];
+    if ((!node.pullup && !node.pulldown) || std::find(c.inputs.begin(), c.inputs.end(), n) == c.inputs.end())
+        return false;
+    bool toSignal = false;
+    for (std::uint32_t ti : node.channels) {
+        const auto& t = c.transistors[ti];
+        const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
+        if (other <= 1) return false;
+        toSignal = toSignal || (other < c.nodes.size() && other != n);
+    }
+    return toSignal;
+}
+
+// The reference: the recursive walk that the explicit stack replaces. A source is not entered,
+// and one at the start is its group alone.
 void recursiveWalk(const Circuit& c, std::uint32_t n, std::vector<std::uint32_t>& order,
                    std::vector<bool>& seen) {
     if (n <= 1 || n >= seen.size() || seen[n]) return;
+    if (!order.empty() && isSource(c, n)) return;
     seen[n] = true;
     order.push_back(n);
+    if (isSource(c, n)) return;
     for (std::uint32_t ti : c.nodes[n].channels) {
         const auto& t = c.transistors[ti];
         if (t.on) recursiveWalk(c, t.c1 == n ? t.c2 : t.c1, order, seen);

@@ -27,4 +27,22 @@ inline const std::string gatedRingNetlist = ".circuit ring\n.inputs en\n.outputs
                                             "nmos t1 en a m\nnmos t2 y m gnd\n"
                                             "nmos t3 a b gnd\nnmos t4 b y gnd\n";
 
+// y = a AND b through two pass transistors: a=0 joins y to input a, a=1 joins it to input b.
+inline const std::string passAndNetlist = ".circuit and_pass\n.inputs a b\n.outputs y\n"
+                                          "nmos t1 a inv gnd\npmos t2 a vcc inv\n"
+                                          "nmos t3 inv a y\nnmos t4 a y b\n";
+
+// A transmission-gate multiplexer whose select is also one of its data: y = s ? s : a.
+inline const std::string selectAsDataMuxNetlist = ".circuit tg_mux\n.inputs s a\n.outputs y\n"
+                                                  "nmos i1 s sb gnd\npmos i2 s vcc sb\n"
+                                                  "nmos t1 sb a y\npmos t2 s a y\n"
+                                                  "nmos t3 s s y\npmos t4 sb s y\n";
+
+// An n-pass tree in which input a drives gates and a channel: m = b ? a : c, y = a ? m : b.
+inline const std::string nPassTreeNetlist = ".circuit npass_tree\n.inputs a b c\n.outputs y\n"
+                                            "nmos i1 a an gnd\npmos i2 a vcc an\n"
+                                            "nmos i3 b bn gnd\npmos i4 b vcc bn\n"
+                                            "nmos t1 b a m\nnmos t2 bn c m\n"
+                                            "nmos t3 a m y\nnmos t4 an b y\n";
+
 } // namespace morl_test

@@ -84,13 +84,17 @@ private:
 };
 
 // Ranked from weakest to strongest; a group takes the highest rank among its members.
+// A driven input that the circuit cannot drive itself (see Simulation) ranks between the pulls and
+// the rails, driven low above driven high as a pull-down is above a pull-up.
 enum class GroupLevel : std::int32_t {
     Nothing = 0,
     WasHigh = 1, // a member was high before this recomputation (stored charge)
     PulledUp = 2,
     PulledDown = 3,
-    Supply = 4,
-    Ground = 5,
+    DrivenHigh = 4,
+    DrivenLow = 5,
+    Supply = 6,
+    Ground = 7,
 };
 
 // The settling state over a circuit. The circuit is borrowed: it must outlive the simulation and
@@ -110,6 +114,15 @@ enum class GroupLevel : std::int32_t {
 // `pmos` directly needs a call of rewire() before the next step. Lists edited by hand are followed
 // exactly as they stand, also when they are not symmetric (a transistor listed at one end only):
 // the short cuts that rely on the builder's symmetric lists are then not taken.
+//
+// Driven inputs. An input (a node of the circuit's `inputs`) with a pull set is driven from outside.
+// When no transistor joins it to a rail, the circuit cannot drive its pin, so it is a source: it
+// keeps its driven value (pulled down, or both pulls, is low), does not join any group, and a group
+// that reaches it through a conducting transistor stops there and takes its rank (DrivenLow or
+// DrivenHigh). An input with a channel to a rail is a pin the circuit drives itself (a bus, an
+// open-drain line): it stays an ordinary pulled node, so the circuit's own driver wins. An input
+// without a pull is an ordinary node. Which inputs may be sources is taken with the wiring copy, so
+// `inputs` edited by hand needs rewire() as the lists do.
 class Simulation {
 public:
     // The fewest passes one `settle` may run before it is cut; see passLimit.
@@ -167,16 +180,16 @@ private:
     // A node's hot record, 32 bytes and aligned so that none straddles two cache lines: where its
     // signal channel entries start in `channels_` (they end where the next node's start); how many
     // of its channel entries conduct now, to a signal node, to the ground rail and to the supply
-    // rail; a field left free; then where its gates, dependent (fall) and left_dependent (rise)
-    // lists start in `lists_` (the rise list ends where the next node's gates start). A node none
-    // of whose signal entries conducts is a group of its own, found without reading them; a node
-    // that changes finds its lists in the record already read for its group.
+    // rail; whether it is a source pin (see above); then where its gates, dependent (fall) and left_dependent
+    // (rise) lists start in `lists_` (the rise list ends where the next node's gates start). A node none of
+    // whose signal entries conducts is a group of its own, found without reading them; a node that changes
+    // finds its lists in the record already read for its group.
     enum Field : std::uint32_t {
         ChannelsAt = 0,
         SignalOn = 1,
         GroundOn = 2,
         SupplyOn = 3,
-        Spare = 4,
+        SourcePin = 4, // an input with signal channels and none to a rail: a source while driven
         Gates = 5,
         Fall = 6,
         Rise = 7,
@@ -212,6 +225,9 @@ private:
 
     void checkNode(std::uint32_t node) const;
     void prepare();
+    // The pass loop; with Sources false no node can be a source and the checks are left out.
+    template <bool Sources>
+    void runPasses(std::uint32_t* queue, std::uint32_t* following, std::size_t count);
     // computeGroup's and addToGroup's collection into `group`.
     void collect(std::uint32_t node);
 
@@ -227,6 +243,8 @@ private:
     std::vector<std::uint32_t> extraStart_; // per transistor, and one more: its entries in extraEndings_
     std::vector<Ending> extraEndings_;
     bool pairsSymmetric_ = false;     // every transistor's signal entries are its two ends, each once
+    bool hasSourcePins_ = false;      // some node's SourcePin is 1
+    std::size_t inputCount_ = 0;      // the circuit's input count when the copy was taken
     std::uint64_t changeStamp_ = 0;   // the circuit's stamp when the copy was taken
     std::size_t transistorCount_ = 0; // and its transistor count
 

@@ -1,0 +1,333 @@
+// Pass logic between driven inputs: an input the circuit cannot drive itself is a source, so pass
+// trees settle to their answer; a pin with a channel to a rail stays a pull the circuit overrides.
+//
+// The property test generates pass-transistor and transmission-gate trees and compares
+// computeTruthTable with a static evaluation. It runs 600 circuits; set QUORREL_PASS_TREE_CASES to
+// run any other number (QUORREL_PASS_TREE_CASES=20000 for a long run).
+#include "morl/circuit_builder.h"
+#include "morl/mos.h"
+#include "morl/netlist/reader.h"
+#include "morl/proxy.h"
+#include "morl/truth_table_run.h"
+#include "test_circuits.h"
+#include "test_netlists.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using morl::mos::Circuit;
+using morl_test::CircuitSketch;
+using morl_test::GroundNode;
+using morl_test::SupplyNode;
+
+Circuit build(const std::string& text) {
+    const morl::netlist::Netlist nl = morl::netlist::readText(text);
+    morl::mos::BuildResult built = morl::mos::circuitFromNetlist(nl.top, {"gnd", "vcc"}, nl.circuitName);
+    EXPECT_TRUE(built.ok());
+    return std::move(built.circuit);
+}
+
+// The rows of a generated signals file: every line after the header comments and the empty line.
+std::vector<std::string> generatedRows(const std::string& netlist) {
+    const morl::TruthTableRun run = morl::generateTruthTable(netlist);
+    EXPECT_TRUE(run.ok) << run.message << (run.notes.empty() ? "" : "\n" + run.notes.back());
+    std::vector<std::string> rows;
+    std::string line;
+    for (const char ch : run.ok ? run.table.toProgramText() : std::string()) {
+        if (ch != '\n') {
+            line += ch;
+            continue;
+        }
+        rows.push_back(line);
+        line.clear();
+    }
+    return rows;
+}
+
+// The same rows from the editor's truth table: inputs digit by digit (input 0 first), " - ", outputs.
+std::vector<std::string> editorRows(const std::string& netlist, std::uint32_t seed) {
+    Circuit c = build(netlist);
+    const morl::mos::TruthTable table = morl::mos::computeTruthTable(c, seed);
+    std::vector<std::string> rows;
+    for (std::uint32_t i = 0; i < table.rows.size(); ++i) {
+        std::string row;
+        for (std::uint32_t j = 0; j < table.inputs; ++j) row += ((i >> j) & 1) ? '1' : '0';
+        row += " -";
+        if (table.outputs > 0) row += ' ';
+        for (std::uint32_t j = 0; j < table.outputs; ++j) row += ((table.rows[i] >> j) & 1) ? '1' : '0';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(PassLogicTest, PassTreesBetweenInputsGiveTheirTables) {
+    const struct {
+        const char* name;
+        const std::string& netlist;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"pass AND", morl_test::passAndNetlist, {"00 - 0", "10 - 0", "01 - 0", "11 - 1"}},
+        {"select as data", morl_test::selectAsDataMuxNetlist, {"00 - 0", "10 - 1", "01 - 1", "11 - 1"}},
+        {"n-pass tree",
+         morl_test::nPassTreeNetlist,
+         {"000 - 0", "100 - 0", "010 - 1", "110 - 1", "001 - 0", "101 - 1", "011 - 1", "111 - 1"}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        EXPECT_EQ(generatedRows(tc.netlist), tc.rows);
+        // The editor's table re-drives random combinations: no seed may find a dependence on order.
+        for (const std::uint32_t seed : {1u, 2u, 3u, 77u}) EXPECT_EQ(editorRows(tc.netlist, seed), tc.rows);
+    }
+}
+
+// A pin with a channel to a rail is driven by the circuit itself (open drain): the rail wins, and
+// the recording shows the rail's value. A source next to a conducting path to a rail keeps its drive
+// while the path takes the rail's value.
+TEST(PassLogicTest, OnlyPinsWithoutARailChannelHoldTheirDrive) {
+    CircuitSketch s;
+    const auto en = s.input();
+    const auto pin = s.input();    // open drain: pulled to ground while en is high
+    const auto source = s.input(); // joined to a node that en also pulls to ground
+    const auto path = s.node();
+    s.nmos(en, pin, GroundNode);
+    s.nmos(en, source, path);
+    s.nmos(en, path, GroundNode);
+    s.output(pin);
+    s.output(source);
+    s.output(path);
+    Circuit c = s.finish();
+    morl::mos::Simulation sim(c);
+    morl::mos::Proxy proxy(sim);
+    morl::SignalRecorder recorder;
+    morl::RecordingProxy recording(proxy, recorder);
+    recorder.begin(3, 3);
+    recording.coldReset();
+    recording.stabilize();
+    recorder.clear();
+    // en high, pin and source driven high.
+    recording.simulateInputs(0b111);
+    EXPECT_FALSE(recording.readInput(1)) << "the circuit's own driver wins on its pin";
+    EXPECT_TRUE(recording.readInput(2)) << "a source keeps its drive";
+    EXPECT_FALSE(recording.readOutput(2)) << "the rail beats the source on the path";
+    ASSERT_EQ(recorder.table.steps, 1u);
+    EXPECT_EQ(recorder.table.input(0, 1), morl::SignalLow) << "the recording shows the rail's value";
+    EXPECT_EQ(recorder.table.input(0, 2), morl::SignalHigh);
+    // en low: the pin follows its drive again; the source, cut off, still holds.
+    recording.simulateInputs(0b110);
+    EXPECT_TRUE(recording.readInput(1));
+    EXPECT_TRUE(recording.readInput(2));
+    EXPECT_EQ(recorder.table.input(1, 1), morl::SignalHigh);
+    // Undriven, the source is an ordinary node again: en high joins it to the grounded path.
+    recording.simulateInputs(0b011, 0b011);
+    EXPECT_FALSE(recording.readInput(2));
+}
+
+// --- the property: random pass trees against a static evaluation ---
+
+// A generated tree: the circuit and, per input combination, the outputs a static evaluation gives,
+// or no table when some combination has a node with more than one path to a driver, or an output
+// with none.
+struct PassTree {
+    Circuit circuit;
+    bool evaluable = true;
+    std::vector<std::uint32_t> rows;
+    std::string description;
+};
+
+struct Switch {
+    std::uint32_t gate; // a signal index
+    bool pmos;
+    std::uint32_t a, b; // signal indices; at least one is a pass node
+};
+
+enum class Kind { Input, Gate, Pass };
+
+struct Signal {
+    Kind kind;
+    std::uint32_t node;
+    int function = 0; // gates: 0 inverter, 1 nand, 2 nor
+    std::uint32_t x = 0, y = 0;
+};
+
+PassTree randomPassTree(std::uint32_t seed) {
+    std::mt19937 random(seed);
+    CircuitSketch s;
+    std::vector<Signal> signals;
+    std::vector<Switch> switches;
+    PassTree tree;
+    const std::uint32_t inputs = 2 + random() % 3;
+    for (std::uint32_t i = 0; i < inputs; ++i) signals.push_back({Kind::Input, s.input()});
+    // Static CMOS gates: their outputs conduct to a rail, so they drive whatever they join.
+    const auto gate = [&](int function, std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t out = s.node();
+        const std::uint32_t gx = signals[x].node, gy = signals[y].node;
+        if (function == 0) {
+            s.nmos(gx, out, GroundNode);
+            s.pmos(gx, SupplyNode, out);
+        } else if (function == 1) {
+            const std::uint32_t mid = s.node();
+            s.pmos(gx, SupplyNode, out);
+            s.pmos(gy, SupplyNode, out);
+            s.nmos(gx, out, mid);
+            s.nmos(gy, mid, GroundNode);
+        } else {
+            const std::uint32_t mid = s.node();
+            s.nmos(gx, out, GroundNode);
+            s.nmos(gy, out, GroundNode);
+            s.pmos(gx, SupplyNode, mid);
+            s.pmos(gy, mid, out);
+        }
+        signals.push_back({Kind::Gate, out, function, x, y});
+        return static_cast<std::uint32_t>(signals.size() - 1);
+    };
+    const auto drivenSignal = [&] {
+        std::vector<std::uint32_t> driven;
+        for (std::uint32_t i = 0; i < signals.size(); ++i)
+            if (signals[i].kind != Kind::Pass) driven.push_back(i);
+        return driven[random() % driven.size()];
+    };
+    const auto anySignal = [&] { return static_cast<std::uint32_t>(random() % signals.size()); };
+    const std::uint32_t gates = random() % 3;
+    for (std::uint32_t i = 0; i < gates; ++i) {
+        const int function = static_cast<int>(random() % 3);
+        const std::uint32_t x = drivenSignal();
+        gate(function, x, drivenSignal());
+    }
+    const std::uint32_t muxes = 1 + random() % 4;
+    std::vector<std::uint32_t> passNodes;
+    for (std::uint32_t i = 0; i < muxes; ++i) {
+        const std::uint32_t sel = drivenSignal();
+        const std::uint32_t d0 = anySignal();
+        const std::uint32_t d1 = anySignal();
+        const std::uint32_t out = s.node();
+        signals.push_back({Kind::Pass, out});
+        const auto o = static_cast<std::uint32_t>(signals.size() - 1);
+        const auto add = [&](std::uint32_t g, bool pmos, std::uint32_t data) {
+            s.transistor(pmos, signals[g].node, signals[data].node, out);
+            switches.push_back({g, pmos, data, o});
+        };
+        switch (random() % 4) {
+        case 0: { // n-pass with an inverted select
+            const std::uint32_t selb = gate(0, sel, sel);
+            add(sel, false, d1);
+            add(selb, false, d0);
+            tree.description += " npass";
+            break;
+        }
+        case 1: { // transmission gates
+            const std::uint32_t selb = gate(0, sel, sel);
+            add(sel, false, d1);
+            add(selb, true, d1);
+            add(selb, false, d0);
+            add(sel, true, d0);
+            tree.description += " tg";
+            break;
+        }
+        case 2: // complementary pass pair
+            add(sel, false, d1);
+            add(sel, true, d0);
+            tree.description += " cpass";
+            break;
+        default: // a lone switch: floats while off, so such trees are mostly skipped
+            add(sel, random() % 2 != 0, d1);
+            tree.description += " lone";
+            break;
+        }
+        passNodes.push_back(o);
+    }
+    std::vector<std::uint32_t> outputs{passNodes.back()};
+    if (random() % 2) outputs.push_back(random() % 3 ? passNodes[random() % passNodes.size()] : anySignal());
+    for (const std::uint32_t o : outputs) s.output(signals[o].node);
+    tree.circuit = s.finish();
+
+    // The static evaluation, combination by combination.
+    const std::uint32_t combinations = 1u << inputs;
+    std::vector<int> value(signals.size());
+    for (std::uint32_t combination = 0; combination < combinations && tree.evaluable; ++combination) {
+        for (std::uint32_t i = 0; i < signals.size(); ++i) {
+            const Signal& g = signals[i];
+            if (g.kind == Kind::Input) value[i] = (combination >> i) & 1;
+            if (g.kind != Kind::Gate) continue;
+            value[i] = g.function == 0   ? !value[g.x]
+                       : g.function == 1 ? !(value[g.x] && value[g.y])
+                                         : !(value[g.x] || value[g.y]);
+        }
+        // Simple paths from a pass node through conducting switches to a driver (an input or a
+        // gate), stopping at drivers; counting stops at two.
+        std::vector<std::uint8_t> onPath(signals.size(), 0);
+        int reached = -1;
+        const auto paths = [&](auto& self, std::uint32_t n) -> int {
+            onPath[n] = 1;
+            int count = 0;
+            for (const Switch& sw : switches) {
+                if (count >= 2) break;
+                if (value[sw.gate] == static_cast<int>(sw.pmos)) continue; // off
+                if (sw.a != n && sw.b != n) continue;
+                const std::uint32_t other = sw.a == n ? sw.b : sw.a;
+                if (other == n || onPath[other]) continue;
+                if (signals[other].kind != Kind::Pass) {
+                    ++count;
+                    reached = value[other];
+                } else {
+                    count += self(self, other);
+                }
+            }
+            onPath[n] = 0;
+            return count;
+        };
+        std::uint32_t row = 0;
+        for (const std::uint32_t p : passNodes) {
+            const int count = paths(paths, p);
+            const bool isOutput = std::find(outputs.begin(), outputs.end(), p) != outputs.end();
+            if (count > 1 || (isOutput && count == 0)) tree.evaluable = false;
+        }
+        for (std::uint32_t j = 0; j < outputs.size() && tree.evaluable; ++j) {
+            int v = value[outputs[j]];
+            if (signals[outputs[j]].kind == Kind::Pass) {
+                paths(paths, outputs[j]);
+                v = reached;
+            }
+            if (v) row |= 1u << j;
+        }
+        tree.rows.push_back(row);
+    }
+    return tree;
+}
+
+std::uint32_t caseCount() {
+    if (const char* text = std::getenv("QUORREL_PASS_TREE_CASES"); text && *text) {
+        const long count = std::strtol(text, nullptr, 10);
+        if (count > 0) return static_cast<std::uint32_t>(count);
+    }
+    return 600;
+}
+
+TEST(PassLogicProperty, RandomPassTreesMatchAStaticEvaluation) {
+    const std::uint32_t cases = caseCount();
+    std::uint32_t skipped = 0;
+    for (std::uint32_t seed = 1; seed <= cases; ++seed) {
+        PassTree tree = randomPassTree(seed);
+        if (!tree.evaluable) {
+            ++skipped;
+            continue;
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed) + ":" + tree.description);
+        const morl::mos::TruthTable table = morl::mos::computeTruthTable(tree.circuit, seed);
+        ASSERT_FALSE(table.empty()) << "the settle depends on the order of the combinations";
+        ASSERT_EQ(table.rows, tree.rows);
+    }
+    std::cout << "pass trees: " << cases - skipped << " compared, " << skipped
+              << " skipped (a node with more than one path to a driver, or an output with none)\n";
+    // The generator must keep enough circuits for the comparison to mean something.
+    EXPECT_GT(cases - skipped, cases / 4);
+}
+
+} // namespace
