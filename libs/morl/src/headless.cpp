@@ -89,11 +89,32 @@ HeadlessRun simulateHeadless(const std::string& netlistText, const std::string& 
     if (unsettled.size() > MaxUnsettledNotes)
         messages.push_back(plural(unsettled.size() - MaxUnsettledNotes, "more step", "s") +
                            " did not settle either");
+    // Outputs the simulator itself calls meaningless meet no expectation, whatever they read.
+    std::uint64_t expectedLater = 0;
+    std::size_t stepsLater = 0;
+    for (std::size_t k = 0; k < unsettled.size(); ++k) {
+        const std::uint32_t expected = table.expectationsAt(unsettled[k]);
+        if (expected == 0) continue;
+        if (k < MaxUnsettledNotes) {
+            messages.push_back(
+                "step " + std::to_string(unsettled[k] + 1) + " did not settle, so its " +
+                (expected == 1 ? std::string("1 expected value is counted as a mismatch")
+                               : std::to_string(expected) + " expected values are counted as mismatches"));
+        } else {
+            expectedLater += expected;
+            ++stepsLater;
+        }
+    }
+    if (stepsLater != 0)
+        messages.push_back(plural(expectedLater, "more expected value", "s") + " on " +
+                           plural(stepsLater, "more step", "s") + " that did not settle " +
+                           (expectedLater == 1 ? "is" : "are") + " counted as " +
+                           (expectedLater == 1 ? "a mismatch" : "mismatches"));
 
     HeadlessRun run;
     run.succeeded = true;
     run.messages = std::move(messages);
-    std::tie(run.testedValues, run.mismatches) = table.countMismatches();
+    std::tie(run.testedValues, run.mismatches) = table.countMismatches(unsettled);
     run.table = std::move(table);
     run.inputNames = std::move(inputNames);
     run.outputNames = std::move(outputNames);

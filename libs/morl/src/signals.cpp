@@ -124,6 +124,30 @@ std::pair<std::uint32_t, std::uint32_t> SignalTable::countMismatches() const {
     return {tested, mismatches};
 }
 
+std::pair<std::uint32_t, std::uint32_t>
+SignalTable::countMismatches(const std::vector<std::uint32_t>& unsettledSteps) const {
+    auto [tested, mismatches] = countMismatches();
+    // A step listed twice counts once; the list is in step order when a run made it, but need not be.
+    std::vector<std::uint8_t> counted(steps, 0);
+    for (const std::uint32_t s : unsettledSteps) {
+        if (s >= steps || counted[s]) continue;
+        counted[s] = 1;
+        for (std::uint32_t o = 0; o < outputs; ++o) {
+            const std::size_t i = cellIndex(s, outputs, o);
+            // The mismatches among them are counted already.
+            if (expectedCells[i] != SignalUndriven && expectedCells[i] == outputCells[i]) ++mismatches;
+        }
+    }
+    return {tested, mismatches};
+}
+
+std::uint32_t SignalTable::expectationsAt(std::uint32_t step) const {
+    std::uint32_t count = 0;
+    for (std::uint32_t o = 0; step < steps && o < outputs; ++o)
+        if (expectedCells[cellIndex(step, outputs, o)] != SignalUndriven) ++count;
+    return count;
+}
+
 bool SignalTable::setupTruthTable(std::uint32_t inputCount, std::uint32_t outputCount) {
     reset(inputCount, outputCount);
     if (inputCount > MaxTruthTableInputs) return false;

@@ -270,6 +270,60 @@ TEST(HeadlessTest, StepsThatDoNotSettleAreNamed) {
     EXPECT_EQ(longRun.messages.back(), "15 more steps did not settle either");
 }
 
+// Outputs of a step that did not settle mean nothing, so its expected values are mismatches, even
+// when the last pass happened to read as expected; steps without expectations add nothing.
+TEST(HeadlessTest, ExpectationsOnStepsThatDoNotSettleAreMismatches) {
+    const std::string ring = ".circuit ring\n.inputs en\n.outputs y a\n"
+                             ".node a pullup\n.node b pullup\n.node y pullup\n"
+                             "nmos t1 en a m\nnmos t2 y m gnd\nnmos t3 a b gnd\nnmos t4 b y gnd\n";
+    const struct {
+        const char* signals;
+        std::uint32_t tested;
+        std::uint32_t mismatches;
+        std::vector<std::string> lines; // the messages after the notes on unsettled steps
+    } cases[] = {
+        {"0 - 11\n1 - 10\n0 - 11\n",
+         6,
+         2,
+         {"step 2 did not settle, so its 2 expected values are counted as mismatches"}},
+        {"0 - 11\n1 - 0z\n",
+         3,
+         1,
+         {"step 2 did not settle, so its 1 expected value is counted as a mismatch"}},
+        {"0 - 11\n1 - zz\n0 - 11\n", 4, 0, {}},
+        {"1 - 1z\n1\n0 - zz\n1 - 01\n",
+         3,
+         3,
+         {"step 1 did not settle, so its 1 expected value is counted as a mismatch",
+          "step 4 did not settle, so its 2 expected values are counted as mismatches"}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.signals);
+        const HeadlessRun run = simulateHeadless(ring, tc.signals);
+        ASSERT_TRUE(run.succeeded) << run.error;
+        EXPECT_EQ(run.testedValues, tc.tested);
+        EXPECT_EQ(run.mismatches, tc.mismatches);
+        std::vector<std::string> lines;
+        for (const std::string& m : run.messages)
+            if (m.find(", so its ") != std::string::npos) lines.push_back(m);
+        EXPECT_EQ(lines, tc.lines);
+        const std::string report = formatHeadlessReport(run);
+        for (const std::string& line : tc.lines)
+            EXPECT_NE(report.find("\n; " + line + "\n"), std::string::npos) << report;
+    }
+
+    // Past the first ten unsettled steps the rest are summed up in one line.
+    std::string signals;
+    for (int s = 0; s < 25; ++s) signals += "1 - 1z\n";
+    const HeadlessRun longRun = simulateHeadless(ring, signals);
+    ASSERT_TRUE(longRun.succeeded) << longRun.error;
+    EXPECT_EQ(longRun.mismatches, 25u);
+    EXPECT_EQ(longRun.messages.back(),
+              "15 more expected values on 15 more steps that did not settle are counted as mismatches");
+    EXPECT_EQ(longRun.messages[longRun.messages.size() - 2],
+              "step 10 did not settle, so its 1 expected value is counted as a mismatch");
+}
+
 TEST(HeadlessTest, TextHelpers) {
     const struct {
         std::vector<std::string> parts;

@@ -293,7 +293,7 @@ void SimPanel::setStatus(const std::string& status) {
 const SimPanel::Stats& SimPanel::stats() {
     if (!stats_.valid) {
         stats_.hasExpectations = table.hasExpectations();
-        const auto [compared, mismatches] = table.countMismatches();
+        const auto [compared, mismatches] = table.countMismatches(unsettledSteps);
         stats_.compared = compared;
         stats_.mismatches = mismatches;
         stats_.valid = true;

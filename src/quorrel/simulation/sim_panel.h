@@ -121,6 +121,8 @@ public:
     Clock::time_point lastTick{};
     float stepFraction = 0.0f;
     bool ranValid = false;
+    // Steps of the last run whose settle was cut: their expected values count as mismatches.
+    std::vector<std::uint32_t> unsettledSteps;
     // Playback's time source; tests replace it.
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 

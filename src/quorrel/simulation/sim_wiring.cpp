@@ -100,7 +100,8 @@ bool SimWiring::runProgram() {
     morl::SimulatorProxy* p = proxy();
     if (!p) return false;
     powerOn(*p);
-    if (!morl::runSignals(*p, panel.table)) {
+    panel.unsettledSteps.clear();
+    if (!morl::runSignals(*p, panel.table, &panel.unsettledSteps)) {
         // The circuit holds the reset state, not the program's last step.
         lastStep = -1;
         atPowerOn = true;

@@ -59,6 +59,12 @@ struct SignalTable {
     bool isMismatch(std::uint32_t step, std::uint32_t out) const;
     // (expected cells that are not 2, those of them that differ from the recorded cell).
     std::pair<std::uint32_t, std::uint32_t> countMismatches() const;
+    // The same, with every expected cell of the listed steps (steps whose settle was cut, so that
+    // their outputs mean nothing) counted as a mismatch; steps out of range are ignored.
+    std::pair<std::uint32_t, std::uint32_t>
+    countMismatches(const std::vector<std::uint32_t>& unsettledSteps) const;
+    // Expected cells of the step that are not 2; 0 for a step out of range.
+    std::uint32_t expectationsAt(std::uint32_t step) const;
 
     // Resets to the counts; then, for at most 20 inputs, one step per input combination with input
     // j of step s = bit j of s, and true. With more inputs: no steps, false.

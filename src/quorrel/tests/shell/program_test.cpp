@@ -376,6 +376,34 @@ TEST(Program, SimulateNamesTheStepsThatDoNotSettle) {
         "quorrel: step 2 did not settle: the circuit oscillates; its outputs are those of the last pass\n");
 }
 
+// Expected values on a step that did not settle are counted as mismatches: exit status 2, with the
+// step named on standard error.
+TEST(Program, SimulateCountsExpectationsOnUnsettledStepsAsMismatches) {
+    test_support::TempDir dir;
+    const std::string ring = dir.file("ring.netlist");
+    core::writeFile(ring, morl_test::gatedRingNetlist);
+    const std::string signals = dir.file("ring.txt");
+    core::writeFile(signals, "0 - 1\n1 - 1\n0 - 1\n");
+    const Result r = runQuorrel({"--simulate", ring, "--signals", signals});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(
+        r.err,
+        "quorrel: step 2 did not settle: the circuit oscillates; its outputs are those of the last pass\n"
+        "quorrel: step 2 did not settle, so its 1 expected value is counted as a mismatch\n"
+        "quorrel: 1 of 3 expected values did not match\n");
+    EXPECT_NE(r.out.find(";   checked 3 expected values, 1 mismatch\n"), std::string::npos) << r.out;
+}
+
+// Pass logic between driven inputs settles: the pass AND is tabulated, not refused as oscillating.
+TEST(Program, GenSignalsTabulatesAPassAnd) {
+    test_support::TempDir dir;
+    const std::string netlist = dir.file("and_pass.netlist");
+    core::writeFile(netlist, morl_test::passAndNetlist);
+    const Result r = runQuorrel({"--gen-signals", netlist});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n\n00 - 0\n10 - 0\n01 - 0\n11 - 1\n"), std::string::npos) << r.out;
+}
+
 TEST(Program, WithoutADisplayTheEditorStopsWithAReason) {
     test_support::TempDir home;
     DisplaylessEnv env(home.path().string());
