@@ -271,10 +271,19 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
     std::function<std::string(std::vector<std::string>&, std::uint32_t)> tree =
         [&](std::vector<std::string>& pool, std::uint32_t depth) -> std::string {
         if (depth == 0 || chance(3)) {
+            // Mostly straight from the pool, so that inputs sit on channels and one input is often
+            // both a select and a data.
             const std::string data = pick(pool);
-            return invertData || chance(2) ? inverter(data) : data;
+            return invertData || chance(4) ? inverter(data) : data;
         }
         const std::string s = pick(pool);
+        if (chance(4)) {
+            // A complementary pair on the select itself: no complement to make.
+            const std::string out = NetworkWriter::numbered('p', passNets++);
+            w.device("nmos ", s, tree(pool, depth - 1), out);
+            w.device("pmos ", s, tree(pool, depth - 1), out);
+            return out;
+        }
         // The complement made inside, as a multiplexer makes it: two branches never fight, so the
         // nets settle alike whatever order the devices are taken in.
         const std::string sn = inverter(s);
