@@ -3,6 +3,8 @@
 // document's recorder saw shows what the wiring did. The catalog shows keys with their arguments.
 #include "sim_wiring.h"
 
+#include "../../../../libs/morl/tests/test_netlists.h"
+
 #include "dock_host.h"
 #include "editor.h"
 #include "sim_panel.h"
@@ -437,6 +439,19 @@ TEST(SimWiringHeadless, RunAndEveryStepAgreeWithTheHeadlessRunAfterAnySelection)
             EXPECT_EQ(w.outputs(), powerOn) << "reset";
         }
     }
+}
+
+// The outputs of a step that did not settle mean nothing: an expectation there is a mismatch even
+// when it names exactly what the last pass left.
+TEST_F(SimWiringTest, ExpectationsOnAStepThatDidNotSettleAreMismatches) {
+    draw(morl_test::gatedRingNetlist);
+    wiring.update();
+    program({"0", "1", "0"});
+    panel.run();
+    for (std::uint32_t s = 0; s < 3; ++s) panel.table.setExpected(s, 0, panel.table.output(s, 0));
+    panel.run();
+    EXPECT_EQ(panel.unsettledSteps, std::vector<std::uint32_t>{1});
+    EXPECT_EQ(panel.runResultLabel->text, core::tr("sim.mismatch_one", "1"));
 }
 
 TEST_F(SimWiringTest, LuaSimulationShowsAndFollowsTheRecording) {
