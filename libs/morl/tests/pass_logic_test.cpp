@@ -155,6 +155,7 @@ struct Signal {
     std::uint32_t node;
     int function = 0; // gates: 0 inverter, 1 nand, 2 nor
     std::uint32_t x = 0, y = 0;
+    bool selectSide = false; // a gate whose output selects (or feeds gates that select)
 };
 
 PassTree randomPassTree(std::uint32_t seed) {
@@ -166,7 +167,7 @@ PassTree randomPassTree(std::uint32_t seed) {
     const std::uint32_t inputs = 2 + random() % 3;
     for (std::uint32_t i = 0; i < inputs; ++i) signals.push_back({Kind::Input, s.input()});
     // Static CMOS gates: their outputs conduct to a rail, so they drive whatever they join.
-    const auto gate = [&](int function, std::uint32_t x, std::uint32_t y) {
+    const auto gate = [&](int function, std::uint32_t x, std::uint32_t y, bool selectSide) {
         const std::uint32_t out = s.node();
         const std::uint32_t gx = signals[x].node, gy = signals[y].node;
         if (function == 0) {
@@ -185,28 +186,40 @@ PassTree randomPassTree(std::uint32_t seed) {
             s.pmos(gx, SupplyNode, mid);
             s.pmos(gy, mid, out);
         }
-        signals.push_back({Kind::Gate, out, function, x, y});
+        signals.push_back({Kind::Gate, out, function, x, y, selectSide});
         return static_cast<std::uint32_t>(signals.size() - 1);
     };
-    const auto drivenSignal = [&] {
+    // Gate outputs that select and gate outputs that are data are kept apart (inputs are both):
+    // while a select changes, both branches of a multiplexer may conduct for a pass, and two gate
+    // outputs joined so fight (ground wins); were the loser in a select's fan-in, the switch-level
+    // model would oscillate whatever inputs do. An input, a source, is never moved by such a fight.
+    const auto drivenSignal = [&](bool selectSide) {
         std::vector<std::uint32_t> driven;
         for (std::uint32_t i = 0; i < signals.size(); ++i)
-            if (signals[i].kind != Kind::Pass) driven.push_back(i);
+            if (signals[i].kind == Kind::Input ||
+                (signals[i].kind == Kind::Gate && signals[i].selectSide == selectSide))
+                driven.push_back(i);
         return driven[random() % driven.size()];
     };
-    const auto anySignal = [&] { return static_cast<std::uint32_t>(random() % signals.size()); };
+    const auto dataSignal = [&] {
+        std::vector<std::uint32_t> data;
+        for (std::uint32_t i = 0; i < signals.size(); ++i)
+            if (signals[i].kind != Kind::Gate || !signals[i].selectSide) data.push_back(i);
+        return data[random() % data.size()];
+    };
     const std::uint32_t gates = random() % 3;
     for (std::uint32_t i = 0; i < gates; ++i) {
         const int function = static_cast<int>(random() % 3);
-        const std::uint32_t x = drivenSignal();
-        gate(function, x, drivenSignal());
+        const bool selectSide = random() % 2 != 0;
+        const std::uint32_t x = drivenSignal(selectSide);
+        gate(function, x, drivenSignal(selectSide), selectSide);
     }
     const std::uint32_t muxes = 1 + random() % 4;
     std::vector<std::uint32_t> passNodes;
     for (std::uint32_t i = 0; i < muxes; ++i) {
-        const std::uint32_t sel = drivenSignal();
-        const std::uint32_t d0 = anySignal();
-        const std::uint32_t d1 = anySignal();
+        const std::uint32_t sel = drivenSignal(true);
+        const std::uint32_t d0 = dataSignal();
+        const std::uint32_t d1 = dataSignal();
         const std::uint32_t out = s.node();
         signals.push_back({Kind::Pass, out});
         const auto o = static_cast<std::uint32_t>(signals.size() - 1);
@@ -216,14 +229,14 @@ PassTree randomPassTree(std::uint32_t seed) {
         };
         switch (random() % 4) {
         case 0: { // n-pass with an inverted select
-            const std::uint32_t selb = gate(0, sel, sel);
+            const std::uint32_t selb = gate(0, sel, sel, true);
             add(sel, false, d1);
             add(selb, false, d0);
             tree.description += " npass";
             break;
         }
         case 1: { // transmission gates
-            const std::uint32_t selb = gate(0, sel, sel);
+            const std::uint32_t selb = gate(0, sel, sel, true);
             add(sel, false, d1);
             add(selb, true, d1);
             add(selb, false, d0);
@@ -244,7 +257,9 @@ PassTree randomPassTree(std::uint32_t seed) {
         passNodes.push_back(o);
     }
     std::vector<std::uint32_t> outputs{passNodes.back()};
-    if (random() % 2) outputs.push_back(random() % 3 ? passNodes[random() % passNodes.size()] : anySignal());
+    if (random() % 2)
+        outputs.push_back(random() % 3 ? passNodes[random() % passNodes.size()]
+                                       : static_cast<std::uint32_t>(random() % signals.size()));
     for (const std::uint32_t o : outputs) s.output(signals[o].node);
     tree.circuit = s.finish();
 
