@@ -63,13 +63,14 @@ std::vector<WrappingRow::Item> WrappingRow::measureItems() {
 }
 
 std::int64_t WrappingRow::rowMinimum(const std::vector<Item>& items, std::size_t from, std::size_t to,
-                                     bool withDroppable) const {
+                                     bool withDroppable, bool othersAtPreferred) const {
     const std::int64_t gap = pixels(spacing, skin);
     std::int64_t width = 0;
     int count = 0;
     for (std::size_t i = from; i < to; ++i) {
-        if (!items[i].present || (!withDroppable && droppableChild(i))) continue;
-        width += items[i].min;
+        const bool drops = droppableChild(i);
+        if (!items[i].present || (!withDroppable && drops)) continue;
+        width += othersAtPreferred && !drops ? items[i].pref : items[i].min;
         ++count;
     }
     return width + gap * std::max(count - 1, 0);
@@ -181,13 +182,12 @@ void WrappingRow::resize(const wy::Size& offered) {
     const std::size_t n = children.size();
     const std::size_t split = wrapAt == 0 || wrapAt >= n ? n : wrapAt;
 
+    // The droppable children stay only while everything else keeps its preferred width beside them:
+    // the slider goes before a label elides.
     int rows = 1;
-    bool firstWithDroppable = true;
-    if (rowMinimum(items, 0, n, true) > inner) {
-        firstWithDroppable = false;
-        if (rowMinimum(items, 0, n, false) > inner && split < n) rows = 2;
-    }
-    if (rows == 2) firstWithDroppable = rowMinimum(items, 0, split, true) <= inner;
+    bool firstWithDroppable = rowMinimum(items, 0, n, true, true) <= inner;
+    if (!firstWithDroppable && rowMinimum(items, 0, n, false) > inner && split < n) rows = 2;
+    if (rows == 2) firstWithDroppable = rowMinimum(items, 0, split, true, true) <= inner;
     rows_ = rows;
 
     const std::int64_t rowH = rowHeight();

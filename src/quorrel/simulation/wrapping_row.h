@@ -1,7 +1,8 @@
 // A row of a panel that gives way before its buttons do: in a narrow column the items marked to drop
-// leave the row, eliding labels shorten (they grow back towards their text when there is room), and
-// when the rest still does not fit, the items from `wrapAt` on move to a second row, right-aligned,
-// so that the panel's column never has to scroll sideways to reach a button.
+// leave the row (before any other child goes below its preferred width), eliding labels shorten (they grow
+// back towards their text when there is room), and when the rest still does not fit, the items from `wrapAt`
+// on move to a second row, right-aligned, so that the panel's column never has to scroll sideways to reach a
+// button.
 #pragma once
 
 #include "wyui/box_layout.h"
@@ -41,9 +42,10 @@ private:
     };
     std::vector<Item> measureItems();
     bool droppableChild(std::size_t i) const;
-    // The least width of the children [from, to) in a row, without the droppable ones when asked.
+    // The least width of the children [from, to) in a row, without the droppable ones when asked; with
+    // every child but the droppable ones at its preferred width when asked.
     std::int64_t rowMinimum(const std::vector<Item>& items, std::size_t from, std::size_t to,
-                            bool withDroppable) const;
+                            bool withDroppable, bool othersAtPreferred = false) const;
     std::int64_t rowHeight();
     // Lays the children [from, to) out in a row of `width` at `x`, `y`; right-aligned when asked and
     // there is room to spare with nothing to take it.
