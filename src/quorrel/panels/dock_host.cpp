@@ -42,7 +42,22 @@ public:
         }
         return least;
     }
+    // A content whose height follows its width (a row that wraps in a narrow pane) learns its width
+    // only in this pass: when that changed its height, it is laid out once more at the new height.
+    void resize(const wy::Size& offered) override {
+        const std::shared_ptr<wy::ui::Widget>& content = widget();
+        const int before = content ? content->sizeHint().height : 0;
+        ScrollArea::resize(offered);
+        if (content && content->sizeHint().height != before) ScrollArea::resize(offered);
+    }
 };
+
+// A pane that must scroll sideways opens at its left edge, where its first controls are.
+void scrollToLeftEdge(DockWidget* dock) {
+    if (auto* frame = dynamic_cast<PaneFrame*>(dock->content.get());
+        frame != nullptr && frame->scrollX() != 0)
+        frame->scrollTo(0, frame->scrollY());
+}
 
 } // namespace
 
@@ -227,6 +242,7 @@ std::shared_ptr<DockWidget> DockHost::findPanel(const std::string& id) const {
 void DockHost::showPanel(DockWidget* dock, int side) {
     if (dock == nullptr) return;
     if (side != DockSide::Bottom || isPanelShown(dock) || !joinBottomBand(dock)) area_->showDock(dock, side);
+    scrollToLeftEdge(dock);
     requestRelayout();
 }
 
@@ -234,6 +250,7 @@ void DockHost::raisePanel(DockWidget* dock, int side) {
     if (dock == nullptr) return;
     if (side != DockSide::Bottom || isPanelShown(dock) || !joinBottomBand(dock)) area_->showDock(dock, side);
     area_->raiseDock(dock);
+    scrollToLeftEdge(dock);
     requestRelayout();
 }
 

@@ -119,7 +119,9 @@ std::shared_ptr<wy::ui::DockWidget> SimPanel::registerPanel(const std::string& i
 }
 
 void SimPanel::buildTransport() {
-    auto bar = std::make_shared<wy::ui::HBoxLayout>();
+    // The buttons must stay in sight in a narrow column: the slider leaves first, the labels elide, and
+    // the run side moves to a second row before anything would scroll.
+    auto bar = std::make_shared<WrappingRow>();
     bar->setContentsMargins(4, 0, 4, 0);
     bar->setSpacing(4);
     bar->horizontalPolicy = wy::ui::SizePolicy::Expanding;
@@ -129,6 +131,7 @@ void SimPanel::buildTransport() {
         auto label = std::make_shared<wy::ui::Label>(initial);
         label->horizontalPolicy = wy::ui::SizePolicy::Maximum;
         label->verticalPolicy = wy::ui::SizePolicy::Maximum;
+        label->elide = true;
         return label;
     };
 
@@ -164,6 +167,8 @@ void SimPanel::buildTransport() {
     bar->addWidget(recordButton);
     bar->addWidget(runButton);
     bar->addWidget(resetButton);
+    bar->wrapAt = 8; // the stretch: the run result, record, run and reset form the second row
+    bar->droppable = {speedSlider.get(), speedLabel.get()};
     transportBar = bar;
 }
 

@@ -11,6 +11,7 @@
 
 #include "hidable_button.h"
 #include "wave_grid.h"
+#include "wrapping_row.h"
 
 #include "morl/signals.h"
 #include "wyui/box_layout.h"
@@ -163,6 +164,9 @@ public:
     void resetStateLabel();
     void setCircuit(int inputs, unsigned outputs, const std::vector<std::string>& inNames,
                     const std::vector<std::string>& outNames);
+    // A circuit built anew under the panel, whatever its interface: the recorded outputs, the run
+    // result and the selected step were of the circuit before, so they go as after a clear.
+    void circuitRebuilt();
     // True (with the status said) while the recording is shown.
     bool refuseRecordingEdit();
     void setStepCount(int n);

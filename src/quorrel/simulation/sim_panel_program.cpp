@@ -103,7 +103,14 @@ void SimPanel::buildAnalyzerPanel() {
         },
         alive_);
 
-    auto toolbar = makeToolbar();
+    // Like the transport bar, the toolbar wraps its sending buttons to a second row in a narrow column.
+    auto toolbar = std::make_shared<WrappingRow>();
+    toolbar->setContentsMargins(0, 0, 0, 0);
+    toolbar->setSpacing(6);
+    toolbar->horizontalPolicy = wy::ui::SizePolicy::Expanding;
+    toolbar->verticalPolicy = wy::ui::SizePolicy::Fixed;
+    toolbar->wrapAt = 6; // the stretch
+    stateLabel->elide = true;
     toolbar->addWidget(stepsLabel);
     toolbar->addWidget(stepCountSpin);
     toolbar->addWidget(truthTableButton);
@@ -319,6 +326,17 @@ void SimPanel::setCircuit(int inputs, unsigned outputs, const std::vector<std::s
     updateStatus();
     refreshOutput();
     if (countsChanged && onProgramChanged) onProgramChanged();
+}
+
+void SimPanel::circuitRebuilt() {
+    std::fill(table.outputCells.begin(), table.outputCells.end(), std::uint8_t{0});
+    programChanged();
+    setPlaying(false);
+    setCurrentStep(-1);
+    refreshGrid();
+    updateStatus();
+    refreshOutput();
+    setStatus(text("sim.not_run_yet"));
 }
 
 // ---- signals program

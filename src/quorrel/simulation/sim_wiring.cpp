@@ -88,12 +88,13 @@ void SimWiring::update() {
     const std::uint32_t build = editor.circuitIndex.generation;
     if (build == lastBuild) return;
     lastBuild = build;
-    // The new circuit settled from power-on: it holds no program step, and an earlier check was of
-    // another circuit.
-    lastStep = -1;
-    atPowerOn = true;
+    // An earlier check, run or step was of another circuit, even one with the same inputs and outputs.
     panel.resetStateLabel();
     syncCircuit();
+    panel.circuitRebuilt();
+    // The new circuit settled from power-on: it holds no program step.
+    lastStep = -1;
+    atPowerOn = true;
 }
 
 bool SimWiring::runProgram() {

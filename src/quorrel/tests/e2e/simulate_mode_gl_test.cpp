@@ -32,6 +32,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using editor::SimPanel;
 
 const std::string kSourceDir = QUORREL_SOURCE_DIR;
 const std::string kWorkDir = QUORREL_E2E_DIR;
@@ -230,6 +232,178 @@ TEST(SimulateModeGl, ADrawingBroughtInWhileSimulatingIsSimulated) {
     EXPECT_EQ(runInteractive(options, "quorrel", hooks), 0);
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(shotsTaken, (std::vector<std::string>{"open", "import", "recent"}));
+}
+
+// The output panel's run text.
+std::string outputText(InteractiveApp& app) {
+    return app.simPanel->outputEdit->text;
+}
+
+// The menu of the menu bar that holds the entry with the catalog text of `key`.
+const wy::ui::Menu& menuWith(InteractiveApp& app, const char* key) {
+    const std::string text = core::I18n::instance().lookup(key);
+    for (const auto& menu : app.menuBar->leftBar->menus)
+        for (const wy::ui::Menu::Item& item : menu->items)
+            if (item.text == text) return *menu;
+    ADD_FAILURE() << "no menu holds " << text;
+    return fileMenu(app);
+}
+
+// A run of one circuit is never shown as the run of the next: after another drawing with the same input
+// and output names is opened, and after an import and its undo with expectations loaded, the panel says
+// the program has not been run until Run is pressed again.
+TEST(SimulateModeGl, ARunOfTheCircuitBeforeIsNotShownAsCurrent) {
+    e2e::keepMesaLoaded();
+    ASSERT_EQ(::chdir(kSourceDir.c_str()), 0);
+    const std::string home = kWorkDir + "/home-simulate-rebuild";
+    fs::remove_all(home);
+    fs::create_directories(home);
+    fs::create_directories(gltest::screensDir());
+    ASSERT_EQ(::setenv("HOME", home.c_str(), 1), 0);
+    // Two inverters in a row: named as the inverter, its outputs the other way round.
+    const std::string followerNetlist = home + "/follower.netlist";
+    const std::string follower = home + "/follower.json";
+    {
+        std::ofstream out(followerNetlist);
+        out << ".circuit follower\n.inputs a\n.outputs y\n.node m pullup\n.node y pullup\n"
+               "nmos t1 a m gnd\nnmos t2 m y gnd\n";
+    }
+
+    e2e::FakeLoop loop;
+    std::vector<std::string> shots;
+    bool shotWanted = false;
+    double t = 1.0;
+    const auto next = [&](std::function<void(InteractiveApp&)> step) {
+        loop.at(t, [&loop, step] {
+            InteractiveApp& app = *loop.app;
+            step(app);
+            double x = 0.0;
+            double y = 0.0;
+            app.input->cursorPos(x, y);
+            app.input->handleCursor(x + 1.0, y);
+        });
+        t += 0.5;
+    };
+    const auto shot = [&](const std::string& name) {
+        next([&shots, &shotWanted, name](InteractiveApp&) {
+            shots.push_back(name);
+            shotWanted = true;
+        });
+    };
+    // Nothing of a run shown as current: the status, the step, the run result and the recorded outputs.
+    const auto expectNotRun = [&](InteractiveApp& app, const std::string& what, bool expectations) {
+        SimPanel& sim = *app.simPanel;
+        EXPECT_FALSE(sim.ranValid) << what;
+        EXPECT_EQ(status(app), core::I18n::instance().lookup("sim.not_run_yet")) << what;
+        EXPECT_EQ(sim.currentStep, -1) << what;
+        EXPECT_EQ(sim.stepLabel->text, core::tr("sim.step_none", "2")) << what;
+        if (expectations) {
+            EXPECT_EQ(sim.runResultLabel->text, core::I18n::instance().lookup("sim.not_run")) << what;
+        }
+        EXPECT_EQ(outputText(app), "0 - 0\n1 - 0\n") << what << ": the recorded cells as at start";
+    };
+
+    next([](InteractiveApp& app) { click(app, *app.menuBar->modeSelector); });
+    next([](InteractiveApp& app) {
+        const auto list = app.menuBar->modeSelector->popup();
+        ASSERT_TRUE(list && list->size.height > 0);
+        const int x = list->pos.x + list->size.width / 2;
+        const int y = list->pos.y + 2 + kSimulate * list->itemHeight + list->itemHeight / 2;
+        clickAt(app, x, y);
+    });
+    // The follower drawn from its netlist and kept as a drawing of its own.
+    next([](InteractiveApp& app) {
+        ASSERT_EQ(app.editor->simulationMode, kSimulate);
+        app.simPanel->showAllPanels();
+        choose(submenu(fileMenu(app), "file.import"), "file.import_netlist");
+    });
+    next([followerNetlist](InteractiveApp& app) { answerPicker(app, followerNetlist); });
+    next([follower](InteractiveApp& app) { app.editor->save(follower); });
+
+    // The inverter opened and run.
+    next([](InteractiveApp& app) { choose(fileMenu(app), "file.open"); });
+    next([](InteractiveApp& app) { answerPicker(app, kInverter); });
+    next([](InteractiveApp& app) { click(app, *app.simPanel->truthTableButton); });
+    next([](InteractiveApp& app) {
+        click(app, *app.simPanel->runButton);
+        EXPECT_EQ(status(app), kRanTwoSteps);
+        app.simPanel->selectStep(1);
+        EXPECT_EQ(outputText(app), "0 - 1\n1 - 0\n");
+    });
+    shot("inverter_run");
+
+    // The follower opened: same names, another circuit.
+    next([](InteractiveApp& app) { choose(fileMenu(app), "file.open"); });
+    next([follower](InteractiveApp& app) { answerPicker(app, follower); });
+    next([&](InteractiveApp& app) {
+        EXPECT_EQ(app.editor->documentPath, follower);
+        EXPECT_EQ(app.simPanel->inputNames, std::vector<std::string>{"a"});
+        EXPECT_EQ(app.simPanel->outputNames, std::vector<std::string>{"y"});
+        expectNotRun(app, "another drawing opened", false);
+    });
+    shot("follower_opened");
+    next([](InteractiveApp& app) {
+        click(app, *app.simPanel->runButton);
+        EXPECT_EQ(status(app), kRanTwoSteps);
+        EXPECT_EQ(outputText(app), "0 - 0\n1 - 1\n") << "the follower's outputs";
+    });
+
+    // Expectations loaded through the signals panel, run: passed. Then an import and its undo.
+    next([](InteractiveApp& app) {
+        app.simPanel->setSignalsText("0 - 0\n1 - 1\n");
+        click(app, *app.simPanel->toAnalyzerButton);
+    });
+    next([](InteractiveApp& app) { click(app, *app.simPanel->toAnalyzerButton); });
+    next([](InteractiveApp& app) {
+        ASSERT_TRUE(app.simPanel->table.hasExpectations());
+        click(app, *app.simPanel->runButton);
+        EXPECT_EQ(app.simPanel->runResultLabel->text, core::tr("sim.passed", "2"));
+        app.simPanel->selectStep(1);
+    });
+    next([](InteractiveApp& app) { choose(submenu(fileMenu(app), "file.import"), "file.import_netlist"); });
+    next([](InteractiveApp& app) { answerPicker(app, kNandNetlist); });
+    next([](InteractiveApp& app) {
+        EXPECT_EQ(app.simPanel->table.inputs, 3u) << "the import is simulated";
+        choose(menuWith(app, "edit.undo"), "edit.undo");
+    });
+    next([&](InteractiveApp& app) {
+        EXPECT_EQ(app.simPanel->table.inputs, 1u) << "the import undone";
+        EXPECT_TRUE(app.simPanel->table.hasExpectations());
+        expectNotRun(app, "an import undone", true);
+    });
+    shot("undone");
+    next([](InteractiveApp& app) {
+        click(app, *app.simPanel->runButton);
+        EXPECT_EQ(app.simPanel->runResultLabel->text, core::tr("sim.passed", "2"));
+        EXPECT_EQ(outputText(app), "0 - 0\n1 - 1\n");
+    });
+    next([](InteractiveApp&) {});
+
+    InteractiveHooks hooks;
+    std::ostringstream out;
+    std::ostringstream err;
+    hooks.out = &out;
+    hooks.err = &err;
+    hooks.loop = &loop;
+    std::vector<std::string> taken;
+    hooks.frameHooks.push_back([&](InteractiveApp& app) {
+        loop.app = &app;
+        if (!shotWanted) return;
+        shotWanted = false;
+        taken.push_back(shots.back());
+        const core::Image image =
+            e2e::readBackBuffer(app.window->framebufferWidth(), app.window->framebufferHeight());
+        EXPECT_TRUE(image.savePng(gltest::screensDir() + "/SimulateModeGl.rebuild_" + shots.back() + ".png"));
+        // The step label is drawn where its geometry says.
+        const wy::ui::Widget& label = *app.simPanel->stepLabel;
+        EXPECT_GT(label.size.width, 0);
+    });
+    CommandLineOptions options;
+    options.scaleGiven = true;
+    options.scale = 1.0f;
+    EXPECT_EQ(runInteractive(options, "quorrel", hooks), 0);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(taken, shots);
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "test_support/current_dir.h"
 #include "test_support/temp_dir.h"
 
+#include "core/i18n.h"
 #include "gl_test/harness.h"
 #include "platform/gpu.h"
 #include "platform/render.h"
@@ -559,6 +560,73 @@ TEST_P(SimulatePanelsGl, TheCanvasKeepsAThirdOfTheWindowAndEveryPanelItsControls
 INSTANTIATE_TEST_SUITE_P(Layouts, SimulatePanelsGl,
                          ::testing::Combine(::testing::ValuesIn(kSimulateWindows),
                                             ::testing::Values("defaults", "panels", "console")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+                         });
+
+// ---- the analyzer's buttons in its column ---------------------------------------------------------------
+
+const WindowCase kAnalyzerWindows[] = {{1024, 700, 1.0f, "1024x700_scale1"},
+                                       {1366, 768, 1.0f, "1366x768_scale1"},
+                                       {1280, 738, 2.0f, "1280x738_scale2"}};
+
+// With the signals and output panels (and the console) beside it, the analyzer's step buttons, Play,
+// Run and Reset lie in the visible part of its pane as it opens, without any scrolling, and Run answers
+// a click where it is drawn.
+class AnalyzerButtonsGl : public SimulatePanelsGl {};
+
+TEST_P(AnalyzerButtonsGl, StepPlayRunAndResetAreInSightWithoutScrolling) {
+    const std::string which = std::get<1>(GetParam());
+    ed().setSimulationMode(1);
+    step();
+    simWiring->update(); // the sample's circuit to the panel, as the main loop hands it over
+    sim->generateTruthTable();
+    ASSERT_GT(sim->table.steps, 0u);
+    sim->togglePanel(1);
+    sim->togglePanel(2);
+    if (which == "console") console->show();
+    step();
+    step();
+    clickTab(*sim->analyzerDock);
+    step();
+
+    auto* pane = dynamic_cast<wy::ui::ScrollArea*>(sim->analyzerDock->content.get());
+    ASSERT_NE(pane, nullptr) << "the pane's frame";
+    EXPECT_EQ(pane->scrollX(), 0) << "the pane opens at its left edge";
+    EXPECT_FALSE(pane->horizontalBarShown()) << "nothing to scroll sideways";
+    const wy::Rect view = pane->viewport();
+    const auto& bar = sim->transportBar->children;
+    ASSERT_EQ(bar.size(), 13u);
+    const std::vector<const wy::ui::Widget*> buttons = {
+        bar[0].get(), bar[1].get(),         sim->playButton.get(), bar[3].get(),
+        bar[4].get(), sim->runButton.get(), sim->resetButton.get()};
+    for (const wy::ui::Widget* b : buttons) {
+        EXPECT_GT(b->size.width, 0) << describe(*b);
+        EXPECT_GE(b->pos.x, view.x) << describe(*b);
+        EXPECT_GE(b->pos.y, view.y) << describe(*b);
+        EXPECT_LE(b->pos.x + b->size.width, view.x + view.width) << describe(*b) << " view right edge";
+        EXPECT_LE(b->pos.y + b->size.height, view.y + view.height) << describe(*b) << " view bottom edge";
+    }
+    // The left edge of the row is where it starts: the first button is the first thing in sight.
+    EXPECT_LE(bar[0]->pos.x - view.x, 16 * win.scale) << describe(*bar[0]);
+    const core::Image shot = frame();
+    // The frame shows the Run button where its geometry says, and a click there runs.
+    const wy::ui::Widget& run = *sim->runButton;
+    EXPECT_FALSE(
+        gltest::pixelNear(shot, run.pos.x + run.size.width / 2, run.pos.y + run.size.height / 2, kClear, 8))
+        << "the button is drawn";
+    const wy::Pos centre{run.pos.x + run.size.width / 2, run.pos.y + run.size.height / 2};
+    send(wy::ui::EventType::MouseMove, centre);
+    send(wy::ui::EventType::MousePress, centre);
+    send(wy::ui::EventType::MouseRelease, centre);
+    EXPECT_TRUE(sim->ranValid) << "Run answered the click";
+    EXPECT_EQ(sim->statusLabels.at(0)->text, core::tr("sim.ran_steps", std::to_string(sim->table.steps)));
+    step();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyzerButtonsGl,
+                         ::testing::Combine(::testing::ValuesIn(kAnalyzerWindows),
+                                            ::testing::Values("panels", "console")),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
                          });

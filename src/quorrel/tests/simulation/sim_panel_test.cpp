@@ -1032,7 +1032,9 @@ namespace {
 // The wheel as the window system sends it, without modifiers, through the runtime's input layer: Ctrl
 // held zooms the waves, Shift held scrolls them sideways, neither scrolls the rows or steps as usual.
 TEST_F(SimPanelTest, CtrlAndShiftWheelReachTheWaveViewThroughTheInputLayer) {
-    program(2, 1, 200);
+    // Two rows, so that they fit the view also when the toolbar above the transport bar wraps in the
+    // kit's window (the catalog here shows the long keys).
+    program(1, 1, 200);
     p.showPanel(SimPanel::Analyzer);
     kit.layout();
     const auto& view = p.waveGrid->view;

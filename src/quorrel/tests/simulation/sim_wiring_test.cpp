@@ -162,6 +162,69 @@ TEST_F(SimWiringTest, ADrawingReplacedWhileSimulatingReachesThePanelInTheSameUpd
     EXPECT_EQ(panel.table.outputs, 0u);
 }
 
+// Two inverters in a row: the same input and output names as the inverter, the opposite outputs.
+const char* const kFollowerNetlist = ".circuit follower\n.inputs a\n.outputs y\n.node m pullup\n"
+                                     ".node y pullup\nnmos t1 a m gnd\nnmos t2 m y gnd\n";
+
+// However the circuit under the panel is built anew (the drawing built again, another drawing with the
+// same inputs and outputs opened, the mode chosen again), a run, its result and the selected step were
+// of the circuit before: none of them is shown as current until the next Run.
+TEST(SimWiringRebuild, EveryRebuildLeavesThePanelAsNotRun) {
+    const auto lookup = [](const char* key) { return core::I18n::instance().lookup(key); };
+    for (const char* how : {"built again", "another drawing opened", "mode chosen again"}) {
+        SCOPED_TRACE(how);
+        WiredPanel w;
+        const std::string inverter = w.kit.driver.base() + "inverter.json";
+        const std::string follower = w.kit.driver.base() + "follower.json";
+        w.draw(kFollowerNetlist);
+        w.ed().save(follower);
+        w.ed().clear();
+        w.draw(example("inverter.netlist"));
+        w.ed().save(inverter);
+        w.ed().clear();
+        w.ed().setSimulationMode(1);
+        w.ed().load(inverter);
+        w.wiring.update();
+        ASSERT_EQ(w.panel.inputNames, std::vector<std::string>{"a"});
+        w.panel.generateTruthTable();
+        w.panel.table.setExpected(0, 0, 1);
+        w.panel.table.setExpected(1, 0, 0);
+        w.panel.run();
+        w.panel.selectStep(1);
+        ASSERT_TRUE(w.panel.ranValid);
+        ASSERT_EQ(w.panel.table.output(0, 0), 1);
+        ASSERT_EQ(w.panel.runResultLabel->text, core::tr("sim.passed", "2"));
+
+        const std::string how_ = how;
+        if (how_ == "built again") w.ed().buildCircuit(false);
+        if (how_ == "another drawing opened") w.ed().load(follower);
+        if (how_ == "mode chosen again") w.ed().setSimulationMode(1);
+        w.wiring.update();
+        ASSERT_EQ(w.panel.inputNames, std::vector<std::string>{"a"}) << "the same interface";
+        EXPECT_FALSE(w.panel.ranValid);
+        EXPECT_EQ(w.panel.currentStep, -1);
+        EXPECT_EQ(w.panel.stepLabel->text, core::tr("sim.step_none", "2"));
+        EXPECT_EQ(w.panel.runResultLabel->text, lookup("sim.not_run"));
+        EXPECT_EQ(w.status(), lookup("sim.not_run_yet"));
+        for (std::uint32_t s = 0; s < 2; ++s) {
+            EXPECT_EQ(w.panel.table.output(s, 0), 0) << "recorded cells as at start, step " << s;
+            EXPECT_EQ(w.panel.table.input(s, 0), s) << "the program stays";
+            EXPECT_EQ(w.panel.table.expected(s, 0), s == 0 ? 1 : 0) << "its expectations too";
+        }
+        w.panel.showPanel(SimPanel::Output);
+        EXPECT_EQ(w.panel.outputEdit->text, "0 - 0\n1 - 0\n");
+        // The circuit holds its power-on state: step 0 is one step on from it.
+        EXPECT_EQ(w.wiring.lastStep, -1);
+        EXPECT_TRUE(w.wiring.atPowerOn);
+
+        w.panel.run();
+        EXPECT_TRUE(w.panel.ranValid);
+        const bool follows = how_ == "another drawing opened";
+        EXPECT_EQ(w.panel.table.output(0, 0), follows ? 0 : 1);
+        EXPECT_EQ(w.panel.table.output(1, 0), follows ? 1 : 0);
+    }
+}
+
 TEST_F(SimWiringTest, UnnamedPortsAreNamedByTheirPositionAndFreeSlotsAreSkipped) {
     draw(example("inverter.netlist"));
     editor::Context& ctx = *ed().current;
