@@ -699,6 +699,66 @@ TEST(RandomToolRunCheck, OnlyTheRefusedTruthTableOfMoreThan32OutputsIsAnErrorThe
     }
 }
 
+// The log is checked after every frame in every run, not only in a simulating one: an error the edit
+// tools log fails the run at the step it comes in, naming it.
+TEST(RandomToolRunCheck, AnErrorLoggedInARunThatDoesNotSimulateFailsIt) {
+    quorrel_test::EditorDriver driver(unlimitedUndo());
+    driver.ed().addTraceLayer("", 0xff0080ffu);
+    quorrel_test::RandomToolRun run(driver, 1);
+    int step = 0;
+    run.add("a frame", 1, [&step, &driver](quorrel_test::RandomToolRun& r) {
+        if (++step == 2) driver.log.error("edit: something went wrong");
+        r.frame();
+    });
+    const ::testing::AssertionResult result = run.run(3);
+    EXPECT_FALSE(result);
+    EXPECT_NE(std::string(result.message())
+                  .find("step 1 (a frame): the log has an error: edit: something went wrong"),
+              std::string::npos)
+        << result.message();
+}
+
+// Seed 1000 of the edit-mode suite pastes before anything was copied: the empty clipboard holds no
+// export and the paste is refused, which the run takes; the same refusal of a text that is there, or a
+// text that is not JSON, fails it.
+TEST(RandomToolRunCheck, OnlyThePasteOfAnEmptyClipboardIsARefusalTheRunTakes) {
+    struct Case {
+        const char* clipboard;
+        bool passes;
+    };
+    const Case cases[] = {{"", true}, {"{}", false}, {"not json", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        quorrel_test::EditorDriver driver(unlimitedUndo());
+        editor::Editor& ed = driver.ed();
+        MemoryClipboard clipboard;
+        clipboard.text = c.clipboard;
+        ed.clipboard = &clipboard;
+        ed.addTraceLayer("", 0xff0080ffu);
+        quorrel_test::RandomToolRun run(driver, 1);
+        bool done = false;
+        run.add("paste", 1, [&done](quorrel_test::RandomToolRun& r) {
+            if (done) return;
+            done = true;
+            ASSERT_NE(editMode(r), nullptr);
+            r.driver.moveTo(core::Vec2(48, 48));
+            r.driver.hold(keys::Control);
+            r.driver.tap('V');
+            r.frame();
+            r.driver.release(keys::Control);
+        });
+        const ::testing::AssertionResult result = run.run(1);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(static_cast<bool>(result), c.passes) << result.message();
+        ASSERT_EQ(driver.log.errors.size(), 1u);
+        EXPECT_EQ(driver.log.errors[0].rfind("cannot paste: ", 0), 0u) << driver.log.errors[0];
+        if (!c.passes) {
+            EXPECT_NE(std::string(result.message()).find(driver.log.errors[0]), std::string::npos)
+                << result.message();
+        }
+    }
+}
+
 // Seed 1035 failed once in a long run when, by all signs, the shared disk was full: the file each step's
 // saved text is loaded back from was cut short at 16 or 32 KiB, and the run blamed the loader. A save
 // that cannot be written is named as such.

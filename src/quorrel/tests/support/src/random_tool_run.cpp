@@ -160,7 +160,6 @@ void RandomToolRun::checkSimulatedDrawing() {
 }
 
 void RandomToolRun::checkLogErrors() {
-    if (!simulating_) return;
     const editor::Editor& ed = driver.ed();
     const std::vector<std::string>& errors = driver.log.errors;
     for (; errorsSeen_ < errors.size() && failure_.empty(); ++errorsSeen_) {
@@ -170,7 +169,12 @@ void RandomToolRun::checkLogErrors() {
             errors[errorsSeen_] == "truth table not computed: ThruthTable is limited to 32 outputs" &&
             ed.simulationMode == 1 && ed.simulator && ed.truthTable.empty() &&
             ed.circuit.inputs.size() <= 4 && ed.circuit.outputs.size() > morl::mos::TruthTable::MaxOutputs;
-        if (!tableRefused) failure_ = "the log has an error: " + errors[errorsSeen_];
+        // Ctrl+V before anything was copied: the empty clipboard holds no export, and nothing is pasted.
+        const bool emptyPasteRefused =
+            errors[errorsSeen_] == "cannot paste: Document::import: not an export: \"indexes_contexts\" and "
+                                   "\"contexts\" lists are missing" &&
+            ed.clipboard != nullptr && ed.clipboard->getText().empty();
+        if (!tableRefused && !emptyPasteRefused) failure_ = "the log has an error: " + errors[errorsSeen_];
     }
 }
 

@@ -6,6 +6,8 @@
 // first shown; the entry a duplicate or paste closes before its grab is recorded in the grab's first
 // frame, when nothing has moved yet.
 // At the end the run undoes to the start and redoes to the end, comparing each position on the way.
+// Every error the log gains is a failure, checked after every frame and at the end, except the
+// refusals a user gets from the actions themselves (see checkLogErrors).
 //
 // After every step the saved text is loaded into a second document, which must save it again byte for
 // byte: whatever the tools make, the program opens again.
@@ -47,9 +49,9 @@ public:
     // F1, Shift+F1 with a script that does nothing each frame (written into the base folder and made
     // current here; the Lua state needs the editor bindings), and Space steps with digits held. From
     // then on every frame in a simulation mode also checks that the circuit has the drawing's inputs,
-    // outputs and transistors: an undo or redo while simulating is simulated. Every error the log gains
-    // is a failure, except the refusal of a truth table asked for a circuit with more than 32 outputs:
-    // a user gets it by simulating such a drawing, and the circuit is simulated without the table.
+    // outputs and transistors: an undo or redo while simulating is simulated. The refusal of a truth
+    // table asked for a circuit with more than 32 outputs is no failure: a user gets it by simulating
+    // such a drawing, and the circuit is simulated without the table.
     void addSimulationActions();
     // A, Alt+A, Ctrl+I, L, Ctrl+L, Shift+Left and Right, grabs by G with X, Y and the cursor ended by a
     // click, a right click or Escape (or left running), Shift+D, and drags by the left button.
@@ -92,7 +94,8 @@ private:
     // In a simulation mode, the circuit has as many inputs, outputs and transistors as the drawing it
     // was built from has Input, Output and transistor components (the run places no groups).
     void checkSimulatedDrawing();
-    // The errors the log gained since the last check (see addSimulationActions).
+    // The errors the log gained since the last check, in every run; the refusals the actions give a
+    // user (see addSimulationActions) are no failure.
     void checkLogErrors();
 
     std::uint32_t seed_;
