@@ -102,32 +102,41 @@ const std::string& status(InteractiveApp& app) {
     return app.simPanel->statusLabels.at(0)->text;
 }
 
-TEST(SimulateModeGl, ADrawingBroughtInWhileSimulatingIsSimulated) {
-    e2e::keepMesaLoaded();
-    ASSERT_EQ(::chdir(kSourceDir.c_str()), 0);
-    const std::string home = kWorkDir + "/home-simulate-mode";
+// A fresh home folder of this name under the work folder, made HOME for the run.
+std::string freshHome(const std::string& name) {
+    const std::string home = kWorkDir + "/" + name;
     fs::remove_all(home);
     fs::create_directories(home);
     fs::create_directories(gltest::screensDir());
-    ASSERT_EQ(::setenv("HOME", home.c_str(), 1), 0);
+    EXPECT_EQ(::setenv("HOME", home.c_str(), 1), 0);
+    return home;
+}
+
+// Schedules `step` at t and moves t on by half a second. The step ends with the mouse moving on, as
+// the hand that chose moves: the loop draws a frame only for input, and a menu entry or a picker
+// answered here is none.
+void schedule(e2e::FakeLoop& loop, double& t, std::function<void(InteractiveApp&)> step) {
+    loop.at(t, [&loop, step = std::move(step)] {
+        InteractiveApp& app = *loop.app;
+        step(app);
+        double x = 0.0;
+        double y = 0.0;
+        app.input->cursorPos(x, y);
+        app.input->handleCursor(x + 1.0, y);
+    });
+    t += 0.5;
+}
+
+TEST(SimulateModeGl, ADrawingBroughtInWhileSimulatingIsSimulated) {
+    e2e::keepMesaLoaded();
+    ASSERT_EQ(::chdir(kSourceDir.c_str()), 0);
+    freshHome("home-simulate-mode");
 
     e2e::FakeLoop loop;
     std::vector<std::string> shotsWanted; // taken by the first frame that shows the run
     std::vector<std::string> shotsTaken;
     double t = 1.0;
-    // Each step ends with the mouse moving on, as the hand that chose moves: the loop draws a frame
-    // only for input, and a menu entry or a picker answered here is none.
-    const auto next = [&](std::function<void(InteractiveApp&)> step) {
-        loop.at(t, [&loop, step] {
-            InteractiveApp& app = *loop.app;
-            step(app);
-            double x = 0.0;
-            double y = 0.0;
-            app.input->cursorPos(x, y);
-            app.input->handleCursor(x + 1.0, y);
-        });
-        t += 0.5;
-    };
+    const auto next = [&](std::function<void(InteractiveApp&)> step) { schedule(loop, t, std::move(step)); };
     // Truth table, then Run, pressed with the mouse; the frame that shows the run is kept as `shot`.
     const auto truthTableAndRun = [&](const std::string& shot) {
         next([](InteractiveApp& app) {
@@ -255,11 +264,7 @@ const wy::ui::Menu& menuWith(InteractiveApp& app, const char* key) {
 TEST(SimulateModeGl, ARunOfTheCircuitBeforeIsNotShownAsCurrent) {
     e2e::keepMesaLoaded();
     ASSERT_EQ(::chdir(kSourceDir.c_str()), 0);
-    const std::string home = kWorkDir + "/home-simulate-rebuild";
-    fs::remove_all(home);
-    fs::create_directories(home);
-    fs::create_directories(gltest::screensDir());
-    ASSERT_EQ(::setenv("HOME", home.c_str(), 1), 0);
+    const std::string home = freshHome("home-simulate-rebuild");
     // Two inverters in a row: named as the inverter, its outputs the other way round.
     const std::string followerNetlist = home + "/follower.netlist";
     const std::string follower = home + "/follower.json";
@@ -273,17 +278,7 @@ TEST(SimulateModeGl, ARunOfTheCircuitBeforeIsNotShownAsCurrent) {
     std::vector<std::string> shots;
     bool shotWanted = false;
     double t = 1.0;
-    const auto next = [&](std::function<void(InteractiveApp&)> step) {
-        loop.at(t, [&loop, step] {
-            InteractiveApp& app = *loop.app;
-            step(app);
-            double x = 0.0;
-            double y = 0.0;
-            app.input->cursorPos(x, y);
-            app.input->handleCursor(x + 1.0, y);
-        });
-        t += 0.5;
-    };
+    const auto next = [&](std::function<void(InteractiveApp&)> step) { schedule(loop, t, std::move(step)); };
     const auto shot = [&](const std::string& name) {
         next([&shots, &shotWanted, name](InteractiveApp&) {
             shots.push_back(name);
