@@ -121,7 +121,7 @@ std::shared_ptr<wy::ui::DockWidget> SimPanel::registerPanel(const std::string& i
 void SimPanel::buildTransport() {
     // The buttons must stay in sight in a narrow column: the slider leaves first, the labels elide, and
     // the run side moves to a second row before anything would scroll.
-    auto bar = std::make_shared<WrappingRow>();
+    auto bar = std::make_shared<wy::ui::WrappingRow>();
     bar->setContentsMargins(4, 0, 4, 0);
     bar->setSpacing(4);
     bar->horizontalPolicy = wy::ui::SizePolicy::Expanding;

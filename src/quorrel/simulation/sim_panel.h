@@ -11,7 +11,6 @@
 
 #include "hidable_button.h"
 #include "wave_grid.h"
-#include "wrapping_row.h"
 
 #include "morl/signals.h"
 #include "wyui/box_layout.h"
@@ -21,6 +20,7 @@
 #include "wyui/slider.h"
 #include "wyui/spin_box.h"
 #include "wyui/text_edit.h"
+#include "wyui/wrapping_row.h"
 
 #include <chrono>
 #include <cstdint>

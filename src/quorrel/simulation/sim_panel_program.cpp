@@ -104,7 +104,7 @@ void SimPanel::buildAnalyzerPanel() {
         alive_);
 
     // Like the transport bar, the toolbar wraps its sending buttons to a second row in a narrow column.
-    auto toolbar = std::make_shared<WrappingRow>();
+    auto toolbar = std::make_shared<wy::ui::WrappingRow>();
     toolbar->setContentsMargins(0, 0, 0, 0);
     toolbar->setSpacing(6);
     toolbar->horizontalPolicy = wy::ui::SizePolicy::Expanding;

@@ -11,28 +11,28 @@
 #include <cstdint>
 #include <vector>
 
-namespace editor {
+namespace wy::ui {
 
-class WrappingRow : public wy::ui::HBoxLayout {
+class WrappingRow : public HBoxLayout {
 public:
     // Children from this index on form the second row when the row wraps; 0 or past the end: never.
     std::size_t wrapAt = 0;
     // Children that leave the row, all together, when it is too narrow for them at their minimum.
-    std::vector<const wy::ui::Widget*> droppable;
+    std::vector<const Widget*> droppable;
 
     // Rows the last layout used: 1 or 2.
     int rows() const { return rows_; }
     // True when the last layout left the child out of the row.
-    bool isDropped(const wy::ui::Widget* child) const;
+    bool isDropped(const Widget* child) const;
 
-    void resize(const wy::Size& offered) override;
+    void resize(const Size& offered) override;
     // One row at every child's preferred width; as high as the rows the last layout used.
-    wy::Size sizeHint() override;
+    Size sizeHint() override;
     // The width of the wrapped rows with the droppable children left out.
-    wy::Size minimumSizeHint() override;
-    void render(wy::IRenderer& renderer, const wy::Rect& clip) override;
-    std::shared_ptr<wy::ui::Widget> childAt(const wy::Pos& p) override;
-    void collectFocusChain(std::vector<wy::ui::Widget*>& chain) override;
+    Size minimumSizeHint() override;
+    void render(IRenderer& renderer, const Rect& clip) override;
+    std::shared_ptr<Widget> childAt(const Pos& p) override;
+    void collectFocusChain(std::vector<Widget*>& chain) override;
 
 private:
     struct Item {
@@ -56,4 +56,4 @@ private:
     std::vector<bool> dropped_;
 };
 
-} // namespace editor
+} // namespace wy::ui

@@ -1,7 +1,7 @@
 // The row that keeps its buttons in sight: plain widgets of known widths stand for the buttons, an
 // eliding label (narrower at its minimum than at its preferred width) and the slider; no skin, so
 // style units are pixels.
-#include "wrapping_row.h"
+#include "wyui/wrapping_row.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using editor::WrappingRow;
+using wy::ui::WrappingRow;
 
 class Box : public wy::ui::Widget {
 public:

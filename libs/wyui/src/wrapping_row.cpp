@@ -1,44 +1,23 @@
 // WrappingRow: a row whose buttons stay in sight in a narrow column.
-#include "wrapping_row.h"
+#include "wyui/wrapping_row.h"
 
+#include <algorithm>
+
+#include "layout_util.h"
 #include "wyui/renderer.h"
 #include "wyui/skin.h"
 
-#include <algorithm>
-#include <limits>
-
-namespace editor {
+namespace wy::ui {
 
 namespace {
 
-std::int32_t toInt(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
-
-std::int32_t pixels(std::int32_t styleUnits, const wy::ui::Skin* skin) {
-    const double scale = skin == nullptr ? 1.0 : static_cast<double>(skin->uiScale);
-    return toInt(static_cast<std::int64_t>(static_cast<double>(styleUnits) * scale + 0.5));
-}
-
-wy::Size minOf(wy::ui::Widget& w) {
-    const wy::Size hint = w.minimumSizeHint();
-    return {std::max(hint.width, w.minimumSize.width), std::max(hint.height, w.minimumSize.height)};
-}
-
-wy::Size prefOf(wy::ui::Widget& w) {
-    const wy::Size hint = w.sizeHint();
-    return {std::max({hint.width, w.preferredSize.width, w.minimumSize.width}),
-            std::max({hint.height, w.preferredSize.height, w.minimumSize.height})};
-}
-
-void moveTo(wy::ui::Widget& w, wy::Pos target) {
-    if (target != w.pos) w.moveBy({target.x - w.pos.x, target.y - w.pos.y});
+std::int32_t pixels(std::int32_t styleUnits, const Skin* skin) {
+    return detail::styleToPixels(styleUnits, detail::scaleOf(skin));
 }
 
 } // namespace
 
-bool WrappingRow::isDropped(const wy::ui::Widget* child) const {
+bool WrappingRow::isDropped(const Widget* child) const {
     for (std::size_t i = 0; i < children.size() && i < dropped_.size(); ++i)
         if (children[i].get() == child) return dropped_[i];
     return false;
@@ -51,13 +30,13 @@ bool WrappingRow::droppableChild(std::size_t i) const {
 std::vector<WrappingRow::Item> WrappingRow::measureItems() {
     std::vector<Item> items(children.size());
     for (std::size_t i = 0; i < children.size(); ++i) {
-        wy::ui::Widget& c = *children[i];
-        const wy::Size m = minOf(c);
-        const wy::Size p = prefOf(c);
+        Widget& c = *children[i];
+        const Size m = detail::minOf(c);
+        const Size p = detail::prefOf(c);
         items[i].min = m.width;
         items[i].pref = std::max(p.width, m.width);
         // A stretch has no width but shares the spare room; a hidden button has none and no gap.
-        items[i].present = p.width > 0 || c.horizontalPolicy == wy::ui::SizePolicy::Expanding;
+        items[i].present = p.width > 0 || c.horizontalPolicy == SizePolicy::Expanding;
     }
     return items;
 }
@@ -78,23 +57,24 @@ std::int64_t WrappingRow::rowMinimum(const std::vector<Item>& items, std::size_t
 
 std::int64_t WrappingRow::rowHeight() {
     std::int64_t height = 0;
-    for (const auto& child : children) height = std::max<std::int64_t>(height, prefOf(*child).height);
+    for (const auto& child : children) height = std::max<std::int64_t>(height, detail::prefOf(*child).height);
     return height;
 }
 
-wy::Size WrappingRow::sizeHint() {
-    wy::Size hint = HBoxLayout::sizeHint();
+Size WrappingRow::sizeHint() {
+    Size hint = HBoxLayout::sizeHint();
     const std::int64_t rowsHeight = rowHeight() * rows_ + std::int64_t{pixels(spacing, skin)} * (rows_ - 1);
-    hint.height = toInt(rowsHeight + pixels(margins.top, skin) + pixels(margins.bottom, skin));
+    hint.height = detail::clampToInt(rowsHeight + pixels(margins.top, skin) + pixels(margins.bottom, skin));
     return hint;
 }
 
-wy::Size WrappingRow::minimumSizeHint() {
+Size WrappingRow::minimumSizeHint() {
     const std::vector<Item> items = measureItems();
     const std::size_t split = wrapAt == 0 || wrapAt >= children.size() ? children.size() : wrapAt;
     const std::int64_t width =
         std::max(rowMinimum(items, 0, split, false), rowMinimum(items, split, children.size(), false));
-    return {toInt(width + pixels(margins.left, skin) + pixels(margins.right, skin)), sizeHint().height};
+    return {detail::clampToInt(width + pixels(margins.left, skin) + pixels(margins.right, skin)),
+            sizeHint().height};
 }
 
 void WrappingRow::layoutRow(const std::vector<Item>& items, std::size_t from, std::size_t to,
@@ -111,7 +91,7 @@ void WrappingRow::layoutRow(const std::vector<Item>& items, std::size_t from, st
         if (!inRow(i)) continue;
         allotted[i] = items[i].min;
         want += items[i].pref - items[i].min;
-        if (children[i]->horizontalPolicy == wy::ui::SizePolicy::Expanding)
+        if (children[i]->horizontalPolicy == SizePolicy::Expanding)
             stretchTotal += std::max<std::int64_t>(children[i]->stretch, 1);
     }
     // Towards the preferred widths first (labels show more of their text), then to what expands.
@@ -136,7 +116,7 @@ void WrappingRow::layoutRow(const std::vector<Item>& items, std::size_t from, st
         std::int64_t handed = 0;
         std::size_t last = to;
         for (std::size_t i = from; i < to; ++i) {
-            if (!inRow(i) || children[i]->horizontalPolicy != wy::ui::SizePolicy::Expanding) continue;
+            if (!inRow(i) || children[i]->horizontalPolicy != SizePolicy::Expanding) continue;
             const std::int64_t add = std::max<std::int64_t>(children[i]->stretch, 1) * surplus / stretchTotal;
             allotted[i] += add;
             handed += add;
@@ -148,34 +128,33 @@ void WrappingRow::layoutRow(const std::vector<Item>& items, std::size_t from, st
     const std::int64_t gap = pixels(spacing, skin);
     std::int64_t cursor = x;
     for (std::size_t i = from; i < to; ++i) {
-        wy::ui::Widget& c = *children[i];
+        Widget& c = *children[i];
         if (!inRow(i)) {
             dropped_[i] = items[i].present;
-            c.pos = {toInt(x), toInt(y)};
+            c.pos = {detail::clampToInt(x), detail::clampToInt(y)};
             c.resize({0, 0});
             c.size = {0, 0};
             continue;
         }
-        const wy::Size p = prefOf(c);
-        const std::int64_t cross = c.verticalPolicy == wy::ui::SizePolicy::Expanding
-                                       ? height
-                                       : std::min<std::int64_t>(p.height, height);
-        c.pos = {toInt(cursor), toInt(y)};
-        c.resize({toInt(allotted[i]), toInt(cross)});
+        const Size p = detail::prefOf(c);
+        const std::int64_t cross =
+            c.verticalPolicy == SizePolicy::Expanding ? height : std::min<std::int64_t>(p.height, height);
+        c.pos = {detail::clampToInt(cursor), detail::clampToInt(y)};
+        c.resize({detail::clampToInt(allotted[i]), detail::clampToInt(cross)});
         const std::int64_t mainOffset = std::max<std::int64_t>(0, (allotted[i] - c.size.width) / 2);
         const std::int64_t crossOffset = std::max<std::int64_t>(0, (height - c.size.height) / 2);
-        moveTo(c, {toInt(cursor + mainOffset), toInt(y + crossOffset)});
+        detail::moveTo(c, {detail::clampToInt(cursor + mainOffset), detail::clampToInt(y + crossOffset)});
         cursor += allotted[i] + gap;
     }
 }
 
-void WrappingRow::resize(const wy::Size& offered) {
+void WrappingRow::resize(const Size& offered) {
     const std::vector<Item> items = measureItems();
     dropped_.assign(children.size(), false);
     const std::int64_t left = pixels(margins.left, skin);
     const std::int64_t right = pixels(margins.right, skin);
     const std::int64_t top = pixels(margins.top, skin);
-    const wy::Size least = minimumSizeHint();
+    const Size least = minimumSizeHint();
     const std::int64_t width = std::max<std::int64_t>(offered.width > 0 ? offered.width : sizeHint().width,
                                                       std::max(least.width, minimumSize.width));
     const std::int64_t inner = width - left - right;
@@ -191,7 +170,8 @@ void WrappingRow::resize(const wy::Size& offered) {
     rows_ = rows;
 
     const std::int64_t rowH = rowHeight();
-    size = {toInt(width), toInt(std::max<std::int64_t>(sizeHint().height, minimumSize.height))};
+    size = {detail::clampToInt(width),
+            detail::clampToInt(std::max<std::int64_t>(sizeHint().height, minimumSize.height))};
     if (rows == 1) {
         layoutRow(items, 0, n, firstWithDroppable, pos.x + left, pos.y + top, inner, rowH);
     } else {
@@ -202,23 +182,14 @@ void WrappingRow::resize(const wy::Size& offered) {
     layoutDirty = false;
 }
 
-void WrappingRow::render(wy::IRenderer& renderer, const wy::Rect& clip) {
-    const std::int64_t x0 = std::max<std::int64_t>(pos.x, clip.x);
-    const std::int64_t y0 = std::max<std::int64_t>(pos.y, clip.y);
-    const std::int64_t x1 =
-        std::min<std::int64_t>(std::int64_t{pos.x} + size.width, std::int64_t{clip.x} + clip.width);
-    const std::int64_t y1 =
-        std::min<std::int64_t>(std::int64_t{pos.y} + size.height, std::int64_t{clip.y} + clip.height);
-    if (x1 <= x0 || y1 <= y0) return;
-    const wy::Rect visible{toInt(x0), toInt(y0), toInt(x1 - x0), toInt(y1 - y0)};
-    renderer.pushClip(visible.x, visible.y, visible.width, visible.height);
-    draw(wy::ui::PaintContext{&renderer, visible});
-    renderer.popClip();
+void WrappingRow::render(IRenderer& renderer, const Rect& clip) {
+    if (!detail::renderOwnRect(*this, renderer, clip)) return;
+    // Children get the incoming clip, as in any box layout; the dropped ones are not drawn.
     for (std::size_t i = 0; i < children.size(); ++i)
         if (i >= dropped_.size() || !dropped_[i]) children[i]->render(renderer, clip);
 }
 
-std::shared_ptr<wy::ui::Widget> WrappingRow::childAt(const wy::Pos& p) {
+std::shared_ptr<Widget> WrappingRow::childAt(const Pos& p) {
     if (!Widget::contains(p)) return nullptr;
     for (std::size_t i = children.size(); i-- > 0;) {
         if (i < dropped_.size() && dropped_[i]) continue;
@@ -228,9 +199,9 @@ std::shared_ptr<wy::ui::Widget> WrappingRow::childAt(const wy::Pos& p) {
     return shared_from_this();
 }
 
-void WrappingRow::collectFocusChain(std::vector<wy::ui::Widget*>& chain) {
+void WrappingRow::collectFocusChain(std::vector<Widget*>& chain) {
     for (std::size_t i = 0; i < children.size(); ++i)
         if (i >= dropped_.size() || !dropped_[i]) children[i]->collectFocusChain(chain);
 }
 
-} // namespace editor
+} // namespace wy::ui
