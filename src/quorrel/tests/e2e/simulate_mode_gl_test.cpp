@@ -102,6 +102,16 @@ const std::string& status(InteractiveApp& app) {
     return app.simPanel->statusLabels.at(0)->text;
 }
 
+// Clicks row `mode` of the mode selector's open list.
+void clickModeRow(InteractiveApp& app, int mode) {
+    const auto list = app.menuBar->modeSelector->popup();
+    ASSERT_TRUE(list && list->size.height > 0);
+    const int x = list->pos.x + list->size.width / 2;
+    const int y = list->pos.y + 2 + mode * list->itemHeight + list->itemHeight / 2;
+    ASSERT_EQ(list->rowAt({x, y}), mode);
+    clickAt(app, x, y);
+}
+
 // A fresh home folder of this name under the work folder, made HOME for the run.
 std::string freshHome(const std::string& name) {
     const std::string home = kWorkDir + "/" + name;
@@ -162,14 +172,7 @@ TEST(SimulateModeGl, ADrawingBroughtInWhileSimulatingIsSimulated) {
 
     // Simulate, from the mode selector's list.
     next([](InteractiveApp& app) { click(app, *app.menuBar->modeSelector); });
-    next([](InteractiveApp& app) {
-        const auto list = app.menuBar->modeSelector->popup();
-        ASSERT_TRUE(list && list->size.height > 0);
-        const int x = list->pos.x + list->size.width / 2;
-        const int y = list->pos.y + 2 + kSimulate * list->itemHeight + list->itemHeight / 2;
-        ASSERT_EQ(list->rowAt({x, y}), kSimulate);
-        clickAt(app, x, y);
-    });
+    next([](InteractiveApp& app) { clickModeRow(app, kSimulate); });
     // File -> Open.
     next([](InteractiveApp& app) {
         ASSERT_EQ(app.editor->simulationMode, kSimulate);
@@ -299,13 +302,7 @@ TEST(SimulateModeGl, ARunOfTheCircuitBeforeIsNotShownAsCurrent) {
     };
 
     next([](InteractiveApp& app) { click(app, *app.menuBar->modeSelector); });
-    next([](InteractiveApp& app) {
-        const auto list = app.menuBar->modeSelector->popup();
-        ASSERT_TRUE(list && list->size.height > 0);
-        const int x = list->pos.x + list->size.width / 2;
-        const int y = list->pos.y + 2 + kSimulate * list->itemHeight + list->itemHeight / 2;
-        clickAt(app, x, y);
-    });
+    next([](InteractiveApp& app) { clickModeRow(app, kSimulate); });
     // The follower drawn from its netlist and kept as a drawing of its own.
     next([](InteractiveApp& app) {
         ASSERT_EQ(app.editor->simulationMode, kSimulate);
