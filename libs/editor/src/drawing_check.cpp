@@ -315,13 +315,7 @@ void repairLevels(std::vector<std::unique_ptr<Context>>& contexts, const FileIds
         root.parent = InvalidIndex;
     }
 
-    std::vector<std::uint32_t> holder(contexts.size(), InvalidIndex); // lowest other level placing it
-    for (std::uint32_t h = 0; h < contexts.size(); ++h) {
-        if (!contexts[h]) continue;
-        for (const Component& k : contexts[h]->components)
-            if (placed(k) && k.context_index != h)
-                holder[k.context_index] = std::min(holder[k.context_index], h);
-    }
+    const std::vector<std::uint32_t> holder = lowestPlacingLevels(contexts);
     for (std::uint32_t i = 1; i < contexts.size(); ++i) {
         if (!contexts[i] || contexts[i]->parent == InvalidIndex || live(contexts[i]->parent)) continue;
         // A kept level is reached, so some level other than itself places it.
@@ -454,6 +448,19 @@ void repairParents(std::vector<std::unique_ptr<Context>>& contexts, const FileId
 const DenseIds* FileIds::of(std::uint32_t context) const {
     const auto it = elements.find(context);
     return it == elements.end() ? nullptr : &it->second;
+}
+
+std::vector<std::uint32_t> lowestPlacingLevels(const std::vector<std::unique_ptr<Context>>& contexts) {
+    std::vector<std::uint32_t> holder(contexts.size(), InvalidIndex);
+    for (std::uint32_t h = 0; h < contexts.size(); ++h) {
+        if (!contexts[h]) continue;
+        for (const Component& k : contexts[h]->components) {
+            if (k.valid() && k.type == ComponentType::Group && k.context_index < contexts.size() &&
+                contexts[k.context_index] && k.context_index != h)
+                holder[k.context_index] = std::min(holder[k.context_index], h);
+        }
+    }
+    return holder;
 }
 
 void repairDocument(std::vector<std::unique_ptr<Context>>& contexts, std::vector<GroupDef>& defs,

@@ -61,6 +61,10 @@ struct DrawingCheck {
 void repairDocument(std::vector<std::unique_ptr<Context>>& contexts, std::vector<GroupDef>& defs,
                     DrawingCheck& result, const FileIds* fileIds = nullptr);
 
+// Per level, the lowest other live level holding a Group placement of it (InvalidIndex where none
+// does): the parent a level takes when its own is missing or leads back to it.
+std::vector<std::uint32_t> lowestPlacingLevels(const std::vector<std::unique_ptr<Context>>& contexts);
+
 // Checks and repairs the contexts in place (null slots are free). The element indices must already be
 // inside their tables (checkContextIndices) and the root must have no parent. Stops at the first
 // refusal.

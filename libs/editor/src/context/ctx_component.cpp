@@ -2,6 +2,7 @@
 // group's contents and definition when it was their last placement), and the two type inversions.
 #include "editor/context.h"
 
+#include "editor/drawing_check.h"
 #include "editor/workspace.h"
 
 #include "core/contract.h"
@@ -56,14 +57,7 @@ std::vector<bool> reachedFrom(const Workspace& ws, std::uint32_t start) {
 // none, as a load repairs them: an edited drawing saves as it loads.
 void adoptOrphans(Workspace& ws) {
     const auto live = [&](std::uint32_t i) { return i < ws.contexts.size() && ws.contexts[i]; };
-    std::vector<std::uint32_t> holder(ws.contexts.size(), InvalidIndex);
-    for (std::uint32_t h = 0; h < ws.contexts.size(); ++h) {
-        if (!ws.contexts[h]) continue;
-        for (const Component& g : ws.contexts[h]->components) {
-            if (g.valid() && g.type == ComponentType::Group && live(g.context_index) && g.context_index != h)
-                holder[g.context_index] = std::min(holder[g.context_index], h);
-        }
-    }
+    const std::vector<std::uint32_t> holder = lowestPlacingLevels(ws.contexts);
     for (std::uint32_t i = 0; i < ws.contexts.size(); ++i) {
         Context* level = ws.contexts[i].get();
         if (level && level->parent != InvalidIndex && !live(level->parent))
