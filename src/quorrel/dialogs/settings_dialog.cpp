@@ -80,17 +80,21 @@ std::shared_ptr<wy::ui::CheckBox> makeCheckBox(const char* key, bool checked) {
 }
 
 // Under the scale field: the restart warning while the value differs from the saved one, else a grey
-// note while this run uses another scale than the saved one, else nothing.
+// note while this run uses another scale than the saved one, saying why, else nothing.
 struct ScaleNote {
     std::shared_ptr<wy::ui::Label> label;
     int savedPercent;
     int effectivePercent;
+    bool fromCommandLine;
 
     void operator()(int value) const {
         if (value != savedPercent) {
             show(kWarning, text("settings.restart_required"));
         } else if (savedPercent != effectivePercent) {
-            show(kNote, core::tr("settings.ui_scale_overridden", std::to_string(effectivePercent) + " %"));
+            // Without a scale on the command line the saved one differs because it was changed since
+            // the start, and a run keeps the scale it started with.
+            const char* key = fromCommandLine ? "settings.ui_scale_overridden" : "settings.ui_scale_kept";
+            show(kNote, core::tr(key, std::to_string(effectivePercent) + " %"));
         } else {
             label->setText("");
         }
@@ -168,7 +172,8 @@ std::shared_ptr<FormDialog> showSettingsDialog(uikit::WyuiRuntime& runtime, cons
         context.ui_scale_in_effect > 0.0f ? percentOf(context.ui_scale_in_effect) : savedPercent;
     auto scale = makeSpinBox(kMinScalePercent, kMaxScalePercent, kScaleStep, " %", savedPercent);
     dialog->addRow(text("settings.ui_scale"), scale);
-    const ScaleNote scaleNote{makeStyledLabel("", kWarning), savedPercent, effectivePercent};
+    const ScaleNote scaleNote{makeStyledLabel("", kWarning), savedPercent, effectivePercent,
+                              context.ui_scale_from_command_line};
     dialog->addRow("", scaleNote.label);
     scaleNote(scale->value);
     scale->valueChanged.connect(scaleNote);

@@ -37,6 +37,9 @@ struct SettingsContext {
     bool undo_forced_off = false;   // the configuration keeps the history off whatever the switch says
     std::uint64_t undo_entries = 0; // records the history holds now
     std::uint64_t undo_bytes = 0;   // bytes the history uses now
+    // The scale in effect was given on the command line; otherwise it is the scale this run started
+    // with, which a change saved since then replaces only at the next start.
+    bool ui_scale_from_command_line = false;
 };
 
 // What OK hands back. Fields in this order.

@@ -492,6 +492,7 @@ void MainMenuBar::openPreferences() {
     context.undo_memory_limit_mb = ed->settings.undo_memory_limit_mb;
     context.beautify_json = ed->settings.beautify_json;
     context.ui_scale_in_effect = uiScaleInEffect;
+    context.ui_scale_from_command_line = uiScaleFromCommandLine;
     context.undo_forced_off = ed->disable_recording;
     context.undo_entries = ed->history.entries.size();
     context.undo_bytes = ed->history.memoryUsage();

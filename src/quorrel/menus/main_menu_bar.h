@@ -119,7 +119,8 @@ public:
     void buildAddMenu();
 
     // Fields in this order.
-    float uiScaleInEffect = 0.0f; // this run's UI scale, set by the owner after construction
+    float uiScaleInEffect = 0.0f;        // this run's UI scale, set by the owner after construction
+    bool uiScaleFromCommandLine = false; // whether that scale was given on the command line
     std::shared_ptr<ChromeRow> row;
     std::shared_ptr<wy::ui::MenuBar> leftBar;  // File, Edit, Tools, View
     std::shared_ptr<wy::ui::MenuBar> rightBar; // Select, Add, Help

@@ -74,6 +74,7 @@ void buildPanels(InteractiveApp& app) {
         [&sim] { sim.togglePanel(2); }, [&app] { toggleFocusMode(app, 1); },
         [&app] { toggleFocusMode(app, 2); });
     app.menuBar->uiScaleInEffect = app.scaleInEffect;
+    app.menuBar->uiScaleFromCommandLine = app.scaleFromCommandLine;
 
     host.attachToRoot();
     app.toolShelf = std::make_unique<editor::ToolShelf>(runtime, ed, host);

@@ -87,6 +87,7 @@ void loadSettings(InteractiveApp& app, const CommandLineOptions& options, std::e
     app.savedUiScale = app.settings.ui_scale;
     const float storedScale = usableUiScale(app.settings, app.settingsFile, defaults.ui_scale, errOf(app));
     app.scaleInEffect = options.scaleGiven ? options.scale : storedScale;
+    app.scaleFromCommandLine = options.scaleGiven;
     outOf(app) << "UI scale: " << app.scaleInEffect;
     if (options.scaleGiven)
         outOf(app) << " (this run only; config.json keeps " << app.savedUiScale << ")\n";

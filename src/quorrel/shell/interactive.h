@@ -61,6 +61,7 @@ struct InteractiveApp {
     SettingsFile settingsFile; // its path (empty without a home folder) and the text made at start-up
     float savedUiScale = 2.0f;
     float scaleInEffect = 2.0f; // the command line's scale when given, else the saved one
+    bool scaleFromCommandLine = false;
     // The stored sizes and view scale this run uses: a value that is not positive runs with its default
     // while the file keeps it.
     float viewScale = 1.0f;

@@ -65,6 +65,7 @@ TEST(SettingsTexts, EveryKeyHasAnEnglishTextWithItsPlaceholders) {
         {"settings.ui_font_size", {}},
         {"settings.restart_required", {}},
         {"settings.ui_scale_overridden", {"%1"}},
+        {"settings.ui_scale_kept", {"%1"}},
         {"settings.undo", {}},
         {"settings.undo_enabled", {}},
         {"settings.undo_forced_off", {}},
@@ -104,6 +105,7 @@ protected:
         : catalog({{"en",
                     {{"settings.restart_required", "Restart needed"},
                      {"settings.ui_scale_overridden", "This run uses %1"},
+                     {"settings.ui_scale_kept", "This run keeps %1"},
                      {"settings.undo_usage", "%1 records, %2"},
                      {"common.ok", "OK"}}}},
                   "en") {
@@ -229,17 +231,33 @@ TEST_F(SettingsDialog, ScaleNote) {
         float inEffect;
         int shown;
         std::vector<Step> steps; // the first is the state at opening
+        bool fromCommandLine = false;
     };
     const std::vector<Case> cases = {
         {"same scale", 1.5f, 1.5f, 150, {{150, "", {}}, {175, "Restart needed", kOrange}, {150, "", {}}}},
-        {"overridden",
+        {"same scale, given on the command line",
+         1.5f,
+         1.5f,
+         150,
+         {{150, "", {}}, {175, "Restart needed", kOrange}, {150, "", {}}},
+         true},
+        {"given on the command line",
          1.5f,
          2.0f,
          150,
          {{150, "This run uses 200 %", kGrey},
           {175, "Restart needed", kOrange},
           {150, "This run uses 200 %", kGrey},
-          {200, "Restart needed", kOrange}}},
+          {200, "Restart needed", kOrange}},
+         true},
+        // No scale on the command line: the saved one was changed after this run started.
+        {"changed since the start",
+         1.5f,
+         2.0f,
+         150,
+         {{150, "This run keeps 200 %", kGrey},
+          {175, "Restart needed", kOrange},
+          {150, "This run keeps 200 %", kGrey}}},
         {"nothing in effect", 1.5f, 0.0f, 150, {{150, "", {}}}},
         {"negative in effect", 1.5f, -1.0f, 150, {{150, "", {}}}},
         {"a half added, then truncated", 1.254f, 1.254f, 125, {{125, "", {}}}},
@@ -253,6 +271,7 @@ TEST_F(SettingsDialog, ScaleNote) {
         SCOPED_TRACE(c.name);
         context.ui_scale = c.saved;
         context.ui_scale_in_effect = c.inEffect;
+        context.ui_scale_from_command_line = c.fromCommandLine;
         open();
         auto scale = field<wy::ui::SpinBox>(0);
         auto note = field<wy::ui::Label>(1);
@@ -263,6 +282,7 @@ TEST_F(SettingsDialog, ScaleNote) {
             scale->setValue(step.value);
             EXPECT_EQ(note->text, step.text);
             if (step.colour) {
+                EXPECT_EQ(note->objectName, *step.colour == kGrey ? "settings_note" : "settings_warning");
                 EXPECT_EQ(colourOf(*note), *step.colour);
             }
         }

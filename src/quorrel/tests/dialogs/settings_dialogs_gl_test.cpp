@@ -88,6 +88,10 @@ TEST_F(SettingsDialogsGl, Settings) {
     auto scaleNote = std::dynamic_pointer_cast<wy::ui::Label>(dialog->form->rows.at(1).field);
     auto fontNote = std::dynamic_pointer_cast<wy::ui::Label>(dialog->form->rows.at(3).field);
     ASSERT_TRUE(scaleNote && fontNote);
+    // No scale on the command line: the saved one was changed while this run kept its own.
+    EXPECT_EQ(scaleNote->text, "This session keeps 200 % until a restart applies the saved scale");
+    EXPECT_GE(scaleNote->size.width, scaleNote->sizeHint().width) << "the note is not cut";
+    EXPECT_LE(scaleNote->pos.x + scaleNote->size.width, dialog->pos.x + dialog->size.width);
     EXPECT_TRUE(hasColour(image, *scaleNote, 0x9a, 0xa0, 0xa6, 2)) << "the grey override note";
     EXPECT_FALSE(hasColour(image, *scaleNote, 0xd9, 0x8b, 0x6a, 2));
     EXPECT_TRUE(hasColour(image, *fontNote, 0xd9, 0x8b, 0x6a, 2)) << "the restart warning";

@@ -954,6 +954,7 @@ TEST_F(EndToEndGl, NonPositiveStoredValuesRunWithDefaults) {
         EXPECT_EQ(app.window->height(), 738);
         EXPECT_FLOAT_EQ(app.logicalSize.x, 1280.0f);
         EXPECT_EQ(app.menuBar->uiScaleInEffect, 2.0f);
+        EXPECT_FALSE(app.menuBar->uiScaleFromCommandLine);
         EXPECT_TRUE(app.runtime->freetypeLoaded()) << "the interface font at the default size";
         app.window->requestClose();
     });

@@ -216,6 +216,7 @@ TEST(SimulateModeGl, ADrawingBroughtInWhileSimulatingIsSimulated) {
     next([](InteractiveApp& app) {
         EXPECT_EQ(app.editor->documentPath, kInverter);
         EXPECT_FALSE(app.editor->isModified());
+        EXPECT_TRUE(app.menuBar->uiScaleFromCommandLine) << "the run's scale was given with --dpi";
     });
     truthTableAndRun("recent");
 

@@ -21,6 +21,7 @@
 #include "editor/record_delta.h"
 #include "wyui/combo_box.h"
 #include "wyui/form_layout.h"
+#include "wyui/label.h"
 #include "wyui/menu.h"
 #include "wyui/menu_bar.h"
 #include "wyui/menu_popup.h"
@@ -693,6 +694,31 @@ TEST_F(MenuBarTest, PreferencesWriteTheSettingsCopyAndApplyTheHistoryLimits) {
     EXPECT_FLOAT_EQ(ed().settings.ui_scale, 1.25f);
     EXPECT_EQ(ed().settings.undo_history_limit, 2u);
     EXPECT_EQ(ed().history.entries.size(), 2u) << "the limits applied";
+}
+
+// A scale saved during the run applies at the next start; the note under the field says so and names
+// no command line that was not given.
+TEST_F(MenuBarTest, AScaleSavedDuringTheRunIsNotCalledACommandLineScale) {
+    make();
+    const auto noteAfterSaving = [&](bool fromCommandLine) {
+        menu->uiScaleInEffect = 1.0f;
+        menu->uiScaleFromCommandLine = fromCommandLine;
+        ed().settings.ui_scale = 1.0f;
+        choose(editMenu(), "Preferences...");
+        auto dialog = topWindow<editor::FormDialog>();
+        std::dynamic_pointer_cast<wy::ui::SpinBox>(dialog->form->rows.at(0).field)->setValue(150);
+        std::dynamic_pointer_cast<wy::ui::PushButton>(dialog->buttons->children.at(0))->clicked.emit();
+        EXPECT_FLOAT_EQ(ed().settings.ui_scale, 1.5f);
+        choose(editMenu(), "Preferences...");
+        dialog = topWindow<editor::FormDialog>();
+        const auto note = std::dynamic_pointer_cast<wy::ui::Label>(dialog->form->rows.at(1).field);
+        EXPECT_EQ(note->objectName, "settings_note");
+        const std::string text = note->text;
+        dialog->done(0);
+        return text;
+    };
+    EXPECT_EQ(noteAfterSaving(false), core::tr("settings.ui_scale_kept", "100 %"));
+    EXPECT_EQ(noteAfterSaving(true), core::tr("settings.ui_scale_overridden", "100 %"));
 }
 
 TEST_F(MenuBarTest, EntriesThatOpenAWindow) {
