@@ -123,9 +123,7 @@ public:
           links(s.links_.data()->field), channels(s.channels_.data()), lists(s.lists_.data()),
           switches(s.transistorLinks_.data()), states(s.switchStates_.data()),
           extraStart(s.extraStart_.data()), extraEndings(s.extraEndings_.data()), marks(s.walkMarks_.data()),
-          members(s.members_.data()), frames(s.frames_.data()), reachMarks(s.reachMarks_.data()),
-          nodeCount(s.queued.size()), pairs(s.pairsSymmetric_), walkStamp(s.walkStamp_),
-          reachStamp(s.reachStamp_) {}
+          members(s.members_.data()), frames(s.frames_.data()), pairs(s.pairsSymmetric_), sim(s) {}
 
     // The rank a member gives its group: its conducting rails, else its pulls, else its value.
     // Looked up rather than tested in turn: which of these hold varies from node to node without a
@@ -151,7 +149,9 @@ public:
     template <class Enqueue>
     void recomputeSource(std::uint32_t n, int rank, Enqueue enqueue) const {
         apply(n, knownRankValue(rank), enqueue);
-        const std::uint32_t reached = nextStamp(reachStamp, [&] { std::fill_n(reachMarks, nodeCount, 0); });
+        std::uint32_t* const reachMarks = sim.reachMarks_.data();
+        const std::uint32_t reached =
+            nextStamp(sim.reachStamp_, [&] { std::fill(sim.reachMarks_.begin(), sim.reachMarks_.end(), 0); });
         const std::uint32_t end = links[(n + 1) * FieldCount + ChannelsAt];
         // Recomputing a group may switch transistors at the source: each entry is read as it is now.
         for (std::uint32_t pos = links[n * FieldCount + ChannelsAt]; pos < end; ++pos) {
@@ -188,7 +188,8 @@ public:
                 return;
             }
         }
-        const std::uint32_t stamp = nextStamp(walkStamp, [&] { std::fill_n(marks, nodeCount, 0); });
+        const std::uint32_t stamp =
+            nextStamp(sim.walkStamp_, [&] { std::fill(sim.walkMarks_.begin(), sim.walkMarks_.end(), 0); });
         std::size_t memberCount = 0;
         const auto join = [&](std::uint32_t m) {
             if (marks[m] == stamp) return false;
@@ -298,11 +299,8 @@ public:
     std::uint32_t* const marks;
     std::uint32_t* const members;
     WalkFrame* const frames;
-    std::uint32_t* const reachMarks;
-    const std::size_t nodeCount;
     const bool pairs;
-    std::uint32_t& walkStamp;
-    std::uint32_t& reachStamp;
+    Simulation& sim; // for the stamps and the rarely used scratch
 };
 
 Simulation::Simulation(Circuit& c) : circuit(&c), queued(c.nodes.size(), 0), inGroup(c.nodes.size(), 0) {
@@ -625,6 +623,12 @@ void Simulation::runPasses(std::uint32_t* queue, std::uint32_t* following, std::
                     passes.recomputeSource(n, rank, enqueue);
                     continue;
                 }
+            }
+            // A group of its own, as recomputeGroup would find it: most recomputations are, and
+            // this short cut leaves the loop's values in registers.
+            if (links[n * FieldCount + SignalOn] == 0) {
+                passes.apply(n, knownRankValue(passes.rankOf(n)), enqueue);
+                continue;
             }
             passes.template recomputeGroup<Sources>(n, enqueue, [](std::uint32_t) {});
         }

@@ -12,13 +12,13 @@
 #include "morl/netlist/reader.h"
 #include "morl/proxy.h"
 #include "morl/truth_table_run.h"
+#include "property_cases.h"
 #include "test_circuits.h"
 #include "test_netlists.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <string>
@@ -381,16 +381,8 @@ PassTree randomPassTree(std::uint32_t seed) {
     return tree;
 }
 
-std::uint32_t caseCount() {
-    if (const char* text = std::getenv("QUORREL_PASS_TREE_CASES"); text && *text) {
-        const long count = std::strtol(text, nullptr, 10);
-        if (count > 0) return static_cast<std::uint32_t>(count);
-    }
-    return 600;
-}
-
 TEST(PassLogicProperty, RandomPassTreesMatchAStaticEvaluation) {
-    const std::uint32_t cases = caseCount();
+    const std::uint32_t cases = morl_test::propertyCases("QUORREL_PASS_TREE_CASES", 600);
     std::uint32_t skipped = 0;
     for (std::uint32_t seed = 1; seed <= cases; ++seed) {
         PassTree tree = randomPassTree(seed);

@@ -9,11 +9,11 @@
 // It runs 300 circuits; set QUORREL_SETTLE_ORDER_CASES to run any other number
 // (QUORREL_SETTLE_ORDER_CASES=20000 for a long run).
 #include "morl/headless.h"
+#include "property_cases.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <numeric>
 #include <random>
@@ -446,16 +446,8 @@ Outcome run(const std::string& netlist, const std::string& signals) {
     return o;
 }
 
-std::uint32_t caseCount() {
-    if (const char* text = std::getenv("QUORREL_SETTLE_ORDER_CASES"); text && *text) {
-        const long count = std::strtol(text, nullptr, 10);
-        if (count > 0) return static_cast<std::uint32_t>(count);
-    }
-    return 300;
-}
-
 TEST(SettleOrderProperty, GeneratedCircuitsSettleAlikeHoweverWritten) {
-    const std::uint32_t cases = caseCount();
+    const std::uint32_t cases = morl_test::propertyCases("QUORREL_SETTLE_ORDER_CASES", 300);
     std::uint64_t checked = 0;
     std::uint32_t deepest = 0;
     std::uint32_t released = 0;
