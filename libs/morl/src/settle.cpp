@@ -123,7 +123,8 @@ public:
           links(s.links_.data()->field), channels(s.channels_.data()), lists(s.lists_.data()),
           switches(s.transistorLinks_.data()), states(s.switchStates_.data()),
           extraStart(s.extraStart_.data()), extraEndings(s.extraEndings_.data()), marks(s.walkMarks_.data()),
-          members(s.members_.data()), frames(s.frames_.data()), pairs(s.pairsSymmetric_), sim(s) {}
+          members(s.members_.data()), frames(s.frames_.data()), sourcePins(s.sourcePins_.data()),
+          pairs(s.pairsSymmetric_), sim(s) {}
 
     // The rank a member gives its group: its conducting rails, else its pulls, else its value.
     // Looked up rather than tested in turn: which of these hold varies from node to node without a
@@ -137,7 +138,7 @@ public:
     // The rank of a source (DrivenLow or DrivenHigh), or 0 for any other node: a source pin is a
     // source only while it is driven.
     int sourceRank(std::uint32_t n) const {
-        if (__builtin_expect(links[n * FieldCount + SourcePin] == 0, 1)) return 0;
+        if (__builtin_expect(sourcePins[n] == 0, 1)) return 0;
         const Node& node = nodes[n];
         const unsigned pulls = ownBits(node) & 3u;
         return !node.driven || pulls == 0 ? 0 : (pulls & 1u) ? DrivenLowRank : DrivenHighRank;
@@ -299,6 +300,7 @@ public:
     std::uint32_t* const marks;
     std::uint32_t* const members;
     WalkFrame* const frames;
+    const std::uint8_t* const sourcePins;
     const bool pairs;
     Simulation& sim; // for the stamps and the rarely used scratch
 };
@@ -354,7 +356,7 @@ void Simulation::rewire() {
 
     // An input with a channel to a rail is a pin the circuit drives itself; one without signal
     // entries is alone in its group anyway, so only the others are source pins.
-    std::vector<std::uint8_t> sourcePin(nodeCount, 0);
+    sourcePins_.assign(nodeCount, 0);
     hasSourcePins_ = false;
     for (const std::uint32_t n : c.inputs) {
         if (n <= SupplyNode || n >= nodeCount) continue;
@@ -365,8 +367,8 @@ void Simulation::rewire() {
             toRail = toRail || other <= SupplyNode;
             toSignal = toSignal || (other > SupplyNode && other != InvalidIndex);
         }
-        sourcePin[n] = !toRail && toSignal ? 1 : 0;
-        hasSourcePins_ = hasSourcePins_ || sourcePin[n];
+        sourcePins_[n] = !toRail && toSignal ? 1 : 0;
+        hasSourcePins_ = hasSourcePins_ || sourcePins_[n];
     }
 
     // Reused, so that copying again after a cold reset allocates nothing.
@@ -400,8 +402,7 @@ void Simulation::rewire() {
         appendNodes(node.dependent);
         links.field[Rise] = checkedCount(lists_.size(), "list entries");
         appendNodes(node.left_dependent);
-        if (hasSourcePins_) addSwitchedEnds(node, lists_.size() - node.left_dependent.size(), sourcePin);
-        links.field[SourcePin] = sourcePin[n];
+        if (hasSourcePins_) addSwitchedEnds(node, lists_.size() - node.left_dependent.size());
         links_.push_back(links);
     }
     NodeLinks end{};
@@ -466,8 +467,7 @@ void Simulation::rewire() {
     inputCount_ = c.inputs.size();
 }
 
-void Simulation::addSwitchedEnds(const Node& node, std::size_t from,
-                                 const std::vector<std::uint8_t>& sourcePin) {
+void Simulation::addSwitchedEnds(const Node& node, std::size_t from) {
     // A rising gate names c1 only, which as a source is never queued: the other side of each switch
     // it closes follows c1's entry, where it stands when c1 is a rail.
     const Circuit& c = *circuit;
@@ -476,7 +476,7 @@ void Simulation::addSwitchedEnds(const Node& node, std::size_t from,
     lists_.resize(from);
     for (const std::uint32_t d : risers_) {
         lists_.push_back(d);
-        if (!sourcePin[d]) continue;
+        if (!sourcePins_[d]) continue;
         for (const std::uint32_t ti : node.gates) {
             const Transistor& t = c.transistors[ti];
             if (t.c1 == d && t.c2 > SupplyNode && t.c2 < nodeCount && t.c2 != d) lists_.push_back(t.c2);

@@ -211,17 +211,18 @@ private:
     // A node's hot record, 32 bytes and aligned so that none straddles two cache lines: where its
     // signal channel entries start in `channels_` (they end where the next node's start); how many
     // of its channel entries conduct now, to a signal node, to the ground rail and to the supply
-    // rail; whether it is a source pin (see above); then where its gates, dependent (fall) and left_dependent
-    // (rise) lists start in `lists_` (the rise list ends where the next node's gates start; after each
-    // left_dependent entry that is a source pin it names the c2 of every transistor the node gates whose c1
-    // that is). A node none of whose signal entries conducts is a group of its own, found without reading
-    // them; a node that changes finds its lists in the record already read for its group.
+    // rail; a spare field; then where its gates, dependent (fall) and left_dependent (rise) lists
+    // start in `lists_` (the rise list ends where the next node's gates start; after each
+    // left_dependent entry that is a source pin it names the c2 of every transistor the node gates
+    // with that pin as c1). A node none of whose signal entries conducts is a group of its own,
+    // found without reading them; a node that changes finds its lists in the record already read
+    // for its group.
     enum Field : std::uint32_t {
         ChannelsAt = 0,
         SignalOn = 1,
         GroundOn = 2,
         SupplyOn = 3,
-        SourcePin = 4, // an input with signal channels and none to a rail: a source while driven
+        Spare = 4,
         Gates = 5,
         Fall = 6,
         Rise = 7,
@@ -264,7 +265,7 @@ private:
     void collect(std::uint32_t node);
     // rewire's rise list of `node`, copied into lists_ from `from` on, gains after each source pin
     // the other ends of the switches that the node closes at it.
-    void addSwitchedEnds(const Node& node, std::size_t from, const std::vector<std::uint8_t>& sourcePin);
+    void addSwitchedEnds(const Node& node, std::size_t from);
 
     std::vector<NodeLinks> links_; // one per node, and one more
     // Every node's channel entries to signal nodes, node after node, in `channels` order: the
@@ -274,12 +275,15 @@ private:
     std::vector<std::uint32_t> channels_;
     std::vector<std::uint32_t> lists_;  // every node's gates, dependent and rise lists
     std::vector<std::uint32_t> risers_; // rewire's scratch
+    // Per node: 1 for an input with signal channels and none to a rail, a source while driven. Apart
+    // from the records, so that the check of every queued node reads a byte the cache holds.
+    std::vector<std::uint8_t> sourcePins_;
     std::vector<TransistorLinks> transistorLinks_;
     std::vector<std::uint16_t> switchStates_;
     std::vector<std::uint32_t> extraStart_; // per transistor, and one more: its entries in extraEndings_
     std::vector<Ending> extraEndings_;
     bool pairsSymmetric_ = false;     // every transistor's signal entries are its two ends, each once
-    bool hasSourcePins_ = false;      // some node's SourcePin is 1
+    bool hasSourcePins_ = false;      // some node is a source pin
     std::size_t inputCount_ = 0;      // the circuit's input count when the copy was taken
     std::uint64_t changeStamp_ = 0;   // the circuit's stamp when the copy was taken
     std::size_t transistorCount_ = 0; // and its transistor count
