@@ -152,8 +152,7 @@ void queueAll(Circuit& c, Simulation& sim, std::uint64_t) {
 
 void driveInput(Circuit& c, Simulation& sim, std::uint32_t input, bool high) {
     const std::uint32_t n = c.inputs[input];
-    c.nodes[n].pullup = high;
-    c.nodes[n].pulldown = !high;
+    morl_test::drive(c, n, high);
     sim.queueNode(n);
 }
 

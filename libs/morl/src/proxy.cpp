@@ -26,13 +26,10 @@ void Proxy::driveInputs(std::uint64_t bits, std::uint64_t mask) {
         const std::uint32_t m = c.inputs[i];
         Node& node = c.nodes.at(m);
         const unsigned bit = i % 64;
-        if ((mask >> bit) & 1) {
-            node.pullup = (bits >> bit) & 1;
-            node.pulldown = !node.pullup;
-        } else {
-            node.pullup = false;
-            node.pulldown = false;
-        }
+        if ((mask >> bit) & 1)
+            node.drive((bits >> bit) & 1);
+        else
+            node.release();
         simulation->queueNode(m);
     }
     simulation->settle();
@@ -61,16 +58,12 @@ bool Proxy::read(std::uint32_t node) const {
 
 void Proxy::write(std::uint32_t node, bool value) {
     if (node == InvalidIndex) return;
-    Node& n = simulation->circuit->nodes.at(node);
-    n.pullup = value;
-    n.pulldown = !value;
+    simulation->circuit->nodes.at(node).drive(value);
 }
 
 void Proxy::clear(std::uint32_t node) {
     if (node == InvalidIndex) return;
-    Node& n = simulation->circuit->nodes.at(node);
-    n.pullup = false;
-    n.pulldown = false;
+    simulation->circuit->nodes.at(node).release();
 }
 
 void Proxy::writeInput(std::uint32_t input, bool value) {
@@ -83,11 +76,7 @@ void Proxy::clearInput(std::uint32_t input) {
 
 void Proxy::clearInputs() {
     Circuit& c = *simulation->circuit;
-    for (std::uint32_t m : c.inputs) {
-        Node& n = c.nodes.at(m);
-        n.pullup = false;
-        n.pulldown = false;
-    }
+    for (std::uint32_t m : c.inputs) c.nodes.at(m).release();
 }
 
 bool Proxy::readInput(std::uint32_t input) const {

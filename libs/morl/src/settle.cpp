@@ -1,7 +1,8 @@
 // Settling a switch-level circuit: group collection, recomputation and the pass loop.
 //
 // The passes recompute exactly the nodes, in exactly the order, that the per-node lists of the
-// circuit ask for; what is faster is how they get there. The lists are copied into flat arrays, a
+// circuit ask for (with the source rule of driven inputs, see Simulation); what is faster is how
+// they get there. The lists are copied into flat arrays, a
 // node's channel entries carry the other end and the conduction of their transistor, and each node
 // counts its conducting entries to signal nodes and to each rail: so a group's rails are known
 // without visiting its rail entries, and a node without a conducting signal entry is a group of its
@@ -113,15 +114,17 @@ std::uint32_t nextStamp(std::uint32_t& counter, Clear clear) {
 
 } // namespace
 
-// The hot part of settling, over raw views of the circuit records and the adjacency, so that the
-// compiler keeps them in registers across the byte stores of values and conduction.
+// The hot part of settling, over raw views of the circuit records, the adjacency and the scratch,
+// so that the compiler keeps them in registers across the byte stores of values and conduction.
 class Simulation::Passes {
 public:
     explicit Passes(Simulation& s)
         : nodes(s.circuit->nodes.data()), transistors(s.circuit->transistors.data()),
           links(s.links_.data()->field), channels(s.channels_.data()), lists(s.lists_.data()),
           switches(s.transistorLinks_.data()), states(s.switchStates_.data()),
-          extraStart(s.extraStart_.data()), extraEndings(s.extraEndings_.data()) {}
+          extraStart(s.extraStart_.data()), extraEndings(s.extraEndings_.data()), marks(s.walkMarks_.data()),
+          members(s.members_.data()), frames(s.frames_.data()), sourcePins(s.sourcePins_.data()),
+          pairs(s.pairsSymmetric_), sim(s) {}
 
     // The rank a member gives its group: its conducting rails, else its pulls, else its value.
     // Looked up rather than tested in turn: which of these hold varies from node to node without a
@@ -133,20 +136,74 @@ public:
     }
 
     // The rank of a source (DrivenLow or DrivenHigh), or 0 for any other node: a source pin is a
-    // source only while it is driven, that is while a pull is set.
+    // source only while it is driven.
     int sourceRank(std::uint32_t n) const {
-        if (__builtin_expect(links[n * FieldCount + SourcePin] == 0, 1)) return 0;
-        const unsigned pulls = ownBits(nodes[n]) & 3u;
-        return pulls == 0 ? 0 : (pulls & 1u) ? DrivenLowRank : DrivenHighRank;
+        if (__builtin_expect(sourcePins[n] == 0, 1)) return 0;
+        const Node& node = nodes[n];
+        const unsigned pulls = ownBits(node) & 3u;
+        return !node.driven || pulls == 0 ? 0 : (pulls & 1u) ? DrivenLowRank : DrivenHighRank;
     }
 
-    // A source does not join groups, so whatever its value or a switching transistor at it would
-    // have reached through its group is reached here: every node it conducts to is queued.
+    // A source recomputed: it takes its driven value, then every group it conducts to that is not
+    // a source is recomputed, each once, in the order of its entries: a group walk does not enter
+    // a source, so a change of its drive reaches them only so.
     template <class Enqueue>
-    void queueConducting(std::uint32_t n, Enqueue enqueue) const {
+    void recomputeSource(std::uint32_t n, int rank, Enqueue enqueue) const {
+        apply(n, knownRankValue(rank), enqueue);
+        std::uint32_t* const reachMarks = sim.reachMarks_.data();
+        const std::uint32_t reached =
+            nextStamp(sim.reachStamp_, [&] { std::fill(sim.reachMarks_.begin(), sim.reachMarks_.end(), 0); });
         const std::uint32_t end = links[(n + 1) * FieldCount + ChannelsAt];
-        for (std::uint32_t pos = links[n * FieldCount + ChannelsAt]; pos < end; ++pos)
-            if (channels[pos] & 1) enqueue(channels[pos] >> 1);
+        // Recomputing a group may switch transistors at the source: each entry is read as it is now.
+        for (std::uint32_t pos = links[n * FieldCount + ChannelsAt]; pos < end; ++pos) {
+            if (!(channels[pos] & 1)) continue;
+            const std::uint32_t other = channels[pos] >> 1;
+            if (reachMarks[other] == reached || sourceRank(other) != 0) continue;
+            recomputeGroup<true>(other, enqueue, [&](std::uint32_t m) { reachMarks[m] = reached; });
+        }
+    }
+
+    // Recomputes the group of signal node n, which is not a source, and gives its value to every
+    // member, each of which `visit` sees.
+    template <bool Sources, class Enqueue, class Visit>
+    void recomputeGroup(std::uint32_t n, Enqueue enqueue, Visit visit) const {
+        const std::uint32_t signalOn = links[n * FieldCount + SignalOn];
+        if (signalOn == 0) {
+            // A group of its own: the walk would find nothing else.
+            apply(n, knownRankValue(rankOf(n)), enqueue);
+            visit(n);
+            return;
+        }
+        if (signalOn == 1 && pairs) {
+            // One conducting entry, to m: when m has only that one too (the same transistor seen
+            // from its other end), the group is the pair, in the walk's order n, m.
+            std::uint32_t pos = links[n * FieldCount + ChannelsAt];
+            while (!(channels[pos] & 1)) ++pos;
+            const std::uint32_t m = channels[pos] >> 1;
+            if (links[m * FieldCount + SignalOn] == 1 && (!Sources || sourceRank(m) == 0)) {
+                const bool v = knownRankValue(std::max(rankOf(n), rankOf(m)));
+                apply(n, v, enqueue);
+                apply(m, v, enqueue);
+                visit(n);
+                visit(m);
+                return;
+            }
+        }
+        const std::uint32_t stamp =
+            nextStamp(sim.walkStamp_, [&] { std::fill(sim.walkMarks_.begin(), sim.walkMarks_.end(), 0); });
+        std::size_t memberCount = 0;
+        const auto join = [&](std::uint32_t m) {
+            if (marks[m] == stamp) return false;
+            marks[m] = stamp;
+            members[memberCount++] = m;
+            return true;
+        };
+        join(n);
+        const bool v = knownRankValue(walk<Sources>(n, NothingRank, frames, join));
+        for (std::size_t k = 0; k < memberCount; ++k) {
+            apply(members[k], v, enqueue);
+            visit(members[k]);
+        }
     }
 
     // The depth-first walk over conducting entries from `start`, which join(start) has just made a
@@ -240,6 +297,12 @@ public:
     std::uint16_t* const states;
     const std::uint32_t* const extraStart;
     const Ending* const extraEndings;
+    std::uint32_t* const marks;
+    std::uint32_t* const members;
+    WalkFrame* const frames;
+    const std::uint8_t* const sourcePins;
+    const bool pairs;
+    Simulation& sim; // for the stamps and the rarely used scratch
 };
 
 Simulation::Simulation(Circuit& c) : circuit(&c), queued(c.nodes.size(), 0), inGroup(c.nodes.size(), 0) {
@@ -257,6 +320,7 @@ Simulation::Simulation(Circuit& c) : circuit(&c), queued(c.nodes.size(), 0), inG
     members_.resize(n);
     walkMarks_.assign(n, 0);
     frames_.resize(n);
+    reachMarks_.assign(n, 0);
     rewire();
 }
 
@@ -290,6 +354,23 @@ void Simulation::rewire() {
         return other > SupplyNode && (other >= nodeCount || other == n) ? InvalidIndex : other;
     };
 
+    // An input with a channel to a rail is a pin the circuit drives itself; one without signal
+    // entries is alone in its group anyway, so only the others are source pins.
+    sourcePins_.assign(nodeCount, 0);
+    hasSourcePins_ = false;
+    for (const std::uint32_t n : c.inputs) {
+        if (n <= SupplyNode || n >= nodeCount) continue;
+        bool toRail = false;
+        bool toSignal = false;
+        for (std::uint32_t ti : c.nodes[n].channels) {
+            const std::uint32_t other = otherEnd(c.transistors[checkTransistor(ti)], n);
+            toRail = toRail || other <= SupplyNode;
+            toSignal = toSignal || (other > SupplyNode && other != InvalidIndex);
+        }
+        sourcePins_[n] = !toRail && toSignal ? 1 : 0;
+        hasSourcePins_ = hasSourcePins_ || sourcePins_[n];
+    }
+
     // Reused, so that copying again after a cold reset allocates nothing.
     links_.clear();
     channels_.clear();
@@ -321,25 +402,13 @@ void Simulation::rewire() {
         appendNodes(node.dependent);
         links.field[Rise] = checkedCount(lists_.size(), "list entries");
         appendNodes(node.left_dependent);
+        if (hasSourcePins_) addSwitchedEnds(node, lists_.size() - node.left_dependent.size());
         links_.push_back(links);
     }
     NodeLinks end{};
     end.field[ChannelsAt] = checkedCount(channels_.size(), "channel entries");
     end.field[Gates] = checkedCount(lists_.size(), "list entries");
     links_.push_back(end);
-
-    // An input with a channel to a rail is a pin the circuit drives itself; one without signal
-    // entries is alone in its group anyway, so only the others are marked.
-    hasSourcePins_ = false;
-    for (const std::uint32_t n : c.inputs) {
-        if (n <= SupplyNode || n >= nodeCount) continue;
-        bool toRail = false;
-        for (std::uint32_t ti : c.nodes[n].channels)
-            toRail = toRail || otherEnd(c.transistors[checkTransistor(ti)], n) <= SupplyNode;
-        const bool pin = !toRail && links_[n].field[ChannelsAt] != links_[n + 1].field[ChannelsAt];
-        links_[n].field[SourcePin] = pin ? 1 : 0;
-        hasSourcePins_ = hasSourcePins_ || pin;
-    }
 
     // Where each transistor's entries are, so that switching it updates them and their counts. The
     // spare counter is a field the passes never read (the last record's SignalOn); the spare
@@ -396,6 +465,23 @@ void Simulation::rewire() {
     changeStamp_ = c.changeStamp();
     transistorCount_ = transistorCount;
     inputCount_ = c.inputs.size();
+}
+
+void Simulation::addSwitchedEnds(const Node& node, std::size_t from) {
+    // A rising gate names c1 only, which as a source is never queued: the other side of each switch
+    // it closes follows c1's entry, where it stands when c1 is a rail.
+    const Circuit& c = *circuit;
+    const std::size_t nodeCount = c.nodes.size();
+    risers_.assign(lists_.begin() + static_cast<std::ptrdiff_t>(from), lists_.end());
+    lists_.resize(from);
+    for (const std::uint32_t d : risers_) {
+        lists_.push_back(d);
+        if (!sourcePins_[d]) continue;
+        for (const std::uint32_t ti : node.gates) {
+            const Transistor& t = c.transistors[ti];
+            if (t.c1 == d && t.c2 > SupplyNode && t.c2 < nodeCount && t.c2 != d) lists_.push_back(t.c2);
+        }
+    }
 }
 
 void Simulation::checkNode(std::uint32_t node) const {
@@ -461,13 +547,18 @@ void Simulation::recomputeNode(std::uint32_t node) {
     computeGroup(node);
     const bool v = groupValue();
     const Passes passes(*this);
-    const auto enqueue = [this](std::uint32_t n) {
-        if (queued[n]) return;
+    const auto enqueue = [this, &passes](std::uint32_t n) {
+        if (queued[n] || passes.sourceRank(n) != 0) return; // nothing in the circuit changes a source
         queued[n] = 1;
         next.push_back(n);
     };
+    const std::uint32_t source = group.size() == 1 ? group[0] : InvalidIndex;
+    if (const int rank = source == InvalidIndex ? 0 : passes.sourceRank(source)) {
+        // As a pass does; the groups around the source are walked with the settle's scratch.
+        passes.recomputeSource(source, rank, enqueue);
+        return;
+    }
     for (std::uint32_t m : group) passes.apply(m, v, enqueue);
-    if (group.size() == 1 && passes.sourceRank(group[0]) != 0) passes.queueConducting(group[0], enqueue);
 }
 
 bool Simulation::groupValue() const {
@@ -501,21 +592,20 @@ void Simulation::settle() {
 
 template <bool Sources>
 void Simulation::runPasses(std::uint32_t* queue, std::uint32_t* following, std::size_t count) {
-    const std::size_t nodeCount = queued.size();
     const Passes passes(*this);
-    std::uint32_t* const links = passes.links;
-    std::uint32_t* const marks = walkMarks_.data();
-    std::uint32_t* const members = members_.data();
-    WalkFrame* const frames = frames_.data();
     const Node* const nodes = passes.nodes;
-    const std::uint32_t* const channels = passes.channels;
-    const bool pairs = pairsSymmetric_;
+    const std::uint32_t* const links = passes.links;
     const std::size_t limit = passLimit();
     for (std::size_t pass = 0; pass < limit && count > 0; ++pass) {
         const std::uint32_t stamp =
             nextStamp(passStamp_, [&] { std::fill(queuedFor_.begin(), queuedFor_.end(), 0); });
         std::size_t followingCount = 0;
         const auto enqueue = [&](std::uint32_t n) {
+            // Nothing in the circuit changes a source: the lists' other entries cover what switched
+            // at one.
+            if constexpr (Sources) {
+                if (passes.sourceRank(n) != 0) return;
+            }
             std::uint32_t& queuedFor = queuedFor_[n];
             if (queuedFor == stamp) return;
             queuedFor = stamp;
@@ -528,44 +618,19 @@ void Simulation::runPasses(std::uint32_t* queue, std::uint32_t* following, std::
             const std::uint32_t n = queue[i];
             if (n <= SupplyNode) continue; // a rail's group is empty
             if constexpr (Sources) {
-                // Its neighbours are queued after its value is applied, which may switch
-                // transistors at itself.
-                if (const int driven = passes.sourceRank(n)) {
-                    passes.apply(n, knownRankValue(driven), enqueue);
-                    passes.queueConducting(n, enqueue);
+                // Only queued from outside: its drive may have changed.
+                if (const int rank = passes.sourceRank(n)) {
+                    passes.recomputeSource(n, rank, enqueue);
                     continue;
                 }
             }
-            const std::uint32_t signalOn = links[n * FieldCount + SignalOn];
-            if (signalOn == 0) {
-                // A group of its own: the walk would find nothing else.
+            // A group of its own, as recomputeGroup would find it: most recomputations are, and
+            // this short cut leaves the loop's values in registers.
+            if (links[n * FieldCount + SignalOn] == 0) {
                 passes.apply(n, knownRankValue(passes.rankOf(n)), enqueue);
                 continue;
             }
-            if (signalOn == 1 && pairs) {
-                // One conducting entry, to m: when m has only that one too (the same transistor
-                // seen from its other end), the group is the pair, in the walk's order n, m.
-                std::uint32_t pos = links[n * FieldCount + ChannelsAt];
-                while (!(channels[pos] & 1)) ++pos;
-                const std::uint32_t m = channels[pos] >> 1;
-                if (links[m * FieldCount + SignalOn] == 1 && (!Sources || passes.sourceRank(m) == 0)) {
-                    const bool v = knownRankValue(std::max(passes.rankOf(n), passes.rankOf(m)));
-                    passes.apply(n, v, enqueue);
-                    passes.apply(m, v, enqueue);
-                    continue;
-                }
-            }
-            const std::uint32_t walkStamp = nextStamp(walkStamp_, [&] { std::fill_n(marks, nodeCount, 0); });
-            std::size_t memberCount = 0;
-            const auto join = [&](std::uint32_t m) {
-                if (marks[m] == walkStamp) return false;
-                marks[m] = walkStamp;
-                members[memberCount++] = m;
-                return true;
-            };
-            join(n);
-            const bool v = knownRankValue(passes.template walk<Sources>(n, NothingRank, frames, join));
-            for (std::size_t k = 0; k < memberCount; ++k) passes.apply(members[k], v, enqueue);
+            passes.template recomputeGroup<Sources>(n, enqueue, [](std::uint32_t) {});
         }
         std::swap(queue, following);
         count = followingCount;

@@ -46,10 +46,7 @@ namespace {
 void driveInputs(Circuit& circuit, Simulation& sim, std::uint32_t combination) {
     for (std::size_t j = 0; j < circuit.inputs.size(); ++j) {
         const std::uint32_t m = circuit.inputs[j];
-        Node& node = circuit.nodes.at(m);
-        const bool high = (combination >> j) & 1;
-        node.pullup = high;
-        node.pulldown = !high;
+        circuit.nodes.at(m).drive((combination >> j) & 1);
         sim.queueNode(m);
     }
 }

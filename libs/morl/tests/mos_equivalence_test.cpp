@@ -28,7 +28,7 @@ using morl_test::CircuitSketch;
 class ReferenceSimulation {
 public:
     explicit ReferenceSimulation(Circuit& c)
-        : c_(c), queued_(c.nodes.size(), 0), inGroup_(c.nodes.size(), 0) {}
+        : c_(c), queued_(c.nodes.size(), 0), inGroup_(c.nodes.size(), 0), reached_(c.nodes.size(), 0) {}
 
     void queueNode(std::uint32_t n) {
         if (queued_.at(n)) return;
@@ -84,57 +84,88 @@ private:
         }
     }
 
-    // An input with a pull set, a channel to another signal node and none to a rail holds its
-    // node: DrivenLow or DrivenHigh; Nothing for every other node.
-    GroupLevel sourceLevel(std::uint32_t n) const {
-        const morl::mos::Node& node = c_.nodes[n];
-        if (!node.pulldown && !node.pullup) return GroupLevel::Nothing;
-        if (std::find(c_.inputs.begin(), c_.inputs.end(), n) == c_.inputs.end()) return GroupLevel::Nothing;
+    // An input with a channel to another signal node and none to a rail.
+    bool sourcePin(std::uint32_t n) const {
+        if (n <= morl::mos::SupplyNode || n >= c_.nodes.size()) return false;
+        if (std::find(c_.inputs.begin(), c_.inputs.end(), n) == c_.inputs.end()) return false;
         bool toSignal = false;
-        for (std::uint32_t ti : node.channels) {
-            const morl::mos::Transistor& t = c_.transistors[ti];
-            const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
-            if (other <= morl::mos::SupplyNode) return GroupLevel::Nothing;
-            toSignal = toSignal || (other < c_.nodes.size() && other != n);
-        }
-        if (!toSignal) return GroupLevel::Nothing;
-        return node.pulldown ? GroupLevel::DrivenLow : GroupLevel::DrivenHigh;
-    }
-
-    void recompute(std::uint32_t n) {
-        for (std::uint32_t m : group_) inGroup_[m] = 0;
-        group_.clear();
-        level_ = GroupLevel::Nothing;
-        const GroupLevel driven = n > morl::mos::SupplyNode ? sourceLevel(n) : GroupLevel::Nothing;
-        if (driven != GroupLevel::Nothing) {
-            group_.push_back(n);
-            inGroup_[n] = 1;
-            level_ = driven;
-        } else if (n > morl::mos::SupplyNode) {
-            addToGroup(n);
-        }
-        const bool v = level_ == GroupLevel::WasHigh || level_ == GroupLevel::PulledUp ||
-                       level_ == GroupLevel::DrivenHigh || level_ == GroupLevel::Supply;
-        for (std::uint32_t m : group_) {
-            morl::mos::Node& member = c_.nodes[m];
-            if (member.value == v) continue;
-            member.value = v;
-            for (std::uint32_t ti : member.gates) c_.transistors[ti].on = v != c_.transistors[ti].pmos;
-            for (std::uint32_t d : v ? member.left_dependent : member.dependent) queueNode(d);
-        }
-        // A source reaches its neighbours only by queuing them.
-        if (driven == GroupLevel::Nothing) return;
         for (std::uint32_t ti : c_.nodes[n].channels) {
             const morl::mos::Transistor& t = c_.transistors[ti];
             const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
-            if (t.on && other > morl::mos::SupplyNode && other < c_.nodes.size() && other != n)
-                queueNode(other);
+            if (other <= morl::mos::SupplyNode) return false;
+            toSignal = toSignal || (other < c_.nodes.size() && other != n);
+        }
+        return toSignal;
+    }
+
+    // A source pin driven with a pull set holds its node: DrivenLow or DrivenHigh; Nothing for
+    // every other node.
+    GroupLevel sourceLevel(std::uint32_t n) const {
+        const morl::mos::Node& node = c_.nodes[n];
+        if (!node.driven || (!node.pulldown && !node.pullup) || !sourcePin(n)) return GroupLevel::Nothing;
+        return node.pulldown ? GroupLevel::DrivenLow : GroupLevel::DrivenHigh;
+    }
+
+    // Nothing in the circuit changes a source, so none is queued.
+    void queueUnlessSource(std::uint32_t n) {
+        if (n >= c_.nodes.size() || sourceLevel(n) == GroupLevel::Nothing) queueNode(n);
+    }
+
+    void setValue(std::uint32_t m, bool v) {
+        morl::mos::Node& member = c_.nodes[m];
+        if (member.value == v) return;
+        member.value = v;
+        for (std::uint32_t ti : member.gates) c_.transistors[ti].on = v != c_.transistors[ti].pmos;
+        if (!v) {
+            for (std::uint32_t d : member.dependent) queueUnlessSource(d);
+            return;
+        }
+        for (std::uint32_t d : member.left_dependent) {
+            queueUnlessSource(d);
+            if (!sourcePin(d)) continue;
+            // A rising gate names only c1; where that is a source pin, the other sides follow it.
+            for (std::uint32_t ti : member.gates) {
+                const morl::mos::Transistor& t = c_.transistors[ti];
+                if (t.c1 == d && t.c2 > morl::mos::SupplyNode && t.c2 < c_.nodes.size() && t.c2 != d)
+                    queueUnlessSource(t.c2);
+            }
+        }
+    }
+
+    // The group of n (no source) takes its value.
+    void recomputeGroup(std::uint32_t n) {
+        for (std::uint32_t m : group_) inGroup_[m] = 0;
+        group_.clear();
+        level_ = GroupLevel::Nothing;
+        addToGroup(n);
+        const bool v = level_ == GroupLevel::WasHigh || level_ == GroupLevel::PulledUp ||
+                       level_ == GroupLevel::DrivenHigh || level_ == GroupLevel::Supply;
+        for (std::uint32_t m : group_) setValue(m, v);
+    }
+
+    void recompute(std::uint32_t n) {
+        if (n <= morl::mos::SupplyNode) return;
+        const GroupLevel driven = sourceLevel(n);
+        if (driven == GroupLevel::Nothing) {
+            recomputeGroup(n);
+            return;
+        }
+        // A source takes its drive, and every group it conducts to is recomputed at once, once.
+        setValue(n, driven == GroupLevel::DrivenHigh);
+        std::fill(reached_.begin(), reached_.end(), 0);
+        for (std::uint32_t ti : c_.nodes[n].channels) {
+            const morl::mos::Transistor& t = c_.transistors[ti];
+            const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
+            if (!t.on || other <= morl::mos::SupplyNode || other >= c_.nodes.size() || other == n) continue;
+            if (reached_[other] || sourceLevel(other) != GroupLevel::Nothing) continue;
+            recomputeGroup(other);
+            for (std::uint32_t m : group_) reached_[m] = 1;
         }
     }
 
     Circuit& c_;
     std::vector<std::uint32_t> current_, next_, group_;
-    std::vector<std::uint8_t> queued_, inGroup_;
+    std::vector<std::uint8_t> queued_, inGroup_, reached_;
     GroupLevel level_ = GroupLevel::Nothing;
 };
 
@@ -154,9 +185,10 @@ public:
     void simulateInputs(std::uint64_t bits, std::uint64_t mask) override {
         for (std::size_t i = 0; i < c_.inputs.size(); ++i) {
             morl::mos::Node& node = c_.nodes.at(c_.inputs[i]);
-            const bool driven = (mask >> (i % 64)) & 1;
-            node.pullup = driven && ((bits >> (i % 64)) & 1);
-            node.pulldown = driven && !node.pullup;
+            if ((mask >> (i % 64)) & 1)
+                node.drive((bits >> (i % 64)) & 1);
+            else
+                node.release();
             sim_.queueNode(c_.inputs[i]);
         }
         sim_.settle();
@@ -164,11 +196,8 @@ public:
     std::uint32_t inputsCount() const override { return static_cast<std::uint32_t>(c_.inputs.size()); }
     std::uint32_t outputsCount() const override { return static_cast<std::uint32_t>(c_.outputs.size()); }
     bool read(std::uint32_t node) const override { return node != InvalidIndex && c_.nodes.at(node).value; }
-    void write(std::uint32_t node, bool value) override {
-        c_.nodes.at(node).pullup = value;
-        c_.nodes.at(node).pulldown = !value;
-    }
-    void clear(std::uint32_t node) override { c_.nodes.at(node).pullup = c_.nodes.at(node).pulldown = false; }
+    void write(std::uint32_t node, bool value) override { c_.nodes.at(node).drive(value); }
+    void clear(std::uint32_t node) override { c_.nodes.at(node).release(); }
     void writeInput(std::uint32_t input, bool value) override { write(c_.inputs.at(input), value); }
     void clearInput(std::uint32_t input) override { clear(c_.inputs.at(input)); }
     void clearInputs() override {
@@ -526,12 +555,9 @@ TEST(SettleEquivalenceTest, PublicStepsMatchSettle) {
         std::mt19937 random(seed);
         for (int step = 0; step < 40; ++step) {
             const std::uint64_t bits = random();
-            for (Circuit* c : {&bySettle, &bySteps}) {
-                for (std::size_t i = 0; i < c->inputs.size(); ++i) {
-                    c->nodes[c->inputs[i]].pullup = (bits >> i) & 1;
-                    c->nodes[c->inputs[i]].pulldown = !((bits >> i) & 1);
-                }
-            }
+            for (Circuit* c : {&bySettle, &bySteps})
+                for (std::size_t i = 0; i < c->inputs.size(); ++i)
+                    c->nodes[c->inputs[i]].drive((bits >> i) & 1);
             for (std::uint32_t m : circuit.inputs) {
                 settling.queueNode(m);
                 stepping.queueNode(m);

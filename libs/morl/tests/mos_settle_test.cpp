@@ -492,7 +492,8 @@ TEST(SettleTest, GroupValueOfEveryLevel) {
 // A driven input with a channel to another signal node and none to a rail.
 bool isSource(const Circuit& c, std::uint32_t n) {
     const auto& node = c.nodes[n];
-    if ((!node.pullup && !node.pulldown) || std::find(c.inputs.begin(), c.inputs.end(), n) == c.inputs.end())
+    if (!node.driven || (!node.pullup && !node.pulldown) ||
+        std::find(c.inputs.begin(), c.inputs.end(), n) == c.inputs.end())
         return false;
     bool toSignal = false;
     for (std::uint32_t ti : node.channels) {
@@ -526,7 +527,11 @@ TEST(SettleTest, GroupWalkVisitsInRecursiveDepthFirstOrder) {
         morl_test::RandomCircuitShape shape;
         shape.nodes = 1 + random() % 30;
         shape.transistors = random() % 80;
-        const Circuit c = morl_test::randomCircuit(trial, shape);
+        Circuit c = morl_test::randomCircuit(trial, shape);
+        // Inputs driven in every other trial, so that sources stop the walk; else their pulls are
+        // their own.
+        if (trial % 2)
+            for (std::uint32_t in : c.inputs) drive(c, in, random() % 2 != 0);
         Circuit walked = c;
         Simulation sim(walked);
         const auto total = static_cast<std::uint32_t>(c.nodes.size());

@@ -1,21 +1,24 @@
 // Pass logic between driven inputs: an input the circuit cannot drive itself is a source, so pass
-// trees settle to their answer; a pin with a channel to a rail stays a pull the circuit overrides.
+// trees settle to their answer, a ripple from a source as fast as one from a rail, and two sources
+// joined by a switch keep their drives; a pin with a channel to a rail stays a pull the circuit
+// overrides; a released input is an ordinary node with its own pull.
 //
 // The property test generates pass-transistor and transmission-gate trees and compares
 // computeTruthTable with a static evaluation. It runs 600 circuits; set QUORREL_PASS_TREE_CASES to
 // run any other number (QUORREL_PASS_TREE_CASES=20000 for a long run).
 #include "morl/circuit_builder.h"
+#include "morl/headless.h"
 #include "morl/mos.h"
 #include "morl/netlist/reader.h"
 #include "morl/proxy.h"
 #include "morl/truth_table_run.h"
+#include "property_cases.h"
 #include "test_circuits.h"
 #include "test_netlists.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <string>
@@ -128,6 +131,67 @@ TEST(PassLogicTest, OnlyPinsWithoutARailChannelHoldTheirDrive) {
     // Undriven, the source is an ordinary node again: en high joins it to the grounded path.
     recording.simulateInputs(0b011, 0b011);
     EXPECT_FALSE(recording.readInput(2));
+}
+
+// Runs a signals file whose every step has expectations: none may fail, and every step settles.
+void expectCleanRun(const std::string& netlist, const std::string& signals) {
+    const morl::HeadlessRun run = morl::simulateHeadless(netlist, signals);
+    ASSERT_TRUE(run.succeeded) << run.error;
+    EXPECT_EQ(run.mismatches, 0u) << morl::formatHeadlessReport(run);
+    EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+}
+
+// Each stage of the ripple is reached through the source a. Such a hop costs one pass, as a hop
+// through a rail does, so deep ripples settle within the pass limit (one pass per node), whichever
+// way the channels are written.
+TEST(PassLogicTest, ARippleFromASourceSettlesAtAnyDepth) {
+    for (const std::uint32_t stages : {50u, 5000u}) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::to_string(stages) + " stages" + (reversed ? ", ends reversed" : ""));
+            const std::string netlist = morl_test::sourceRippleNetlist(stages, reversed);
+            expectCleanRun(netlist, "10 - 0\n11 - 1\n01 - 0\n11 - 1\n10 - 0\n00 - 0\n11 - 1\n");
+            EXPECT_EQ(generatedRows(netlist),
+                      (std::vector<std::string>{"00 - 0", "10 - 0", "01 - 0", "11 - 1"}));
+        }
+    }
+}
+
+// Two sources joined by a conducting switch keep their drives, equal or not: neither re-queues the
+// other.
+TEST(PassLogicTest, InputsJoinedByASwitchKeepTheirDrives) {
+    const std::string two = ".circuit two\n.inputs a b e\n.outputs y\n"
+                            "nmos t e a b\npmos t1 a vcc y\nnmos t2 a y gnd\n";
+    expectCleanRun(two, "010 - 1\n011 - 1\n111 - 0\n101 - 0\n001 - 1\n111 - 0\n");
+    EXPECT_EQ(generatedRows(two), (std::vector<std::string>{"000 - 1", "100 - 0", "010 - 1", "110 - 0",
+                                                            "001 - 1", "101 - 0", "011 - 1", "111 - 0"}));
+}
+
+// An input's own pull stays with it: driving overrides it, releasing it (z) brings it back, however
+// it was driven before. Released, the pin is an ordinary node: joined to a driven input it takes that
+// input's value, and its pull again when the switch opens.
+TEST(PassLogicTest, AReleasedInputTakesItsOwnPullAgain) {
+    const std::string inverterOf = "pmos t1 p vcc y\nnmos t2 p y gnd\n";
+    const struct {
+        const char* name;
+        std::string netlist;
+        const char* signals;
+    } cases[] = {
+        {"pulled up", ".circuit bus\n.inputs p\n.outputs y\n.node p pullup\n" + inverterOf,
+         "z - 0\n0 - 1\nz - 0\n1 - 0\nz - 0\n"},
+        {"pulled down", ".circuit bus\n.inputs p\n.outputs y\n.node p pulldown\n" + inverterOf,
+         "z - 1\n1 - 0\nz - 1\n0 - 1\nz - 1\n"},
+        // Inputs a, e, p: p conducts to a while e is high.
+        {"pulled down, joined to a driven input",
+         ".circuit join\n.inputs a e p\n.outputs y\n.node p pulldown\nnmos t e a p\n" + inverterOf,
+         "11z - 0\n10z - 1\n11z - 0\n01z - 1\n110 - 1\n111 - 0\n11z - 0\n10z - 1\n"},
+        {"pulled up, joined to a driven input",
+         ".circuit join\n.inputs a e p\n.outputs y\n.node p pullup\nnmos t e p a\n" + inverterOf,
+         "01z - 1\n00z - 0\n01z - 1\n11z - 0\n011 - 0\n010 - 1\n01z - 1\n00z - 0\n"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        expectCleanRun(tc.netlist, tc.signals);
+    }
 }
 
 // --- the property: random pass trees against a static evaluation ---
@@ -317,16 +381,8 @@ PassTree randomPassTree(std::uint32_t seed) {
     return tree;
 }
 
-std::uint32_t caseCount() {
-    if (const char* text = std::getenv("QUORREL_PASS_TREE_CASES"); text && *text) {
-        const long count = std::strtol(text, nullptr, 10);
-        if (count > 0) return static_cast<std::uint32_t>(count);
-    }
-    return 600;
-}
-
 TEST(PassLogicProperty, RandomPassTreesMatchAStaticEvaluation) {
-    const std::uint32_t cases = caseCount();
+    const std::uint32_t cases = morl_test::propertyCases("QUORREL_PASS_TREE_CASES", 600);
     std::uint32_t skipped = 0;
     for (std::uint32_t seed = 1; seed <= cases; ++seed) {
         PassTree tree = randomPassTree(seed);

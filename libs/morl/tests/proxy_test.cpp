@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,6 +72,52 @@ TEST(ProxyTest, DrivingAndReading) {
     p.clearInputs();
     for (std::uint32_t n : b.circuit.inputs)
         EXPECT_FALSE(b.circuit.nodes[n].pullup || b.circuit.nodes[n].pulldown);
+}
+
+// Every way of releasing a node gives it back the pulls the circuit gave it, however often and
+// however it was driven before; a node without a pull of its own is left without one, as before.
+TEST(ProxyTest, ReleasingReturnsANodeToItsOwnPull) {
+    const struct {
+        const char* name;
+        void (*release)(morl::SimulatorProxy&, std::uint32_t node);
+    } ways[] = {
+        {"clear", [](morl::SimulatorProxy& p, std::uint32_t node) { p.clear(node); }},
+        {"clearInput", [](morl::SimulatorProxy& p, std::uint32_t) { p.clearInput(1); }},
+        {"clearInputs", [](morl::SimulatorProxy& p, std::uint32_t) { p.clearInputs(); }},
+        {"a clear mask bit", [](morl::SimulatorProxy& p, std::uint32_t) { p.simulateInputs(0b01, 0b01); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        CircuitSketch s;
+        const auto plain = s.input();
+        const auto pulled = s.node(false, true); // an input pulled down by the circuit itself
+        s.c.inputs.push_back(pulled);
+        s.output(s.inverter(pulled));
+        Circuit c = s.finish();
+        Simulation sim(c);
+        morl::mos::Proxy p(sim);
+        p.stabilize();
+        EXPECT_TRUE(p.readOutput(0));
+        for (const bool high : {true, false, true}) {
+            p.writeInput(0, true);
+            p.writeInput(1, high);
+            p.write(pulled, high); // driven twice: the own pull is still the circuit's
+            p.simulate();
+            EXPECT_EQ(p.readOutput(0), !high);
+            way.release(p, pulled);
+            p.simulate();
+            EXPECT_TRUE(c.nodes[pulled].pulldown);
+            EXPECT_FALSE(c.nodes[pulled].pullup);
+            EXPECT_FALSE(c.nodes[pulled].driven);
+            EXPECT_TRUE(p.readOutput(0)) << "the input's own pull-down holds it low";
+        }
+        // Released again, nothing changes.
+        way.release(p, pulled);
+        EXPECT_TRUE(c.nodes[pulled].pulldown);
+        if (std::string(way.name) == "clearInputs") {
+            EXPECT_FALSE(c.nodes[plain].pullup || c.nodes[plain].pulldown) << "no pull of its own";
+        }
+    }
 }
 
 TEST(ProxyTest, SimulateQueuesOnlyInputNodes) {

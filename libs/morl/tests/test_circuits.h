@@ -106,8 +106,7 @@ public:
 
 // Drives a node as an input: pulled up for high, down for low.
 inline void drive(Circuit& c, std::uint32_t node, bool high) {
-    c.nodes.at(node).pullup = high;
-    c.nodes.at(node).pulldown = !high;
+    c.nodes.at(node).drive(high);
 }
 
 // The shape of a random circuit. The defaults mix everything the settling distinguishes: n- and

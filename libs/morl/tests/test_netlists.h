@@ -1,5 +1,6 @@
 // Netlist texts of generated circuits for the simulator's, the editor's and the program's tests:
-// an inverter chain of any depth and a ring oscillator behind an enable.
+// an inverter chain of any depth, a ripple from an input, a ring oscillator behind an enable, and
+// small pass-logic circuits.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,21 @@ inline std::string inverterChainNetlist(std::uint32_t stages) {
         const std::string stage = k == stages ? "y" : "s" + std::to_string(k);
         text += ".node " + stage + " pullup\nnmos t" + std::to_string(k) + " " + previous + " " + stage +
                 " gnd\n";
+        previous = stage;
+    }
+    return text;
+}
+
+// A ripple fed from input a: stage k (pulled down) conducts from a to gk once stage k-1 is high,
+// stage 0 being input b, so the output g<stages> is a AND b. `reversed` writes each channel's ends
+// the other way round, which must not change anything.
+inline std::string sourceRippleNetlist(std::uint32_t stages, bool reversed) {
+    std::string text = ".circuit ripple\n.inputs a b\n.outputs g" + std::to_string(stages) + "\n";
+    std::string previous = "b";
+    for (std::uint32_t k = 1; k <= stages; ++k) {
+        const std::string stage = "g" + std::to_string(k);
+        text += ".node " + stage + " pulldown\nnmos t" + std::to_string(k) + " " + previous + " " +
+                (reversed ? stage + " a" : "a " + stage) + "\n";
         previous = stage;
     }
     return text;

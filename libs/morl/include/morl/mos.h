@@ -32,13 +32,38 @@ struct Transistor {
 
 struct Node {
     std::uint32_t index = InvalidIndex; // its own position in the node vector (informational)
-    bool pulldown = false;              // weak pulls; inputs are driven through them
+    bool pulldown = false;              // weak pulls: the node's own, or its drive while `driven`
     bool pullup = false;
-    bool value = false;                        // settled logic value, true = high
+    bool value = false; // settled logic value, true = high
+    // Set while the node is driven from outside (drive below: a proxy write, a truth table's row).
+    // The pulls then hold the drive, and the two own-pull flags the pulls the circuit gave the node
+    // itself (a netlist pull, a pull resistor), which release puts back. Pulls written on the record
+    // while the node is not driven are its own. Bit-fields, so that the record keeps its size.
+    bool driven : 1 = false;
+    bool ownPulldown : 1 = false;
+    bool ownPullup : 1 = false;
     std::vector<std::uint32_t> gates;          // transistors gated by this node
     std::vector<std::uint32_t> channels;       // transistors with a channel end here (twice if both)
     std::vector<std::uint32_t> dependent;      // nodes to recompute when this node falls
     std::vector<std::uint32_t> left_dependent; // nodes to recompute when this node rises
+
+    // Drives the node: pulled up for high, down for low; the first drive keeps its own pulls aside.
+    void drive(bool high) {
+        if (!driven) {
+            ownPulldown = pulldown;
+            ownPullup = pullup;
+            driven = true;
+        }
+        pullup = high;
+        pulldown = !high;
+    }
+    // Ends a drive: the node takes its own pulls again. Nothing for a node that is not driven.
+    void release() {
+        if (!driven) return;
+        pulldown = ownPulldown;
+        pullup = ownPullup;
+        driven = false;
+    }
 };
 
 // Node 0 is the ground rail, node 1 the supply rail. An entry of `inputs` or `outputs` may be
@@ -115,14 +140,20 @@ enum class GroupLevel : std::int32_t {
 // exactly as they stand, also when they are not symmetric (a transistor listed at one end only):
 // the short cuts that rely on the builder's symmetric lists are then not taken.
 //
-// Driven inputs. An input (a node of the circuit's `inputs`) with a pull set is driven from outside.
-// When no transistor joins it to a rail, the circuit cannot drive its pin, so it is a source: it
-// keeps its driven value (pulled down, or both pulls, is low), does not join any group, and a group
-// that reaches it through a conducting transistor stops there and takes its rank (DrivenLow or
-// DrivenHigh). An input with a channel to a rail is a pin the circuit drives itself (a bus, an
-// open-drain line): it stays an ordinary pulled node, so the circuit's own driver wins. An input
-// without a pull is an ordinary node. Which inputs may be sources is taken with the wiring copy, so
-// `inputs` edited by hand needs rewire() as the lists do.
+// Driven inputs. An input (a node of the circuit's `inputs`) is driven from outside while its
+// `driven` flag is set (Node::drive; the proxy's writes and the truth table drive through it). When
+// no transistor joins it to a rail, the circuit cannot drive its pin, so it is a source: it keeps its
+// driven value (pulled down, or both pulls, is low), does not join any group, and a group that
+// reaches it through a conducting transistor stops there and takes its rank (DrivenLow or
+// DrivenHigh). Nothing in the circuit changes a source, so no pass queues one: a transistor at a
+// source that switches gets the node on its other side recomputed instead (also where the source is
+// its c1 and the rising dependents name only c1), and a source that is recomputed (queued from
+// outside, its drive changed) recomputes in the same pass the groups it conducts to. A hop through a
+// source so costs one pass, as a hop through a rail does. An input with a channel to a rail is a pin
+// the circuit drives itself (a bus, an open-drain line): it stays an ordinary pulled node, so the
+// circuit's own driver wins. An input that is not driven (never driven, or released) is an ordinary
+// node with its own pulls. Which inputs may be sources is taken with the wiring copy, so `inputs`
+// edited by hand needs rewire() as the lists do.
 class Simulation {
 public:
     // The fewest passes one `settle` may run before it is cut; see passLimit.
@@ -180,16 +211,18 @@ private:
     // A node's hot record, 32 bytes and aligned so that none straddles two cache lines: where its
     // signal channel entries start in `channels_` (they end where the next node's start); how many
     // of its channel entries conduct now, to a signal node, to the ground rail and to the supply
-    // rail; whether it is a source pin (see above); then where its gates, dependent (fall) and left_dependent
-    // (rise) lists start in `lists_` (the rise list ends where the next node's gates start). A node none of
-    // whose signal entries conducts is a group of its own, found without reading them; a node that changes
-    // finds its lists in the record already read for its group.
+    // rail; a spare field; then where its gates, dependent (fall) and left_dependent (rise) lists
+    // start in `lists_` (the rise list ends where the next node's gates start; after each
+    // left_dependent entry that is a source pin it names the c2 of every transistor the node gates
+    // with that pin as c1). A node none of whose signal entries conducts is a group of its own,
+    // found without reading them; a node that changes finds its lists in the record already read
+    // for its group.
     enum Field : std::uint32_t {
         ChannelsAt = 0,
         SignalOn = 1,
         GroundOn = 2,
         SupplyOn = 3,
-        SourcePin = 4, // an input with signal channels and none to a rail: a source while driven
+        Spare = 4,
         Gates = 5,
         Fall = 6,
         Rise = 7,
@@ -230,6 +263,9 @@ private:
     void runPasses(std::uint32_t* queue, std::uint32_t* following, std::size_t count);
     // computeGroup's and addToGroup's collection into `group`.
     void collect(std::uint32_t node);
+    // rewire's rise list of `node`, copied into lists_ from `from` on, gains after each source pin
+    // the other ends of the switches that the node closes at it.
+    void addSwitchedEnds(const Node& node, std::size_t from);
 
     std::vector<NodeLinks> links_; // one per node, and one more
     // Every node's channel entries to signal nodes, node after node, in `channels` order: the
@@ -237,13 +273,17 @@ private:
     // anything (an unconnected end, both ends on the node itself) are left out; entries to a rail
     // are only counted in `links_`.
     std::vector<std::uint32_t> channels_;
-    std::vector<std::uint32_t> lists_; // every node's gates, dependent and left_dependent lists
+    std::vector<std::uint32_t> lists_;  // every node's gates, dependent and rise lists
+    std::vector<std::uint32_t> risers_; // rewire's scratch
+    // Per node: 1 for an input with signal channels and none to a rail, a source while driven. Apart
+    // from the records, so that the check of every queued node reads a byte the cache holds.
+    std::vector<std::uint8_t> sourcePins_;
     std::vector<TransistorLinks> transistorLinks_;
     std::vector<std::uint16_t> switchStates_;
     std::vector<std::uint32_t> extraStart_; // per transistor, and one more: its entries in extraEndings_
     std::vector<Ending> extraEndings_;
     bool pairsSymmetric_ = false;     // every transistor's signal entries are its two ends, each once
-    bool hasSourcePins_ = false;      // some node's SourcePin is 1
+    bool hasSourcePins_ = false;      // some node is a source pin
     std::size_t inputCount_ = 0;      // the circuit's input count when the copy was taken
     std::uint64_t changeStamp_ = 0;   // the circuit's stamp when the copy was taken
     std::size_t transistorCount_ = 0; // and its transistor count
@@ -259,6 +299,10 @@ private:
     std::vector<std::uint32_t> walkMarks_;
     std::uint32_t walkStamp_ = 0;
     std::vector<WalkFrame> frames_;
+    // The groups a recomputed source has recomputed around it: a node is in one while its mark
+    // equals reachStamp_.
+    std::vector<std::uint32_t> reachMarks_;
+    std::uint32_t reachStamp_ = 0;
 };
 
 // Bit j of `rows[i]` is output j's settled value for the input combination i (input j = bit j of i).

@@ -17,8 +17,9 @@
 
 namespace morl {
 
-// Inputs are driven through their nodes' pulls and take effect at the next settling operation
-// (stabilize, simulate, simulateInputs). Positions and node numbers out of range throw
+// Inputs are driven through their nodes' pulls (mos::Node::drive) and take effect at the next
+// settling operation (stabilize, simulate, simulateInputs); a released node takes the pulls the
+// circuit gave it itself again. Positions and node numbers out of range throw
 // std::out_of_range; InvalidIndex stands for "no node" where noted.
 class SimulatorProxy {
 public:
@@ -33,7 +34,8 @@ public:
     virtual void simulate() = 0;
     // Drives input i to bit (i mod 64) of `bits`, then settles.
     virtual void simulateInputs(std::uint64_t bits) = 0;
-    // As above, but an input whose `mask` bit (i mod 64) is clear is released (undriven).
+    // As above, but an input whose `mask` bit (i mod 64) is clear is released (undriven: its own
+    // pulls, if any).
     virtual void simulateInputs(std::uint64_t bits, std::uint64_t mask) = 0;
     virtual std::uint32_t inputsCount() const = 0;
     virtual std::uint32_t outputsCount() const = 0;
@@ -41,7 +43,8 @@ public:
     virtual bool read(std::uint32_t node) const = 0;
     // Drives a node high (true) or low; InvalidIndex is ignored. Neither queues nor settles.
     virtual void write(std::uint32_t node, bool value) = 0;
-    // Releases a node's drive; InvalidIndex is ignored. Neither queues nor settles.
+    // Releases a node's drive, back to its own pulls; InvalidIndex is ignored. Neither queues nor
+    // settles.
     virtual void clear(std::uint32_t node) = 0;
     // `write` and `clear` of the node of input i (nothing for an input without a node).
     virtual void writeInput(std::uint32_t input, bool value) = 0;
