@@ -608,9 +608,12 @@ MappedIndexes applyContext(Context& target, const ContextPlan& plan, core::Vec2 
             }
             target.components[k].connected = std::move(pins);
         }
-        const Component& placed = target.components[k];
-        for (std::size_t i = 0; i < read.connected.size() && i < placed.connected.size(); ++i) {
-            m.vertices[read.connected[i]] = placed.connected[i];
+        // A point the value gives several pins (of this component or of one read before, or a listed
+        // vertex) stays one vertex holding all of them.
+        for (std::size_t i = 0; i < read.connected.size() && i < target.components[k].connected.size(); ++i) {
+            const auto [at, isNew] =
+                m.vertices.try_emplace(read.connected[i], target.components[k].connected[i]);
+            if (!isNew) target.sharePin(k, i, at->second);
         }
     }
     for (const Vertex& read : plan.vertices) {

@@ -303,7 +303,8 @@ public:
     // The export at (0, 0), indented by 2, written to baseFolder + name; errors propagate.
     void exportToFile(const std::string& name) const;
     // Merges an export: its context 0 into the current context at the origin, its other contexts and
-    // definitions as new ones, every element new and selected. The whole value is checked first: a
+    // definitions as new ones, every element new and selected; pins that share a vertex in the export
+    // share one in the copy. The whole value is checked first: a
     // refused one (std::runtime_error) changes nothing.
     void import(const core::Json& json, core::Vec2 origin);
     // import of the clipboard's text; a failure goes to standard error and the log as one line,
@@ -317,7 +318,9 @@ public:
     // --- Grouping the selection (document_group.cpp) ---------------------------------------------
     // Moves the current context's selection into a new group placed where it was: each editable wire
     // crossing the selection's border becomes a pin (an IO component inside, named by the wire's
-    // ordinal) wired back to the wire's outer end. Returns the new placement, or InvalidIndex when
+    // ordinal) wired back to the wire's outer end; so does each pin point that a selected component
+    // shares with one left outside, after the wires, the point staying outside with that component and
+    // wired to the placement's pin. Returns the new placement, or InvalidIndex when
     // nothing was grouped (refusals are logged as events). The current context stays current.
     std::uint32_t groupFromSelection();
 

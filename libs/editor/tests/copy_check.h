@@ -1,0 +1,142 @@
+// What a copy of a drawing's components must keep, read straight from the elements and sharing no code
+// with the copy paths (export and import, duplicating, grouping): per pin its place relative to its
+// component, the pins that share its vertex and the pins its net reaches through the copied wires; and
+// the truth table of a drawing.
+#pragma once
+
+#include "editor/document.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <numeric>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace copycheck {
+
+using editor::Component;
+using editor::ComponentType;
+using editor::Context;
+
+// The components in the order of their places (top to bottom, left to right, then kind and
+// orientation): a copy moved as a whole keeps that order whatever slots it took.
+inline std::vector<std::uint32_t> byPlace(const Context& ctx, std::vector<std::uint32_t> components) {
+    std::sort(components.begin(), components.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const Component& x = ctx.components[a];
+        const Component& y = ctx.components[b];
+        return std::make_tuple(x.pos.y, x.pos.x, x.type, x.transfo) <
+               std::make_tuple(y.pos.y, y.pos.x, y.type, y.transfo);
+    });
+    return components;
+}
+
+// A text of the components' pins, equal for a copy and its original. Each component is named by its
+// position in place order; a pin lists the pins on its own vertex and those on its net, where the net
+// runs over the wires whose two ends are copied: pins of the listed components and the listed wire
+// vertices.
+inline std::string pinJoins(const Context& ctx, const std::vector<std::uint32_t>& components,
+                            const std::vector<std::uint32_t>& wireVertices) {
+    const std::vector<std::uint32_t> order = byPlace(ctx, components);
+    std::vector<std::uint32_t> parent(ctx.vertices.size());
+    std::iota(parent.begin(), parent.end(), 0u);
+    const auto root = [&](std::uint32_t v) {
+        while (parent[v] != v) v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    std::vector<bool> inside(ctx.vertices.size(), false);
+    for (const std::uint32_t v : wireVertices) inside.at(v) = true;
+    for (const std::uint32_t k : order)
+        for (const std::uint32_t v : ctx.components.at(k).connected) inside.at(v) = true;
+    for (const editor::Segment& s : ctx.segments) {
+        if (s.valid() && inside.at(s.a) && inside.at(s.b)) parent[root(s.a)] = root(s.b);
+    }
+    // Every pin as (position in place order, pin number), by vertex and by net.
+    std::map<std::uint32_t, std::set<std::pair<std::size_t, std::size_t>>> onVertex, onNet;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Component& c = ctx.components[order[i]];
+        for (std::size_t p = 0; p < c.connected.size(); ++p) {
+            onVertex[c.connected[p]].insert({i, p});
+            onNet[root(c.connected[p])].insert({i, p});
+        }
+    }
+    const auto list = [](const std::set<std::pair<std::size_t, std::size_t>>& pins, std::size_t i,
+                         std::size_t p) {
+        std::string out;
+        for (const auto& [j, q] : pins)
+            if (j != i || q != p) out += " " + std::to_string(j) + "." + std::to_string(q);
+        return out;
+    };
+    std::ostringstream text;
+    const core::Vec2 first = order.empty() ? core::Vec2{} : ctx.components[order[0]].pos;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Component& c = ctx.components[order[i]];
+        text << i << ": " << editor::componentTypeName(c.type) << " t" << int{c.transfo} << " at "
+             << c.pos.x - first.x << "," << c.pos.y - first.y << "\n";
+        for (std::size_t p = 0; p < c.connected.size(); ++p) {
+            const std::uint32_t v = c.connected[p];
+            const core::Vec2 at = ctx.vertices.at(v).pos - c.pos;
+            text << "  pin " << p << " at " << at.x << "," << at.y << "; shares" << list(onVertex[v], i, p)
+                 << "; net" << list(onNet[root(v)], i, p) << "\n";
+        }
+    }
+    return text.str();
+}
+
+// Puts pin `pin` of component k on vertex v, as a file may put the pins of several components on one
+// point: the component first moves so that the pin lies on v (unless it does already), then the pin's
+// own vertex goes. Before k's other pins share a vertex or carry wires, since the move takes them along.
+inline void putPinOn(Context& ctx, std::uint32_t k, std::size_t pin, std::uint32_t v) {
+    const std::uint32_t own = ctx.components.at(k).connected.at(pin);
+    const core::Vec2 by = ctx.vertices.at(v).pos - ctx.vertices.at(own).pos;
+    if (by != core::Vec2{}) ctx.moveComponent(k, ctx.components[k].pos + by);
+    ctx.components[k].connected[pin] = v;
+    ctx.vertices[v].connected.push_back({k, ctx.components[k].type});
+    ctx.vertices[own].connected.clear();
+    ctx.removeVertex(own);
+}
+
+// The valid components and wire vertices of a context, ascending.
+inline std::vector<std::uint32_t> allComponents(const Context& ctx) {
+    std::vector<std::uint32_t> out;
+    for (const Component& c : ctx.components)
+        if (c.valid()) out.push_back(c._index);
+    return out;
+}
+inline std::vector<std::uint32_t> allWireVertices(const Context& ctx) {
+    std::vector<std::uint32_t> out;
+    for (const editor::Vertex& v : ctx.vertices)
+        if (v.valid() && !v.component()) out.push_back(v._index);
+    return out;
+}
+
+// The selected components and wire vertices, ascending, as a copy takes them.
+inline std::vector<std::uint32_t> selectedComponents(const Context& ctx) {
+    std::vector<std::uint32_t> out;
+    for (const Component& c : ctx.components)
+        if (c.valid() && c.selected) out.push_back(c._index);
+    return out;
+}
+inline std::vector<std::uint32_t> selectedWireVertices(const Context& ctx) {
+    std::vector<std::uint32_t> out;
+    for (const editor::Vertex& v : ctx.vertices)
+        if (v.valid() && !v.component() && v.selected) out.push_back(v._index);
+    return out;
+}
+
+// The truth table of the document's current level with every level below, as its lines; "none" when
+// the level has no Input or more than the build tabulates.
+inline std::string truthTable(editor::Document& doc) {
+    constexpr std::uint32_t seed = 7;
+    doc.buildCircuit(true, seed);
+    if (doc.truthTable.empty()) return "none";
+    std::ostringstream text;
+    text << doc.truthTable;
+    return text.str();
+}
+
+} // namespace copycheck
