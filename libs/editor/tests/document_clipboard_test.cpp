@@ -550,6 +550,25 @@ TEST_F(ClipboardTest, BadClipboardChangesNothing) {
          R"({"indexes_contexts":[0],"indexes_groups":[0],"contexts":[],"group_defs":[{"index":0,"io":[)"
          R"({"component":-1}]}]})",
          "Document::import: group definition 0: \"component\" -1 is out of range"},
+        // Numbers that do not fit their field are not read as another value.
+        {"type past a byte", head + R"("components":[{"id":0,"type":259}]}]})",
+         "Document::import: context 0: component 0: \"type\" 259 is out of range"},
+        {"negative type", head + R"("components":[{"id":0,"type":-253}]}]})",
+         "Document::import: context 0: component 0: \"type\" -253 is out of range"},
+        {"type -1", head + R"("components":[{"id":0,"type":-1}]}]})",
+         "Document::import: context 0: component 0: \"type\" -1 is out of range"},
+        {"fractional type", head + R"("components":[{"id":0,"type":3.7}]}]})",
+         "Document::import: context 0: component 0: \"type\" 3.7 is not a whole number"},
+        {"orientation past a byte", head + R"("components":[{"id":0,"type":3,"t":264}]}]})",
+         "Document::import: context 0: component 0: \"t\" 264 is out of range"},
+        {"reference type past a byte",
+         head + R"("indexes_vertices":[0],"vertices":[{"id":0,"connected":[{"idx":0,"type":256}]}]}]})",
+         "Document::import: context 0: vertex 0: \"type\" 256 is out of range"},
+        {"wire colour past a byte",
+         head + wire +
+             R"("vertices":[{"id":0},{"id":1}],"segments":[)"
+             R"({"id":0,"a":0,"b":1,"color":300}]}]})",
+         "Document::import: context 0: segment 0: \"color\" 300 is out of range"},
         {"id past the bound", head + R"("components":[{"id":5000000,"type":5}]}]})",
          "Document::import: context 0: component 5000000 is out of range"},
         // The drawing check's refusals name the clipboard's numbers too.

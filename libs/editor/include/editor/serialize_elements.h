@@ -4,10 +4,13 @@
 // Writers set keys in a fixed order, leave out keys at their default and write an empty list as null:
 // files are compared byte by byte, so that order is part of the format. Readers look keys up by name,
 // give a missing or unusable key its default, ignore unknown keys and append to list fields. An index
-// (an id, a wire end, a reference, a pin, a placement's context and definition, a group pin's component)
-// is read as the writers write it, a whole number from 0 to 4294967295; a number outside that range is
-// refused (core::json::error naming the file's number), since no reading of it survives a save. Apart
-// from that and out-of-range element ids (contextFromJson) they reject nothing. Bad content is found by
+// (an id, a wire end, a reference, a pin, a placement's context and definition, a group pin's component,
+// an element's trace layer) is read as the writers write it, a whole number from 0 to 4294967295; a
+// number outside that range is refused (core::json::error naming the file's number), since no reading
+// of it survives a save. The one-byte fields of elements (a component's kind, orientation, colour and
+// source mark, a wire's colour, a reference's kind) take whole numbers from 0 to 255 alike: a fraction
+// or a number past the byte is refused rather than read as another value. Apart from that and
+// out-of-range element ids (contextFromJson) they reject nothing. Bad content is found by
 // checkContextIndices.
 #pragma once
 
