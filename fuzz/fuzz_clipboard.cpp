@@ -1,8 +1,10 @@
 // Fuzz target: the clipboard paste. Each input is the clipboard's text, pasted into a small document
 // with a placed group, made once per process and reset before each input. A refused paste must be
 // refused, before it changes anything, for a reason the import names (not a broken contract, a range
-// error or an internal lookup) and leave the document's text as it was; an accepted one must leave a
-// drawing that saves, loads and saves again to the same text, as the loader keeps it.
+// error or an internal lookup), say "cannot paste: " first and leave the document's text as it was; an
+// accepted one must leave a drawing that saves, loads and saves again to the same text, as the loader
+// keeps it. What it pasted, copied and pasted again into an empty drawing, must paste and give every
+// pin the place and the partners it had the first time.
 #include "fuzz_support.h"
 
 #include "editor/document.h"
@@ -13,7 +15,11 @@
 
 #include <cstdint>
 #include <iostream>
+#include <map>
+#include <numeric>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,6 +57,7 @@ struct Fixture {
     FuzzClipboard clipboard;
     CountingLog log;
     editor::Document* doc = nullptr;
+    editor::Document* copy = nullptr; // where the pasted elements are pasted again
 };
 
 Fixture& fixture() {
@@ -60,6 +67,8 @@ Fixture& fixture() {
         std::cerr.rdbuf(nullptr);
         auto* made = new Fixture;
         made->doc =
+            new editor::Document(nullptr, &made->clipboard, QUORREL_REPO_ROOT, AppSettings{}, &made->log);
+        made->copy =
             new editor::Document(nullptr, &made->clipboard, QUORREL_REPO_ROOT, AppSettings{}, &made->log);
         return made;
     }();
@@ -73,6 +82,66 @@ void reset(editor::Document& doc) {
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
+}
+
+// The pins of the listed components of a level as a copy must keep them, read from the elements alone:
+// per pin its place relative to its component and the pins (component by its position in the list, pin)
+// on its vertex and on its net, the net running over wires whose two ends are pins of the listed
+// components or listed wire vertices.
+struct PinJoin {
+    float dx = 0;
+    float dy = 0;
+    std::set<std::pair<std::size_t, std::size_t>> vertex;
+    std::set<std::pair<std::size_t, std::size_t>> net;
+    bool operator==(const PinJoin&) const = default;
+};
+std::vector<std::vector<PinJoin>> pinJoins(const editor::Context& ctx,
+                                           const std::vector<std::uint32_t>& components,
+                                           const std::vector<std::uint32_t>& wireVertices) {
+    std::vector<std::uint32_t> parent(ctx.vertices.size());
+    std::iota(parent.begin(), parent.end(), 0u);
+    const auto root = [&](std::uint32_t v) {
+        while (parent[v] != v) v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    std::vector<bool> inside(ctx.vertices.size(), false);
+    for (const std::uint32_t v : wireVertices) inside[v] = true;
+    for (const std::uint32_t k : components)
+        for (const std::uint32_t v : ctx.components[k].connected) inside[v] = true;
+    for (const editor::Segment& s : ctx.segments)
+        if (s.valid() && inside[s.a] && inside[s.b]) parent[root(s.a)] = root(s.b);
+    std::map<std::uint32_t, std::set<std::pair<std::size_t, std::size_t>>> onVertex, onNet;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const std::vector<std::uint32_t>& pins = ctx.components[components[i]].connected;
+        for (std::size_t p = 0; p < pins.size(); ++p) {
+            onVertex[pins[p]].insert({i, p});
+            onNet[root(pins[p])].insert({i, p});
+        }
+    }
+    std::vector<std::vector<PinJoin>> out;
+    for (const std::uint32_t k : components) {
+        const editor::Component& c = ctx.components[k];
+        std::vector<PinJoin>& pins = out.emplace_back();
+        for (const std::uint32_t v : c.connected) {
+            const core::Vec2 at = ctx.vertices[v].pos - c.pos;
+            pins.push_back({at.x, at.y, onVertex[v], onNet[root(v)]});
+        }
+    }
+    return out;
+}
+
+// The valid components and wire vertices of a level, ascending; with `selected`, only selected ones.
+std::vector<std::uint32_t> componentsOf(const editor::Context& ctx, bool selected) {
+    std::vector<std::uint32_t> out;
+    for (const editor::Component& c : ctx.components)
+        if (c.valid() && (!selected || c.selected)) out.push_back(c._index);
+    return out;
+}
+std::vector<std::uint32_t> wireVerticesOf(const editor::Context& ctx, bool selected) {
+    std::vector<std::uint32_t> out;
+    for (const editor::Vertex& v : ctx.vertices)
+        if (v.valid() && !v.component() && (!selected || v.selected)) out.push_back(v._index);
+    return out;
 }
 
 } // namespace
@@ -94,13 +163,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string& why = f.log.errors[0];
         // Refused by the import's check, naming where, or text that is not JSON.
         fuzz::check(startsWith(why, "cannot paste: Document::import: ") ||
-                        why.find(" at line ") != std::string::npos,
+                        (startsWith(why, "cannot paste: ") && why.find(" at line ") != std::string::npos),
                     "a paste failed on something it does not check: " + why);
         fuzz::check(changing == 0, "a paste was refused after it began to change the document");
         fuzz::check(doc.documentText("") == before, "a refused paste changed the document");
     } else {
         fuzz::check(f.log.errors.empty(), "an accepted paste logged an error");
         fuzz::check(changing == 1, "an accepted paste did not announce its change once");
+        // The pasted elements are the selection: copied at the origin, so that no coordinate is rounded
+        // on the way, they are pasted again below.
+        const editor::Context& pasted = *doc.current;
+        const auto first = pinJoins(pasted, componentsOf(pasted, true), wireVerticesOf(pasted, true));
+        f.clipboard.text.clear();
+        doc.copyToClipboard({});
+        fuzz::check(f.log.errors.empty(), "what a paste made could not be copied: " +
+                                              (f.log.errors.empty() ? std::string() : f.log.errors[0]));
+
         // What the paste made, the loader keeps as it is: save, load and save give the same text.
         const std::string after = doc.documentText("");
         try {
@@ -109,6 +187,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::fail(std::string("a paste left a document the loader refuses: ") + e.what());
         }
         fuzz::check(doc.documentText("") == after, "after a paste, save, load and save gave another text");
+
+        static const core::Json empty = core::Json::parse(R"({"contexts":[{"context":0}]})");
+        editor::Document& copy = *f.copy;
+        copy.fromJson(empty, kStartPath);
+        fuzz::check(copy.pasteFromClipboard({}),
+                    "what a paste made, copied, was refused: " +
+                        (f.log.errors.empty() ? std::string() : f.log.errors[0]));
+        const editor::Context& again = *copy.current;
+        fuzz::check(pinJoins(again, componentsOf(again, false), wireVerticesOf(again, false)) == first,
+                    "pasted again, the copy of a paste joins its pins otherwise");
+        copy.fromJson(empty, kStartPath);
     }
     // Back to the start, so that each input frees what it allocated.
     reset(doc);
