@@ -571,8 +571,10 @@ std::map<std::uint32_t, std::uint32_t> pinLevels(const ImportPlan& plan) {
     std::map<std::uint32_t, std::uint32_t> out; // file definition to file context
     for (const ContextPlan& read : plan.contexts) {
         if (!reached.contains(read.target)) continue;
+        // A placement of a level the value does not hold is refused by the check.
         for (const Component& c : read.components)
-            if (c.type == ComponentType::Group) out[c.group_index] = c.context_index;
+            if (c.type == ComponentType::Group && bySlot.contains(plan.contextSlot.at(c.context_index)))
+                out[c.group_index] = c.context_index;
     }
     return out;
 }

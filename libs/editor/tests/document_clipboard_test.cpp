@@ -578,6 +578,10 @@ TEST_F(ClipboardTest, BadClipboardChangesNothing) {
          R"("connected":[{"idx":0,"type":1}]}],"components":[{"id":0,"type":1,"connected":[0]}]}],)"
          R"("group_defs":[{"index":3,"io":[{"component":0}]}]})",
          "Document::import: context 0: component 0 has 0 pins, its group definition 3 has 1"},
+        {"pins of a definition shown by a level not written",
+         R"({"indexes_contexts":[0,1],"indexes_groups":[0],"contexts":[{"context":0,"components":[)"
+         R"({"id":0,"type":9,"context":1,"group":0}]}],"group_defs":[{"index":0,"io":[{"component":0}]}]})",
+         "Document::import: context 0: component 0 names context 1, which does not exist"},
         {"a group inside itself",
          R"({"indexes_contexts":[0,7],"indexes_groups":[3],"contexts":[{"context":0,"components":[)"
          R"({"id":0,"type":9,"context":7,"group":3}]},{"context":7,"parent":0,"components":[)"
