@@ -9,17 +9,15 @@
 
 #include "editor/document.h"
 
+#include "copy_check.h"
+
 #include "core/clipboard.h"
 #include "core/json.h"
 #include "core/log.h"
 
 #include <cstdint>
 #include <iostream>
-#include <map>
-#include <numeric>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -84,66 +82,6 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
-// The pins of the listed components of a level as a copy must keep them, read from the elements alone:
-// per pin its place relative to its component and the pins (component by its position in the list, pin)
-// on its vertex and on its net, the net running over wires whose two ends are pins of the listed
-// components or listed wire vertices.
-struct PinJoin {
-    float dx = 0;
-    float dy = 0;
-    std::set<std::pair<std::size_t, std::size_t>> vertex;
-    std::set<std::pair<std::size_t, std::size_t>> net;
-    bool operator==(const PinJoin&) const = default;
-};
-std::vector<std::vector<PinJoin>> pinJoins(const editor::Context& ctx,
-                                           const std::vector<std::uint32_t>& components,
-                                           const std::vector<std::uint32_t>& wireVertices) {
-    std::vector<std::uint32_t> parent(ctx.vertices.size());
-    std::iota(parent.begin(), parent.end(), 0u);
-    const auto root = [&](std::uint32_t v) {
-        while (parent[v] != v) v = parent[v] = parent[parent[v]];
-        return v;
-    };
-    std::vector<bool> inside(ctx.vertices.size(), false);
-    for (const std::uint32_t v : wireVertices) inside[v] = true;
-    for (const std::uint32_t k : components)
-        for (const std::uint32_t v : ctx.components[k].connected) inside[v] = true;
-    for (const editor::Segment& s : ctx.segments)
-        if (s.valid() && inside[s.a] && inside[s.b]) parent[root(s.a)] = root(s.b);
-    std::map<std::uint32_t, std::set<std::pair<std::size_t, std::size_t>>> onVertex, onNet;
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        const std::vector<std::uint32_t>& pins = ctx.components[components[i]].connected;
-        for (std::size_t p = 0; p < pins.size(); ++p) {
-            onVertex[pins[p]].insert({i, p});
-            onNet[root(pins[p])].insert({i, p});
-        }
-    }
-    std::vector<std::vector<PinJoin>> out;
-    for (const std::uint32_t k : components) {
-        const editor::Component& c = ctx.components[k];
-        std::vector<PinJoin>& pins = out.emplace_back();
-        for (const std::uint32_t v : c.connected) {
-            const core::Vec2 at = ctx.vertices[v].pos - c.pos;
-            pins.push_back({at.x, at.y, onVertex[v], onNet[root(v)]});
-        }
-    }
-    return out;
-}
-
-// The valid components and wire vertices of a level, ascending; with `selected`, only selected ones.
-std::vector<std::uint32_t> componentsOf(const editor::Context& ctx, bool selected) {
-    std::vector<std::uint32_t> out;
-    for (const editor::Component& c : ctx.components)
-        if (c.valid() && (!selected || c.selected)) out.push_back(c._index);
-    return out;
-}
-std::vector<std::uint32_t> wireVerticesOf(const editor::Context& ctx, bool selected) {
-    std::vector<std::uint32_t> out;
-    for (const editor::Vertex& v : ctx.vertices)
-        if (v.valid() && !v.component() && (!selected || v.selected)) out.push_back(v._index);
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -173,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The pasted elements are the selection: copied at the origin, so that no coordinate is rounded
         // on the way, they are pasted again below.
         const editor::Context& pasted = *doc.current;
-        const auto first = pinJoins(pasted, componentsOf(pasted, true), wireVerticesOf(pasted, true));
+        const auto first = copycheck::pinJoinsInOrder(pasted, copycheck::selectedComponents(pasted),
+                                                      copycheck::selectedWireVertices(pasted));
         f.clipboard.text.clear();
         doc.copyToClipboard({});
         fuzz::check(f.log.errors.empty(), "what a paste made could not be copied: " +
@@ -195,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "what a paste made, copied, was refused: " +
                         (f.log.errors.empty() ? std::string() : f.log.errors[0]));
         const editor::Context& again = *copy.current;
-        fuzz::check(pinJoins(again, componentsOf(again, false), wireVerticesOf(again, false)) == first,
+        fuzz::check(copycheck::pinJoinsInOrder(again, copycheck::allComponents(again),
+                                               copycheck::allWireVertices(again)) == first,
                     "pasted again, the copy of a paste joins its pins otherwise");
         copy.fromJson(empty, kStartPath);
     }

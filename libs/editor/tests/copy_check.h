@@ -35,13 +35,20 @@ inline std::vector<std::uint32_t> byPlace(const Context& ctx, std::vector<std::u
     return components;
 }
 
-// A text of the components' pins, equal for a copy and its original. Each component is named by its
-// position in place order; a pin lists the pins on its own vertex and those on its net, where the net
-// runs over the wires whose two ends are copied: pins of the listed components and the listed wire
-// vertices.
-inline std::string pinJoins(const Context& ctx, const std::vector<std::uint32_t>& components,
-                            const std::vector<std::uint32_t>& wireVertices) {
-    const std::vector<std::uint32_t> order = byPlace(ctx, components);
+// One pin as a copy must keep it: its place relative to its component, and the pins on its vertex and
+// on its net (each as the component's position in the list given, and the pin's number).
+struct PinJoin {
+    core::Vec2 at;
+    std::set<std::pair<std::size_t, std::size_t>> vertex;
+    std::set<std::pair<std::size_t, std::size_t>> net;
+    bool operator==(const PinJoin&) const = default;
+};
+using PinJoins = std::vector<std::vector<PinJoin>>; // per listed component, per pin
+
+// The pins of the listed components, in the order given. Their nets run over the wires whose two ends
+// are copied: pins of the listed components and the listed wire vertices.
+inline PinJoins pinJoinsInOrder(const Context& ctx, const std::vector<std::uint32_t>& components,
+                                const std::vector<std::uint32_t>& wireVertices) {
     std::vector<std::uint32_t> parent(ctx.vertices.size());
     std::iota(parent.begin(), parent.end(), 0u);
     const auto root = [&](std::uint32_t v) {
@@ -50,20 +57,35 @@ inline std::string pinJoins(const Context& ctx, const std::vector<std::uint32_t>
     };
     std::vector<bool> inside(ctx.vertices.size(), false);
     for (const std::uint32_t v : wireVertices) inside.at(v) = true;
-    for (const std::uint32_t k : order)
+    for (const std::uint32_t k : components)
         for (const std::uint32_t v : ctx.components.at(k).connected) inside.at(v) = true;
     for (const editor::Segment& s : ctx.segments) {
         if (s.valid() && inside.at(s.a) && inside.at(s.b)) parent[root(s.a)] = root(s.b);
     }
-    // Every pin as (position in place order, pin number), by vertex and by net.
     std::map<std::uint32_t, std::set<std::pair<std::size_t, std::size_t>>> onVertex, onNet;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const Component& c = ctx.components[order[i]];
-        for (std::size_t p = 0; p < c.connected.size(); ++p) {
-            onVertex[c.connected[p]].insert({i, p});
-            onNet[root(c.connected[p])].insert({i, p});
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const std::vector<std::uint32_t>& pins = ctx.components[components[i]].connected;
+        for (std::size_t p = 0; p < pins.size(); ++p) {
+            onVertex[pins[p]].insert({i, p});
+            onNet[root(pins[p])].insert({i, p});
         }
     }
+    PinJoins out;
+    for (const std::uint32_t k : components) {
+        const Component& c = ctx.components[k];
+        std::vector<PinJoin>& pins = out.emplace_back();
+        for (const std::uint32_t v : c.connected)
+            pins.push_back({ctx.vertices.at(v).pos - c.pos, onVertex[v], onNet[root(v)]});
+    }
+    return out;
+}
+
+// The same as a text, equal for a copy and its original, the components in place order and each pin's
+// partners without itself.
+inline std::string pinJoins(const Context& ctx, const std::vector<std::uint32_t>& components,
+                            const std::vector<std::uint32_t>& wireVertices) {
+    const std::vector<std::uint32_t> order = byPlace(ctx, components);
+    const PinJoins joins = pinJoinsInOrder(ctx, order, wireVertices);
     const auto list = [](const std::set<std::pair<std::size_t, std::size_t>>& pins, std::size_t i,
                          std::size_t p) {
         std::string out;
@@ -77,11 +99,10 @@ inline std::string pinJoins(const Context& ctx, const std::vector<std::uint32_t>
         const Component& c = ctx.components[order[i]];
         text << i << ": " << editor::componentTypeName(c.type) << " t" << int{c.transfo} << " at "
              << c.pos.x - first.x << "," << c.pos.y - first.y << "\n";
-        for (std::size_t p = 0; p < c.connected.size(); ++p) {
-            const std::uint32_t v = c.connected[p];
-            const core::Vec2 at = ctx.vertices.at(v).pos - c.pos;
-            text << "  pin " << p << " at " << at.x << "," << at.y << "; shares" << list(onVertex[v], i, p)
-                 << "; net" << list(onNet[root(v)], i, p) << "\n";
+        for (std::size_t p = 0; p < joins[i].size(); ++p) {
+            const PinJoin& pin = joins[i][p];
+            text << "  pin " << p << " at " << pin.at.x << "," << pin.at.y << "; shares"
+                 << list(pin.vertex, i, p) << "; net" << list(pin.net, i, p) << "\n";
         }
     }
     return text.str();

@@ -209,15 +209,6 @@ protected:
         return text;
     }
 
-    // The drawing saves to a text that loads without a repair and saves to the same text again.
-    void expectSavesAsItLoads() {
-        const std::string saved = doc->documentText("");
-        reopenedLog.lines.clear();
-        ASSERT_NO_THROW(reopened->fromJson(core::Json::parse(saved), ""));
-        EXPECT_EQ(reopened->documentText(""), saved);
-        EXPECT_EQ(reopenedLog.lines, std::vector<std::string>{}) << "nothing to repair";
-    }
-
     // Selects the components and wire vertices the mask bits give (bit i for the i-th of them in
     // index order); all of them without a mask.
     void select(const std::vector<bool>* mask, bool ports) {
@@ -236,9 +227,6 @@ protected:
     }
 
     verilog_test::RecordingClipboard clip;
-    verilog_test::RecordingLog reopenedLog;
-    std::unique_ptr<editor::Document> reopened =
-        std::make_unique<editor::Document>(nullptr, nullptr, base.root(), AppSettings{}, &reopenedLog);
 };
 
 TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {

@@ -60,15 +60,6 @@ protected:
     std::string joins(const Context& c) {
         return copycheck::pinJoins(c, copycheck::allComponents(c), copycheck::allWireVertices(c));
     }
-    // The drawing saves to a text that loads without a repair and saves to the same text again.
-    void expectSavesAsItLoads() {
-        const std::string saved = doc->documentText("");
-        verilog_test::RecordingLog reopenedLog;
-        editor::Document reopened(nullptr, nullptr, base.root(), AppSettings{}, &reopenedLog);
-        ASSERT_NO_THROW(reopened.fromJson(core::Json::parse(saved), ""));
-        EXPECT_EQ(reopened.documentText(""), saved);
-        EXPECT_EQ(reopenedLog.lines, std::vector<std::string>{}) << "nothing to repair";
-    }
 
     // A NAND gate whose points hold up to three pins: the supply and both p-channel sources; the
     // output with both p-channel drains and the upper n-channel drain; the series point of the two

@@ -55,16 +55,6 @@ protected:
     // The drawing of a document file's text.
     void open(const std::string& text) { doc->fromJson(core::Json::parse(text), ""); }
 
-    // The drawing saves to a text that loads without a repair and saves to the same text again.
-    void expectSavesAsItLoads() {
-        const std::string saved = text();
-        verilog_test::RecordingLog reopenedLog;
-        Document reopened(nullptr, nullptr, base.root(), AppSettings{}, &reopenedLog);
-        ASSERT_NO_THROW(reopened.fromJson(core::Json::parse(saved), ""));
-        EXPECT_EQ(reopened.documentText(""), saved);
-        EXPECT_EQ(reopenedLog.lines, std::vector<std::string>{}) << "nothing to repair";
-    }
-
     verilog_test::RecordingClipboard clip;
 };
 
