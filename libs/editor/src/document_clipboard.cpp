@@ -450,7 +450,7 @@ ImportPlan readExport(const Document& document, const core::Json& json, core::Ve
         const std::string entry = "\"contexts\" item " + str(position++);
         const std::uint32_t c = readIndex(item.get("context"), "context", InvalidIndex, entry);
         // Read as the loader reads it: a parent no index holds is none.
-        const std::uint32_t p = item.get("parent").asUInt(InvalidIndex);
+        const std::uint32_t p = parentFromJson(item.get("parent"));
         const auto slot = plan.contextSlot.find(c);
         if (p != InvalidIndex) {
             const auto parent = plan.contextSlot.find(p);

@@ -160,6 +160,10 @@ std::uint32_t indexFromJson(const core::Json& value, const char* key, std::uint3
     return static_cast<std::uint32_t>(whole);
 }
 
+std::uint32_t parentFromJson(const core::Json& value) {
+    return indexInRange(value) ? indexFromJson(value, "parent", InvalidIndex) : InvalidIndex;
+}
+
 core::Json vertexToJson(const Vertex& vertex) {
     constexpr std::size_t vertexKeys = 6;
     core::Json out = objectWithRoom(vertexKeys);

@@ -803,6 +803,19 @@ TEST_F(ClipboardTest, FarIdsCostAPasteWhatItsTextHolds) {
                                 "vertex 3999999, which does not exist");
 }
 
+// A parent no index holds is none, as a load reads it: read modulo 2^32 it would name another level.
+TEST_F(ClipboardTest, AParentNoIndexHoldsIsNone) {
+    clip.text =
+        R"({"indexes_contexts":[0,1,2],"indexes_groups":[0,1],"contexts":[{"context":0,"components":[)"
+        R"({"id":0,"type":9,"context":1,"group":0},{"id":1,"type":9,"context":2,"group":1}]},)"
+        R"({"context":1,"parent":0},{"context":2,"parent":4294967297}],)"
+        R"("group_defs":[{"index":0},{"index":1}]})";
+    ASSERT_TRUE(doc->pasteFromClipboard({0, 0}));
+    ASSERT_EQ(ctx().components.size(), 2u);
+    EXPECT_EQ(doc->contexts.at(ctx().components[0].context_index)->parent, ctx().index);
+    EXPECT_EQ(doc->contexts.at(ctx().components[1].context_index)->parent, InvalidIndex);
+}
+
 TEST_F(ClipboardTest, ImportAcceptsAPinlessRootAndFewerPins) {
     // The root needs no parent entry; a transistor with fewer read pins keeps its remaining library pins.
     const std::string text =

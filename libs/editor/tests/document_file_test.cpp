@@ -369,6 +369,21 @@ TEST_F(DocumentFile, LoadedSlots) {
     EXPECT_EQ(doc->trace_layers.size(), 4098u);
 }
 
+// A parent no index holds is none, as a missing one is: read modulo 2^32 it would name another level.
+TEST_F(DocumentFile, AParentNoIndexHoldsIsNone) {
+    for (const char* parent : {"4294967297", "-4294967295", "-1", "4294967295", "1e30"}) {
+        SCOPED_TRACE(parent);
+        const std::string text =
+            R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":1,"group":0},)"
+            R"({"id":1,"type":9,"context":2,"group":0}]},{"context":1,"parent":0},{"context":2,"parent":)" +
+            std::string(parent) + R"(}],"group_defs":[{"index":0}]})";
+        EXPECT_EQ(loadText(*doc, text), "");
+        EXPECT_EQ(doc->contexts.at(2)->parent, InvalidIndex);
+        EXPECT_EQ(loadValue(*doc, text), "");
+        EXPECT_EQ(doc->contexts.at(2)->parent, InvalidIndex);
+    }
+}
+
 TEST_F(DocumentFile, ForcedOwnIndexes) {
     // A fraction is cut toward zero; the definition and the layer hold their slot as their index, so
     // they are written back under the number they took.

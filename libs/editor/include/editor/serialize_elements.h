@@ -35,6 +35,10 @@ namespace editor {
 // 4294967295 throws core::json::error "\"<key>\" <the number as the file has it> is out of range".
 std::uint32_t indexFromJson(const core::Json& value, const char* key, std::uint32_t fallback);
 
+// The parent a context item names: none (InvalidIndex) for a value that is no number or that no
+// index holds, as for a missing one, where taken modulo 2^32 it would name another level.
+std::uint32_t parentFromJson(const core::Json& value);
+
 core::Json vertexToJson(const Vertex& vertex);
 void vertexFromJson(Vertex& vertex, const core::Json& json);
 core::Json segmentToJson(const Segment& segment);
