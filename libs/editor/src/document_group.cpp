@@ -69,7 +69,9 @@ std::vector<BorderWire> sharedPoints(const Context& k, const Selection& selectio
             if (pin >= seen.size() || seen[pin]) continue;
             seen[pin] = true;
             for (const NodeRef& r : k.vertices[pin].connected) {
-                if (r.type == ComponentType::Wire || r.index >= taken.size() || taken[r.index]) continue;
+                if (r.type == ComponentType::Wire || r.index >= taken.size() || taken[r.index] ||
+                    k.components[r.index].invalid())
+                    continue;
                 out.push_back({InvalidIndex, pin, pin, k.components[r.index].pos});
                 break;
             }

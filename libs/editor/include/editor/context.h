@@ -325,8 +325,8 @@ public:
     Selection selection() const;
     // Copies the selection into this level on top of itself, with the wires between selected elements;
     // copied pins that shared a vertex share one. The copies become the selection and the sources are
-    // deselected. Placements are copied as new
-    // cells (cloned definition and contents). Names are not copied.
+    // deselected. Placements are copied as new cells (cloned definition and contents). Names are not
+    // copied.
     void duplicateSelection();
     // A second placement of component c's definition and contents in target, with the name and new
     // unwired pins on the source's pins; InvalidIndex, with nothing added, for anything but a usable
