@@ -505,14 +505,23 @@ std::vector<Element> denseLayout(std::vector<Element> read, DenseTable& ids, std
     for (const Element& e : read)
         if (e._index >= elementIdLimit(read.size()))
             refuse(where(context, kind, e._index) + " is out of range");
-    std::sort(read.begin(), read.end(),
-              [](const Element& a, const Element& b) { return a._index < b._index; });
+    const auto byId = [](const Element& a, const Element& b) { return a._index < b._index; };
+    if (!std::is_sorted(read.begin(), read.end(), byId)) std::sort(read.begin(), read.end(), byId);
     for (std::uint32_t slot = 0; slot < read.size(); ++slot) {
         ids.fileIds.push_back(read[slot]._index);
         read[slot]._index = slot;
     }
     ids.live = read.size();
     return read;
+}
+
+// The slot of one of the value's own elements in a list laid out by denseLayout (all of them are in
+// its table).
+std::uint32_t slotOf(const DenseTable& table, std::uint32_t id) {
+    if (id < table.live && table.fileIds[id] == id) return id;
+    const auto end = table.fileIds.begin() + static_cast<std::ptrdiff_t>(table.live);
+    return static_cast<std::uint32_t>(std::lower_bound(table.fileIds.begin(), end, id) -
+                                      table.fileIds.begin());
 }
 
 // The value's id of slot `slot` of a list laid out by denseLayout (a name of an id it does not hold
@@ -633,12 +642,6 @@ void checkPlan(Document& document, ImportPlan& plan) {
     for (ContextPlan& read : plan.contexts) {
         const Context& ctx = *contexts[read.target];
         const DenseIds& dense = ids.elements.at(read.target);
-        // The slot of one of the level's own elements (all of them are listed in their table).
-        const auto slotOf = [](const DenseTable& table, std::uint32_t id) {
-            const auto end = table.fileIds.begin() + static_cast<std::ptrdiff_t>(table.live);
-            return static_cast<std::uint32_t>(std::lower_bound(table.fileIds.begin(), end, id) -
-                                              table.fileIds.begin());
-        };
         std::set<std::uint32_t> droppedVertices;
         for (const Vertex& v : read.vertices)
             if (ctx.vertices[slotOf(dense.vertices, v._index)].invalid()) droppedVertices.insert(v._index);

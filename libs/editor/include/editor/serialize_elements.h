@@ -116,6 +116,8 @@ std::string elementName(const DenseTable* fileIds, std::uint32_t slot);
 // free slot is.
 template <typename Element>
 std::uint32_t denseSlot(std::vector<Element>& table, DenseTable& ids, std::uint32_t id) {
+    // Ids that were dense already keep their slots: found without a search.
+    if (id < ids.live && ids.fileIds[id] == id) return id;
     const auto end = ids.fileIds.begin() + static_cast<std::ptrdiff_t>(ids.live);
     const auto at = std::lower_bound(ids.fileIds.begin(), end, id);
     if (at != end && *at == id) return static_cast<std::uint32_t>(at - ids.fileIds.begin());
