@@ -1,11 +1,15 @@
 // Fuzz target: the clipboard paste. Each input is the clipboard's text, pasted into a small document
 // with a placed group, made once per process and reset before each input. A refused paste must be
 // refused, before it changes anything, for a reason the import names (not a broken contract, a range
-// error or an internal lookup) and leave the document's text as it was; an accepted one must leave a
-// drawing that saves, loads and saves again to the same text, as the loader keeps it.
+// error or an internal lookup), say "cannot paste: " first and leave the document's text as it was; an
+// accepted one must leave a drawing that saves, loads and saves again to the same text, as the loader
+// keeps it. What it pasted, copied and pasted again into an empty drawing, must paste and give every
+// pin the place and the partners it had the first time.
 #include "fuzz_support.h"
 
 #include "editor/document.h"
+
+#include "copy_check.h"
 
 #include "core/clipboard.h"
 #include "core/json.h"
@@ -51,6 +55,7 @@ struct Fixture {
     FuzzClipboard clipboard;
     CountingLog log;
     editor::Document* doc = nullptr;
+    editor::Document* copy = nullptr; // where the pasted elements are pasted again
 };
 
 Fixture& fixture() {
@@ -60,6 +65,8 @@ Fixture& fixture() {
         std::cerr.rdbuf(nullptr);
         auto* made = new Fixture;
         made->doc =
+            new editor::Document(nullptr, &made->clipboard, QUORREL_REPO_ROOT, AppSettings{}, &made->log);
+        made->copy =
             new editor::Document(nullptr, &made->clipboard, QUORREL_REPO_ROOT, AppSettings{}, &made->log);
         return made;
     }();
@@ -94,13 +101,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string& why = f.log.errors[0];
         // Refused by the import's check, naming where, or text that is not JSON.
         fuzz::check(startsWith(why, "cannot paste: Document::import: ") ||
-                        why.find(" at line ") != std::string::npos,
+                        (startsWith(why, "cannot paste: ") && why.find(" at line ") != std::string::npos),
                     "a paste failed on something it does not check: " + why);
         fuzz::check(changing == 0, "a paste was refused after it began to change the document");
         fuzz::check(doc.documentText("") == before, "a refused paste changed the document");
     } else {
         fuzz::check(f.log.errors.empty(), "an accepted paste logged an error");
         fuzz::check(changing == 1, "an accepted paste did not announce its change once");
+        // The pasted elements are the selection: copied at the origin, so that no coordinate is rounded
+        // on the way, they are pasted again below.
+        const editor::Context& pasted = *doc.current;
+        const auto first = copycheck::pinJoinsInOrder(pasted, copycheck::selectedComponents(pasted),
+                                                      copycheck::selectedWireVertices(pasted));
+        f.clipboard.text.clear();
+        doc.copyToClipboard({});
+        fuzz::check(f.log.errors.empty(), "what a paste made could not be copied: " +
+                                              (f.log.errors.empty() ? std::string() : f.log.errors[0]));
+
         // What the paste made, the loader keeps as it is: save, load and save give the same text.
         const std::string after = doc.documentText("");
         try {
@@ -109,6 +126,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::fail(std::string("a paste left a document the loader refuses: ") + e.what());
         }
         fuzz::check(doc.documentText("") == after, "after a paste, save, load and save gave another text");
+
+        static const core::Json empty = core::Json::parse(R"({"contexts":[{"context":0}]})");
+        editor::Document& copy = *f.copy;
+        copy.fromJson(empty, kStartPath);
+        fuzz::check(copy.pasteFromClipboard({}),
+                    "what a paste made, copied, was refused: " +
+                        (f.log.errors.empty() ? std::string() : f.log.errors[0]));
+        const editor::Context& again = *copy.current;
+        fuzz::check(copycheck::pinJoinsInOrder(again, copycheck::allComponents(again),
+                                               copycheck::allWireVertices(again)) == first,
+                    "pasted again, the copy of a paste joins its pins otherwise");
+        copy.fromJson(empty, kStartPath);
     }
     // Back to the start, so that each input frees what it allocated.
     reset(doc);

@@ -7,6 +7,7 @@
 
 #include "core/contract.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -320,6 +322,7 @@ struct ImportPlan {
     std::map<std::uint32_t, std::uint32_t> groupSlot;   // file index to position in groupEntries
     std::vector<std::uint32_t> parentOf;                // by slot: the parent slot, or InvalidIndex
     std::vector<bool> made;                             // by slot: the level is added (after checkPlan)
+    std::map<std::uint32_t, std::uint32_t> pinLevel;    // file definition to the file context its pins name
     std::vector<GroupDef> defs;                         // read, "index" the file's
     std::vector<ContextPlan> contexts;
 };
@@ -447,7 +450,7 @@ ImportPlan readExport(const Document& document, const core::Json& json, core::Ve
         const std::string entry = "\"contexts\" item " + str(position++);
         const std::uint32_t c = readIndex(item.get("context"), "context", InvalidIndex, entry);
         // Read as the loader reads it: a parent no index holds is none.
-        const std::uint32_t p = item.get("parent").asUInt(InvalidIndex);
+        const std::uint32_t p = parentFromJson(item.get("parent"));
         const auto slot = plan.contextSlot.find(c);
         if (p != InvalidIndex) {
             const auto parent = plan.contextSlot.find(p);
@@ -493,10 +496,102 @@ ImportPlan readExport(const Document& document, const core::Json& json, core::Ve
     return plan;
 }
 
+// The elements of one list laid out in consecutive slots in the order of their ids (which are unique:
+// readElements refuses one written twice), each id bounded as a file's is; `ids` receives the value's id
+// of each slot.
+template <typename Element>
+std::vector<Element> denseLayout(std::vector<Element> read, DenseTable& ids, std::uint32_t context,
+                                 const char* kind) {
+    for (const Element& e : read)
+        if (e._index >= elementIdLimit(read.size()))
+            refuse(where(context, kind, e._index) + " is out of range");
+    const auto byId = [](const Element& a, const Element& b) { return a._index < b._index; };
+    if (!std::is_sorted(read.begin(), read.end(), byId)) std::sort(read.begin(), read.end(), byId);
+    for (std::uint32_t slot = 0; slot < read.size(); ++slot) {
+        ids.fileIds.push_back(read[slot]._index);
+        read[slot]._index = slot;
+    }
+    ids.live = read.size();
+    return read;
+}
+
+// The slot of one of the value's own elements in a list laid out by denseLayout (all of them are in
+// its table).
+std::uint32_t slotOf(const DenseTable& table, std::uint32_t id) {
+    if (id < table.live && table.fileIds[id] == id) return id;
+    const auto end = table.fileIds.begin() + static_cast<std::ptrdiff_t>(table.live);
+    return static_cast<std::uint32_t>(std::lower_bound(table.fileIds.begin(), end, id) -
+                                      table.fileIds.begin());
+}
+
+// The value's id of slot `slot` of a list laid out by denseLayout (a name of an id it does not hold
+// took a slot past its elements).
+std::uint32_t fileId(const DenseTable& ids, std::uint32_t slot) {
+    return ids.fileIds.at(slot);
+}
+
+// One level of the value as the check sees it: its elements in dense slots, every index turned to them.
+std::unique_ptr<Context> checkedLayout(Document& document, const ImportPlan& plan, const ContextPlan& read,
+                                       DenseIds& ids) {
+    auto ctx = std::make_unique<Context>(document, read.target, plan.parentOf[read.target]);
+    ctx->vertices = denseLayout(read.vertices, ids.vertices, read.file, "vertex");
+    ctx->segments = denseLayout(read.segments, ids.segments, read.file, "segment");
+    ctx->components = denseLayout(read.components, ids.components, read.file, "component");
+    const std::size_t vertices = ctx->vertices.size();
+    for (std::size_t v = 0; v < vertices; ++v) {
+        for (NodeRef& r : ctx->vertices[v].connected) {
+            r.index = r.type == ComponentType::Wire ? denseSlot(ctx->segments, ids.segments, r.index)
+                                                    : denseSlot(ctx->components, ids.components, r.index);
+        }
+    }
+    for (Segment& s : ctx->segments) {
+        if (s.invalid()) continue;
+        s.a = denseSlot(ctx->vertices, ids.vertices, s.a);
+        s.b = denseSlot(ctx->vertices, ids.vertices, s.b);
+    }
+    for (Component& c : ctx->components) {
+        if (c.invalid()) continue;
+        for (std::uint32_t& pin : c.connected) pin = denseSlot(ctx->vertices, ids.vertices, pin);
+        if (c.type == ComponentType::Group) {
+            c.context_index = plan.contextSlot.at(c.context_index);
+            c.group_index = plan.groupSlot.at(c.group_index);
+        }
+    }
+    return ctx;
+}
+
+// The level each definition's pins name components of: the one its last placement shows among the
+// levels a paste adds (those the pasted root reaches), as the import follows it.
+std::map<std::uint32_t, std::uint32_t> pinLevels(const ImportPlan& plan) {
+    std::map<std::uint32_t, const ContextPlan*> bySlot;
+    for (const ContextPlan& read : plan.contexts) bySlot[read.target] = &read;
+    std::set<std::uint32_t> reached{kCurrentSlot};
+    std::vector<std::uint32_t> stack{kCurrentSlot};
+    while (!stack.empty()) {
+        const auto level = bySlot.find(stack.back());
+        stack.pop_back();
+        if (level == bySlot.end()) continue;
+        for (const Component& c : level->second->components) {
+            if (c.type != ComponentType::Group) continue;
+            const std::uint32_t shown = plan.contextSlot.at(c.context_index);
+            if (bySlot.contains(shown) && reached.insert(shown).second) stack.push_back(shown);
+        }
+    }
+    std::map<std::uint32_t, std::uint32_t> out; // file definition to file context
+    for (const ContextPlan& read : plan.contexts) {
+        if (!reached.contains(read.target)) continue;
+        // A placement of a level the value does not hold is refused by the check.
+        for (const Component& c : read.components)
+            if (c.type == ComponentType::Group && bySlot.contains(plan.contextSlot.at(c.context_index)))
+                out[c.group_index] = c.context_index;
+    }
+    return out;
+}
+
 // The check and the repairs of a loaded drawing, on the read value laid out as the target slots it
-// lands in (named by the value's numbers): a refusal refuses the import, repairs go back into the plan
-// and the log. Element ids are bounded as a file's are, since the check puts every element into the
-// slot its id names.
+// lands in: a refusal refuses the import, repairs go back into the plan and the log. Its elements take
+// consecutive slots in the order of their ids, so that far ids cost what the text holds, and the
+// messages name them by the value's ids. Element ids are bounded as a file's are.
 void checkPlan(Document& document, ImportPlan& plan) {
     const std::size_t slots = plan.slotFile.size();
     std::vector<std::unique_ptr<Context>> contexts(slots);
@@ -506,38 +601,26 @@ void checkPlan(Document& document, ImportPlan& plan) {
     ids.contexts.live = slots;
     ids.groupDefs.fileIds = plan.groupEntries;
     ids.groupDefs.live = plan.groupEntries.size();
+    for (const ContextPlan& read : plan.contexts)
+        contexts[read.target] = checkedLayout(document, plan, read, ids.elements[read.target]);
+    // The level pasted into stands for the root of the copy, written or not.
+    if (!contexts[kCurrentSlot])
+        contexts[kCurrentSlot] = std::make_unique<Context>(document, kCurrentSlot, InvalidIndex);
+    plan.pinLevel = pinLevels(plan);
+    const auto pinSlot = [&](const GroupDef& def) {
+        const auto level = plan.pinLevel.find(def.index);
+        return level == plan.pinLevel.end() ? InvalidIndex : plan.contextSlot.at(level->second);
+    };
     for (const GroupDef& def : plan.defs) {
         const std::uint32_t slot = plan.groupSlot.at(def.index);
         defs[slot] = def;
         defs[slot].index = slot;
+        const std::uint32_t level = pinSlot(def);
+        if (level == InvalidIndex) continue;
+        for (IoEntry& pin : defs[slot].io)
+            pin.component =
+                denseSlot(contexts[level]->components, ids.elements[level].components, pin.component);
     }
-    const auto place = [](auto& table, std::uint32_t id, std::uint64_t items, const std::string& who) {
-        if (id >= elementIdLimit(items)) refuse(who + " is out of range");
-        if (id >= table.size()) table.resize(std::size_t{id} + 1);
-        return id;
-    };
-    for (const ContextPlan& read : plan.contexts) {
-        auto ctx = std::make_unique<Context>(document, read.target, plan.parentOf[read.target]);
-        for (const Vertex& v : read.vertices)
-            ctx->vertices[place(ctx->vertices, v._index, read.vertices.size(),
-                                where(read.file, "vertex", v._index))] = v;
-        for (const Segment& s : read.segments)
-            ctx->segments[place(ctx->segments, s._index, read.segments.size(),
-                                where(read.file, "segment", s._index))] = s;
-        for (Component c : read.components) {
-            if (c.type == ComponentType::Group) {
-                c.context_index = plan.contextSlot.at(c.context_index);
-                c.group_index = plan.groupSlot.at(c.group_index);
-            }
-            const std::uint32_t k = place(ctx->components, c._index, read.components.size(),
-                                          where(read.file, "component", c._index));
-            ctx->components[k] = std::move(c);
-        }
-        contexts[read.target] = std::move(ctx);
-    }
-    // The level pasted into stands for the root of the copy, written or not.
-    if (!contexts[kCurrentSlot])
-        contexts[kCurrentSlot] = std::make_unique<Context>(document, kCurrentSlot, InvalidIndex);
 
     DrawingCheck repairs;
     repairDocument(contexts, defs, repairs, &ids);
@@ -558,17 +641,26 @@ void checkPlan(Document& document, ImportPlan& plan) {
     std::erase_if(plan.contexts, [&](const ContextPlan& read) { return !plan.made[read.target]; });
     for (ContextPlan& read : plan.contexts) {
         const Context& ctx = *contexts[read.target];
+        const DenseIds& dense = ids.elements.at(read.target);
         std::set<std::uint32_t> droppedVertices;
         for (const Vertex& v : read.vertices)
-            if (ctx.vertices[v._index].invalid()) droppedVertices.insert(v._index);
+            if (ctx.vertices[slotOf(dense.vertices, v._index)].invalid()) droppedVertices.insert(v._index);
         std::erase_if(read.vertices, [&](const Vertex& v) { return droppedVertices.contains(v._index); });
-        for (Vertex& v : read.vertices) v.connected = ctx.vertices[v._index].connected;
+        for (Vertex& v : read.vertices) {
+            v.connected = ctx.vertices[slotOf(dense.vertices, v._index)].connected;
+            for (NodeRef& r : v.connected)
+                r.index = fileId(r.type == ComponentType::Wire ? dense.segments : dense.components, r.index);
+        }
         std::erase_if(read.vertexIds, [&](std::uint32_t v) { return droppedVertices.contains(v); });
-        const auto dropped = [&](std::uint32_t s) { return ctx.segments[s].invalid(); };
+        const auto dropped = [&](std::uint32_t s) {
+            return ctx.segments[slotOf(dense.segments, s)].invalid();
+        };
         std::erase_if(read.segments, [&](const Segment& s) { return dropped(s._index); });
-        std::erase_if(read.segmentIds,
-                      [&](std::uint32_t s) { return s < ctx.segments.size() && dropped(s); });
-        for (Component& c : read.components) c.connected = ctx.components[c._index].connected;
+        std::erase_if(read.segmentIds, dropped);
+        for (Component& c : read.components) {
+            c.connected = ctx.components[slotOf(dense.components, c._index)].connected;
+            for (std::uint32_t& pin : c.connected) pin = fileId(dense.vertices, pin);
+        }
         // A pin vertex a dropped group pin left behind, with another reference the repairs took away,
         // is a wire vertex now, as the load keeps it.
         std::set<std::uint32_t> mapped(read.vertexIds.begin(), read.vertexIds.end());
@@ -576,7 +668,12 @@ void checkPlan(Document& document, ImportPlan& plan) {
         for (const Vertex& v : read.vertices)
             if (!mapped.contains(v._index)) read.vertexIds.push_back(v._index);
     }
-    for (GroupDef& def : plan.defs) def.io = defs[plan.groupSlot.at(def.index)].io;
+    for (GroupDef& def : plan.defs) {
+        def.io = defs[plan.groupSlot.at(def.index)].io;
+        const std::uint32_t level = pinSlot(def);
+        if (level == InvalidIndex) continue;
+        for (IoEntry& pin : def.io) pin.component = fileId(ids.elements.at(level).components, pin.component);
+    }
 }
 
 // Adds the read elements of one context to its target; returns the file-to-new maps.
@@ -608,9 +705,12 @@ MappedIndexes applyContext(Context& target, const ContextPlan& plan, core::Vec2 
             }
             target.components[k].connected = std::move(pins);
         }
-        const Component& placed = target.components[k];
-        for (std::size_t i = 0; i < read.connected.size() && i < placed.connected.size(); ++i) {
-            m.vertices[read.connected[i]] = placed.connected[i];
+        // A point the value gives several pins (of this component or of one read before, or a listed
+        // vertex) stays one vertex holding all of them.
+        for (std::size_t i = 0; i < read.connected.size() && i < target.components[k].connected.size(); ++i) {
+            const auto [at, isNew] =
+                m.vertices.try_emplace(read.connected[i], target.components[k].connected[i]);
+            if (!isNew) target.sharePin(k, i, at->second);
         }
     }
     for (const Vertex& read : plan.vertices) {
@@ -684,15 +784,9 @@ MappedIndexes importSelection(Document& document, const core::Json& json, core::
 
     // Definitions last, so that their pins can follow the components of the contents they show to
     // their new indices (a document file's contents can have free slots the paste closes up).
-    std::map<std::uint32_t, std::uint32_t> shownBy; // file definition to file context
-    for (const ContextPlan& context : plan.contexts) {
-        for (const Component& c : context.components) {
-            if (c.type == ComponentType::Group) shownBy[c.group_index] = c.context_index;
-        }
-    }
     for (GroupDef def : plan.defs) {
-        const auto shown = shownBy.find(def.index);
-        const auto contents = shown == shownBy.end() ? maps.end() : maps.find(shown->second);
+        const auto shown = plan.pinLevel.find(def.index);
+        const auto contents = shown == plan.pinLevel.end() ? maps.end() : maps.find(shown->second);
         if (contents != maps.end()) {
             for (IoEntry& pin : def.io) {
                 const auto it = contents->second.components.find(pin.component);
@@ -775,10 +869,14 @@ Exported exportSelection(const Document& document, core::Vec2 origin) {
 
 namespace {
 
-// A failed copy or paste: one line on standard error and one on the log.
+// A failed copy or paste: the same line on standard error and on the log, saying what was refused and
+// why. Exhausted memory is named as such, not by its type.
 void report(core::Log* log, const char* what, const std::exception& e) {
-    std::cerr << e.what() << '\n';
-    if (log) log->error(std::string(what) + e.what());
+    const std::string line =
+        what +
+        (dynamic_cast<const std::bad_alloc*>(&e) ? std::string("there is not enough memory") : e.what());
+    std::cerr << line << '\n';
+    if (log) log->error(line);
 }
 
 } // namespace

@@ -23,10 +23,14 @@ namespace {
 constexpr float kIoDistance = 4.0f;
 constexpr float kContentsMargin = 10.0f;
 
+// Where the group gets a pin: a wire crossing the selection's border, or a point the selection shares
+// with a component outside it (outer and inner are then that point, which the outside keeps). The IO
+// component inside faces `towards`: the wire's outer end, or the outside component.
 struct BorderWire {
-    std::uint32_t segment = 0;
+    std::uint32_t segment = InvalidIndex;
     std::uint32_t outer = 0;
     std::uint32_t inner = 0;
+    core::Vec2 towards;
 };
 
 bool layerEditable(const TraceLayer& layer) {
@@ -47,8 +51,34 @@ std::vector<BorderWire> borderWires(const Workspace& workspace, const Context& k
         if (s.invalid() || s.a >= inside.size() || s.b >= inside.size() || inside[s.a] == inside[s.b])
             continue;
         if (!layerEditable(workspace.traceLayer(s.layer))) continue;
-        out.push_back(inside[s.a] ? BorderWire{s._index, s.b, s.a} : BorderWire{s._index, s.a, s.b});
+        const std::uint32_t outer = inside[s.a] ? s.b : s.a;
+        out.push_back({s._index, outer, inside[s.a] ? s.a : s.b, k.vertices[outer].pos});
     }
+    return out;
+}
+
+// The pin points of selected components that are also pins of components the selection leaves out,
+// ascending: each is joined across the border as a crossing wire is.
+std::vector<BorderWire> sharedPoints(const Context& k, const Selection& selection) {
+    std::vector<bool> taken(k.components.size(), false);
+    for (const std::uint32_t n : selection.components) taken[n] = true;
+    std::vector<bool> seen(k.vertices.size(), false);
+    std::vector<BorderWire> out;
+    for (const std::uint32_t n : selection.components) {
+        for (const std::uint32_t pin : k.components[n].connected) {
+            if (pin >= seen.size() || seen[pin]) continue;
+            seen[pin] = true;
+            for (const NodeRef& r : k.vertices[pin].connected) {
+                if (r.type == ComponentType::Wire || r.index >= taken.size() || taken[r.index] ||
+                    k.components[r.index].invalid())
+                    continue;
+                out.push_back({InvalidIndex, pin, pin, k.components[r.index].pos});
+                break;
+            }
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const BorderWire& a, const BorderWire& b) { return a.inner < b.inner; });
     return out;
 }
 
@@ -98,12 +128,15 @@ std::uint32_t Document::groupFromSelection() {
         return InvalidIndex;
     }
 
-    const std::vector<BorderWire> border = borderWires(*this, k, s1);
+    // The crossing wires first, then the shared points: the ordinals of the wires stay what they were.
+    std::vector<BorderWire> border = borderWires(*this, k, s1);
+    const std::vector<BorderWire> shared = sharedPoints(k, s1);
+    border.insert(border.end(), shared.begin(), shared.end());
     std::vector<std::uint32_t> ioComponents; // per border wire, its IO component in k
     for (std::uint32_t ordinal = 0; ordinal < border.size(); ++ordinal) {
         const BorderWire& b = border[ordinal];
         const core::Vec2 in = k.vertices[b.inner].pos;
-        const core::Vec2 out = k.vertices[b.outer].pos;
+        const core::Vec2 out = b.towards;
         const float dx = in.x - out.x;
         const float dy = in.y - out.y;
         const float step = kIoDistance * g;
@@ -148,6 +181,10 @@ std::uint32_t Document::groupFromSelection() {
 
     const exchange::Exported exported = exchange::exportSelection(*this, origin);
     k.deleteSelection();
+    // A wire between two shared points outlives the points' selected components, which took it along.
+    for (const std::uint32_t w : s2.segments) {
+        if (w < k.segments.size() && k.segments[w].valid()) k.removeSegment(w);
+    }
 
     const std::uint32_t n = k.addComponent(ComponentType::Group, centre, 0, true);
     const std::uint32_t ctx_idx = k.components[n].context_index;

@@ -144,7 +144,7 @@ public:
                  const ElementItems& segments, const ElementItems& components) {
         const std::uint64_t item = contextItem_++;
         const std::uint32_t c = itemIndex(number, "contexts", item, "context");
-        const std::uint32_t parent = parentNumber.asUInt(InvalidIndex);
+        const std::uint32_t parent = parentFromJson(parentNumber);
         if (c == InvalidIndex) refuse("contexts item " + std::to_string(item) + " has no usable \"context\"");
         std::uint32_t slot = c;
         if (ids_.contexts.made()) {

@@ -12,10 +12,6 @@ namespace editor {
 
 namespace {
 
-std::uint8_t lowByte(int value) {
-    return static_cast<std::uint8_t>(static_cast<unsigned>(value) & 0xffu);
-}
-
 std::uint32_t readIndex(const core::Json& json, const char* key) {
     return indexFromJson(json.get(key), key, 0);
 }
@@ -31,6 +27,29 @@ bool numberIn(const core::Json& value, double& out) {
 }
 
 constexpr double kLastIndex = 4294967295.0;
+constexpr double kLastByte = 255.0;
+
+// The whole number from 0 to `last` that json[key] holds, as the writers write a kind, an orientation, a
+// colour or a source mark; a value that is no number gives `fallback`. One that does not fit
+// throws core::json::error naming the key and the number as the file has it: taken modulo its field it
+// would read as another value (type 259 as an n-channel transistor).
+std::uint32_t fieldFromJson(const core::Json& json, const char* key, std::uint32_t fallback, double last) {
+    const core::Json& value = json.get(key);
+    double number = 0.0;
+    if (!numberIn(value, number)) return fallback;
+    const char* problem = nullptr;
+    if (!(number >= 0.0 && number <= last)) {
+        problem = " is out of range";
+    } else if (std::trunc(number) != number) {
+        problem = " is not a whole number";
+    }
+    if (problem) throw core::json::error("\"" + std::string(key) + "\" " + value.asString("") + problem);
+    return static_cast<std::uint32_t>(number);
+}
+
+std::uint8_t byteFromJson(const core::Json& json, const char* key) {
+    return static_cast<std::uint8_t>(fieldFromJson(json, key, 0, kLastByte));
+}
 
 // A value that is no number (it reads as its default) or one that an index can hold.
 bool indexInRange(const core::Json& value) {
@@ -141,6 +160,10 @@ std::uint32_t indexFromJson(const core::Json& value, const char* key, std::uint3
     return static_cast<std::uint32_t>(whole);
 }
 
+std::uint32_t parentFromJson(const core::Json& value) {
+    return indexInRange(value) ? indexFromJson(value, "parent", InvalidIndex) : InvalidIndex;
+}
+
 core::Json vertexToJson(const Vertex& vertex) {
     constexpr std::size_t vertexKeys = 6;
     core::Json out = objectWithRoom(vertexKeys);
@@ -170,7 +193,7 @@ void vertexFromJson(Vertex& vertex, const core::Json& json) {
     if (json.contains("connected")) {
         for (const core::Json& item : json.get("connected")) {
             vertex.connected.push_back(
-                {readIndex(item, "idx"), static_cast<ComponentType>(lowByte(item.get("type").asInt(0)))});
+                {readIndex(item, "idx"), static_cast<ComponentType>(byteFromJson(item, "type"))});
         }
     }
     vertex.name = json.get("name").asString("");
@@ -192,8 +215,8 @@ void segmentFromJson(Segment& segment, const core::Json& json) {
     segment._index = readIndex(json, "id");
     segment.a = readIndex(json, "a");
     segment.b = readIndex(json, "b");
-    segment.color_index = lowByte(json.get("color").asInt(0));
-    segment.layer = json.get("l").asUInt(0);
+    segment.color_index = byteFromJson(json, "color");
+    segment.layer = readIndex(json, "l");
 }
 
 core::Json componentToJson(const Component& component) {
@@ -227,10 +250,10 @@ void componentFromJson(Component& component, const core::Json& json) {
     component._index = readIndex(json, "id");
     component.pos.x = json.get("x").asFloat(0.0f);
     component.pos.y = json.get("y").asFloat(0.0f);
-    component.type = static_cast<ComponentType>(lowByte(json.get("type").asInt(0)));
-    component.transfo = lowByte(json.get("t").asInt(0));
-    component.color_index = lowByte(json.get("c").asInt(0));
-    component.layer = json.get("l").asUInt(0);
+    component.type = static_cast<ComponentType>(byteFromJson(json, "type"));
+    component.transfo = byteFromJson(json, "t");
+    component.color_index = byteFromJson(json, "c");
+    component.layer = readIndex(json, "l");
     if (component.type == ComponentType::Group) {
         component.context_index = readIndex(json, "context");
         component.group_index = readIndex(json, "group");
@@ -241,7 +264,7 @@ void componentFromJson(Component& component, const core::Json& json) {
         }
     }
     component.name = json.get("name").asString("");
-    component.source_pin = lowByte(json.get("source_pin").asInt(0));
+    component.source_pin = byteFromJson(json, "source_pin");
 }
 
 core::Json traceLayerToJson(const TraceLayer& layer) {

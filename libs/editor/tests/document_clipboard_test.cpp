@@ -9,11 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,16 +54,6 @@ protected:
 
     // The drawing of a document file's text.
     void open(const std::string& text) { doc->fromJson(core::Json::parse(text), ""); }
-
-    // The drawing saves to a text that loads without a repair and saves to the same text again.
-    void expectSavesAsItLoads() {
-        const std::string saved = text();
-        verilog_test::RecordingLog reopenedLog;
-        Document reopened(nullptr, nullptr, base.root(), AppSettings{}, &reopenedLog);
-        ASSERT_NO_THROW(reopened.fromJson(core::Json::parse(saved), ""));
-        EXPECT_EQ(reopened.documentText(""), saved);
-        EXPECT_EQ(reopenedLog.lines, std::vector<std::string>{}) << "nothing to repair";
-    }
 
     verilog_test::RecordingClipboard clip;
 };
@@ -471,7 +467,8 @@ TEST_F(ClipboardTest, BadClipboardChangesNothing) {
     const Case cases[] = {
         {"empty", "",
          "Document::import: not an export: \"indexes_contexts\" and \"contexts\" lists are missing"},
-        {"not JSON", "{\"contexts\": [", " at line 1"},
+        {"JSON cut short", "{\"contexts\": [", "unexpected end of input at line 1, column 15"},
+        {"plain text", "tr1 gate a", "invalid literal at line 1, column 1"},
         {"JSON but no export", "[1, 2]",
          "Document::import: not an export: \"indexes_contexts\" and \"contexts\" lists are missing"},
         {"no contexts list", R"({"indexes_contexts":[0]})",
@@ -543,6 +540,25 @@ TEST_F(ClipboardTest, BadClipboardChangesNothing) {
          R"({"indexes_contexts":[0],"indexes_groups":[0],"contexts":[],"group_defs":[{"index":0,"io":[)"
          R"({"component":-1}]}]})",
          "Document::import: group definition 0: \"component\" -1 is out of range"},
+        // Numbers that do not fit their field are not read as another value.
+        {"type past a byte", head + R"("components":[{"id":0,"type":259}]}]})",
+         "Document::import: context 0: component 0: \"type\" 259 is out of range"},
+        {"negative type", head + R"("components":[{"id":0,"type":-253}]}]})",
+         "Document::import: context 0: component 0: \"type\" -253 is out of range"},
+        {"type -1", head + R"("components":[{"id":0,"type":-1}]}]})",
+         "Document::import: context 0: component 0: \"type\" -1 is out of range"},
+        {"fractional type", head + R"("components":[{"id":0,"type":3.7}]}]})",
+         "Document::import: context 0: component 0: \"type\" 3.7 is not a whole number"},
+        {"orientation past a byte", head + R"("components":[{"id":0,"type":3,"t":264}]}]})",
+         "Document::import: context 0: component 0: \"t\" 264 is out of range"},
+        {"reference type past a byte",
+         head + R"("indexes_vertices":[0],"vertices":[{"id":0,"connected":[{"idx":0,"type":256}]}]}]})",
+         "Document::import: context 0: vertex 0: \"type\" 256 is out of range"},
+        {"wire colour past a byte",
+         head + wire +
+             R"("vertices":[{"id":0},{"id":1}],"segments":[)"
+             R"({"id":0,"a":0,"b":1,"color":300}]}]})",
+         "Document::import: context 0: segment 0: \"color\" 300 is out of range"},
         {"id past the bound", head + R"("components":[{"id":5000000,"type":5}]}]})",
          "Document::import: context 0: component 5000000 is out of range"},
         // The drawing check's refusals name the clipboard's numbers too.
@@ -552,6 +568,10 @@ TEST_F(ClipboardTest, BadClipboardChangesNothing) {
          R"("connected":[{"idx":0,"type":1}]}],"components":[{"id":0,"type":1,"connected":[0]}]}],)"
          R"("group_defs":[{"index":3,"io":[{"component":0}]}]})",
          "Document::import: context 0: component 0 has 0 pins, its group definition 3 has 1"},
+        {"pins of a definition shown by a level not written",
+         R"({"indexes_contexts":[0,1],"indexes_groups":[0],"contexts":[{"context":0,"components":[)"
+         R"({"id":0,"type":9,"context":1,"group":0}]}],"group_defs":[{"index":0,"io":[{"component":0}]}]})",
+         "Document::import: context 0: component 0 names context 1, which does not exist"},
         {"a group inside itself",
          R"({"indexes_contexts":[0,7],"indexes_groups":[3],"contexts":[{"context":0,"components":[)"
          R"({"id":0,"type":9,"context":7,"group":3}]},{"context":7,"parent":0,"components":[)"
@@ -565,19 +585,33 @@ TEST_F(ClipboardTest, BadClipboardChangesNothing) {
         const std::size_t defs = doc->group_defs.size();
         log.lines.clear();
         clip.text = c.text;
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(
             doc->pasteFromClipboard({10, 10}, [] { ADD_FAILURE() << "changes were about to be made"; }));
+        const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(text(), before);
         EXPECT_EQ(doc->contexts.size(), contexts);
         EXPECT_EQ(doc->group_defs.size(), defs);
         ASSERT_EQ(log.lines.size(), 1u);
-        const std::string prefix = "error: cannot paste: ";
-        if (std::string(c.what) == "not JSON") {
-            EXPECT_NE(log.lines[0].find(c.line), std::string::npos) << log.lines[0];
-        } else {
-            EXPECT_EQ(log.lines[0], prefix + c.line);
-        }
+        EXPECT_EQ(log.lines[0], "error: cannot paste: " + std::string(c.line));
+        // Standard error says as much: that the paste was refused, then why.
+        EXPECT_EQ(err, "cannot paste: " + std::string(c.line) + "\n");
     }
+}
+
+// Exhausted memory is a reason a person can read, not the name of a type.
+TEST_F(ClipboardTest, ExhaustedMemoryIsNamedAsSuch) {
+    struct Exhausted : Clipboard {
+        void setText(const std::string&) override { throw std::bad_alloc(); }
+        std::string getText() override { throw std::bad_alloc(); }
+    } exhausted;
+    doc->clipboard = &exhausted;
+    select(vertexAt({0, 0}));
+    doc->copyToClipboard({});
+    EXPECT_FALSE(doc->pasteFromClipboard({}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"error: cannot copy: there is not enough memory",
+                                                   "error: cannot paste: there is not enough memory"}));
+    doc->clipboard = &clip;
 }
 
 // What a paste brings follows the loader's rules, so that a saved paste opens as it was: levels the
@@ -667,6 +701,119 @@ TEST_F(ClipboardTest, PasteAddsWhatALoadKeeps) {
         }
         expectSavesAsItLoads();
     }
+}
+
+// The resident memory `run` adds at its peak, in bytes, measured in a child process (whose peak starts
+// from what it holds at its start) that runs it and reports through a pipe.
+struct Peak {
+    std::int64_t bytes = 0;
+    bool succeeded = false;
+};
+Peak peakOf(const std::function<bool()>& run) {
+    const auto resident = [] {
+        std::ifstream statm("/proc/self/statm");
+        std::int64_t size = 0, pages = 0;
+        statm >> size >> pages;
+        return pages * sysconf(_SC_PAGESIZE);
+    };
+    const auto highWater = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            constexpr std::int64_t kilobyte = 1024;
+            if (line.rfind("VmHWM:", 0) == 0) return std::int64_t{std::stoll(line.substr(6))} * kilobyte;
+        }
+        return std::int64_t{-1};
+    };
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const std::int64_t before = resident();
+        Peak peak;
+        peak.succeeded = run();
+        peak.bytes = highWater() - before;
+        const bool written = write(fds[1], &peak, sizeof peak) == sizeof peak;
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    Peak peak;
+    if (child < 0 || read(fds[0], &peak, sizeof peak) != sizeof peak) peak = {};
+    close(fds[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    return peak;
+}
+
+// Far element ids cost a paste what its text holds, as they cost a load: a few hundred bytes naming
+// component 4194303 in six levels (or forty) need no slots up to that id.
+TEST_F(ClipboardTest, FarIdsCostAPasteWhatItsTextHolds) {
+    constexpr std::int64_t limit = 100 * 1024 * 1024;
+    for (const std::uint32_t levels : {6u, 40u}) {
+        SCOPED_TRACE(std::to_string(levels) + " levels");
+        std::string listed, items;
+        for (std::uint32_t i = 0; i < levels; ++i) {
+            listed += (i ? "," : "") + std::to_string(i);
+            items += (i ? "," : "") + std::string(R"({"context":)") + std::to_string(i) +
+                     R"(,"components":[{"id":4194303,"type":6}]})";
+        }
+        clip.text = R"({"indexes_contexts":[)" + listed + R"(],"contexts":[)" + items + "]}";
+        if (levels == 6) {
+            ASSERT_EQ(clip.text.size(), 365u) << "the reported text";
+        }
+        const Peak peak = peakOf([&] { return doc->pasteFromClipboard({0, 0}); });
+        EXPECT_TRUE(peak.succeeded);
+        EXPECT_LT(peak.bytes, limit);
+        std::cout << "peak growth of the paste: " << peak.bytes / 1024 << " kB\n";
+    }
+    // The pasted supply stands where the far id put it; the levels nothing places are not added.
+    doc->clear();
+    log.lines.clear();
+    ASSERT_TRUE(doc->pasteFromClipboard({32, 0}));
+    ASSERT_EQ(ctx().countComponents(), 1u);
+    EXPECT_EQ(ctx().components[0].type, ComponentType::Vcc);
+    EXPECT_EQ(ctx().components[0].pos, core::Vec2(32, 0));
+    EXPECT_EQ(doc->contexts.size(), 1u);
+
+    // Every index follows the far ids, a group pin's too, and a refusal names them as written.
+    clip.text =
+        R"({"indexes_contexts":[0,1],"indexes_groups":[0],"contexts":[{"context":0,"vertices":[{"id":3000000,)"
+        R"("x":32,"connected":[{"idx":4000000,"type":9}]}],"components":[{"id":4000000,"type":9,"context":1,)"
+        R"("group":0,"connected":[3000000]}]},{"context":1,"parent":0,"vertices":[{"id":2000000,"connected":[)"
+        R"({"idx":2500000,"type":2}]}],"components":[{"id":2500000,"type":2,"connected":[2000000]}]}],)"
+        R"("group_defs":[{"index":0,"io":[{"component":2500000,"x1":32}]}]})";
+    log.lines.clear();
+    ASSERT_TRUE(doc->pasteFromClipboard({0, 0}));
+    EXPECT_EQ(log.lines, std::vector<std::string>{});
+    const Component& placed = ctx().components.back();
+    ASSERT_EQ(placed.type, ComponentType::Group);
+    ASSERT_EQ(placed.connected.size(), 1u);
+    EXPECT_EQ(ctx().vertices[placed.connected[0]].pos, core::Vec2(32, 0));
+    const editor::GroupDef& def = doc->group_defs.at(placed.group_index);
+    ASSERT_EQ(def.io.size(), 1u);
+    EXPECT_EQ(doc->contexts.at(placed.context_index)->components.at(def.io[0].component).type,
+              ComponentType::Output);
+    clip.text = R"({"indexes_contexts":[0],"contexts":[{"context":0,"components":[{"id":4000000,"type":5,)"
+                R"("connected":[3999999]}]}]})";
+    EXPECT_FALSE(doc->pasteFromClipboard({0, 0}));
+    EXPECT_EQ(log.lines.back(), "error: cannot paste: Document::import: context 0: component 4000000 has pin "
+                                "vertex 3999999, which does not exist");
+}
+
+// A parent no index holds is none, as a load reads it: read modulo 2^32 it would name another level.
+TEST_F(ClipboardTest, AParentNoIndexHoldsIsNone) {
+    clip.text =
+        R"({"indexes_contexts":[0,1,2],"indexes_groups":[0,1],"contexts":[{"context":0,"components":[)"
+        R"({"id":0,"type":9,"context":1,"group":0},{"id":1,"type":9,"context":2,"group":1}]},)"
+        R"({"context":1,"parent":0},{"context":2,"parent":4294967297}],)"
+        R"("group_defs":[{"index":0},{"index":1}]})";
+    ASSERT_TRUE(doc->pasteFromClipboard({0, 0}));
+    ASSERT_EQ(ctx().components.size(), 2u);
+    EXPECT_EQ(doc->contexts.at(ctx().components[0].context_index)->parent, ctx().index);
+    EXPECT_EQ(doc->contexts.at(ctx().components[1].context_index)->parent, InvalidIndex);
 }
 
 TEST_F(ClipboardTest, ImportAcceptsAPinlessRootAndFewerPins) {

@@ -369,6 +369,21 @@ TEST_F(DocumentFile, LoadedSlots) {
     EXPECT_EQ(doc->trace_layers.size(), 4098u);
 }
 
+// A parent no index holds is none, as a missing one is: read modulo 2^32 it would name another level.
+TEST_F(DocumentFile, AParentNoIndexHoldsIsNone) {
+    for (const char* parent : {"4294967297", "-4294967295", "-1", "4294967295", "1e30"}) {
+        SCOPED_TRACE(parent);
+        const std::string text =
+            R"({"contexts":[{"context":0,"components":[{"id":0,"type":9,"context":1,"group":0},)"
+            R"({"id":1,"type":9,"context":2,"group":0}]},{"context":1,"parent":0},{"context":2,"parent":)" +
+            std::string(parent) + R"(}],"group_defs":[{"index":0}]})";
+        EXPECT_EQ(loadText(*doc, text), "");
+        EXPECT_EQ(doc->contexts.at(2)->parent, InvalidIndex);
+        EXPECT_EQ(loadValue(*doc, text), "");
+        EXPECT_EQ(doc->contexts.at(2)->parent, InvalidIndex);
+    }
+}
+
 TEST_F(DocumentFile, ForcedOwnIndexes) {
     // A fraction is cut toward zero; the definition and the layer hold their slot as their index, so
     // they are written back under the number they took.
@@ -619,6 +634,21 @@ TEST_F(DocumentFile, RefusedFilesLeaveTheDocumentUntouched) {
          "aborted: Failed to load json: group_defs item 0: \"index\" 4294967297 is out of range"},
         {R"({"contexts":[{"context":0}],"trace_layers":[{"id":-2}]})",
          "aborted: Failed to load json: trace_layers item 0: \"id\" -2 is out of range"},
+        // Numbers that do not fit their field are not read as another value.
+        {R"({"contexts":[{"context":0,"components":[{"id":0,"type":259}]}]})",
+         "aborted: Failed to load json: context 0: component 0: \"type\" 259 is out of range"},
+        {R"({"contexts":[{"context":0,"components":[{"id":0,"type":-253}]}]})",
+         "aborted: Failed to load json: context 0: component 0: \"type\" -253 is out of range"},
+        {R"({"contexts":[{"context":0,"components":[{"id":0,"type":-1}]}]})",
+         "aborted: Failed to load json: context 0: component 0: \"type\" -1 is out of range"},
+        {R"({"contexts":[{"context":0,"components":[{"id":0,"type":3.7}]}]})",
+         "aborted: Failed to load json: context 0: component 0: \"type\" 3.7 is not a whole number"},
+        {R"({"contexts":[{"context":0,"components":[{"id":0,"type":3,"t":264}]}]})",
+         "aborted: Failed to load json: context 0: component 0: \"t\" 264 is out of range"},
+        {R"({"contexts":[{"context":0,"vertices":[{"id":0,"connected":[{"idx":0,"type":256}]}]}]})",
+         "aborted: Failed to load json: context 0: vertex 0: \"type\" 256 is out of range"},
+        {R"({"contexts":[{"context":0,"vertices":[{"id":0},{"id":1}],"segments":[{"id":0,"a":0,"b":1,"l":-1}]}]})",
+         "aborted: Failed to load json: context 0: segment 0: \"l\" -1 is out of range"},
         // A level whose ids were made dense is reported by the file's ids.
         {R"({"contexts":[{"context":0,"vertices":[{"id":4194303}],"components":[{"id":9,"type":1,"connected":[77]}]}]})",
          "aborted: Failed to load json: context 0: component 9 has pin vertex 77, which does not exist"},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -66,7 +67,7 @@ TEST(SerializeElements, VertexTexts) {
 
 TEST(SerializeElements, VertexReading) {
     const Vertex v = readVertex(
-        R"({"via":1,"name":"a","connected":[{"idx":4,"type":266},{"type":2}],"y":"12.5","x":3,"id":9,"zz":1})");
+        R"({"via":1,"name":"a","connected":[{"idx":4,"type":10},{"type":2}],"y":"12.5","x":3,"id":9,"zz":1})");
     EXPECT_EQ(v._index, 9u);
     EXPECT_EQ(v.pos.x, 3.0f);
     EXPECT_EQ(v.pos.y, 12.5f);
@@ -105,7 +106,7 @@ TEST(SerializeElements, SegmentAlwaysWritesFiveKeys) {
     EXPECT_EQ(dump(editor::segmentToJson(s)), R"({"id":11,"a":4,"b":9,"color":200,"l":2})");
 
     Segment r;
-    editor::segmentFromJson(r, Json::parse(R"({"id":"3","b":1,"color":257,"l":2})"));
+    editor::segmentFromJson(r, Json::parse(R"({"id":"3","b":1,"color":"1","l":2})"));
     EXPECT_EQ(r._index, 3u);
     EXPECT_EQ(r.a, 0u);
     EXPECT_EQ(r.b, 1u);
@@ -142,7 +143,7 @@ TEST(SerializeElements, ComponentTexts) {
 }
 
 TEST(SerializeElements, ComponentReading) {
-    const Component nmos = readComponent(R"({"id":1,"type":3,"t":261,"context":4,"group":5})");
+    const Component nmos = readComponent(R"({"id":1,"type":3,"t":5,"context":4,"group":5})");
     EXPECT_EQ(nmos.type, ComponentType::Nmos);
     EXPECT_EQ(nmos.transfo, 5);
     EXPECT_EQ(nmos.context_index, InvalidIndex);
@@ -164,6 +165,59 @@ TEST(SerializeElements, ComponentReading) {
     withPins.connected = {1};
     editor::componentFromJson(withPins, Json::parse(R"({"connected":[7,8]})"));
     EXPECT_EQ(withPins.connected, (std::vector<std::uint32_t>{1, 7, 8}));
+}
+
+// A number that does not fit its field is refused, named as the file has it: taken modulo the field
+// it would read as another kind, orientation or colour. Numbers that fit read as they are.
+TEST(SerializeElements, NumbersThatDoNotFitTheirFieldAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(const Json&)> read;
+        const char* text;
+        const char* error; // empty: read
+    };
+    const auto component = [](const Json& j) {
+        Component c;
+        editor::componentFromJson(c, j);
+    };
+    const auto vertex = [](const Json& j) {
+        Vertex v;
+        editor::vertexFromJson(v, j);
+    };
+    const auto segment = [](const Json& j) {
+        Segment s;
+        editor::segmentFromJson(s, j);
+    };
+    const Case cases[] = {
+        {"a kind past a byte", component, R"({"type":259})", R"("type" 259 is out of range)"},
+        {"a negative kind", component, R"({"type":-253})", R"("type" -253 is out of range)"},
+        {"kind -1", component, R"({"type":-1})", R"("type" -1 is out of range)"},
+        {"a fractional kind", component, R"({"type":3.7})", R"("type" 3.7 is not a whole number)"},
+        {"a kind that is not a number", component, R"({"type":"nan"})", R"("type" nan is out of range)"},
+        {"orientation 264", component, R"({"type":3,"t":264})", R"("t" 264 is out of range)"},
+        {"a colour past a byte", component, R"({"type":5,"c":300})", R"("c" 300 is out of range)"},
+        {"a fractional source mark", component, R"({"type":3,"source_pin":1.5})",
+         R"("source_pin" 1.5 is not a whole number)"},
+        {"a negative layer", component, R"({"type":5,"l":-1})", R"("l" -1 is out of range)"},
+        {"a reference kind past a byte", vertex, R"({"connected":[{"idx":0,"type":256}]})",
+         R"("type" 256 is out of range)"},
+        {"a negative wire colour", segment, R"({"color":-1})", R"("color" -1 is out of range)"},
+        {"a wire layer past an index", segment, R"({"l":4294967296})", R"("l" 4294967296 is out of range)"},
+        // What fits is read, kinds the model does not know included (the drawing check refuses those).
+        {"kind 255", component, R"({"type":255,"t":255,"c":255,"source_pin":255})", ""},
+        {"numbers as text", component, R"({"type":"3","t":"7.0"})", ""},
+        {"reference kind 11", vertex, R"({"connected":[{"idx":0,"type":11}]})", ""},
+        {"a fractional layer is cut as an index is", segment, R"({"l":2.5,"color":255})", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.read(Json::parse(c.text));
+            EXPECT_STREQ("", c.error);
+        } catch (const core::json::error& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+    }
 }
 
 TEST(SerializeElements, TraceLayers) {

@@ -117,9 +117,27 @@ public:
         ASSERT_TRUE(doc->rebuildGroupIo(in, placement));
     }
 
+    // The drawing saves to a text that another document loads without a repair and saves to the same
+    // text again.
+    void expectSavesAsItLoads() {
+        const std::string saved = doc->documentText("");
+        if (!reopened_) {
+            reopened_ = std::make_unique<editor::Document>(nullptr, nullptr, base.root(), AppSettings{},
+                                                           &reopenedLog_);
+        }
+        reopenedLog_.lines.clear();
+        ASSERT_NO_THROW(reopened_->fromJson(core::Json::parse(saved), ""));
+        EXPECT_EQ(reopened_->documentText(""), saved);
+        EXPECT_EQ(reopenedLog_.lines, std::vector<std::string>{}) << "nothing to repair";
+    }
+
     docfix::Base base;
     RecordingLog log;
     std::unique_ptr<editor::Document> doc = base.open();
+
+private:
+    RecordingLog reopenedLog_;
+    std::unique_ptr<editor::Document> reopened_; // made by the first expectSavesAsItLoads
 };
 
 // --- The outside tools -----------------------------------------------------------------------------

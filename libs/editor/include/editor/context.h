@@ -105,6 +105,11 @@ public:
     // Places the component at pos and moves its pin vertices by the same offset; nothing is snapped and
     // `pos_t` stays. A free slot changes only the revision.
     void moveComponent(std::uint32_t n, core::Vec2 pos);
+    // Puts pin `pin` of component n on vertex v, as a file puts the pins of several components on one
+    // point: v keeps its place and gains n's reference, and the pin's own vertex loses it, going when
+    // nothing else is there. The copies use it to join what shared a point. An index past its vector
+    // throws std::out_of_range before anything changes.
+    void sharePin(std::uint32_t n, std::size_t pin, std::uint32_t v);
     // Removes the component and its pin vertices with their wires (a pin another component still uses
     // stays). The last placement of a group also frees its contents' context (never the root or this
     // level; the current context falls back to the root) and its definition, with the definition's
@@ -319,8 +324,9 @@ public:
     // visible unlocked layer. Reads only.
     Selection selection() const;
     // Copies the selection into this level on top of itself, with the wires between selected elements;
-    // the copies become the selection and the sources are deselected. Placements are copied as new
-    // cells (cloned definition and contents). Names are not copied.
+    // copied pins that shared a vertex share one. The copies become the selection and the sources are
+    // deselected. Placements are copied as new cells (cloned definition and contents). Names are not
+    // copied.
     void duplicateSelection();
     // A second placement of component c's definition and contents in target, with the name and new
     // unwired pins on the source's pins; InvalidIndex, with nothing added, for anything but a usable

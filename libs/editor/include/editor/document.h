@@ -298,18 +298,19 @@ public:
     // Throws on a drawing it cannot number (std::runtime_error, std::out_of_range); reads only.
     core::Json exportToJson(core::Vec2 origin) const;
     // The export's compact text onto the clipboard (none: dropped). A failure goes to standard error
-    // and the log; the clipboard stays as it was.
+    // and the log as one line, "cannot copy: " and the reason; the clipboard stays as it was.
     void copyToClipboard(core::Vec2 origin) const;
     // The export at (0, 0), indented by 2, written to baseFolder + name; errors propagate.
     void exportToFile(const std::string& name) const;
     // Merges an export: its context 0 into the current context at the origin, its other contexts and
-    // definitions as new ones, every element new and selected. The whole value is checked first: a
+    // definitions as new ones, every element new and selected; pins that share a vertex in the export
+    // share one in the copy. Far element ids cost what the text holds. The whole value is checked first: a
     // refused one (std::runtime_error) changes nothing.
     void import(const core::Json& json, core::Vec2 origin);
-    // import of the clipboard's text; a failure goes to standard error and the log as one line,
-    // changing nothing, and gives false. `beforeChange` runs once the text passed its checks, before
-    // the paste changes anything (the paste commands clear the selection there, so that a refused
-    // paste keeps it and leaves no undo step).
+    // import of the clipboard's text; a failure (text that is no JSON included) goes to standard error
+    // and the log as one line, "cannot paste: " and the reason, changing nothing, and gives false.
+    // `beforeChange` runs once the text passed its checks, before the paste changes anything (the paste
+    // commands clear the selection there, so that a refused paste keeps it and leaves no undo step).
     bool pasteFromClipboard(core::Vec2 origin, const std::function<void()>& beforeChange = {});
     // import of the JSON file baseFolder + name at (0, 0); errors propagate.
     void importFile(const std::string& name);
@@ -317,7 +318,9 @@ public:
     // --- Grouping the selection (document_group.cpp) ---------------------------------------------
     // Moves the current context's selection into a new group placed where it was: each editable wire
     // crossing the selection's border becomes a pin (an IO component inside, named by the wire's
-    // ordinal) wired back to the wire's outer end. Returns the new placement, or InvalidIndex when
+    // ordinal) wired back to the wire's outer end; so does each pin point that a selected component
+    // shares with one left outside, after the wires, the point staying outside with that component and
+    // wired to the placement's pin. Returns the new placement, or InvalidIndex when
     // nothing was grouped (refusals are logged as events). The current context stays current.
     std::uint32_t groupFromSelection();
 

@@ -4,10 +4,13 @@
 // Writers set keys in a fixed order, leave out keys at their default and write an empty list as null:
 // files are compared byte by byte, so that order is part of the format. Readers look keys up by name,
 // give a missing or unusable key its default, ignore unknown keys and append to list fields. An index
-// (an id, a wire end, a reference, a pin, a placement's context and definition, a group pin's component)
-// is read as the writers write it, a whole number from 0 to 4294967295; a number outside that range is
-// refused (core::json::error naming the file's number), since no reading of it survives a save. Apart
-// from that and out-of-range element ids (contextFromJson) they reject nothing. Bad content is found by
+// (an id, a wire end, a reference, a pin, a placement's context and definition, a group pin's component,
+// an element's trace layer) is read as the writers write it, a whole number from 0 to 4294967295; a
+// number outside that range is refused (core::json::error naming the file's number), since no reading
+// of it survives a save. The one-byte fields of elements (a component's kind, orientation, colour and
+// source mark, a wire's colour, a reference's kind) take whole numbers from 0 to 255 alike: a fraction
+// or a number past the byte is refused rather than read as another value. Apart from that and
+// out-of-range element ids (contextFromJson) they reject nothing. Bad content is found by
 // checkContextIndices.
 #pragma once
 
@@ -31,6 +34,10 @@ namespace editor {
 // that is no number (null, missing, an object) gives `fallback`, and a number below 0 or past
 // 4294967295 throws core::json::error "\"<key>\" <the number as the file has it> is out of range".
 std::uint32_t indexFromJson(const core::Json& value, const char* key, std::uint32_t fallback);
+
+// The parent a context item names: none (InvalidIndex) for a value that is no number or that no
+// index holds, as for a missing one, where taken modulo 2^32 it would name another level.
+std::uint32_t parentFromJson(const core::Json& value);
 
 core::Json vertexToJson(const Vertex& vertex);
 void vertexFromJson(Vertex& vertex, const core::Json& json);
@@ -109,6 +116,8 @@ std::string elementName(const DenseTable* fileIds, std::uint32_t slot);
 // free slot is.
 template <typename Element>
 std::uint32_t denseSlot(std::vector<Element>& table, DenseTable& ids, std::uint32_t id) {
+    // Ids that were dense already keep their slots: found without a search.
+    if (id < ids.live && ids.fileIds[id] == id) return id;
     const auto end = ids.fileIds.begin() + static_cast<std::ptrdiff_t>(ids.live);
     const auto at = std::lower_bound(ids.fileIds.begin(), end, id);
     if (at != end && *at == id) return static_cast<std::uint32_t>(at - ids.fileIds.begin());

@@ -134,9 +134,13 @@ std::uint32_t copyComponent(Context& source, std::uint32_t c, Context& target, M
         target.components[n].group_index = source.cloneGroup(from.group_index);
         copyPlacementPins(from.connected, target, n);
     }
-    const std::vector<std::uint32_t>& pins = target.components[n].connected;
-    const std::size_t count = std::min(from.connected.size(), pins.size());
-    for (std::size_t i = 0; i < count; ++i) map.vertices[from.connected[i]] = pins[i];
+    // A point several copied pins shared (of this component or of one copied before) stays one vertex.
+    const std::size_t count = std::min(from.connected.size(), target.components[n].connected.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [at, isNew] =
+            map.vertices.try_emplace(from.connected[i], target.components[n].connected[i]);
+        if (!isNew) target.sharePin(n, i, at->second);
+    }
     return n;
 }
 

@@ -187,6 +187,31 @@ void Context::moveComponent(std::uint32_t n, core::Vec2 pos) {
     for (const std::uint32_t v : c.connected) vertices[v].pos += d;
 }
 
+void Context::sharePin(std::uint32_t n, std::size_t pin, std::uint32_t v) {
+    raiseRevision();
+    Component& c = checkedComponent(components, n, "sharePin");
+    if (pin >= c.connected.size()) {
+        throw std::out_of_range("sharePin: pin " + std::to_string(pin) + " out of range (size " +
+                                std::to_string(c.connected.size()) + ")");
+    }
+    checkPins(*this, c, "sharePin");
+    if (v >= vertices.size()) {
+        throw std::out_of_range("sharePin: vertex " + std::to_string(v) + " out of range (size " +
+                                std::to_string(vertices.size()) + ")");
+    }
+    const std::uint32_t own = c.connected[pin];
+    if (own == v) return;
+    const NodeRef reference{n, c.type};
+    vertices[v].connected.push_back(reference);
+    c.connected[pin] = v;
+    Vertex& left = vertices[own];
+    left.removeReference(reference);
+    if (left.connected.empty()) {
+        left = Vertex{};
+        noteFreedVertex(own);
+    }
+}
+
 bool Context::removeComponent(std::uint32_t n) {
     raiseRevision();
     if (checkedComponent(components, n, "removeComponent").invalid()) return false;

@@ -596,28 +596,48 @@ TEST_F(EditModeKeys, CopyThenPasteAndAClickLeavePasteAndMove) {
 }
 
 // A refused paste changes nothing: the selection stays, nothing follows the cursor, and there is no
-// step to undo.
+// step to undo. The console and standard error both say that the paste was refused, then why, for
+// text that is no JSON as well.
 TEST_F(EditModeKeys, ARefusedPasteLeavesTheSelectionAndNoStep) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a vertex nothing lists",
+         R"({"indexes_contexts":[0],"contexts":[{"context":0,"vertices":[{"id":4}]}]})",
+         "cannot paste: Document::import: context 0: vertex 4 is written but neither listed nor a pin"},
+        {"plain text", "tr1 gate a", "cannot paste: invalid literal at line 1, column 1"},
+        {"a kind past a byte",
+         R"({"indexes_contexts":[0],"contexts":[{"context":0,"components":[{"id":0,"type":259}]}]})",
+         "cannot paste: Document::import: context 0: component 0: \"type\" 259 is out of range"},
+    };
     MemoryClipboard clipboard;
     ed().clipboard = &clipboard;
-    clipboard.text = R"({"indexes_contexts":[0],"contexts":[{"context":0,"vertices":[{"id":4}]}]})";
     ctx().verticesSelectAll(true);
     std::size_t selected = 0;
     for (const editor::Vertex& v : ctx().vertices) selected += v.valid() && v.selected;
     ASSERT_GT(selected, 0u);
     const std::string before = ed().documentText("");
-    const std::size_t errors = driver.log.errors.size();
-    at({49, 33});
-    key(keys::Control, 'V');
-    EXPECT_EQ(entries(), 0u);
-    EXPECT_EQ(ed().editOps.state, 0);
-    std::size_t still = 0;
-    for (const editor::Vertex& v : ctx().vertices) still += v.valid() && v.selected;
-    EXPECT_EQ(still, selected);
-    EXPECT_EQ(ed().documentText(""), before);
-    ASSERT_EQ(driver.log.errors.size(), errors + 1);
-    EXPECT_EQ(driver.log.errors.back(),
-              "cannot paste: Document::import: context 0: vertex 4 is written but neither listed nor a pin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clipboard.text = c.text;
+        const std::size_t errors = driver.log.errors.size();
+        at({49, 33});
+        ::testing::internal::CaptureStderr();
+        key(keys::Control, 'V');
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(entries(), 0u);
+        EXPECT_EQ(ed().editOps.state, 0);
+        std::size_t still = 0;
+        for (const editor::Vertex& v : ctx().vertices) still += v.valid() && v.selected;
+        EXPECT_EQ(still, selected);
+        EXPECT_EQ(ed().documentText(""), before);
+        ASSERT_EQ(driver.log.errors.size(), errors + 1);
+        EXPECT_EQ(driver.log.errors.back(), c.line);
+        EXPECT_EQ(err, std::string(c.line) + "\n");
+    }
 }
 
 // --- Operations ----------------------------------------------------------------------------------------

@@ -1,0 +1,314 @@
+// Random drawings whose pins share points (rails on channel points, transistors in series on one point,
+// Inputs on gates, three pins and more on one point, the whole circuit inside a group now and then),
+// each selection copied by a paste into a new drawing, by duplicating and by grouping: the copied pins
+// keep their places and partners, and the truth table stays the drawing's (checked by copy_check.h,
+// which shares no code with the copy paths).
+//
+// The normal run takes 200 drawings from seed 1. QUORREL_COPY_JOIN_CASES=<count> takes any number and
+// QUORREL_COPY_JOIN_SEED=<seed> another first seed; a failure names its seed.
+#include "editor/document.h"
+
+#include "copy_check.h"
+#include "netlist_drawing.h"
+#include "verilog_fixture.h"
+
+#include "core/json.h"
+#include "morl/netlist/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <random>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace {
+
+using editor::Component;
+using editor::ComponentType;
+using editor::Context;
+
+constexpr std::uint32_t defaultCases = 200;
+
+std::uint32_t fromEnvironment(const char* name, std::uint32_t otherwise) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) return otherwise;
+    return static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
+}
+
+// Standard output dropped while it lives: the copy and paste trace lines of hundreds of drawings.
+class QuietOutput {
+public:
+    QuietOutput() : saved_(std::cout.rdbuf(nullptr)) {}
+    ~QuietOutput() { std::cout.rdbuf(saved_); }
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+
+private:
+    std::streambuf* saved_;
+};
+
+// Draws a netlist body so that pins share points: each net's first pin is its anchor, and every later
+// pin either lies on it (its component moved there, when that leaves no two components on one place)
+// or is wired to it, straight or over a corner vertex. Rails are one or two Gnd or Vcc components per
+// rail net, on a channel point or wired to it. With `ports`, an Input or Output component per port,
+// named after it.
+class SharedPointDrawer {
+public:
+    SharedPointDrawer(Context& ctx, std::mt19937& rng) : ctx_(ctx), rng_(rng) {}
+
+    void draw(const morl::netlist::Definition& body, bool ports) {
+        struct Part {
+            ComponentType type;
+            core::Vec2 pos;
+            std::vector<std::string> nets; // per pin
+            std::string name;
+        };
+        std::vector<Part> parts;
+        constexpr float row = 160.0f;
+        if (ports) {
+            for (std::size_t i = 0; i < body.inputs.size(); ++i)
+                parts.push_back({ComponentType::Input,
+                                 {0, row * static_cast<float>(i)},
+                                 {body.inputs[i]},
+                                 body.inputs[i]});
+        }
+        std::map<std::string, int> railPins;
+        for (std::size_t i = 0; i < body.transistors.size(); ++i) {
+            const morl::netlist::Transistor& t = body.transistors[i];
+            const core::Vec2 at{320.0f + row * static_cast<float>(i % 4), row * static_cast<float>(i / 4)};
+            parts.push_back(
+                {t.isP() ? ComponentType::Pmos : ComponentType::Nmos, at, {t.gate, t.c1, t.c2}, ""});
+            for (const std::string* net : {&t.c1, &t.c2})
+                if (*net == "gnd" || *net == "vcc") ++railPins[*net];
+        }
+        for (const auto& [net, pins] : railPins) {
+            const int rails = 1 + static_cast<int>(below(2)) * (pins > 1 ? 1 : 0);
+            for (int i = 0; i < rails; ++i) {
+                const core::Vec2 at{1280.0f + 96.0f * static_cast<float>(i), net == "gnd" ? 960.0f : -320.0f};
+                parts.push_back({net == "gnd" ? ComponentType::Gnd : ComponentType::Vcc, at, {net}, ""});
+            }
+        }
+        if (ports) {
+            for (std::size_t i = 0; i < body.outputs.size(); ++i)
+                parts.push_back({ComponentType::Output,
+                                 {1920, row * static_cast<float>(i)},
+                                 {body.outputs[i]},
+                                 body.outputs[i]});
+        }
+        for (const Part& part : parts) {
+            const std::uint8_t transfo = static_cast<std::uint8_t>(below(8));
+            const std::uint32_t k = ctx_.addComponent(part.type, part.pos, transfo, false);
+            ctx_.components[k].name = part.name;
+            place(k, part.nets);
+        }
+    }
+
+    // Puts the component's pins on the nets: one pin may take its net's anchor by moving the
+    // component; each other pin becomes its net's anchor, lies on it already, or is wired to it.
+    void place(std::uint32_t k, const std::vector<std::string>& nets) {
+        std::size_t moved = nets.size();
+        for (std::size_t p = 0; p < nets.size() && moved == nets.size(); ++p) {
+            const auto anchor = anchors_.find(nets[p]);
+            if (anchor == anchors_.end() || below(3) == 0) continue;
+            const core::Vec2 by = ctx_.vertices[anchor->second].pos - ctx_.vertices[pin(k, p)].pos;
+            if (taken(ctx_.components[k].pos + by)) continue;
+            copycheck::putPinOn(ctx_, k, p, anchor->second);
+            moved = p;
+        }
+        for (std::size_t p = 0; p < nets.size(); ++p) {
+            if (p == moved) continue;
+            const auto [anchor, isNew] = anchors_.try_emplace(nets[p], pin(k, p));
+            if (isNew) continue;
+            const std::uint32_t v = pin(k, p);
+            if (v == anchor->second) continue; // the component's own pin there already
+            if (ctx_.vertices[v].pos == ctx_.vertices[anchor->second].pos) {
+                copycheck::putPinOn(ctx_, k, p, anchor->second);
+            } else if (below(2) == 0) {
+                ctx_.connectVertices(v, anchor->second);
+            } else {
+                const std::uint32_t corner = ctx_.addVertex();
+                ctx_.vertices[corner].pos = {ctx_.vertices[anchor->second].pos.x, ctx_.vertices[v].pos.y};
+                ctx_.connectVertices(v, corner);
+                ctx_.connectVertices(corner, anchor->second);
+            }
+        }
+    }
+
+    std::uint32_t below(std::uint32_t n) {
+        return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng_);
+    }
+
+private:
+    std::uint32_t pin(std::uint32_t k, std::size_t p) const { return ctx_.components[k].connected.at(p); }
+    // A place another component holds: the copies' order by place must be the original's.
+    bool taken(core::Vec2 pos) const {
+        for (const Component& c : ctx_.components)
+            if (c.valid() && c.pos == pos) return true;
+        return false;
+    }
+
+    Context& ctx_;
+    std::mt19937& rng_;
+    std::map<std::string, std::uint32_t> anchors_; // net to its anchor vertex
+};
+
+class CopyJoinsProperty : public ::testing::Test, public verilog_test::Drawing {
+protected:
+    CopyJoinsProperty() { doc->clipboard = &clip; }
+
+    void open(const std::string& text) {
+        doc->fromJson(core::Json::parse(text), "");
+        log.lines.clear();
+    }
+
+    // A random drawing of one to two gates over one to three inputs, drawn flat or inside a group
+    // whose pins the root's Inputs and Output share or are wired to. Returns its saved text.
+    std::string drawing(std::uint32_t seed) {
+        std::mt19937 rng(seed);
+        const auto below = [&](std::uint32_t n) {
+            return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng);
+        };
+        const std::string netlist = verilog_test::randomCmosGates(seed, 1 + below(2), 1 + below(3), 3);
+        const morl::netlist::Definition body = morl::netlist::readText(netlist).top;
+        doc->clear();
+        doc->addTraceLayer("metal", 0xff3060a0u);
+        Context& root = ctx();
+        if (below(3) != 0) {
+            SharedPointDrawer(root, rng).draw(body, true);
+        } else {
+            const std::uint32_t g = root.addComponent(ComponentType::Group, {640, 320}, 0, true);
+            Context& contents = *doc->contexts.at(root.components[g].context_index);
+            SharedPointDrawer(contents, rng).draw(body, true);
+            EXPECT_TRUE(doc->rebuildGroupIo(root, g));
+            const editor::GroupDef& def = doc->group_defs.at(root.components[g].group_index);
+            SharedPointDrawer outside(root, rng);
+            // The placement's pins are the anchors of the root's nets: its ports come to them.
+            for (std::size_t p = 0; p < def.io.size(); ++p) {
+                const Component& port = contents.components.at(def.io[p].component);
+                const float y = 160.0f * static_cast<float>(p);
+                const std::uint32_t k =
+                    root.addComponent(port.type, {port.type == ComponentType::Input ? 0.0f : 1280.0f, y},
+                                      static_cast<std::uint8_t>(outside.below(8)), false);
+                root.components[k].name = port.name;
+                const std::uint32_t pinVertex = root.components[g].connected.at(p);
+                if (outside.below(2) == 0) {
+                    copycheck::putPinOn(root, k, 0, pinVertex);
+                } else {
+                    root.connectVertices(root.components[k].connected.at(0), pinVertex);
+                }
+            }
+        }
+        const std::string text = doc->documentText("");
+        open(text);
+        EXPECT_EQ(doc->documentText(""), text) << "the drawing loads as it was drawn";
+        return text;
+    }
+
+    // Selects the components and wire vertices the mask bits give (bit i for the i-th of them in
+    // index order); all of them without a mask.
+    void select(const std::vector<bool>* mask, bool ports) {
+        std::size_t i = 0;
+        for (Component& c : ctx().components) {
+            if (c.invalid()) continue;
+            const bool port = c.type == ComponentType::Input || c.type == ComponentType::Output;
+            if ((!mask || (*mask)[i]) && (ports || !port)) ctx().selectComponent(c, true);
+            ++i;
+        }
+        for (editor::Vertex& v : ctx().vertices) {
+            if (v.invalid() || v.component()) continue;
+            if (!mask || (*mask)[i]) ctx().selectVertex(v, true);
+            ++i;
+        }
+    }
+
+    verilog_test::RecordingClipboard clip;
+};
+
+TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
+    const QuietOutput quiet;
+    const std::uint32_t cases = fromEnvironment("QUORREL_COPY_JOIN_CASES", defaultCases);
+    const std::uint32_t first = fromEnvironment("QUORREL_COPY_JOIN_SEED", 1);
+    std::uint32_t grouped = 0;
+    std::uint32_t sharedPoints = 0;
+    for (std::uint32_t seed = first; seed < first + cases; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string text = drawing(seed);
+        const std::string table = copycheck::truthTable(*doc);
+        ASSERT_NE(table, "none");
+        for (const editor::Vertex& v : ctx().vertices) {
+            std::size_t pins = 0;
+            for (const editor::NodeRef& r : v.connected) pins += r.type != ComponentType::Wire;
+            sharedPoints += v.valid() && pins > 1;
+        }
+
+        std::mt19937 rng(seed);
+        std::size_t elements =
+            copycheck::allComponents(ctx()).size() + copycheck::allWireVertices(ctx()).size();
+        std::vector<bool> mask(elements);
+        for (std::size_t i = 0; i < elements; ++i) mask[i] = rng() % 2 == 0;
+        const bool all = rng() % 3 == 0;
+        const std::vector<bool>* chosen = all ? nullptr : &mask;
+
+        select(chosen, true);
+        const std::string original = copycheck::pinJoins(ctx(), copycheck::selectedComponents(ctx()),
+                                                         copycheck::selectedWireVertices(ctx()));
+        {
+            SCOPED_TRACE("pasted into a new drawing");
+            doc->copyToClipboard({32, 48});
+            open(R"({"contexts":[{"context":0}],"trace_layers":[{"id":0,"name":"metal"}]})");
+            ASSERT_TRUE(doc->pasteFromClipboard({-160, 512}));
+            EXPECT_EQ(copycheck::pinJoins(ctx(), copycheck::allComponents(ctx()),
+                                          copycheck::allWireVertices(ctx())),
+                      original);
+            if (all) {
+                EXPECT_EQ(copycheck::truthTable(*doc), table);
+            }
+            EXPECT_EQ(log.lines, std::vector<std::string>{});
+            expectSavesAsItLoads();
+        }
+        {
+            SCOPED_TRACE("duplicated");
+            open(text);
+            select(chosen, true);
+            ctx().duplicateSelection();
+            EXPECT_EQ(copycheck::pinJoins(ctx(), copycheck::selectedComponents(ctx()),
+                                          copycheck::selectedWireVertices(ctx())),
+                      original);
+            expectSavesAsItLoads();
+            if (all) {
+                ctx().verticesToggleSelection();
+                ctx().componentsToggleSelection();
+                ctx().deleteSelection();
+                EXPECT_EQ(copycheck::truthTable(*doc), table);
+            }
+        }
+        {
+            SCOPED_TRACE("grouped, the ports outside");
+            open(text);
+            select(chosen, false);
+            const std::string inside = copycheck::pinJoins(ctx(), copycheck::selectedComponents(ctx()),
+                                                           copycheck::selectedWireVertices(ctx()));
+            const std::uint32_t n = doc->groupFromSelection();
+            if (n == InvalidIndex) continue; // nothing to group, or pinless placements alone
+            ++grouped;
+            const Context& contents = *doc->contexts.at(ctx().components[n].context_index);
+            std::vector<std::uint32_t> copied;
+            for (const std::uint32_t k : copycheck::allComponents(contents))
+                if (contents.components[k].type != ComponentType::IO) copied.push_back(k);
+            EXPECT_EQ(copycheck::pinJoins(contents, copied, copycheck::allWireVertices(contents)), inside);
+            EXPECT_EQ(copycheck::truthTable(*doc), table);
+            EXPECT_EQ(log.lines, std::vector<std::string>{});
+            expectSavesAsItLoads();
+        }
+        if (HasFailure()) break;
+    }
+    std::cerr << cases << " drawings, " << sharedPoints << " points holding two pins or more, " << grouped
+              << " groupings\n";
+}
+
+} // namespace
