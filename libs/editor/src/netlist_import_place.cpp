@@ -156,11 +156,13 @@ bool Importer::place() {
         const GateNetworks& g = networks[i];
         float x0 = 0;
         if (i > 0) {
+            // Every transistor of the stack counts, a part drawn without a stack too: the gate routing
+            // gives each of their gate nets a vertical track in this gap.
             std::set<std::string> gateNets;
             for (const PullNetwork* part :
                  {g.hasPullUp ? &g.pullUp : nullptr, g.hasPullDown ? &g.pullDown : nullptr}) {
-                if (!part || !stacked(*part)) continue;
-                for (const std::uint64_t t : morl::netlist::leafTransistors(part->nodes, part->root)) {
+                if (!part) continue;
+                for (const std::uint64_t t : part->transistors) {
                     const std::string& gate = definition.transistors.at(t).gate;
                     if (!rails.isRail(gate)) gateNets.insert(gate);
                 }
@@ -231,9 +233,30 @@ bool Importer::place() {
     channel_bottom =
         (route_gates ? static_cast<float>(gateNets.size() + 1) * track_spacing + q : 0.0f) + gnd_y + q;
 
-    // 10. Instances: their columns, the pins to wire and the tracks those need.
+    // 10. Instances: their columns, the pins to wire and the tracks those need. The tracks make room for
+    // the joins that the gate routing will bring down onto them; rail gates are tied, not routed.
     instance_slots = assignColumns();
     collectPinHookups();
+    join_x.clear();
+    output_stubs.clear();
+    if (!definition.instances.empty()) {
+        if (route_gates) {
+            std::vector<GateInput> signalGates;
+            for (const GateInput& input : gate_inputs)
+                if (!rails.isRail(input.net)) signalGates.push_back(input);
+            const GatePlan plan = planGates(signalGates);
+            for (const std::string& net : plan.order) join_x[net] = plan.rightmostX(net);
+        }
+        // A stack output reaches its track down the stub column right of its stack, which nothing else
+        // uses, rather than straight down through the stacks.
+        for (const PinHookup& hookup : pin_hookups) {
+            const auto output = outputs.find(hookup.net);
+            if (hookup.rail || output == outputs.end() || join_x.count(hookup.net)) continue;
+            output_stubs.try_emplace(hookup.net, gate_extents.at(output->second.gate).right + pitch.x / 2 +
+                                                     track_spacing);
+        }
+        for (const auto& [net, x] : output_stubs) join_x[net] = x;
+    }
     const std::uint32_t trackCount = assignTracks();
     instance_row = static_cast<float>(trackCount) * track_spacing + channel_bottom + q;
     for (InstanceSlot& slot : instance_slots) slot.y += instance_row;
@@ -241,19 +264,25 @@ bool Importer::place() {
     // 11. Tracks, in net name order.
     for (auto& [net, track] : tracks) {
         track.y = static_cast<float>(track.index) * track_spacing + channel_bottom;
+        // The line runs through the hookups and the foot of an output's stub.
+        std::vector<float> line = track.xs;
+        const auto stub = output_stubs.find(net);
+        if (stub != output_stubs.end() && !std::binary_search(line.begin(), line.end(), stub->second))
+            line.insert(std::upper_bound(line.begin(), line.end(), stub->second), stub->second);
         std::uint32_t previous = InvalidIndex;
-        for (const float at : track.xs) {
+        for (const float at : line) {
             const std::uint32_t v = addVertex({at, track.y});
             track.vertex_at[at] = v;
             wire(previous, v);
-            if (track.first_vertex == InvalidIndex) track.first_vertex = v;
-            track.last_vertex = v;
             previous = v;
         }
-        if (track.first_vertex == InvalidIndex) continue;
+        if (track.xs.empty()) continue;
+        track.first_vertex = track.vertex_at.at(track.xs.front());
+        track.last_vertex = track.vertex_at.at(track.xs.back());
         if (keep_names && morl::netlist::isValidName(net)) context.vertices[track.first_vertex].name = net;
         if (const auto output = outputs.find(net); output != outputs.end()) {
-            connectL(track.first_vertex, output->second.vertex, false);
+            if (stub != output_stubs.end())
+                connectL(output->second.vertex, track.vertex_at.at(stub->second), true);
         } else if (const auto head = track_heads.find(net); head != track_heads.end()) {
             // The line an unstructured part drew of this net.
             connectL(track.first_vertex, head->second, false);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -69,37 +70,29 @@ std::uint32_t Importer::gateNetRowWidth(const morl::netlist::PullNetwork& part) 
 
 // ---- routing -------------------------------------------------------------------------------------------
 
-void Importer::routeGates() {
-    if (gate_inputs.empty() || gate_extents.empty()) return;
-    auto pos = [&](std::uint32_t v) { return context.vertices.at(v).pos; };
-    auto snapped = [](float y) { return pointKey({0, y}).second; };
-
+GatePlan Importer::planGates(const std::vector<GateInput>& inputs) const {
+    GatePlan plan;
     // Net order: by the last stack holding a gate of the net, first appearance among equals.
-    std::vector<std::string> order;
-    std::map<std::string, std::set<std::uint32_t>> stacksOf;
-    for (const GateInput& input : gate_inputs) {
-        const auto [entry, added] = stacksOf.try_emplace(input.net);
-        if (added) order.push_back(input.net);
+    for (const GateInput& input : inputs) {
+        const auto [entry, added] = plan.stacksOf.try_emplace(input.net);
+        if (added) plan.order.push_back(input.net);
         entry->second.insert(input.gate);
     }
-    std::stable_sort(order.begin(), order.end(), [&](const std::string& l, const std::string& r) {
-        return *stacksOf.at(l).rbegin() < *stacksOf.at(r).rbegin();
+    std::stable_sort(plan.order.begin(), plan.order.end(), [&](const std::string& l, const std::string& r) {
+        return *plan.stacksOf.at(l).rbegin() < *plan.stacksOf.at(r).rbegin();
     });
 
-    std::map<std::string, float> trackY;
-    for (std::size_t k = 0; k < order.size(); ++k)
-        trackY[order[k]] = gnd_y + rail_offset + static_cast<float>(k + 1) * track_spacing;
+    for (std::size_t k = 0; k < plan.order.size(); ++k)
+        plan.trackY[plan.order[k]] = gnd_y + rail_offset + static_cast<float>(k + 1) * track_spacing;
 
     // Vertical tracks left of each stack: nets beginning at the stack nearest, then nets continuing from
     // a stack other than the first, outermost those that also reach stack 0.
-    using StackNet = std::pair<std::uint32_t, std::string>;
     std::map<std::uint32_t, std::vector<std::string>> netsAt;
-    for (const std::string& net : order)
-        for (const std::uint32_t s : stacksOf.at(net)) netsAt[s].push_back(net);
-    std::map<StackNet, float> verticalX;
+    for (const std::string& net : plan.order)
+        for (const std::uint32_t s : plan.stacksOf.at(net)) netsAt[s].push_back(net);
     for (auto& [s, nets] : netsAt) {
         auto key = [&, s = s](const std::string& net) {
-            const std::uint32_t lowest = *stacksOf.at(net).begin();
+            const std::uint32_t lowest = *plan.stacksOf.at(net).begin();
             return 2 * static_cast<int>(lowest < s) + static_cast<int>(lowest == 0);
         };
         std::sort(nets.begin(), nets.end(), [&](const std::string& l, const std::string& r) {
@@ -109,8 +102,37 @@ void Importer::routeGates() {
         });
         const float left = gate_extents.at(s).left;
         for (std::size_t j = 0; j < nets.size(); ++j)
-            verticalX[{s, nets[j]}] = left - pitch.x / 2 - static_cast<float>(j + 1) * track_spacing;
+            plan.verticalX[{s, nets[j]}] = left - pitch.x / 2 - static_cast<float>(j + 1) * track_spacing;
     }
+
+    // Stubs right of the stacks, counted per stack in net order.
+    std::map<std::uint32_t, std::uint32_t> stubs;
+    for (const std::string& net : plan.order) {
+        const auto output = outputs.find(net);
+        if (output == outputs.end()) continue;
+        const std::uint32_t t = output->second.gate;
+        plan.stubX[net] =
+            gate_extents.at(t).right + pitch.x / 2 + static_cast<float>(++stubs[t]) * track_spacing;
+    }
+    return plan;
+}
+
+float GatePlan::rightmostX(const std::string& net) const {
+    float x = -std::numeric_limits<float>::infinity();
+    if (const auto stub = stubX.find(net); stub != stubX.end()) x = stub->second;
+    for (const std::uint32_t s : stacksOf.at(net)) x = std::max(x, verticalX.at({s, net}));
+    return x;
+}
+
+void Importer::routeGates() {
+    if (gate_inputs.empty() || gate_extents.empty()) return;
+    auto pos = [&](std::uint32_t v) { return context.vertices.at(v).pos; };
+    auto snapped = [](float y) { return pointKey({0, y}).second; };
+    GatePlan plan = planGates(gate_inputs);
+    const std::vector<std::string>& order = plan.order;
+    const std::map<std::string, std::set<std::uint32_t>>& stacksOf = plan.stacksOf;
+    const std::map<std::string, float>& trackY = plan.trackY;
+    const std::map<std::pair<std::uint32_t, std::string>, float>& verticalX = plan.verticalX;
 
     // Rows: the gates of one stack above one row line.
     using RowKey = std::pair<std::uint32_t, float>;
@@ -151,7 +173,7 @@ void Importer::routeGates() {
 
     // Gate lines, each ending in a junction on its net's vertical track.
     std::map<std::tuple<std::uint32_t, std::string, float>, std::uint32_t> junctionAt;
-    std::map<StackNet, std::vector<std::uint32_t>> junctions;
+    std::map<std::pair<std::uint32_t, std::string>, std::vector<std::uint32_t>> junctions;
     std::map<std::uint32_t, std::vector<std::uint32_t>> feeders; // ordered by junction vertex
     for (const GateInput& input : gate_inputs) {
         const core::Vec2 gate = pos(input.vertex);
@@ -192,15 +214,12 @@ void Importer::routeGates() {
     }
 
     // Gate tracks, with the stubs from stack outputs and the joins to the wiring tracks.
-    std::map<std::uint32_t, std::uint32_t> stubs;
     for (const std::string& net : order) {
         const float y = trackY.at(net);
         std::vector<std::uint32_t> points;
         if (const auto output = outputs.find(net); output != outputs.end()) {
             const std::uint32_t o = output->second.vertex;
-            const std::uint32_t t = output->second.gate;
-            const float x =
-                gate_extents.at(t).right + pitch.x / 2 + static_cast<float>(++stubs[t]) * track_spacing;
+            const float x = plan.stubX.at(net);
             const std::uint32_t out = addVertex({x, pos(o).y});
             wire(o, out);
             const std::uint32_t down = addVertex({x, y});

@@ -99,6 +99,20 @@ struct Anchor {
     std::uint8_t orientation = 0; // 0: the marker left of its net, 2: right of it
 };
 
+// Where the gate routing puts each gate net, known before anything of it is drawn: the order of the
+// nets, the stacks holding a gate of each, its gate track's y, its vertical track's x left of each of
+// those stacks, and the x of the stub from its stack output.
+struct GatePlan {
+    std::vector<std::string> order;
+    std::map<std::string, std::set<std::uint32_t>> stacksOf;
+    std::map<std::string, float> trackY;
+    std::map<std::pair<std::uint32_t, std::string>, float> verticalX;
+    std::map<std::string, float> stubX; // only nets that a stack drives
+
+    // The x of the net's rightmost point on its gate track, where its join to the wiring track leaves.
+    float rightmostX(const std::string& net) const;
+};
+
 // One net's horizontal wiring track.
 struct Track {
     std::uint32_t index = 0; // the track the net's segment lies on, 0 first
@@ -233,6 +247,12 @@ public:
 
     // Wiring and instances.
     std::map<std::string, Track> tracks;
+    // Per gate net, the x where its gate track's join to its wiring track comes down onto the track's
+    // line: the segment reaches that far too. Set by the driver before assignTracks.
+    std::map<std::string, float> join_x;
+    // Stack outputs that reach a track but no gate: the x of the stub column right of their stack, down
+    // which the output node is joined to the track (a routed gate net is joined by its gate track).
+    std::map<std::string, float> output_stubs;
     std::map<std::string, std::uint32_t> track_heads;
     float instance_row = 0;
     std::vector<InstanceSlot> instance_slots;
@@ -317,7 +337,9 @@ public:
     std::vector<InstanceSlot> assignColumns() const;
     // One segment per net of `pin_hookups` (rails and empty names left out), widest first onto the first
     // track where it keeps the x of `pitch` from every other segment; replaces `tracks` (y and the
-    // vertices left to the driver) and returns the number of tracks.
+    // vertices left to the driver) and returns the number of tracks. A segment spans all that is drawn on
+    // its line: its hookups, its marker's end, the join from its gate track (`join_x`), and for an input
+    // whose Input marker will stand on the track, everything left of it up to the Input column.
     std::uint32_t assignTracks();
 
     // ---- drawing primitives ----
@@ -386,6 +408,8 @@ public:
                                                    std::uint32_t node) const;
     // The largest row set of the part as drawn; 0 without rows.
     std::uint32_t gateNetRowWidth(const morl::netlist::PullNetwork& part) const;
+    // The places routeGates gives the gate nets of these gate inputs.
+    GatePlan planGates(const std::vector<GateInput>& inputs) const;
     // Wires every gate to a gate track of its net below the stacks, with the output stubs, the joins to
     // the wiring tracks and the anchors of undriven gate nets.
     void routeGates();
