@@ -99,9 +99,19 @@ bool Importer::place() {
     gate_track_rows = 0;
     if (route_gates) {
         std::uint32_t widest = 0;
+        // A part drawn without a stack stands in one row: its detour lines need a row per gate net.
+        const auto rowWidth = [&](const PullNetwork& part) {
+            if (stacked(part)) return gateNetRowWidth(part);
+            std::set<std::string> gateNets;
+            for (const std::uint64_t t : part.transistors) {
+                const std::string& gate = definition.transistors.at(t).gate;
+                if (!rails.isRail(gate)) gateNets.insert(gate);
+            }
+            return static_cast<std::uint32_t>(gateNets.size());
+        };
         for (const GateNetworks& g : networks) {
-            if (g.hasPullUp && stacked(g.pullUp)) widest = std::max(widest, gateNetRowWidth(g.pullUp));
-            if (g.hasPullDown && stacked(g.pullDown)) widest = std::max(widest, gateNetRowWidth(g.pullDown));
+            if (g.hasPullUp) widest = std::max(widest, rowWidth(g.pullUp));
+            if (g.hasPullDown) widest = std::max(widest, rowWidth(g.pullDown));
         }
         gate_track_rows = static_cast<float>(widest) * track_spacing / pitch.y;
     }
@@ -396,8 +406,9 @@ bool Importer::place() {
         inputX = anyInput ? std::min(inputX, marker.position.x) : marker.position.x;
         anyInput = true;
     }
+    // A marker whose line to the column crosses other nets' stays beside its net.
     for (PortMarker& marker : collection.markers) {
-        if (marker.type == ComponentType::Input) marker.position.x = inputX;
+        if (marker.column) marker.position.x = inputX;
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);
         const std::uint32_t c = components.back();
         wire(pin, marker.vertex);

@@ -142,15 +142,22 @@ void Importer::routeGates() {
         std::map<std::string, float> detourY;
     };
     std::map<RowKey, Row> rows;
+    // The leftmost gate pin of each stack at each pin y: a straight line from any gate right of it
+    // would run over its line, also when the two belong to rows of different depth.
+    std::map<RowKey, float> leftAtPin;
     for (const GateInput& input : gate_inputs) {
-        const float x = pos(input.vertex).x;
+        const core::Vec2 at = pos(input.vertex);
         const auto [entry, added] = rows.try_emplace({input.gate, snapped(input.y)});
         Row& row = entry->second;
-        row.left = added ? x : std::min(row.left, x);
+        row.left = added ? at.x : std::min(row.left, at.x);
         ++row.count[input.net];
+        const auto [pin, first] = leftAtPin.try_emplace({input.gate, snapped(at.y)}, at.x);
+        if (!first) pin->second = std::min(pin->second, at.x);
     }
     auto isDirect = [&](const GateInput& input, const Row& row) {
-        return pos(input.vertex).x == row.left && row.count.at(input.net) == 1;
+        const core::Vec2 at = pos(input.vertex);
+        return at.x == row.left && row.count.at(input.net) == 1 &&
+               at.x == leftAtPin.at({input.gate, snapped(at.y)});
     };
 
     // Detour lines under each row, ordered by the leftmost detoured gate of their net, then by name.

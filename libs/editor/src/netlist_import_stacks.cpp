@@ -275,6 +275,23 @@ const std::set<std::string>& Importer::inputNames() {
     return *input_names;
 }
 
+void Importer::joinOwnOutput(std::uint32_t line, std::uint32_t output, float a, std::size_t count) {
+    const core::Vec2 node = context.vertices.at(output).pos;
+    // A column line holds the row's transistor, its channel pins and its rail ties: the join rises
+    // beside it, on the boundary of the columns.
+    const float column = (node.x - origin.x) / pitch.x - a - 0.5f;
+    if (column < 0 || column >= static_cast<float>(count) || column != std::floor(column)) {
+        connectL(line, output, true);
+        return;
+    }
+    const float x = node.x - pitch.x / 2;
+    const std::uint32_t below = addVertex({x, context.vertices.at(line).pos.y});
+    const std::uint32_t beside = addVertex({x, node.y});
+    wire(line, below);
+    wire(below, beside);
+    wire(beside, output);
+}
+
 Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) {
     // The line of each inner net that is not a rail, one track spacing apart below the transistor row.
     std::map<std::string, float> lineY;
@@ -295,14 +312,15 @@ Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) 
         turned_devices.insert(components.back());
         const morl::netlist::Transistor& transistor = definition.transistors.at(t);
         const float columnX = (column + 0.5f) * pitch.x + origin.x;
-        // Pin 2 goes left of the column line, pin 1 right of it. Without a source mark the export
+        // Pin 2 goes left of the column line, pin 1 right of it, half as far: the next column's gate
+        // detour comes down a track spacing left of its gate pin. Without a source mark the export
         // writes pin 1 as the first channel end, so c1 goes on pin 1 and a switch comes back as written.
         const struct {
             std::uint32_t terminal;
             const std::string* net;
             float x;
         } terminals[] = {{ends.top, &transistor.c2, columnX - track_spacing},
-                         {ends.bottom, &transistor.c1, columnX + track_spacing}};
+                         {ends.bottom, &transistor.c1, columnX + track_spacing / 2}};
         for (const auto& [terminal, net, x] : terminals) {
             if (rails.isRail(*net)) {
                 tieToRail(terminal, rails.isVcc(*net));
@@ -326,10 +344,13 @@ Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) 
         for (std::size_t i = 1; i < line.size(); ++i) wire(line[i - 1], line[i]);
         const std::uint32_t first = line.front();
         if (const auto output = outputs.find(net); output != outputs.end()) {
-            if (output->second.vertex == InvalidIndex)
+            if (output->second.vertex == InvalidIndex) {
                 track_heads[net] = first;
-            else
+            } else if (output->second.gate == gate_index) {
+                joinOwnOutput(first, output->second.vertex, a, part.transistors.size());
+            } else {
                 connectL(first, output->second.vertex, true);
+            }
         } else if (const auto head = track_heads.find(net); head != track_heads.end()) {
             connectL(first, head->second, true);
         } else {

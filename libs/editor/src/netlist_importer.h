@@ -151,6 +151,9 @@ struct PortMarker {
     std::uint32_t vertex = InvalidIndex;       // wired to the marker's pin
     core::Vec2 position;                       // where the marker's pin goes
     std::uint8_t orientation = 0;              // 0 left of its net, 2 right of it; the component's transfo
+    // An Input marker whose line leftwards belongs to its net alone (a wiring track that made room for
+    // it, a gate track, a row of its own): it moves along it to the column of the Input markers.
+    bool column = false;
 };
 
 // The markers collected so far and the names they were made for.
@@ -386,6 +389,10 @@ public:
     // A part without series-parallel form: its transistors in one row from column a, every channel
     // terminal dropped onto a line per inner net; warns. One terminal is the output net's line.
     Terminals drawUnstructured(const morl::netlist::PullNetwork& part, float a, float b);
+    // Joins the line of an unstructured part drawn from column a with `count` transistors to its own
+    // stack's output node: along the line, then up or down to the node's row and across to it, rising
+    // beside the middle column line when the node stands on one.
+    void joinOwnOutput(std::uint32_t line, std::uint32_t output, float a, std::size_t count);
     // Places transistor t centred in its box (pin 1 on the centre line) and records its gate input.
     // Returns (pin 2, pin 1).
     Terminals placeTransistor(std::uint64_t t, float a, float b, float w, float h);

@@ -435,11 +435,12 @@ TEST_F(StacksTest, UnstructuredRowTiesRailsAndJoinsTheNetLine) {
         return 0.0f;
     }());
 
-    // The line of x: t0's pin 1 right of its column, the others' pin 2 left of theirs.
+    // The line of x: t0's pin 1 half a track spacing right of its column (a track spacing right is where
+    // the next column's gate detour comes down), the others' pin 2 a track spacing left of theirs.
     const float lineY = (b + 0.25f + 1) * 128;
     const auto head = im->track_heads.find("x");
     ASSERT_NE(head, im->track_heads.end());
-    EXPECT_EQ(at(head->second), (core::Vec2{1.5f * 128 + 32, lineY}));
+    EXPECT_EQ(at(head->second), (core::Vec2{1.5f * 128 + 16, lineY}));
     std::vector<std::uint32_t> line;
     for (std::uint32_t v = 0; v < ctx.vertices.size(); ++v)
         if (ctx.vertices[v].valid() && !ctx.vertices[v].component() && ctx.vertices[v].pos.y == lineY)
@@ -490,14 +491,22 @@ TEST_F(StacksTest, UnstructuredLinesJoinOutputsAndTrackHeads) {
     ASSERT_NE(ends.bottom, InvalidIndex) << "a pull-up part ends at its output line";
     const float yLine = 128;
     const float inLine = yLine + 32;
-    EXPECT_EQ(at(ends.bottom), (core::Vec2{64 + 32, yLine}));
-    // Horizontal first: the corner at (output x, line y).
-    const auto corner = std::find_if(ctx.vertices.begin(), ctx.vertices.end(), [&](const Vertex& v) {
-        return v.valid() && v.pos == core::Vec2{64, yLine};
-    });
-    ASSERT_NE(corner, ctx.vertices.end());
-    EXPECT_TRUE(ctx.hasWireBetween(ends.bottom, corner->_index));
-    EXPECT_TRUE(ctx.hasWireBetween(corner->_index, output));
+    EXPECT_EQ(at(ends.bottom), (core::Vec2{64 + 16, yLine}));
+    // Horizontal first. The node stands on the first column's line, which holds t0 and its rail tie: the
+    // join comes up beside it, on the column's left edge, then across to the node.
+    const auto vertexAt = [&](core::Vec2 p) {
+        const auto v = std::find_if(ctx.vertices.begin(), ctx.vertices.end(),
+                                    [&](const Vertex& w) { return w.valid() && w.pos == p; });
+        return v == ctx.vertices.end() ? InvalidIndex : v->_index;
+    };
+    const std::uint32_t below = vertexAt({0, yLine});
+    const std::uint32_t beside = vertexAt({0, 600});
+    ASSERT_NE(below, InvalidIndex);
+    ASSERT_NE(beside, InvalidIndex);
+    EXPECT_TRUE(ctx.hasWireBetween(ends.bottom, below));
+    EXPECT_TRUE(ctx.hasWireBetween(below, beside));
+    EXPECT_TRUE(ctx.hasWireBetween(beside, output));
+    EXPECT_EQ(vertexAt({64, yLine}), InvalidIndex) << "nothing rises along the column line";
 
     // "in" reaches its existing track head; "w" starts one.
     const auto inCorner = std::find_if(ctx.vertices.begin(), ctx.vertices.end(), [&](const Vertex& v) {
