@@ -258,12 +258,22 @@ bool Importer::place() {
             for (const std::string& net : plan.order) join_x[net] = plan.rightmostX(net);
         }
         // A stack output reaches its track down the stub column right of its stack, which nothing else
-        // uses, rather than straight down through the stacks.
+        // above the tracks uses, rather than straight down through the stacks; where another net's
+        // channel track rises in that column, half a track spacing beside it.
+        std::map<float, std::string> channelColumns;
+        for (const PinHookup& hookup : pin_hookups)
+            if (!hookup.rail) channelColumns.emplace(hookup.x, hookup.net);
         for (const PinHookup& hookup : pin_hookups) {
             const auto output = outputs.find(hookup.net);
             if (hookup.rail || output == outputs.end() || join_x.count(hookup.net)) continue;
-            output_stubs.try_emplace(hookup.net, gate_extents.at(output->second.gate).right + pitch.x / 2 +
-                                                     track_spacing);
+            const float stub = gate_extents.at(output->second.gate).right + pitch.x / 2 + track_spacing;
+            float x = stub;
+            for (const float shift : {0.0f, -track_spacing / 2, track_spacing / 2}) {
+                x = stub + shift;
+                const auto column = channelColumns.find(x);
+                if (column == channelColumns.end() || column->second == hookup.net) break;
+            }
+            output_stubs.try_emplace(hookup.net, x);
         }
         for (const auto& [net, x] : output_stubs) join_x[net] = x;
     }

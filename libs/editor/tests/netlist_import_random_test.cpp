@@ -1,16 +1,23 @@
 // Random netlists of the families a traced chip is made of (static CMOS gates chained 2 to 4 deep,
 // n-channel gates with pull-ups, transmission-gate and pass-transistor trees fed by inputs and by inner
-// gates, `.def` cells), each imported with the import command's choices: the pre-check passes, the
-// import draws it and its own connectivity check agrees, the export of the drawing has the netlist's
-// devices joined by the netlist's nets (matched through the transistor names), and the drawing's circuit
-// settles as the netlist's through every input combination.
+// gates, `.def` cells, a cell placed several times with gates between its places and now and then
+// nested in another cell, n-channel gates whose outputs pass onto pulled-down nets), each imported with
+// the import command's choices: the pre-check passes, the import draws it and its own connectivity
+// check agrees, every level of the drawing shows its nets apart (no point of two nets, no two nets'
+// wires over each other on one layer), the export of the drawing has the netlist's devices joined by
+// the netlist's nets (matched through the transistor names), and the drawing's circuit settles as the
+// netlist's through every input combination.
 //
-// The normal run takes 240 circuits from seed 1. QUORREL_RANDOM_IMPORTS=<count> takes any number and
+// The nets-apart check leaves out drawings with a network drawn without a stack: such a network's
+// lines are still joined straight across the other stacks. The run counts them.
+//
+// The normal run takes 300 circuits from seed 1. QUORREL_RANDOM_IMPORTS=<count> takes any number and
 // QUORREL_RANDOM_IMPORT_SEED=<seed> another first seed. A failing circuit is named by its seed and
 // written as random-import-<seed>.netlist into the folder the test prints.
 #include "document_fixture.h"
 #include "drawn_nodes.h"
 #include "netlist_drawing.h"
+#include "nets_apart.h"
 
 #include "editor/document.h"
 #include "editor/netlist_export.h"
@@ -26,6 +33,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -35,7 +43,7 @@ namespace {
 
 using editor::ComponentType;
 
-constexpr std::uint32_t defaultCircuits = 240;
+constexpr std::uint32_t defaultCircuits = 300;
 
 std::uint32_t fromEnvironment(const char* name, std::uint32_t otherwise) {
     const char* value = std::getenv(name);
@@ -115,7 +123,8 @@ std::string compareDefinitions(const morl::netlist::Definition& source,
 }
 
 struct Outcome {
-    std::string failure; // empty when every property holds
+    std::string failure;       // empty when every property holds
+    bool unstructured = false; // a network was drawn without a stack: the nets-apart check was left out
 };
 
 Outcome checkCircuit(const std::string& text) {
@@ -133,6 +142,10 @@ Outcome checkCircuit(const std::string& text) {
     std::unique_ptr<editor::Document> doc = base.open();
     const editor::NetlistImportResult result = editor::importNetlist(*doc->current, netlist, options);
     if (!result.errors.empty()) return fail("the import refuses it: " + result.errors.front());
+    if (result.unstructured == 0) {
+        if (std::string clash = netsapart::firstClash(*doc); !clash.empty())
+            return fail("the drawing joins two nets to the eye: " + clash);
+    }
     doc->buildCircuit(false);
 
     // The export: flat when the netlist is, else per cell and the top level, as the drawing holds them.
@@ -158,9 +171,16 @@ Outcome checkCircuit(const std::string& text) {
     morl::mos::Simulation sourceSim(source.circuit);
     morl::mos::Proxy sourceProxy(sourceSim);
     morl::mos::Proxy drawnProxy(doc->simulation);
+    // An inner net of a series chain (m<n>) floats whenever the chain is cut off, and keeps the charge
+    // of whichever neighbour settled last in the step, which follows the order of the devices: with
+    // cells that order is the drawing's hierarchy, not the flattened netlist's.
+    const auto floatsByOrder = [&](const std::string& name) {
+        return !netlist.definitions.empty() && name.size() > 1 && name[0] == 'm' &&
+               name.find_first_not_of("0123456789", 1) == std::string::npos;
+    };
     auto differs = [&](const std::string& when) -> std::string {
         for (std::uint32_t n = 2; n < drawn.size(); ++n) {
-            if (drawn[n] >= doc->circuit.nodes.size()) continue;
+            if (drawn[n] >= doc->circuit.nodes.size() || floatsByOrder(source.nodeName(n))) continue;
             if (source.circuit.nodes[n].value != doc->circuit.nodes[drawn[n]].value)
                 return when + ": net '" + source.nodeName(n) + "' is " +
                        std::to_string(source.circuit.nodes[n].value) + " from the netlist, " +
@@ -191,7 +211,7 @@ Outcome checkCircuit(const std::string& text) {
             if (std::string d = differs(when); !d.empty()) return fail(d);
         }
     }
-    return {};
+    return {"", result.unstructured != 0};
 }
 
 TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
@@ -199,9 +219,11 @@ TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
     const std::uint32_t count = fromEnvironment("QUORREL_RANDOM_IMPORTS", defaultCircuits);
     const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-random-imports";
     std::uint32_t failures = 0;
+    std::uint32_t unstructured = 0;
     for (std::uint32_t seed = first; seed - first < count; ++seed) {
         const std::string text = verilog_test::randomImportNetlist(seed);
         const Outcome outcome = checkCircuit(text);
+        unstructured += outcome.unstructured ? 1 : 0;
         if (outcome.failure.empty()) continue;
         std::filesystem::create_directories(kept);
         const std::filesystem::path file = kept / ("random-import-" + std::to_string(seed) + ".netlist");
@@ -212,6 +234,8 @@ TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
         constexpr std::uint32_t enough = 5;
         if (++failures == enough) break;
     }
+    std::cout << count << " circuits, " << unstructured
+              << " with a network drawn without a stack (nets-apart check left out)\n";
 }
 
 } // namespace
