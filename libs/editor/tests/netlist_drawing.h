@@ -325,6 +325,18 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
     };
 
     std::string cells;
+    // Closes what was drawn so far into a `.def` cell with these ports and the pull-ups it made.
+    const auto closeCell = [&](const char* name, const std::vector<std::string>& ins,
+                               const std::string& out) {
+        ((cells += ".def ") += name) += "\n.inputs";
+        for (const std::string& in : ins) (cells += ' ') += in;
+        ((cells += "\n.outputs ") += out) += '\n';
+        for (const std::string& net : pulled) ((cells += ".node ") += net) += " pullup\n";
+        cells += w.text;
+        cells += ".end\n";
+        pulled.clear();
+        w.text.clear();
+    };
     std::vector<std::string> pool = inputs;
     switch (family) {
     case NetlistFamily::CmosChain:
@@ -355,13 +367,7 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
         }
         std::string cellOut = outputs.back();
         if (std::find(cellIn.begin(), cellIn.end(), cellOut) != cellIn.end()) cellOut = inverter(cellOut);
-        cells = ".def cell\n.inputs";
-        for (const std::string& in : cellIn) (cells += ' ') += in;
-        ((cells += "\n.outputs ") += cellOut) += '\n';
-        for (const std::string& net : pulled) ((cells += ".node ") += net) += " pullup\n";
-        cells += w.text;
-        cells += ".end\n";
-        pulled.clear();
+        closeCell("cell", cellIn, cellOut);
         outputs = keptOutputs;
         w.text.swap(top.text);
         for (std::uint32_t u = 0, n = 1 + w.below(3); u < n; ++u) {
@@ -385,15 +391,7 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
         for (std::uint32_t i = 0, n = 2 + w.below(2); i < n; ++i)
             cellIn.push_back(NetworkWriter::numbered('i', i));
         std::vector<std::string> cellPool = cellIn;
-        const std::string cellOut = gate(cellPool, nullptr, chance(3));
-        cells = ".def cell\n.inputs";
-        for (const std::string& in : cellIn) (cells += ' ') += in;
-        ((cells += "\n.outputs ") += cellOut) += '\n';
-        for (const std::string& net : pulled) ((cells += ".node ") += net) += " pullup\n";
-        cells += w.text;
-        cells += ".end\n";
-        pulled.clear();
-        w.text.clear();
+        closeCell("cell", cellIn, gate(cellPool, nullptr, chance(3)));
         // Places of the cell, each reading what the gates after the one before drive.
         const auto place = [&](std::vector<std::string>& from, std::uint32_t u) {
             std::string line = "cell ";
@@ -420,13 +418,7 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
                 place(outerPool, u);
                 if (u + 1 < places) between(outerPool);
             }
-            cells += ".def outer\n.inputs " + outerIn[0] + ' ' + outerIn[1] + "\n.outputs " +
-                     outerPool.back() + '\n';
-            for (const std::string& net : pulled) ((cells += ".node ") += net) += " pullup\n";
-            cells += w.text;
-            cells += ".end\n";
-            pulled.clear();
-            w.text.clear();
+            closeCell("outer", outerIn, outerPool.back());
             for (std::uint32_t u = 0, n = 1 + w.below(2); u < n; ++u) {
                 const std::string out = NetworkWriter::numbered('g', gateNets++);
                 w.text +=
