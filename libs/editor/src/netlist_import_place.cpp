@@ -45,6 +45,106 @@ std::string shortedChannelWarning(const PullNetwork& part, const std::string& ou
 
 } // namespace
 
+Clearance::Clearance(const Context& context) {
+    for (const Vertex& v : context.vertices)
+        if (v.valid()) points_.insert(Importer::pointKey(v.pos));
+    for (const Segment& s : context.segments)
+        if (s.valid()) add(context.vertices.at(s.a).pos, context.vertices.at(s.b).pos);
+}
+
+void Clearance::add(core::Vec2 a, core::Vec2 b) {
+    const auto [ax, ay] = Importer::pointKey(a);
+    const auto [bx, by] = Importer::pointKey(b);
+    points_.insert({ax, ay});
+    points_.insert({bx, by});
+    if (ay == by) level_[ay].emplace_back(std::min(ax, bx), std::max(ax, bx));
+    if (ax == bx) upright_[ax].emplace_back(std::min(ay, by), std::max(ay, by));
+}
+
+bool Clearance::inside(const Spans& spans, float line, float along) {
+    const auto on = spans.find(line);
+    if (on == spans.end()) return false;
+    return std::any_of(on->second.begin(), on->second.end(),
+                       [&](const auto& span) { return span.first <= along && along <= span.second; });
+}
+
+bool Clearance::free(core::Vec2 p) const {
+    const auto [x, y] = Importer::pointKey(p);
+    return !points_.count({x, y}) && !inside(level_, y, x) && !inside(upright_, x, y);
+}
+
+bool Clearance::clearFrom(core::Vec2 from, core::Vec2 to) const {
+    if (!free(to)) return false;
+    const auto [fx, fy] = Importer::pointKey(from);
+    const auto [tx, ty] = Importer::pointKey(to);
+    const bool level = fy == ty;
+    const float line = level ? fy : fx;
+    const float lo = level ? std::min(fx, tx) : std::min(fy, ty);
+    const float hi = level ? std::max(fx, tx) : std::max(fy, ty);
+    const float start = level ? fx : fy;
+    // Along the way: no wire on the line overlapping it beyond its start, no vertex on it but its start.
+    const Spans& along = level ? level_ : upright_;
+    if (const auto on = along.find(line); on != along.end())
+        for (const auto& [a, b] : on->second)
+            if (std::min(b, hi) > std::max(a, lo) || (a != start && a >= lo && a <= hi) ||
+                (b != start && b >= lo && b <= hi))
+                return false;
+    if (level) {
+        // Points are ordered by x: the ones between the ends, at any y.
+        for (auto it = points_.lower_bound({lo, line}); it != points_.end() && it->first <= hi; ++it)
+            if (it->second == line && it->first != start) return false;
+    } else {
+        for (auto it = points_.lower_bound({line, lo});
+             it != points_.end() && it->first == line && it->second <= hi; ++it)
+            if (it->second != start) return false;
+    }
+    return true;
+}
+
+std::set<std::string> Importer::lanedNets(const std::vector<GateNetworks>& networks) {
+    std::set<std::string> laned;
+    const auto unstacked = [&](bool has, const PullNetwork& part) { return has && !stacked(part); };
+    if (std::none_of(networks.begin(), networks.end(), [&](const GateNetworks& g) {
+            return unstacked(g.hasPullUp, g.pullUp) || unstacked(g.hasPullDown, g.pullDown);
+        }))
+        return laned;
+    // Uses that always reach beyond a part, and the channel ends of every transistor by net.
+    std::set<std::string> beyond;
+    std::map<std::string, std::size_t> channelEnds;
+    for (const morl::netlist::Transistor& t : definition.transistors) {
+        if (route_gates) beyond.insert(t.gate);
+        ++channelEnds[t.c1];
+        ++channelEnds[t.c2];
+    }
+    for (const morl::netlist::Instance& instance : definition.instances)
+        beyond.insert(instance.nets.begin(), instance.nets.end());
+    if (place_inputs) beyond.insert(definition.inputs.begin(), definition.inputs.end());
+    if (place_outputs) {
+        beyond.insert(definition.outputs.begin(), definition.outputs.end());
+        beyond.insert(definition.io.begin(), definition.io.end());
+    }
+    std::map<std::string, std::size_t> drives; // networks whose output each net is
+    for (const GateNetworks& g : networks) ++drives[g.output];
+    for (const GateNetworks& g : networks) {
+        for (const auto& [has, part] :
+             {std::pair{g.hasPullUp, &g.pullUp}, std::pair{g.hasPullDown, &g.pullDown}}) {
+            if (!unstacked(has, *part)) continue;
+            std::map<std::string, std::size_t> inPart;
+            for (const std::uint64_t t : part->transistors) {
+                ++inPart[definition.transistors.at(t).c1];
+                ++inPart[definition.transistors.at(t).c2];
+            }
+            for (const std::string& net : part->nets) {
+                if (rails.isRail(net) || net == g.output) continue;
+                const auto driven = drives.find(net);
+                if (beyond.count(net) || driven != drives.end() || channelEnds[net] > inPart[net])
+                    laned.insert(net);
+            }
+        }
+    }
+    return laned;
+}
+
 bool Importer::place() {
     // 1. A positional block that places every device is redrawn as it stands.
     if (replaysPositionalBlock(definition, layout_mode)) {
@@ -159,6 +259,14 @@ bool Importer::place() {
     }
     gnd_y = pd > 0 ? pull_down_top + pull_down_height + q : output_y;
 
+    // The nets that parts drawn without a stack share with anything outside themselves.
+    laned_nets = lanedNets(networks);
+    const auto lanedIn = [&](const GateNetworks& g, const PullNetwork& part, std::set<std::string>& nets) {
+        if (stacked(part)) return;
+        for (const std::string& net : part.nets)
+            if (net != g.output && laned_nets.count(net)) nets.insert(net);
+    };
+
     // 8. Gate stacks, left to right.
     const std::set<std::string> inputs(definition.inputs.begin(), definition.inputs.end());
     float x = 0;
@@ -167,7 +275,8 @@ bool Importer::place() {
         float x0 = 0;
         if (i > 0) {
             // Every transistor of the stack counts, a part drawn without a stack too: the gate routing
-            // gives each of their gate nets a vertical track in this gap.
+            // gives each of their gate nets, and each laned net of their lines, a vertical track in this
+            // gap.
             std::set<std::string> gateNets;
             for (const PullNetwork* part :
                  {g.hasPullUp ? &g.pullUp : nullptr, g.hasPullDown ? &g.pullDown : nullptr}) {
@@ -176,6 +285,7 @@ bool Importer::place() {
                     const std::string& gate = definition.transistors.at(t).gate;
                     if (!rails.isRail(gate)) gateNets.insert(gate);
                 }
+                lanedIn(g, *part, gateNets);
             }
             const float n = static_cast<float>(gateNets.size());
             x0 = x + std::max((n + 2) * track_spacing + pitch.x, gate_gap) / pitch.x;
@@ -237,11 +347,14 @@ bool Importer::place() {
         ++gates;
     }
 
-    // 9. The bottom of the gate routing area.
-    std::set<std::string> gateNets;
-    for (const GateInput& input : gate_inputs) gateNets.insert(input.net);
+    // 9. The bottom of the gate routing area, which also holds the tracks of the laned nets.
+    std::set<std::string> routedNets;
+    if (route_gates)
+        for (const GateInput& input : gate_inputs) routedNets.insert(input.net);
+    for (const GateInput& line : line_inputs) routedNets.insert(line.net);
+    const bool routing = route_gates || !line_inputs.empty();
     channel_bottom =
-        (route_gates ? static_cast<float>(gateNets.size() + 1) * track_spacing + q : 0.0f) + gnd_y + q;
+        (routing ? static_cast<float>(routedNets.size() + 1) * track_spacing + q : 0.0f) + gnd_y + q;
 
     // 10. Instances: their columns, the pins to wire and the tracks those need. The tracks make room for
     // the joins that the gate routing will bring down onto them; rail gates are tied, not routed.
@@ -249,14 +362,17 @@ bool Importer::place() {
     collectPinHookups();
     join_x.clear();
     output_stubs.clear();
-    if (!definition.instances.empty()) {
-        if (route_gates) {
-            std::vector<GateInput> signalGates;
+    gate_plan.reset();
+    if (routing) {
+        std::vector<GateInput> signalGates;
+        if (route_gates)
             for (const GateInput& input : gate_inputs)
                 if (!rails.isRail(input.net)) signalGates.push_back(input);
-            const GatePlan plan = planGates(signalGates);
-            for (const std::string& net : plan.order) join_x[net] = plan.rightmostX(net);
-        }
+        gate_plan = planGates(signalGates, line_inputs);
+    }
+    if (!definition.instances.empty()) {
+        if (gate_plan)
+            for (const std::string& net : gate_plan->order) join_x[net] = gate_plan->rightmostX(net);
         // A stack output reaches its track down the stub column right of its stack, which nothing else
         // above the tracks uses, rather than straight down through the stacks; where another net's
         // channel track rises in that column, half a track spacing beside it.
@@ -390,7 +506,8 @@ bool Importer::place() {
     }
 
     // 14. Gate routing. A gate on a rail is tied to its symbol: the routing joins a gate net to the
-    // outputs, tracks and port markers of its net, and a rail has none of them.
+    // outputs, tracks and port markers of its net, and a rail has none of them. The lines of laned nets
+    // are routed with or without the gates.
     if (route_gates) {
         std::vector<GateInput> signalGates;
         for (GateInput& input : gate_inputs) {
@@ -401,8 +518,8 @@ bool Importer::place() {
             }
         }
         gate_inputs = std::move(signalGates);
-        routeGates();
     }
+    if (routing) routeGates();
 
     // 15. Port markers: inputs in one column at the left, outputs and io at their anchors.
     PortCollection collection;
@@ -416,9 +533,27 @@ bool Importer::place() {
         inputX = anyInput ? std::min(inputX, marker.position.x) : marker.position.x;
         anyInput = true;
     }
+    // The column stands left of every upright wire it would otherwise touch; a marker that would touch
+    // one beside its net moves on outwards.
+    Clearance clearance(context);
+    const auto columnTouches = [&] {
+        return std::any_of(collection.markers.begin(), collection.markers.end(), [&](const PortMarker& m) {
+            return m.column && !clearance.free({inputX, m.position.y});
+        });
+    };
+    for (std::size_t tries = 0; anyInput && tries < context.segments.size() && columnTouches(); ++tries)
+        inputX -= track_spacing;
     // A marker whose line to the column crosses other nets' stays beside its net.
     for (PortMarker& marker : collection.markers) {
-        if (marker.column) marker.position.x = inputX;
+        if (marker.column) {
+            marker.position.x = inputX;
+        } else {
+            const float outwards = marker.orientation == markerLeft ? -track_spacing / 2 : track_spacing / 2;
+            constexpr int steps = 4;
+            for (int step = 0; step < steps && !clearance.free(marker.position); ++step)
+                marker.position.x += outwards;
+        }
+        clearance.add(marker.position, context.vertices.at(marker.vertex).pos);
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);
         const std::uint32_t c = components.back();
         wire(pin, marker.vertex);

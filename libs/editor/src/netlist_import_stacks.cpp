@@ -275,21 +275,10 @@ const std::set<std::string>& Importer::inputNames() {
     return *input_names;
 }
 
-void Importer::joinOwnOutput(std::uint32_t line, std::uint32_t output, float a, std::size_t count) {
-    const core::Vec2 node = context.vertices.at(output).pos;
-    // A column line holds the row's transistor, its channel pins and its rail ties: the join rises
-    // beside it, on the boundary of the columns.
-    const float column = (node.x - origin.x) / pitch.x - a - 0.5f;
-    if (column < 0 || column >= static_cast<float>(count) || column != std::floor(column)) {
-        connectL(line, output, true);
-        return;
-    }
-    const float x = node.x - pitch.x / 2;
-    const std::uint32_t below = addVertex({x, context.vertices.at(line).pos.y});
-    const std::uint32_t beside = addVertex({x, node.y});
-    wire(line, below);
-    wire(below, beside);
-    wire(beside, output);
+float Importer::ownOutputRiseX(float a, float nodeX, float gateReach) const {
+    // The column holding the node, or the one right of it when the node stands on a column boundary.
+    const float column = std::floor((nodeX - origin.x) / pitch.x - a);
+    return (a + column + 0.5f) * pitch.x + origin.x - (gateReach + track_spacing) / 2;
 }
 
 Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) {
@@ -304,8 +293,11 @@ Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) 
 
     std::map<std::string, std::vector<std::uint32_t>> onLine;
     float column = a;
+    float gateReach = 0;
     for (const std::uint64_t t : part.transistors) {
         const Terminals ends = placeTransistor(t, column, b, 1, 1 + gate_track_rows);
+        gateReach = context.vertices.at(ends.bottom).pos.x -
+                    context.vertices.at(context.components.at(components.back()).connected.at(0)).pos.x;
         // Outside a stack no end is known to be the source: the Verilog writer takes a mark for a
         // promise that the signal runs one way only.
         context.components.at(components.back()).source_pin = 0;
@@ -339,15 +331,33 @@ Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) 
     const std::set<std::string>& inputs = inputNames();
     std::uint32_t outputLine = InvalidIndex;
     for (auto& [net, line] : onLine) {
+        const float y = lineY.at(net);
+        const auto output = outputs.find(net);
+        const bool ownOutput = output != outputs.end() && output->second.gate == gate_index &&
+                               output->second.vertex != InvalidIndex;
+        // The own output is joined in the row: the line runs to where it rises to the node.
+        std::uint32_t rise = InvalidIndex;
+        if (ownOutput) {
+            rise = addVertex(
+                {ownOutputRiseX(a, context.vertices.at(output->second.vertex).pos.x, gateReach), y});
+            line.push_back(rise);
+        }
         std::stable_sort(line.begin(), line.end(),
                          [&](std::uint32_t l, std::uint32_t r) { return lessX(l, r); });
         for (std::size_t i = 1; i < line.size(); ++i) wire(line[i - 1], line[i]);
         const std::uint32_t first = line.front();
-        if (const auto output = outputs.find(net); output != outputs.end()) {
+        if (ownOutput) {
+            const std::uint32_t node = output->second.vertex;
+            const std::uint32_t beside =
+                addVertex({context.vertices.at(rise).pos.x, context.vertices.at(node).pos.y});
+            wire(rise, beside);
+            wire(beside, node);
+        } else if (laned_nets.count(net)) {
+            // Everything else of the net is reached through its own routing track.
+            line_inputs.push_back({y, first, net, gate_index});
+        } else if (output != outputs.end()) {
             if (output->second.vertex == InvalidIndex) {
                 track_heads[net] = first;
-            } else if (output->second.gate == gate_index) {
-                joinOwnOutput(first, output->second.vertex, a, part.transistors.size());
             } else {
                 connectL(first, output->second.vertex, true);
             }

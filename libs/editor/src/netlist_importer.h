@@ -162,6 +162,28 @@ struct PortCollection {
     std::set<std::string> seen;
 };
 
+// What the context holds where the finishing touches of a layout go (port markers, pull resistors):
+// the points of its vertices and the spans of its horizontal and vertical wires, so that a new pin or
+// an upright wire can be kept off every other net.
+class Clearance {
+public:
+    explicit Clearance(const Context& context);
+    // No vertex at the point and no wire through it.
+    bool free(core::Vec2 p) const;
+    // An upright or level wire from `from` (a vertex of the net) to a new point `to`: the point is free,
+    // no other vertex lies on the way, and no wire runs along any of it.
+    bool clearFrom(core::Vec2 from, core::Vec2 to) const;
+    // Takes in a wire drawn after the index was built.
+    void add(core::Vec2 a, core::Vec2 b);
+
+private:
+    using Spans = std::map<float, std::vector<std::pair<float, float>>>;
+    static bool inside(const Spans& spans, float line, float along);
+    std::set<std::pair<float, float>> points_;
+    Spans level_;   // by y, spans along x
+    Spans upright_; // by x, spans along y
+};
+
 // Hash of an exact point, for the replay's point table.
 struct PointHash {
     std::size_t operator()(const std::pair<float, float>& p) const {
@@ -231,6 +253,14 @@ public:
     std::uint32_t gate_index = 0;
     std::vector<GateExtent> gate_extents;
     std::vector<GateInput> gate_inputs;
+    // The nets that a part drawn without a stack shares with anything outside it (another part, a stack
+    // output, a gate, an instance, a port): such a part's line of the net is joined to the rest only
+    // through a routing track of the net's own below the stacks, as a gate is. Set by the driver before
+    // the stacks are drawn.
+    std::set<std::string> laned_nets;
+    // One per line of a laned net that a part drew: the line's y, its leftmost vertex, the net and the
+    // stack. The routing joins it to a vertical track of the net left of the stack.
+    std::vector<GateInput> line_inputs;
     std::map<std::pair<float, float>, std::uint32_t>
         points; // bus points of the part being drawn, by pointKey
     std::vector<Bus> buses;
@@ -253,6 +283,8 @@ public:
     // Per gate net, the x where its gate track's join to its wiring track comes down onto the track's
     // line: the segment reaches that far too. Set by the driver before assignTracks.
     std::map<std::string, float> join_x;
+    // The routing planned before the tracks were packed, which routeGates then draws as planned.
+    std::optional<GatePlan> gate_plan;
     // Stack outputs that reach a track but no gate: the x of the stub column right of their stack, down
     // which the output node is joined to the track (a routed gate net is joined by its gate track).
     std::map<std::string, float> output_stubs;
@@ -296,6 +328,11 @@ public:
     // Draws the definition; false when it was refused (then `errors` or `warnings` say why and nothing
     // was drawn).
     bool place();
+    // The nets of the parts of these networks drawn without a stack that reach beyond their part: the
+    // output of another network, a channel end outside the part, a routed gate, an instance pin or a
+    // port that gets a marker. A part's line of its own stack's output is joined in the stack and does
+    // not count.
+    std::set<std::string> lanedNets(const std::vector<morl::netlist::GateNetworks>& networks);
     // True when what was drawn joins every drawn transistor's gate (with route_gates) and channel ends,
     // the port markers and the pull resistors exactly as the definition does, up to net names and the
     // order of the two channel ends; otherwise one line in `errors` naming the first difference.
@@ -389,10 +426,11 @@ public:
     // A part without series-parallel form: its transistors in one row from column a, every channel
     // terminal dropped onto a line per inner net; warns. One terminal is the output net's line.
     Terminals drawUnstructured(const morl::netlist::PullNetwork& part, float a, float b);
-    // Joins the line of an unstructured part drawn from column a with `count` transistors to its own
-    // stack's output node: along the line, then up or down to the node's row and across to it, rising
-    // beside the middle column line when the node stands on one.
-    void joinOwnOutput(std::uint32_t line, std::uint32_t output, float a, std::size_t count);
+    // The x where a part drawn without a stack from column a, whose gate pins lie `gateReach` left of
+    // their column lines, rises from its line of the stack's output net to the output node at `nodeX`:
+    // in the column under the node, between the gate pins and the drops of the upper channel ends, where
+    // no other wire of the row runs.
+    float ownOutputRiseX(float a, float nodeX, float gateReach) const;
     // Places transistor t centred in its box (pin 1 on the centre line) and records its gate input.
     // Returns (pin 2, pin 1).
     Terminals placeTransistor(std::uint64_t t, float a, float b, float w, float h);
@@ -415,10 +453,11 @@ public:
                                                    std::uint32_t node) const;
     // The largest row set of the part as drawn; 0 without rows.
     std::uint32_t gateNetRowWidth(const morl::netlist::PullNetwork& part) const;
-    // The places routeGates gives the gate nets of these gate inputs.
-    GatePlan planGates(const std::vector<GateInput>& inputs) const;
-    // Wires every gate to a gate track of its net below the stacks, with the output stubs, the joins to
-    // the wiring tracks and the anchors of undriven gate nets.
+    // The places routeGates gives the nets of these gate inputs and laned lines.
+    GatePlan planGates(const std::vector<GateInput>& gates, const std::vector<GateInput>& lines) const;
+    // Wires every gate (with route_gates) and every line of `line_inputs` to a routing track of its net
+    // below the stacks, with the output stubs, the joins to the wiring tracks and the anchors of the nets
+    // that have none yet. Draws `gate_plan` when the driver made one.
     void routeGates();
 
     // ---- collection steps ----

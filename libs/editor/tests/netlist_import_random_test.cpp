@@ -8,9 +8,6 @@
 // the netlist's nets (matched through the transistor names), and the drawing's circuit settles as the
 // netlist's through every input combination.
 //
-// The nets-apart check leaves out drawings with a network drawn without a stack: such a network's
-// lines are still joined straight across the other stacks. The run counts them.
-//
 // The normal run takes 300 circuits from seed 1. QUORREL_RANDOM_IMPORTS=<count> takes any number and
 // QUORREL_RANDOM_IMPORT_SEED=<seed> another first seed. A failing circuit is named by its seed and
 // written as random-import-<seed>.netlist into the folder the test prints.
@@ -33,7 +30,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -123,8 +119,7 @@ std::string compareDefinitions(const morl::netlist::Definition& source,
 }
 
 struct Outcome {
-    std::string failure;       // empty when every property holds
-    bool unstructured = false; // a network was drawn without a stack: the nets-apart check was left out
+    std::string failure; // empty when every property holds
 };
 
 Outcome checkCircuit(const std::string& text) {
@@ -142,10 +137,8 @@ Outcome checkCircuit(const std::string& text) {
     std::unique_ptr<editor::Document> doc = base.open();
     const editor::NetlistImportResult result = editor::importNetlist(*doc->current, netlist, options);
     if (!result.errors.empty()) return fail("the import refuses it: " + result.errors.front());
-    if (result.unstructured == 0) {
-        if (std::string clash = netsapart::firstClash(*doc); !clash.empty())
-            return fail("the drawing joins two nets to the eye: " + clash);
-    }
+    if (std::string clash = netsapart::firstClash(*doc); !clash.empty())
+        return fail("the drawing joins two nets to the eye: " + clash);
     doc->buildCircuit(false);
 
     // The export: flat when the netlist is, else per cell and the top level, as the drawing holds them.
@@ -211,7 +204,7 @@ Outcome checkCircuit(const std::string& text) {
             if (std::string d = differs(when); !d.empty()) return fail(d);
         }
     }
-    return {"", result.unstructured != 0};
+    return {};
 }
 
 TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
@@ -219,11 +212,9 @@ TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
     const std::uint32_t count = fromEnvironment("QUORREL_RANDOM_IMPORTS", defaultCircuits);
     const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-random-imports";
     std::uint32_t failures = 0;
-    std::uint32_t unstructured = 0;
     for (std::uint32_t seed = first; seed - first < count; ++seed) {
         const std::string text = verilog_test::randomImportNetlist(seed);
         const Outcome outcome = checkCircuit(text);
-        unstructured += outcome.unstructured ? 1 : 0;
         if (outcome.failure.empty()) continue;
         std::filesystem::create_directories(kept);
         const std::filesystem::path file = kept / ("random-import-" + std::to_string(seed) + ".netlist");
@@ -234,8 +225,6 @@ TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
         constexpr std::uint32_t enough = 5;
         if (++failures == enough) break;
     }
-    std::cout << count << " circuits, " << unstructured
-              << " with a network drawn without a stack (nets-apart check left out)\n";
 }
 
 } // namespace

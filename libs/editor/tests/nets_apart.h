@@ -1,7 +1,8 @@
-// Whether a drawing shows every net apart: no point held by vertices of two nets, and no two wires of
-// two nets on one trace layer running over each other along a line. Wires of two nets may cross at a
-// point where neither has a vertex. The rails count as one net each (their symbols are split), and the
-// nets are flooded over the wires alone, so the check shares nothing with how a drawing was made.
+// Whether a drawing shows every net apart: no point held by vertices of two nets, no vertex of one net
+// on a wire of another (on any layer: a pin or a bend touching a wire reads as a joint), and no two
+// wires of two nets on one trace layer running over each other along a line. Wires of two nets may
+// cross at a point where neither has a vertex. The rails count as one net each (their symbols are split), and
+// the nets are flooded over the wires alone, so the check shares nothing with how a drawing was made.
 #pragma once
 
 #include "editor/context.h"
@@ -78,6 +79,26 @@ inline std::string firstClash(const editor::Context& ctx) {
                describePoint(ctx.vertices[a.a].pos) + "-" + describePoint(ctx.vertices[a.b].pos) + " and " +
                describePoint(ctx.vertices[b.a].pos) + "-" + describePoint(ctx.vertices[b.b].pos);
     };
+    // A vertex of one net inside another net's wire, on any layer: the two look joined there.
+    std::map<std::pair<int, long long>, std::vector<Interval>> anyLayer;
+    for (const auto& [key, intervals] : lines)
+        for (const Interval& i : intervals) anyLayer[{std::get<1>(key), std::get<2>(key)}].push_back(i);
+    for (const editor::Vertex& v : ctx.vertices) {
+        if (!v.valid()) continue;
+        for (const auto& [direction, offset, along] :
+             {std::tuple{0, cell(v.pos.y), v.pos.x}, std::tuple{1, cell(v.pos.x), v.pos.y}}) {
+            const auto line = anyLayer.find({direction, offset});
+            if (line == anyLayer.end()) continue;
+            for (const Interval& i : line->second) {
+                if (along <= i.lo + tolerance || along >= i.hi - tolerance) continue;
+                if (rowOf[ctx.segments[i.segment].a] == rowOf[v.index()]) continue;
+                const editor::Segment& s = ctx.segments[i.segment];
+                return "a vertex of net " + netOf(v.index()) + " at " + describePoint(v.pos) +
+                       " lies on a wire of net " + netOf(s.a) + ", " + describePoint(ctx.vertices[s.a].pos) +
+                       "-" + describePoint(ctx.vertices[s.b].pos);
+            }
+        }
+    }
     for (auto& [key, intervals] : lines) {
         std::sort(intervals.begin(), intervals.end(),
                   [](const Interval& l, const Interval& r) { return l.lo < r.lo; });
