@@ -315,7 +315,16 @@ Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) 
                          {ends.bottom, &transistor.c1, columnX + track_spacing / 2}};
         for (const auto& [terminal, net, x] : terminals) {
             if (rails.isRail(*net)) {
-                tieToRail(terminal, rails.isVcc(*net));
+                // A rail symbol lies beyond the end it feeds; one that would lie beyond the other end
+                // (ground on the upper end, supply on the lower) is tied from beside the column line,
+                // so that its wire passes the other end by.
+                const bool supply = rails.isVcc(*net);
+                std::uint32_t tied = terminal;
+                if (supply == (terminal == ends.bottom)) {
+                    tied = addVertex({x, context.vertices.at(terminal).pos.y});
+                    wire(terminal, tied);
+                }
+                tieToRail(tied, supply);
                 continue;
             }
             const float y = lineY.at(*net);

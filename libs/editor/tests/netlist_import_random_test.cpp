@@ -3,7 +3,8 @@
 // gates, `.def` cells, a cell placed several times with gates between its places and now and then
 // nested in another cell, n-channel gates whose outputs pass onto pulled-down nets), each imported with
 // the import command's choices: the pre-check passes, the import draws it and its own connectivity
-// check agrees, every level of the drawing shows its nets apart (no point of two nets, no two nets'
+// check agrees, every level of the drawing shows its nets apart (also with one other choice of the
+// dialog, taken by the seed) (no point of two nets, no two nets'
 // wires over each other on one layer), the export of the drawing has the netlist's devices joined by
 // the netlist's nets (matched through the transistor names), and the drawing's circuit settles as the
 // netlist's through every input combination.
@@ -122,10 +123,36 @@ struct Outcome {
     std::string failure; // empty when every property holds
 };
 
-Outcome checkCircuit(const std::string& text) {
+// The dialog's other choices, one per seed beside the defaults: each drawing must show its nets apart
+// with them too.
+struct Choice {
+    const char* what;
+    void (*choose)(editor::NetlistImportOptions&);
+};
+const Choice otherChoices[] = {
+    {"no gate routing", [](editor::NetlistImportOptions& o) { o.route_gates = false; }},
+    {"no port markers", [](editor::NetlistImportOptions& o) { o.place_inputs = o.place_outputs = false; }},
+    {"power lines kept", [](editor::NetlistImportOptions& o) { o.split_power_lines = false; }},
+    {"flattened", [](editor::NetlistImportOptions& o) { o.flatten_subcircuits = true; }},
+    {"packed in a group", [](editor::NetlistImportOptions& o) { o.pack_in_group = true; }},
+    {"names dropped", [](editor::NetlistImportOptions& o) { o.keep_names = false; }},
+};
+
+Outcome checkCircuit(const std::string& text, std::uint32_t seed) {
     auto fail = [](const std::string& why) { return Outcome{why}; };
     const morl::netlist::Netlist netlist = morl::netlist::readText(text);
     const editor::NetlistImportOptions options = importChoices();
+    {
+        const Choice& other = otherChoices[seed % std::size(otherChoices)];
+        editor::NetlistImportOptions chosen = options;
+        other.choose(chosen);
+        docfix::Base base;
+        std::unique_ptr<editor::Document> doc = base.open();
+        const editor::NetlistImportResult result = editor::importNetlist(*doc->current, netlist, chosen);
+        if (!result.errors.empty()) return fail(std::string(other.what) + ": the import refuses it");
+        if (std::string clash = netsapart::firstClash(*doc); !clash.empty())
+            return fail(std::string(other.what) + ": the drawing joins two nets to the eye: " + clash);
+    }
     std::vector<std::string> messages;
     const morl::netlist::Netlist flat = editor::flattenNetlist(netlist, options.rails, messages);
     morl::mos::BuildResult source = morl::mos::circuitFromNetlist(flat.top, {"gnd", "vcc"});
@@ -214,7 +241,7 @@ TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
     std::uint32_t failures = 0;
     for (std::uint32_t seed = first; seed - first < count; ++seed) {
         const std::string text = verilog_test::randomImportNetlist(seed);
-        const Outcome outcome = checkCircuit(text);
+        const Outcome outcome = checkCircuit(text, seed);
         if (outcome.failure.empty()) continue;
         std::filesystem::create_directories(kept);
         const std::filesystem::path file = kept / ("random-import-" + std::to_string(seed) + ".netlist");
