@@ -261,28 +261,50 @@ void Importer::placeMissingPulls() {
         }
         const std::uint8_t lacking = static_cast<std::uint8_t>(pullFlags(pull) & ~drawn.pullOf[row]);
         if (lacking == 0) continue;
-        // A wire vertex of the net when it has one, else a pin; the first from which the resistors'
-        // wires touch no other net.
+        // A vertex of the net (a wire vertex before a pin) from which the resistors' wires touch no other
+        // net, straight or from a point half a track spacing beside it; else the first wire vertex, else
+        // the first pin, as it stands.
         const NetRow& r = drawn.table.rows[row];
         if (!clearance) clearance.emplace(context);
-        const auto fits = [&](std::uint32_t v) {
-            const core::Vec2 p = context.vertices[v].pos;
+        const auto fitsFrom = [&](core::Vec2 p) {
             return (!(lacking & pulledUp) || clearance->clearFrom(p, {p.x, p.y - rail_offset})) &&
                    (!(lacking & pulledDown) || clearance->clearFrom(p, {p.x, p.y + rail_offset}));
         };
         std::uint32_t at = drawn.table.vertices[r.firstVertex];
-        std::uint32_t wireVertex = InvalidIndex;
-        std::uint32_t clear = InvalidIndex;
-        for (std::uint32_t k = r.firstVertex; k < r.endVertex && clear == InvalidIndex; ++k) {
-            const std::uint32_t v = drawn.table.vertices[k];
-            if (context.vertices[v].component()) continue;
-            if (wireVertex == InvalidIndex) wireVertex = v;
-            if (fits(v)) clear = v;
+        std::optional<core::Vec2> beside;
+        bool found = false;
+        bool anyWireVertex = false;
+        for (const bool pins : {false, true}) {
+            for (std::uint32_t k = r.firstVertex; k < r.endVertex && !found; ++k) {
+                const std::uint32_t v = drawn.table.vertices[k];
+                if (context.vertices[v].component() != pins) continue;
+                if (!pins && !anyWireVertex) {
+                    at = v;
+                    anyWireVertex = true;
+                }
+                const core::Vec2 p = context.vertices[v].pos;
+                if (fitsFrom(p)) {
+                    at = v;
+                    beside.reset();
+                    found = true;
+                    break;
+                }
+                for (const float side : {-track_spacing / 2, track_spacing / 2}) {
+                    const core::Vec2 b{p.x + side, p.y};
+                    if (clearance->clearFrom(p, b) && fitsFrom(b)) {
+                        at = v;
+                        beside = b;
+                        found = true;
+                        break;
+                    }
+                }
+            }
         }
-        if (clear != InvalidIndex) {
-            at = clear;
-        } else if (wireVertex != InvalidIndex) {
-            at = wireVertex;
+        if (beside) {
+            const std::uint32_t b = addVertex(*beside);
+            clearance->add(context.vertices[at].pos, *beside);
+            wire(at, b);
+            at = b;
         }
         const core::Vec2 p = context.vertices[at].pos;
         if (lacking & pulledUp) clearance->add(p, {p.x, p.y - rail_offset});

@@ -188,19 +188,45 @@ Outcome checkCircuit(const std::string& text, std::uint32_t seed) {
             return fail("net '" + source.nodeName(n) + "' has no name in the drawing");
     }
     if (source.circuit.inputs.size() != doc->circuit.inputs.size()) return fail("the inputs differ");
+    // The netlist's own evaluation decides which nets it determines. A net whose group floats (holds
+    // only charge, as an input does before it is driven or an inner net of a chain cut off) keeps
+    // whatever settled into it last, which follows the order the settling visits the devices and
+    // their channel ends: the drawing keeps the netlist's device order but orders each device's
+    // channel ends by its pins. So is every net whose group a device gated by such a net may join or
+    // part. Those nets are not compared; every other net is, at every step.
     morl::mos::Simulation sourceSim(source.circuit);
     morl::mos::Proxy sourceProxy(sourceSim);
     morl::mos::Proxy drawnProxy(doc->simulation);
-    // An inner net of a series chain (m<n>) floats whenever the chain is cut off, and keeps the charge
-    // of whichever neighbour settled last in the step, which follows the order of the devices: with
-    // cells that order is the drawing's hierarchy, not the flattened netlist's.
-    const auto floatsByOrder = [&](const std::string& name) {
-        return !netlist.definitions.empty() && name.size() > 1 && name[0] == 'm' &&
-               name.find_first_not_of("0123456789", 1) == std::string::npos;
+    std::vector<std::uint8_t> undetermined;
+    const auto findUndetermined = [&] {
+        const morl::mos::Circuit& c = source.circuit;
+        undetermined.assign(c.nodes.size(), 0);
+        std::vector<std::uint32_t> work;
+        const auto markGroupOf = [&](std::uint32_t n) {
+            sourceSim.computeGroup(n);
+            for (const std::uint32_t m : sourceSim.group)
+                if (m > 1 && !undetermined[m]) {
+                    undetermined[m] = 1;
+                    work.push_back(m);
+                }
+        };
+        for (std::uint32_t n = 2; n < c.nodes.size(); ++n) {
+            if (undetermined[n]) continue;
+            sourceSim.computeGroup(n);
+            if (sourceSim.level <= morl::mos::GroupLevel::WasHigh) markGroupOf(n);
+        }
+        while (!work.empty()) {
+            const std::uint32_t m = work.back();
+            work.pop_back();
+            for (const std::uint32_t t : c.nodes[m].gates)
+                for (const std::uint32_t end : {c.transistors[t].c1, c.transistors[t].c2})
+                    if (end > 1 && end < c.nodes.size() && !undetermined[end]) markGroupOf(end);
+        }
     };
     auto differs = [&](const std::string& when) -> std::string {
+        findUndetermined();
         for (std::uint32_t n = 2; n < drawn.size(); ++n) {
-            if (drawn[n] >= doc->circuit.nodes.size() || floatsByOrder(source.nodeName(n))) continue;
+            if (drawn[n] >= doc->circuit.nodes.size() || undetermined[n]) continue;
             if (source.circuit.nodes[n].value != doc->circuit.nodes[drawn[n]].value)
                 return when + ": net '" + source.nodeName(n) + "' is " +
                        std::to_string(source.circuit.nodes[n].value) + " from the netlist, " +
@@ -213,20 +239,12 @@ Outcome checkCircuit(const std::string& text, std::uint32_t seed) {
         p->coldReset();
         p->stabilize();
     }
-    // Before the inputs are driven every net of a cell floats, and how floating nets settle follows
-    // the order of the devices, which a drawing of cells takes from its hierarchy rather than from the
-    // flattened netlist; a net that floats keeps that charge until it is driven. So a flat netlist is
-    // compared from power-on through two sweeps of every input combination, one with cells only in the
-    // second sweep, once the first has driven every net that can be driven.
-    const bool withoutCells = netlist.definitions.empty();
-    if (std::string d = differs("power-on"); !d.empty() && withoutCells) return fail(d);
+    if (std::string d = differs("power-on"); !d.empty()) return fail(d);
     const std::uint64_t combinations = std::uint64_t{1} << source.circuit.inputs.size();
     for (const char* sweep : {"first", "second"}) {
-        const bool compared = withoutCells || sweep[0] == 's';
         for (std::uint64_t bits = 0; bits < combinations; ++bits) {
             sourceProxy.simulateInputs(bits);
             drawnProxy.simulateInputs(bits);
-            if (!compared) continue;
             const std::string when = std::string(sweep) + " sweep, inputs " + std::to_string(bits);
             if (std::string d = differs(when); !d.empty()) return fail(d);
         }
