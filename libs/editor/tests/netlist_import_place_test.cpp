@@ -408,6 +408,21 @@ TEST_F(PlaceTest, DrawingsComputeTheirNetlistsTruthTables) {
 }
 
 TEST_F(PlaceTest, EveryLevelShowsItsNetsApartWithEveryChoice) {
+    // Each drew two nets over each other or a vertex of one net on another's wire before its mend.
+    const struct {
+        const char* what;
+        std::string text;
+    } netlists[] = {
+        {"a cell, an inverter, the cell", cellInverterCell},
+        // Networks drawn without a stack whose lines reach other stacks, pass nets pulled down.
+        {"pass networks drawn without a stack", verilog_test::randomImportNetlist(5)},
+        // A pulled-up inner net of a series chain between an output and a pulled-down pass net.
+        {"a pulled inner net under a pulled output", verilog_test::randomImportNetlist(1487)},
+        // A parallel branch taller than its neighbour: pins and split rail pins at detour heights.
+        {"parallel branches of unequal height", verilog_test::randomImportNetlist(18)},
+        // A rail tie on the upper channel end of a row drawn without a stack.
+        {"ground on an upper channel end", verilog_test::randomImportNetlist(2)},
+    };
     const struct {
         const char* what;
         std::function<void(NetlistImportOptions&)> choose;
@@ -418,16 +433,21 @@ TEST_F(PlaceTest, EveryLevelShowsItsNetsApartWithEveryChoice) {
         {"power lines kept", [](NetlistImportOptions& o) { o.split_power_lines = false; }},
         {"flattened", [](NetlistImportOptions& o) { o.flatten_subcircuits = true; }},
         {"packed in a group", [](NetlistImportOptions& o) { o.pack_in_group = true; }},
+        {"names dropped", [](NetlistImportOptions& o) { o.keep_names = false; }},
     };
-    for (const auto& c : choices) {
-        SCOPED_TRACE(c.what);
-        doc = base.open();
-        NetlistImportOptions chosen;
-        c.choose(chosen);
-        netlist = morl::netlist::readText(cellInverterCell);
-        const NetlistImportResult r = importNetlist(*doc->current, netlist, chosen);
-        ASSERT_TRUE(r.errors.empty()) << r.errors.front();
-        EXPECT_EQ(netsapart::firstClash(*doc), "");
+    for (const auto& n : netlists) {
+        SCOPED_TRACE(n.what);
+        for (const auto& c : choices) {
+            SCOPED_TRACE(c.what);
+            doc = base.open();
+            NetlistImportOptions chosen;
+            chosen.allow_unstructured = true;
+            c.choose(chosen);
+            netlist = morl::netlist::readText(n.text);
+            const NetlistImportResult r = importNetlist(*doc->current, netlist, chosen);
+            ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+            EXPECT_EQ(netsapart::firstClash(*doc), "");
+        }
     }
 }
 
