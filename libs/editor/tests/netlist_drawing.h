@@ -337,6 +337,26 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
         pulled.clear();
         w.text.clear();
     };
+    // Places "cell" as u<u>, its inputs read from `from` (the first the net placed last when `chained`),
+    // driving a new gate net, which joins `from`; returns that net.
+    const auto placeCell = [&](std::uint32_t u, std::size_t ins, std::vector<std::string>& from,
+                               bool chained) {
+        std::string line = "cell ";
+        line += NetworkWriter::numbered('u', u);
+        for (std::size_t k = 0; k < ins; ++k) (line += ' ') += chained && k == 0 ? from.back() : pick(from);
+        std::string out = NetworkWriter::numbered('g', gateNets++);
+        ((line += ' ') += out) += '\n';
+        w.text += line;
+        from.push_back(out);
+        return out;
+    };
+    // The inputs of a cell: two or three, named as the top level's are.
+    const auto cellInputs = [&] {
+        std::vector<std::string> in;
+        for (std::uint32_t i = 0, n = 2 + w.below(2); i < n; ++i)
+            in.push_back(NetworkWriter::numbered('i', i));
+        return in;
+    };
     std::vector<std::string> pool = inputs;
     switch (family) {
     case NetlistFamily::CmosChain:
@@ -353,9 +373,7 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
         // it one to three times, each reading what the earlier ones drive.
         NetworkWriter top(rng);
         top.text.swap(w.text);
-        std::vector<std::string> cellIn;
-        for (std::uint32_t i = 0, n = 2 + w.below(2); i < n; ++i)
-            cellIn.push_back(NetworkWriter::numbered('i', i));
+        const std::vector<std::string> cellIn = cellInputs();
         std::vector<std::string> cellPool = cellIn;
         const std::vector<std::string> keptOutputs = outputs;
         if (chance(2)) {
@@ -371,13 +389,7 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
         outputs = keptOutputs;
         w.text.swap(top.text);
         for (std::uint32_t u = 0, n = 1 + w.below(3); u < n; ++u) {
-            std::string line = "cell ";
-            line += NetworkWriter::numbered('u', u);
-            for (std::size_t k = 0; k < cellIn.size(); ++k) (line += ' ') += pick(pool);
-            const std::string out = NetworkWriter::numbered('g', gateNets++);
-            ((line += ' ') += out) += '\n';
-            w.text += line;
-            pool.push_back(out);
+            const std::string out = placeCell(u, cellIn.size(), pool, false);
             if (u + 1 == n || chance(3)) outputs.push_back(out);
         }
         if (chance(2)) outputs.push_back(gate(pool, &pool.back(), chance(3)));
@@ -387,22 +399,10 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
         // The cell: one gate over its inputs, static CMOS or n-channel with a pull-up.
         NetworkWriter top(rng);
         top.text.swap(w.text);
-        std::vector<std::string> cellIn;
-        for (std::uint32_t i = 0, n = 2 + w.below(2); i < n; ++i)
-            cellIn.push_back(NetworkWriter::numbered('i', i));
+        const std::vector<std::string> cellIn = cellInputs();
         std::vector<std::string> cellPool = cellIn;
         closeCell("cell", cellIn, gate(cellPool, nullptr, chance(3)));
-        // Places of the cell, each reading what the gates after the one before drive.
-        const auto place = [&](std::vector<std::string>& from, std::uint32_t u) {
-            std::string line = "cell ";
-            line += NetworkWriter::numbered('u', u);
-            for (std::size_t k = 0; k < cellIn.size(); ++k)
-                (line += ' ') += k == 0 ? from.back() : pick(from);
-            const std::string out = NetworkWriter::numbered('g', gateNets++);
-            ((line += ' ') += out) += '\n';
-            w.text += line;
-            from.push_back(out);
-        };
+        // Gates between the places; each place reads first what the gates before it drive.
         const auto between = [&](std::vector<std::string>& from) {
             for (std::uint32_t g = 0, n = 1 + w.below(3); g < n; ++g)
                 from.push_back(chance(2) ? inverter(from.back()) : gate(from, &from.back(), chance(3)));
@@ -415,7 +415,7 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
             for (std::uint32_t i = 0; i < 2; ++i) outerIn.push_back(NetworkWriter::numbered('x', i));
             std::vector<std::string> outerPool = outerIn;
             for (std::uint32_t u = 0; u < places; ++u) {
-                place(outerPool, u);
+                placeCell(u, cellIn.size(), outerPool, true);
                 if (u + 1 < places) between(outerPool);
             }
             closeCell("outer", outerIn, outerPool.back());
@@ -428,7 +428,7 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
             }
         } else {
             for (std::uint32_t u = 0; u < places; ++u) {
-                place(body, u);
+                placeCell(u, cellIn.size(), body, true);
                 if (u + 1 < places) between(body);
             }
         }
