@@ -8,6 +8,7 @@
 #include "morl/netlist/writer.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -45,11 +46,48 @@ std::string shortedChannelWarning(const PullNetwork& part, const std::string& ou
 
 } // namespace
 
-Clearance::Clearance(const Context& context) {
-    for (const Vertex& v : context.vertices)
-        if (v.valid()) points_.insert(Importer::pointKey(v.pos));
-    for (const Segment& s : context.segments)
-        if (s.valid()) add(context.vertices.at(s.a).pos, context.vertices.at(s.b).pos);
+Clearance::Clearance(const Context& context, const std::vector<Window>* windows) {
+    // The windows by height, each height's stretches sorted.
+    std::map<float, std::vector<std::pair<float, float>>> rows;
+    if (windows)
+        for (const Window& w : *windows)
+            rows[Importer::pointKey({0, w.y}).second].emplace_back(std::min(w.lo, w.hi),
+                                                                   std::max(w.lo, w.hi));
+    for (auto& [y, stretches] : rows) std::sort(stretches.begin(), stretches.end());
+    const auto meets = [](const std::vector<std::pair<float, float>>& stretches, float lo, float hi) {
+        return std::any_of(stretches.begin(), stretches.end(),
+                           [&](const auto& w) { return w.first <= hi && lo <= w.second; });
+    };
+    // Whether something from x lo to hi at height y, or upright at x lo from y to yTo, meets a window.
+    const auto levelMeets = [&](float y, float lo, float hi) {
+        const auto row = rows.find(y);
+        return row != rows.end() && meets(row->second, lo, hi);
+    };
+    const auto uprightMeets = [&](float x, float y, float yTo) {
+        for (auto row = rows.lower_bound(y); row != rows.end() && row->first <= yTo; ++row)
+            if (meets(row->second, x, x)) return true;
+        return false;
+    };
+    for (const Vertex& v : context.vertices) {
+        if (!v.valid()) continue;
+        const auto [x, y] = Importer::pointKey(v.pos);
+        if (!windows || levelMeets(y, x, x)) points_.insert({x, y});
+    }
+    for (const Segment& s : context.segments) {
+        if (!s.valid()) continue;
+        const core::Vec2 a = context.vertices.at(s.a).pos;
+        const core::Vec2 b = context.vertices.at(s.b).pos;
+        if (windows) {
+            const auto [ax, ay] = Importer::pointKey(a);
+            const auto [bx, by] = Importer::pointKey(b);
+            const bool level = ay == by;
+            if (level ? !levelMeets(ay, std::min(ax, bx), std::max(ax, bx))
+                      : ax != bx || !uprightMeets(ax, std::min(ay, by), std::max(ay, by)))
+                continue;
+        }
+        add(a, b);
+    }
+    seal();
 }
 
 void Clearance::add(core::Vec2 a, core::Vec2 b) {
@@ -57,20 +95,40 @@ void Clearance::add(core::Vec2 a, core::Vec2 b) {
     const auto [bx, by] = Importer::pointKey(b);
     points_.insert({ax, ay});
     points_.insert({bx, by});
-    if (ay == by) level_[ay].emplace_back(std::min(ax, bx), std::max(ax, bx));
-    if (ax == bx) upright_[ax].emplace_back(std::min(ay, by), std::max(ay, by));
+    if (ay == by) level_[ay].added.emplace_back(std::min(ax, bx), std::max(ax, bx));
+    if (ax == bx) upright_[ax].added.emplace_back(std::min(ay, by), std::max(ay, by));
 }
 
-bool Clearance::inside(const Spans& spans, float line, float along) {
-    const auto on = spans.find(line);
-    if (on == spans.end()) return false;
-    return std::any_of(on->second.begin(), on->second.end(),
+void Clearance::seal() {
+    for (Lines* lines : {&level_, &upright_}) {
+        for (auto& [at, line] : *lines) {
+            line.spans.insert(line.spans.end(), line.added.begin(), line.added.end());
+            line.added.clear();
+            std::sort(line.spans.begin(), line.spans.end());
+            line.reach.clear();
+            for (const auto& [lo, hi] : line.spans)
+                line.reach.push_back(line.reach.empty() ? hi : std::max(line.reach.back(), hi));
+        }
+    }
+}
+
+bool Clearance::Line::covers(float along) const {
+    // The last span starting at or before the point, and the furthest any of those reaches.
+    const auto after =
+        std::upper_bound(spans.begin(), spans.end(), std::pair{along, std::numeric_limits<float>::max()});
+    if (after != spans.begin() && reach[static_cast<std::size_t>(after - spans.begin()) - 1] >= along)
+        return true;
+    return std::any_of(added.begin(), added.end(),
                        [&](const auto& span) { return span.first <= along && along <= span.second; });
 }
 
 bool Clearance::free(core::Vec2 p) const {
     const auto [x, y] = Importer::pointKey(p);
-    return !points_.count({x, y}) && !inside(level_, y, x) && !inside(upright_, x, y);
+    if (points_.count({x, y})) return false;
+    const auto level = level_.find(y);
+    if (level != level_.end() && level->second.covers(x)) return false;
+    const auto upright = upright_.find(x);
+    return upright == upright_.end() || !upright->second.covers(y);
 }
 
 bool Clearance::clearFrom(core::Vec2 from, core::Vec2 to) const {
@@ -83,12 +141,13 @@ bool Clearance::clearFrom(core::Vec2 from, core::Vec2 to) const {
     const float hi = level ? std::max(fx, tx) : std::max(fy, ty);
     const float start = level ? fx : fy;
     // Along the way: no wire on the line overlapping it beyond its start, no vertex on it but its start.
-    const Spans& along = level ? level_ : upright_;
+    const Lines& along = level ? level_ : upright_;
     if (const auto on = along.find(line); on != along.end())
-        for (const auto& [a, b] : on->second)
-            if (std::min(b, hi) > std::max(a, lo) || (a != start && a >= lo && a <= hi) ||
-                (b != start && b >= lo && b <= hi))
-                return false;
+        for (const std::vector<std::pair<float, float>>* spans : {&on->second.spans, &on->second.added})
+            for (const auto& [a, b] : *spans)
+                if (std::min(b, hi) > std::max(a, lo) || (a != start && a >= lo && a <= hi) ||
+                    (b != start && b >= lo && b <= hi))
+                    return false;
     if (level) {
         // Points are ordered by x: the ones between the ends, at any y.
         for (auto it = points_.lower_bound({lo, line}); it != points_.end() && it->first <= hi; ++it)
@@ -371,27 +430,48 @@ bool Importer::place() {
         gate_plan = planGates(signalGates, line_inputs);
     }
     if (!definition.instances.empty()) {
-        if (gate_plan)
-            for (const std::string& net : gate_plan->order) join_x[net] = gate_plan->rightmostX(net);
-        // A stack output reaches its track down the stub column right of its stack, which nothing else
-        // above the tracks uses, rather than straight down through the stacks; where another net's
-        // channel track rises in that column, half a track spacing beside it.
-        std::map<float, std::string> channelColumns;
+        // The columns that wires rise or fall in between the stacks and the tracks, with their nets: the
+        // channel tracks from the instance pins, and the routing's vertical tracks and stubs.
+        std::map<float, std::set<std::string>> columns;
         for (const PinHookup& hookup : pin_hookups)
-            if (!hookup.rail) channelColumns.emplace(hookup.x, hookup.net);
+            if (!hookup.rail) columns[hookup.x].insert(hookup.net);
+        if (gate_plan) {
+            for (const auto& [key, x] : gate_plan->verticalX) columns[x].insert(key.second);
+            for (const auto& [net, x] : gate_plan->stubX) columns[x].insert(net);
+        }
+        const auto othersIn = [&](float x, const std::string& net) {
+            const auto column = columns.find(x);
+            return column != columns.end() && (column->second.size() > 1 || !column->second.count(net));
+        };
+        // A stack output that the routing does not take reaches its track down the stub column right of
+        // its stack, which nothing else above the tracks uses, rather than straight down through the
+        // stacks; where another net's channel track rises in that column, half a track spacing beside it.
         for (const PinHookup& hookup : pin_hookups) {
             const auto output = outputs.find(hookup.net);
-            if (hookup.rail || output == outputs.end() || join_x.count(hookup.net)) continue;
+            if (hookup.rail || output == outputs.end() ||
+                (gate_plan && gate_plan->stacksOf.count(hookup.net)))
+                continue;
+            if (output_stubs.count(hookup.net)) continue;
             const float stub = gate_extents.at(output->second.gate).right + pitch.x / 2 + track_spacing;
             float x = stub;
             for (const float shift : {0.0f, -track_spacing / 2, track_spacing / 2}) {
                 x = stub + shift;
-                const auto column = channelColumns.find(x);
-                if (column == channelColumns.end() || column->second == hookup.net) break;
+                if (!othersIn(x, hookup.net)) break;
             }
-            output_stubs.try_emplace(hookup.net, x);
+            output_stubs.emplace(hookup.net, x);
+            columns[x].insert(hookup.net);
         }
         for (const auto& [net, x] : output_stubs) join_x[net] = x;
+        // A routed net comes down to its track from the right end of its routing track, or further right
+        // where another net's column runs there: the join has a column of its own.
+        if (gate_plan) {
+            for (const std::string& net : gate_plan->order) {
+                float x = gate_plan->rightmostX(net);
+                while (othersIn(x, net)) x += track_spacing / 2;
+                join_x[net] = x;
+                columns[x].insert(net);
+            }
+        }
     }
     const std::uint32_t trackCount = assignTracks();
     instance_row = static_cast<float>(trackCount) * track_spacing + channel_bottom + q;
@@ -400,11 +480,13 @@ bool Importer::place() {
     // 11. Tracks, in net name order.
     for (auto& [net, track] : tracks) {
         track.y = static_cast<float>(track.index) * track_spacing + channel_bottom;
-        // The line runs through the hookups and the foot of an output's stub.
+        // The line runs through the hookups and the foot of the join from above (an output's stub or a
+        // routing track).
         std::vector<float> line = track.xs;
         const auto stub = output_stubs.find(net);
-        if (stub != output_stubs.end() && !std::binary_search(line.begin(), line.end(), stub->second))
-            line.insert(std::upper_bound(line.begin(), line.end(), stub->second), stub->second);
+        if (const auto join = join_x.find(net);
+            join != join_x.end() && !std::binary_search(line.begin(), line.end(), join->second))
+            line.insert(std::upper_bound(line.begin(), line.end(), join->second), join->second);
         std::uint32_t previous = InvalidIndex;
         for (const float at : line) {
             const std::uint32_t v = addVertex({at, track.y});
@@ -535,7 +617,20 @@ bool Importer::place() {
     }
     // The column stands left of every upright wire it would otherwise touch; a marker that would touch
     // one beside its net moves on outwards.
-    Clearance clearance(context);
+    // Where the markers may go: the column and anything left of it, or a few steps outwards.
+    constexpr int steps = 4;
+    const float outwards = steps * track_spacing / 2;
+    std::vector<Clearance::Window> windows;
+    for (const PortMarker& marker : collection.markers) {
+        const float x = marker.position.x;
+        if (marker.column) {
+            windows.push_back({marker.position.y, std::numeric_limits<float>::lowest(), inputX});
+        } else {
+            windows.push_back({marker.position.y, marker.orientation == markerLeft ? x - outwards : x,
+                               marker.orientation == markerLeft ? x : x + outwards});
+        }
+    }
+    Clearance clearance(context, &windows);
     const auto columnTouches = [&] {
         return std::any_of(collection.markers.begin(), collection.markers.end(), [&](const PortMarker& m) {
             return m.column && !clearance.free({inputX, m.position.y});
@@ -548,10 +643,8 @@ bool Importer::place() {
         if (marker.column) {
             marker.position.x = inputX;
         } else {
-            const float outwards = marker.orientation == markerLeft ? -track_spacing / 2 : track_spacing / 2;
-            constexpr int steps = 4;
-            for (int step = 0; step < steps && !clearance.free(marker.position); ++step)
-                marker.position.x += outwards;
+            const float step = marker.orientation == markerLeft ? -track_spacing / 2 : track_spacing / 2;
+            for (int k = 0; k < steps && !clearance.free(marker.position); ++k) marker.position.x += step;
         }
         clearance.add(marker.position, context.vertices.at(marker.vertex).pos);
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);

@@ -295,11 +295,6 @@ void Importer::routeGates() {
         wire(junction, line.front());
     }
 
-    // The columns of the channel tracks that rise from the instance pins to the wiring tracks.
-    std::map<float, std::string> channelColumns;
-    for (const auto& [net, track] : tracks)
-        for (const float x : track.xs) channelColumns.emplace(x, net);
-
     // Gate tracks, with the stubs from stack outputs and the joins to the wiring tracks.
     for (const std::string& net : order) {
         const float y = trackY.at(net);
@@ -324,12 +319,19 @@ void Importer::routeGates() {
         std::stable_sort(points.begin(), points.end(), byX);
         for (std::size_t i = 1; i < points.size(); ++i) wire(points[i - 1], points[i]);
         if (points.empty()) continue;
-        if (const auto head = track_heads.find(net); head != track_heads.end()) {
-            // Down, then along the wiring track; but where another net's channel track rises in that
-            // column, along the gate track first and down the net's own channel column.
-            const float down = pos(points.back()).x;
-            const auto column = channelColumns.find(down);
-            connectL(points.back(), head->second, column != channelColumns.end() && column->second != net);
+        const auto track = tracks.find(net);
+        const auto join = join_x.find(net);
+        if (track != tracks.end() && join != join_x.end() && track->second.vertex_at.count(join->second)) {
+            // Along the routing track to the join's own column, and down it onto the wiring track.
+            std::uint32_t from = points.back();
+            if (pos(from).x != join->second) {
+                const std::uint32_t turn = addVertex({join->second, y});
+                wire(from, turn);
+                from = turn;
+            }
+            wire(from, track->second.vertex_at.at(join->second));
+        } else if (const auto head = track_heads.find(net); head != track_heads.end()) {
+            connectL(points.back(), head->second, false);
         }
         if (anchors.count(net)) continue;
         if (!driven_nets.count(net)) {

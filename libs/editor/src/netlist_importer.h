@@ -167,7 +167,15 @@ struct PortCollection {
 // an upright wire can be kept off every other net.
 class Clearance {
 public:
-    explicit Clearance(const Context& context);
+    // A stretch of one height that will be asked about: x from lo to hi at y.
+    struct Window {
+        float y = 0;
+        float lo = 0;
+        float hi = 0;
+    };
+    // Everything the context holds; with `windows`, only what lies in or crosses them, which then are
+    // the only places asked about.
+    explicit Clearance(const Context& context, const std::vector<Window>* windows = nullptr);
     // No vertex at the point and no wire through it.
     bool free(core::Vec2 p) const;
     // An upright or level wire from `from` (a vertex of the net) to a new point `to`: the point is free,
@@ -177,11 +185,20 @@ public:
     void add(core::Vec2 a, core::Vec2 b);
 
 private:
-    using Spans = std::map<float, std::vector<std::pair<float, float>>>;
-    static bool inside(const Spans& spans, float line, float along);
+    // The spans on one line: those of the context sorted by their low end with the highest high end so
+    // far, and the few added later.
+    struct Line {
+        std::vector<std::pair<float, float>> spans;
+        std::vector<float> reach;
+        std::vector<std::pair<float, float>> added;
+        bool covers(float along) const;
+    };
+    using Lines = std::map<float, Line>;
+    // Sorts what the constructor gathered.
+    void seal();
     std::set<std::pair<float, float>> points_;
-    Spans level_;   // by y, spans along x
-    Spans upright_; // by x, spans along y
+    Lines level_;   // by y, spans along x
+    Lines upright_; // by x, spans along y
 };
 
 // Hash of an exact point, for the replay's point table.
