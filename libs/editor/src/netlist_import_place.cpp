@@ -8,10 +8,12 @@
 #include "morl/netlist/writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,31 +49,61 @@ std::string shortedChannelWarning(const PullNetwork& part, const std::string& ou
 } // namespace
 
 Clearance::Clearance(const Context& context, const std::vector<Window>* windows) {
-    // The windows by height, each height's stretches sorted.
-    std::map<float, std::vector<std::pair<float, float>>> rows;
-    if (windows)
+    // Windows open to the left (the Input column and all left of it) by height; the others, which are
+    // short, by height and by stretches of x as wide as the widest of them.
+    std::vector<float> leftward;
+    float leftEnd = std::numeric_limits<float>::lowest();
+    std::unordered_map<float, std::vector<Window>, CoordinateHash> byHeight;
+    std::unordered_map<long long, std::vector<Window>> byStretch;
+    float stretch = 1;
+    if (windows) {
         for (const Window& w : *windows)
-            rows[Importer::pointKey({0, w.y}).second].emplace_back(std::min(w.lo, w.hi),
-                                                                   std::max(w.lo, w.hi));
-    for (auto& [y, stretches] : rows) std::sort(stretches.begin(), stretches.end());
-    const auto meets = [](const std::vector<std::pair<float, float>>& stretches, float lo, float hi) {
-        return std::any_of(stretches.begin(), stretches.end(),
-                           [&](const auto& w) { return w.first <= hi && lo <= w.second; });
-    };
-    // Whether something from x lo to hi at height y, or upright at x lo from y to yTo, meets a window.
-    const auto levelMeets = [&](float y, float lo, float hi) {
-        const auto row = rows.find(y);
-        return row != rows.end() && meets(row->second, lo, hi);
-    };
+            if (w.lo != std::numeric_limits<float>::lowest()) stretch = std::max(stretch, w.hi - w.lo);
+        for (Window w : *windows) {
+            w.y = Importer::pointKey({0, w.y}).second;
+            if (w.lo == std::numeric_limits<float>::lowest()) {
+                leftward.push_back(w.y);
+                leftEnd = std::max(leftEnd, w.hi);
+                continue;
+            }
+            byHeight[w.y].push_back(w);
+            byStretch[static_cast<long long>(std::floor(w.lo / stretch))].push_back(w);
+        }
+        std::sort(leftward.begin(), leftward.end());
+    }
+    const auto within = [](const Window& w, float x) { return w.lo <= x && x <= w.hi; };
+    // Whether an upright wire at x from y to yTo (a point when they are equal) meets a window.
+    // The narrow windows' heights, so that most wires are passed over without a lookup.
+    std::vector<float> heights;
+    for (const auto& [y, list] : byHeight) heights.push_back(y);
+    std::sort(heights.begin(), heights.end());
     const auto uprightMeets = [&](float x, float y, float yTo) {
-        for (auto row = rows.lower_bound(y); row != rows.end() && row->first <= yTo; ++row)
-            if (meets(row->second, x, x)) return true;
+        const auto height = std::lower_bound(heights.begin(), heights.end(), y);
+        if (x > leftEnd && (height == heights.end() || *height > yTo)) return false;
+        if (x <= leftEnd) {
+            const auto at = std::lower_bound(leftward.begin(), leftward.end(), y);
+            if (at != leftward.end() && *at <= yTo) return true;
+        }
+        const auto bucket = static_cast<long long>(std::floor(x / stretch));
+        for (const long long b : {bucket - 1, bucket}) {
+            const auto found = byStretch.find(b);
+            if (found == byStretch.end()) continue;
+            for (const Window& w : found->second)
+                if (within(w, x) && y <= w.y && w.y <= yTo) return true;
+        }
         return false;
+    };
+    const auto levelMeets = [&](float y, float lo, float hi) {
+        if (lo <= leftEnd && std::binary_search(leftward.begin(), leftward.end(), y)) return true;
+        const auto found = byHeight.find(y);
+        return found != byHeight.end() &&
+               std::any_of(found->second.begin(), found->second.end(),
+                           [&](const Window& w) { return w.lo <= hi && lo <= w.hi; });
     };
     for (const Vertex& v : context.vertices) {
         if (!v.valid()) continue;
         const auto [x, y] = Importer::pointKey(v.pos);
-        if (!windows || levelMeets(y, x, x)) points_.insert({x, y});
+        if (!windows || uprightMeets(x, y, y)) points_.insert({x, y});
     }
     for (const Segment& s : context.segments) {
         if (!s.valid()) continue;
@@ -80,9 +112,8 @@ Clearance::Clearance(const Context& context, const std::vector<Window>* windows)
         if (windows) {
             const auto [ax, ay] = Importer::pointKey(a);
             const auto [bx, by] = Importer::pointKey(b);
-            const bool level = ay == by;
-            if (level ? !levelMeets(ay, std::min(ax, bx), std::max(ax, bx))
-                      : ax != bx || !uprightMeets(ax, std::min(ay, by), std::max(ay, by)))
+            if (ay == by ? !levelMeets(ay, std::min(ax, bx), std::max(ax, bx))
+                         : ax != bx || !uprightMeets(ax, std::min(ay, by), std::max(ay, by)))
                 continue;
         }
         add(a, b);

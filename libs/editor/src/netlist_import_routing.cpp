@@ -166,7 +166,7 @@ void Importer::routeGates() {
     // at the height of another column's gate or detour line. Only the heights a line may take are
     // gathered, in one pass over the vertices.
     const float halfSpacing = track_spacing / 2;
-    std::unordered_map<float, std::vector<float>> obstacles;
+    std::unordered_map<float, std::vector<float>, CoordinateHash> obstacles;
     for (const GateInput& input : gateInputs) obstacles.try_emplace(snapped(pos(input.vertex).y));
     // The room below a row, in half track spacings: what the driver reserved, at least a track per gate.
     const auto room = [&](std::size_t gates) {

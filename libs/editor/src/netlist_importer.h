@@ -24,6 +24,7 @@
 #include "morl/netlist/network.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -199,6 +200,15 @@ private:
     std::set<std::pair<float, float>> points_;
     Lines level_;   // by y, spans along x
     Lines upright_; // by x, spans along y
+};
+
+// Hash of an exact coordinate (0 and -0 alike), cheaper than the standard one, for tables of heights.
+struct CoordinateHash {
+    std::size_t operator()(float f) const {
+        std::uint32_t bits = 0;
+        if (f != 0) std::memcpy(&bits, &f, sizeof bits);
+        return static_cast<std::size_t>(bits) * 0x9e3779b97f4a7c15ull;
+    }
 };
 
 // Hash of an exact point, for the replay's point table.
