@@ -100,9 +100,10 @@ struct Anchor {
     std::uint8_t orientation = 0; // 0: the marker left of its net, 2: right of it
 };
 
-// Where the gate routing puts each gate net, known before anything of it is drawn: the order of the
-// nets, the stacks holding a gate of each, its gate track's y, its vertical track's x left of each of
-// those stacks, and the x of the stub from its stack output.
+// Where the routing puts each routed net (a gate net, or a laned net of a part drawn without a stack),
+// known before anything of it is drawn: the order of the nets, the stacks holding a gate or line of
+// each, its routing track's y, its vertical track's x left of each of those stacks, and the x of the
+// stub from its stack output.
 struct GatePlan {
     std::vector<std::string> order;
     std::map<std::string, std::set<std::uint32_t>> stacksOf;
@@ -307,8 +308,9 @@ public:
 
     // Wiring and instances.
     std::map<std::string, Track> tracks;
-    // Per gate net, the x where its gate track's join to its wiring track comes down onto the track's
-    // line: the segment reaches that far too. Set by the driver before assignTracks.
+    // Per routed net and per stack output joined by a stub, the x of the column of its own down which
+    // it comes onto its wiring track's line, where the line has a vertex: the segment reaches that far
+    // too. Set by the driver before assignTracks.
     std::map<std::string, float> join_x;
     // The routing planned before the tracks were packed, which routeGates then draws as planned.
     std::optional<GatePlan> gate_plan;
