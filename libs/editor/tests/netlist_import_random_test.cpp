@@ -3,11 +3,12 @@
 // gates, `.def` cells, a cell placed several times with gates between its places and now and then
 // nested in another cell, n-channel gates whose outputs pass onto pulled-down nets), each imported with
 // the import command's choices: the pre-check passes, the import draws it and its own connectivity
-// check agrees, every level of the drawing shows its nets apart (also with one other choice of the
-// dialog, taken by the seed) (no point of two nets, no two nets'
-// wires over each other on one layer), the export of the drawing has the netlist's devices joined by
-// the netlist's nets (matched through the transistor names), and the drawing's circuit settles as the
-// netlist's through every input combination.
+// check agrees, every level of the drawing shows its nets apart (no point of two nets, no vertex of one
+// net on another's wire, no two nets' wires over each other on one layer), also when drawn with one
+// other choice of the dialog that the seed takes, the export of the drawing has the netlist's devices
+// joined by the netlist's nets (matched through the transistor names), and the drawing's circuit
+// settles as the netlist's at power-on and through every input combination, on every net that the
+// netlist's own evaluation determines.
 //
 // The normal run takes 300 circuits from seed 1. QUORREL_RANDOM_IMPORTS=<count> takes any number and
 // QUORREL_RANDOM_IMPORT_SEED=<seed> another first seed. A failing circuit is named by its seed and
