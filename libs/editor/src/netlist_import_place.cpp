@@ -72,11 +72,11 @@ Clearance::Clearance(const Context& context, const std::vector<Window>* windows)
         std::sort(leftward.begin(), leftward.end());
     }
     const auto within = [](const Window& w, float x) { return w.lo <= x && x <= w.hi; };
-    // Whether an upright wire at x from y to yTo (a point when they are equal) meets a window.
     // The narrow windows' heights, so that most wires are passed over without a lookup.
     std::vector<float> heights;
     for (const auto& [y, list] : byHeight) heights.push_back(y);
     std::sort(heights.begin(), heights.end());
+    // Whether an upright wire at x from y to yTo (a point when they are equal) meets a window.
     const auto uprightMeets = [&](float x, float y, float yTo) {
         const auto height = std::lower_bound(heights.begin(), heights.end(), y);
         if (x > leftEnd && (height == heights.end() || *height > yTo)) return false;
