@@ -422,6 +422,8 @@ TEST_F(PlaceTest, EveryLevelShowsItsNetsApartWithEveryChoice) {
         {"parallel branches of unequal height", verilog_test::randomImportNetlist(18)},
         // A rail tie on the upper channel end of a row drawn without a stack.
         {"ground on an upper channel end", verilog_test::randomImportNetlist(2)},
+        // A gate net's vertical track in the column where another net's join came down.
+        {"a join in another net's column", verilog_test::randomImportNetlist(3052)},
     };
     const struct {
         const char* what;
