@@ -8,9 +8,12 @@
 #include "morl/netlist/writer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,6 +47,193 @@ std::string shortedChannelWarning(const PullNetwork& part, const std::string& ou
 }
 
 } // namespace
+
+Clearance::Clearance(const Context& context, const std::vector<Window>* windows) {
+    // Windows open to the left (the Input column and all left of it) by height; the others, which are
+    // short, by height and by stretches of x as wide as the widest of them.
+    std::vector<float> leftward;
+    float leftEnd = std::numeric_limits<float>::lowest();
+    std::unordered_map<float, std::vector<Window>, CoordinateHash> byHeight;
+    std::unordered_map<long long, std::vector<Window>> byStretch;
+    float stretch = 1;
+    if (windows) {
+        for (const Window& w : *windows)
+            if (w.lo != std::numeric_limits<float>::lowest()) stretch = std::max(stretch, w.hi - w.lo);
+        for (Window w : *windows) {
+            w.y = Importer::pointKey({0, w.y}).second;
+            if (w.lo == std::numeric_limits<float>::lowest()) {
+                leftward.push_back(w.y);
+                leftEnd = std::max(leftEnd, w.hi);
+                continue;
+            }
+            byHeight[w.y].push_back(w);
+            byStretch[static_cast<long long>(std::floor(w.lo / stretch))].push_back(w);
+        }
+        std::sort(leftward.begin(), leftward.end());
+    }
+    const auto within = [](const Window& w, float x) { return w.lo <= x && x <= w.hi; };
+    // The narrow windows' heights, so that most wires are passed over without a lookup.
+    std::vector<float> heights;
+    for (const auto& [y, list] : byHeight) heights.push_back(y);
+    std::sort(heights.begin(), heights.end());
+    // Whether an upright wire at x from y to yTo (a point when they are equal) meets a window.
+    const auto uprightMeets = [&](float x, float y, float yTo) {
+        const auto height = std::lower_bound(heights.begin(), heights.end(), y);
+        if (x > leftEnd && (height == heights.end() || *height > yTo)) return false;
+        if (x <= leftEnd) {
+            const auto at = std::lower_bound(leftward.begin(), leftward.end(), y);
+            if (at != leftward.end() && *at <= yTo) return true;
+        }
+        const auto bucket = static_cast<long long>(std::floor(x / stretch));
+        for (const long long b : {bucket - 1, bucket}) {
+            const auto found = byStretch.find(b);
+            if (found == byStretch.end()) continue;
+            for (const Window& w : found->second)
+                if (within(w, x) && y <= w.y && w.y <= yTo) return true;
+        }
+        return false;
+    };
+    const auto levelMeets = [&](float y, float lo, float hi) {
+        if (lo <= leftEnd && std::binary_search(leftward.begin(), leftward.end(), y)) return true;
+        const auto found = byHeight.find(y);
+        return found != byHeight.end() &&
+               std::any_of(found->second.begin(), found->second.end(),
+                           [&](const Window& w) { return w.lo <= hi && lo <= w.hi; });
+    };
+    for (const Vertex& v : context.vertices) {
+        if (!v.valid()) continue;
+        const auto [x, y] = Importer::pointKey(v.pos);
+        if (!windows || uprightMeets(x, y, y)) points_.insert({x, y});
+    }
+    for (const Segment& s : context.segments) {
+        if (!s.valid()) continue;
+        const core::Vec2 a = context.vertices.at(s.a).pos;
+        const core::Vec2 b = context.vertices.at(s.b).pos;
+        if (windows) {
+            const auto [ax, ay] = Importer::pointKey(a);
+            const auto [bx, by] = Importer::pointKey(b);
+            if (ay == by ? !levelMeets(ay, std::min(ax, bx), std::max(ax, bx))
+                         : ax != bx || !uprightMeets(ax, std::min(ay, by), std::max(ay, by)))
+                continue;
+        }
+        add(a, b);
+    }
+    seal();
+}
+
+void Clearance::add(core::Vec2 a, core::Vec2 b) {
+    const auto [ax, ay] = Importer::pointKey(a);
+    const auto [bx, by] = Importer::pointKey(b);
+    points_.insert({ax, ay});
+    points_.insert({bx, by});
+    if (ay == by) level_[ay].added.emplace_back(std::min(ax, bx), std::max(ax, bx));
+    if (ax == bx) upright_[ax].added.emplace_back(std::min(ay, by), std::max(ay, by));
+}
+
+void Clearance::seal() {
+    for (Lines* lines : {&level_, &upright_}) {
+        for (auto& [at, line] : *lines) {
+            line.spans.insert(line.spans.end(), line.added.begin(), line.added.end());
+            line.added.clear();
+            std::sort(line.spans.begin(), line.spans.end());
+            line.reach.clear();
+            for (const auto& [lo, hi] : line.spans)
+                line.reach.push_back(line.reach.empty() ? hi : std::max(line.reach.back(), hi));
+        }
+    }
+}
+
+bool Clearance::Line::covers(float along) const {
+    // The last span starting at or before the point, and the furthest any of those reaches.
+    const auto after =
+        std::upper_bound(spans.begin(), spans.end(), std::pair{along, std::numeric_limits<float>::max()});
+    if (after != spans.begin() && reach[static_cast<std::size_t>(after - spans.begin()) - 1] >= along)
+        return true;
+    return std::any_of(added.begin(), added.end(),
+                       [&](const auto& span) { return span.first <= along && along <= span.second; });
+}
+
+bool Clearance::free(core::Vec2 p) const {
+    const auto [x, y] = Importer::pointKey(p);
+    if (points_.count({x, y})) return false;
+    const auto level = level_.find(y);
+    if (level != level_.end() && level->second.covers(x)) return false;
+    const auto upright = upright_.find(x);
+    return upright == upright_.end() || !upright->second.covers(y);
+}
+
+bool Clearance::clearFrom(core::Vec2 from, core::Vec2 to) const {
+    if (!free(to)) return false;
+    const auto [fx, fy] = Importer::pointKey(from);
+    const auto [tx, ty] = Importer::pointKey(to);
+    const bool level = fy == ty;
+    const float line = level ? fy : fx;
+    const float lo = level ? std::min(fx, tx) : std::min(fy, ty);
+    const float hi = level ? std::max(fx, tx) : std::max(fy, ty);
+    const float start = level ? fx : fy;
+    // Along the way: no wire on the line overlapping it beyond its start, no vertex on it but its start.
+    const Lines& along = level ? level_ : upright_;
+    if (const auto on = along.find(line); on != along.end())
+        for (const std::vector<std::pair<float, float>>* spans : {&on->second.spans, &on->second.added})
+            for (const auto& [a, b] : *spans)
+                if (std::min(b, hi) > std::max(a, lo) || (a != start && a >= lo && a <= hi) ||
+                    (b != start && b >= lo && b <= hi))
+                    return false;
+    if (level) {
+        // Points are ordered by x: the ones between the ends, at any y.
+        for (auto it = points_.lower_bound({lo, line}); it != points_.end() && it->first <= hi; ++it)
+            if (it->second == line && it->first != start) return false;
+    } else {
+        for (auto it = points_.lower_bound({line, lo});
+             it != points_.end() && it->first == line && it->second <= hi; ++it)
+            if (it->second != start) return false;
+    }
+    return true;
+}
+
+std::set<std::string> Importer::lanedNets(const std::vector<GateNetworks>& networks) {
+    std::set<std::string> laned;
+    const auto unstacked = [&](bool has, const PullNetwork& part) { return has && !stacked(part); };
+    if (std::none_of(networks.begin(), networks.end(), [&](const GateNetworks& g) {
+            return unstacked(g.hasPullUp, g.pullUp) || unstacked(g.hasPullDown, g.pullDown);
+        }))
+        return laned;
+    // Uses that always reach beyond a part, and the channel ends of every transistor by net.
+    std::set<std::string> beyond;
+    std::map<std::string, std::size_t> channelEnds;
+    for (const morl::netlist::Transistor& t : definition.transistors) {
+        if (route_gates) beyond.insert(t.gate);
+        ++channelEnds[t.c1];
+        ++channelEnds[t.c2];
+    }
+    for (const morl::netlist::Instance& instance : definition.instances)
+        beyond.insert(instance.nets.begin(), instance.nets.end());
+    if (place_inputs) beyond.insert(definition.inputs.begin(), definition.inputs.end());
+    if (place_outputs) {
+        beyond.insert(definition.outputs.begin(), definition.outputs.end());
+        beyond.insert(definition.io.begin(), definition.io.end());
+    }
+    std::map<std::string, std::size_t> drives; // networks whose output each net is
+    for (const GateNetworks& g : networks) ++drives[g.output];
+    for (const GateNetworks& g : networks) {
+        for (const auto& [has, part] :
+             {std::pair{g.hasPullUp, &g.pullUp}, std::pair{g.hasPullDown, &g.pullDown}}) {
+            if (!unstacked(has, *part)) continue;
+            std::map<std::string, std::size_t> inPart;
+            for (const std::uint64_t t : part->transistors) {
+                ++inPart[definition.transistors.at(t).c1];
+                ++inPart[definition.transistors.at(t).c2];
+            }
+            for (const std::string& net : part->nets) {
+                if (rails.isRail(net) || net == g.output) continue;
+                const auto driven = drives.find(net);
+                if (beyond.count(net) || driven != drives.end() || channelEnds[net] > inPart[net])
+                    laned.insert(net);
+            }
+        }
+    }
+    return laned;
+}
 
 bool Importer::place() {
     // 1. A positional block that places every device is redrawn as it stands.
@@ -99,9 +289,19 @@ bool Importer::place() {
     gate_track_rows = 0;
     if (route_gates) {
         std::uint32_t widest = 0;
+        // A part drawn without a stack stands in one row: its detour lines need a row per gate net.
+        const auto rowWidth = [&](const PullNetwork& part) {
+            if (stacked(part)) return gateNetRowWidth(part);
+            std::set<std::string> gateNets;
+            for (const std::uint64_t t : part.transistors) {
+                const std::string& gate = definition.transistors.at(t).gate;
+                if (!rails.isRail(gate)) gateNets.insert(gate);
+            }
+            return static_cast<std::uint32_t>(gateNets.size());
+        };
         for (const GateNetworks& g : networks) {
-            if (g.hasPullUp && stacked(g.pullUp)) widest = std::max(widest, gateNetRowWidth(g.pullUp));
-            if (g.hasPullDown && stacked(g.pullDown)) widest = std::max(widest, gateNetRowWidth(g.pullDown));
+            if (g.hasPullUp) widest = std::max(widest, rowWidth(g.pullUp));
+            if (g.hasPullDown) widest = std::max(widest, rowWidth(g.pullDown));
         }
         gate_track_rows = static_cast<float>(widest) * track_spacing / pitch.y;
     }
@@ -149,6 +349,14 @@ bool Importer::place() {
     }
     gnd_y = pd > 0 ? pull_down_top + pull_down_height + q : output_y;
 
+    // The nets that parts drawn without a stack share with anything outside themselves.
+    laned_nets = lanedNets(networks);
+    const auto lanedIn = [&](const GateNetworks& g, const PullNetwork& part, std::set<std::string>& nets) {
+        if (stacked(part)) return;
+        for (const std::string& net : part.nets)
+            if (net != g.output && laned_nets.count(net)) nets.insert(net);
+    };
+
     // 8. Gate stacks, left to right.
     const std::set<std::string> inputs(definition.inputs.begin(), definition.inputs.end());
     float x = 0;
@@ -156,14 +364,18 @@ bool Importer::place() {
         const GateNetworks& g = networks[i];
         float x0 = 0;
         if (i > 0) {
+            // Every transistor of the stack counts, a part drawn without a stack too: the gate routing
+            // gives each of their gate nets, and each laned net of their lines, a vertical track in this
+            // gap.
             std::set<std::string> gateNets;
             for (const PullNetwork* part :
                  {g.hasPullUp ? &g.pullUp : nullptr, g.hasPullDown ? &g.pullDown : nullptr}) {
-                if (!part || !stacked(*part)) continue;
-                for (const std::uint64_t t : morl::netlist::leafTransistors(part->nodes, part->root)) {
+                if (!part) continue;
+                for (const std::uint64_t t : part->transistors) {
                     const std::string& gate = definition.transistors.at(t).gate;
                     if (!rails.isRail(gate)) gateNets.insert(gate);
                 }
+                lanedIn(g, *part, gateNets);
             }
             const float n = static_cast<float>(gateNets.size());
             x0 = x + std::max((n + 2) * track_spacing + pitch.x, gate_gap) / pitch.x;
@@ -225,15 +437,73 @@ bool Importer::place() {
         ++gates;
     }
 
-    // 9. The bottom of the gate routing area.
-    std::set<std::string> gateNets;
-    for (const GateInput& input : gate_inputs) gateNets.insert(input.net);
+    // 9. The bottom of the gate routing area, which also holds the tracks of the laned nets.
+    std::set<std::string> routedNets;
+    if (route_gates)
+        for (const GateInput& input : gate_inputs) routedNets.insert(input.net);
+    for (const GateInput& line : line_inputs) routedNets.insert(line.net);
+    const bool routing = route_gates || !line_inputs.empty();
     channel_bottom =
-        (route_gates ? static_cast<float>(gateNets.size() + 1) * track_spacing + q : 0.0f) + gnd_y + q;
+        (routing ? static_cast<float>(routedNets.size() + 1) * track_spacing + q : 0.0f) + gnd_y + q;
 
-    // 10. Instances: their columns, the pins to wire and the tracks those need.
+    // 10. Instances: their columns, the pins to wire and the tracks those need. The tracks make room for
+    // the joins that the gate routing will bring down onto them; rail gates are tied, not routed.
     instance_slots = assignColumns();
     collectPinHookups();
+    join_x.clear();
+    output_stubs.clear();
+    gate_plan.reset();
+    if (routing) {
+        std::vector<GateInput> signalGates;
+        if (route_gates)
+            for (const GateInput& input : gate_inputs)
+                if (!rails.isRail(input.net)) signalGates.push_back(input);
+        gate_plan = planGates(signalGates, line_inputs);
+    }
+    if (!definition.instances.empty()) {
+        // The columns that wires rise or fall in between the stacks and the tracks, with their nets: the
+        // channel tracks from the instance pins, and the routing's vertical tracks and stubs.
+        std::map<float, std::set<std::string>> columns;
+        for (const PinHookup& hookup : pin_hookups)
+            if (!hookup.rail) columns[hookup.x].insert(hookup.net);
+        if (gate_plan) {
+            for (const auto& [key, x] : gate_plan->verticalX) columns[x].insert(key.second);
+            for (const auto& [net, x] : gate_plan->stubX) columns[x].insert(net);
+        }
+        const auto othersIn = [&](float x, const std::string& net) {
+            const auto column = columns.find(x);
+            return column != columns.end() && (column->second.size() > 1 || !column->second.count(net));
+        };
+        // A stack output that the routing does not take reaches its track down the stub column right of
+        // its stack, which nothing else above the tracks uses, rather than straight down through the
+        // stacks; where another net's channel track rises in that column, half a track spacing beside it.
+        for (const PinHookup& hookup : pin_hookups) {
+            const auto output = outputs.find(hookup.net);
+            if (hookup.rail || output == outputs.end() ||
+                (gate_plan && gate_plan->stacksOf.count(hookup.net)))
+                continue;
+            if (output_stubs.count(hookup.net)) continue;
+            const float stub = gate_extents.at(output->second.gate).right + pitch.x / 2 + track_spacing;
+            float x = stub;
+            for (const float shift : {0.0f, -track_spacing / 2, track_spacing / 2}) {
+                x = stub + shift;
+                if (!othersIn(x, hookup.net)) break;
+            }
+            output_stubs.emplace(hookup.net, x);
+            columns[x].insert(hookup.net);
+        }
+        for (const auto& [net, x] : output_stubs) join_x[net] = x;
+        // A routed net comes down to its track from the right end of its routing track, or further right
+        // where another net's column runs there: the join has a column of its own.
+        if (gate_plan) {
+            for (const std::string& net : gate_plan->order) {
+                float x = gate_plan->rightmostX(net);
+                while (othersIn(x, net)) x += track_spacing / 2;
+                join_x[net] = x;
+                columns[x].insert(net);
+            }
+        }
+    }
     const std::uint32_t trackCount = assignTracks();
     instance_row = static_cast<float>(trackCount) * track_spacing + channel_bottom + q;
     for (InstanceSlot& slot : instance_slots) slot.y += instance_row;
@@ -241,19 +511,27 @@ bool Importer::place() {
     // 11. Tracks, in net name order.
     for (auto& [net, track] : tracks) {
         track.y = static_cast<float>(track.index) * track_spacing + channel_bottom;
+        // The line runs through the hookups and the foot of the join from above (an output's stub or a
+        // routing track).
+        std::vector<float> line = track.xs;
+        const auto stub = output_stubs.find(net);
+        if (const auto join = join_x.find(net);
+            join != join_x.end() && !std::binary_search(line.begin(), line.end(), join->second))
+            line.insert(std::upper_bound(line.begin(), line.end(), join->second), join->second);
         std::uint32_t previous = InvalidIndex;
-        for (const float at : track.xs) {
+        for (const float at : line) {
             const std::uint32_t v = addVertex({at, track.y});
             track.vertex_at[at] = v;
             wire(previous, v);
-            if (track.first_vertex == InvalidIndex) track.first_vertex = v;
-            track.last_vertex = v;
             previous = v;
         }
-        if (track.first_vertex == InvalidIndex) continue;
+        if (track.xs.empty()) continue;
+        track.first_vertex = track.vertex_at.at(track.xs.front());
+        track.last_vertex = track.vertex_at.at(track.xs.back());
         if (keep_names && morl::netlist::isValidName(net)) context.vertices[track.first_vertex].name = net;
         if (const auto output = outputs.find(net); output != outputs.end()) {
-            connectL(track.first_vertex, output->second.vertex, false);
+            if (stub != output_stubs.end())
+                connectL(output->second.vertex, track.vertex_at.at(stub->second), true);
         } else if (const auto head = track_heads.find(net); head != track_heads.end()) {
             // The line an unstructured part drew of this net.
             connectL(track.first_vertex, head->second, false);
@@ -341,7 +619,8 @@ bool Importer::place() {
     }
 
     // 14. Gate routing. A gate on a rail is tied to its symbol: the routing joins a gate net to the
-    // outputs, tracks and port markers of its net, and a rail has none of them.
+    // outputs, tracks and port markers of its net, and a rail has none of them. The lines of laned nets
+    // are routed with or without the gates.
     if (route_gates) {
         std::vector<GateInput> signalGates;
         for (GateInput& input : gate_inputs) {
@@ -352,8 +631,8 @@ bool Importer::place() {
             }
         }
         gate_inputs = std::move(signalGates);
-        routeGates();
     }
+    if (routing) routeGates();
 
     // 15. Port markers: inputs in one column at the left, outputs and io at their anchors.
     PortCollection collection;
@@ -367,8 +646,38 @@ bool Importer::place() {
         inputX = anyInput ? std::min(inputX, marker.position.x) : marker.position.x;
         anyInput = true;
     }
+    // The column stands left of every upright wire it would otherwise touch; a marker that would touch
+    // one beside its net moves on outwards.
+    // Where the markers may go: the column and anything left of it, or a few steps outwards.
+    constexpr int steps = 4;
+    const float outwards = steps * track_spacing / 2;
+    std::vector<Clearance::Window> windows;
+    for (const PortMarker& marker : collection.markers) {
+        const float x = marker.position.x;
+        if (marker.column) {
+            windows.push_back({marker.position.y, std::numeric_limits<float>::lowest(), inputX});
+        } else {
+            windows.push_back({marker.position.y, marker.orientation == markerLeft ? x - outwards : x,
+                               marker.orientation == markerLeft ? x : x + outwards});
+        }
+    }
+    Clearance clearance(context, &windows);
+    const auto columnTouches = [&] {
+        return std::any_of(collection.markers.begin(), collection.markers.end(), [&](const PortMarker& m) {
+            return m.column && !clearance.free({inputX, m.position.y});
+        });
+    };
+    for (std::size_t tries = 0; anyInput && tries < context.segments.size() && columnTouches(); ++tries)
+        inputX -= track_spacing;
+    // A marker whose line to the column crosses other nets' stays beside its net.
     for (PortMarker& marker : collection.markers) {
-        if (marker.type == ComponentType::Input) marker.position.x = inputX;
+        if (marker.column) {
+            marker.position.x = inputX;
+        } else {
+            const float step = marker.orientation == markerLeft ? -track_spacing / 2 : track_spacing / 2;
+            for (int k = 0; k < steps && !clearance.free(marker.position); ++k) marker.position.x += step;
+        }
+        clearance.add(marker.position, context.vertices.at(marker.vertex).pos);
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);
         const std::uint32_t c = components.back();
         wire(pin, marker.vertex);

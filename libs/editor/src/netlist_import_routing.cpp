@@ -4,13 +4,17 @@
 
 #include "sp_tree_fold.h"
 
+#include "editor/workspace.h"
+
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,37 +73,31 @@ std::uint32_t Importer::gateNetRowWidth(const morl::netlist::PullNetwork& part) 
 
 // ---- routing -------------------------------------------------------------------------------------------
 
-void Importer::routeGates() {
-    if (gate_inputs.empty() || gate_extents.empty()) return;
-    auto pos = [&](std::uint32_t v) { return context.vertices.at(v).pos; };
-    auto snapped = [](float y) { return pointKey({0, y}).second; };
-
-    // Net order: by the last stack holding a gate of the net, first appearance among equals.
-    std::vector<std::string> order;
-    std::map<std::string, std::set<std::uint32_t>> stacksOf;
-    for (const GateInput& input : gate_inputs) {
-        const auto [entry, added] = stacksOf.try_emplace(input.net);
-        if (added) order.push_back(input.net);
-        entry->second.insert(input.gate);
+GatePlan Importer::planGates(const std::vector<GateInput>& gates, const std::vector<GateInput>& lines) const {
+    GatePlan plan;
+    // Net order: by the last stack holding a gate or line of the net, first appearance among equals.
+    for (const std::vector<GateInput>* inputs : {&gates, &lines}) {
+        for (const GateInput& input : *inputs) {
+            const auto [entry, added] = plan.stacksOf.try_emplace(input.net);
+            if (added) plan.order.push_back(input.net);
+            entry->second.insert(input.gate);
+        }
     }
-    std::stable_sort(order.begin(), order.end(), [&](const std::string& l, const std::string& r) {
-        return *stacksOf.at(l).rbegin() < *stacksOf.at(r).rbegin();
+    std::stable_sort(plan.order.begin(), plan.order.end(), [&](const std::string& l, const std::string& r) {
+        return *plan.stacksOf.at(l).rbegin() < *plan.stacksOf.at(r).rbegin();
     });
 
-    std::map<std::string, float> trackY;
-    for (std::size_t k = 0; k < order.size(); ++k)
-        trackY[order[k]] = gnd_y + rail_offset + static_cast<float>(k + 1) * track_spacing;
+    for (std::size_t k = 0; k < plan.order.size(); ++k)
+        plan.trackY[plan.order[k]] = gnd_y + rail_offset + static_cast<float>(k + 1) * track_spacing;
 
     // Vertical tracks left of each stack: nets beginning at the stack nearest, then nets continuing from
     // a stack other than the first, outermost those that also reach stack 0.
-    using StackNet = std::pair<std::uint32_t, std::string>;
     std::map<std::uint32_t, std::vector<std::string>> netsAt;
-    for (const std::string& net : order)
-        for (const std::uint32_t s : stacksOf.at(net)) netsAt[s].push_back(net);
-    std::map<StackNet, float> verticalX;
+    for (const std::string& net : plan.order)
+        for (const std::uint32_t s : plan.stacksOf.at(net)) netsAt[s].push_back(net);
     for (auto& [s, nets] : netsAt) {
         auto key = [&, s = s](const std::string& net) {
-            const std::uint32_t lowest = *stacksOf.at(net).begin();
+            const std::uint32_t lowest = *plan.stacksOf.at(net).begin();
             return 2 * static_cast<int>(lowest < s) + static_cast<int>(lowest == 0);
         };
         std::sort(nets.begin(), nets.end(), [&](const std::string& l, const std::string& r) {
@@ -109,8 +107,41 @@ void Importer::routeGates() {
         });
         const float left = gate_extents.at(s).left;
         for (std::size_t j = 0; j < nets.size(); ++j)
-            verticalX[{s, nets[j]}] = left - pitch.x / 2 - static_cast<float>(j + 1) * track_spacing;
+            plan.verticalX[{s, nets[j]}] = left - pitch.x / 2 - static_cast<float>(j + 1) * track_spacing;
     }
+
+    // Stubs right of the stacks, counted per stack in net order.
+    std::map<std::uint32_t, std::uint32_t> stubs;
+    for (const std::string& net : plan.order) {
+        const auto output = outputs.find(net);
+        if (output == outputs.end()) continue;
+        const std::uint32_t t = output->second.gate;
+        plan.stubX[net] =
+            gate_extents.at(t).right + pitch.x / 2 + static_cast<float>(++stubs[t]) * track_spacing;
+    }
+    return plan;
+}
+
+float GatePlan::rightmostX(const std::string& net) const {
+    float x = -std::numeric_limits<float>::infinity();
+    if (const auto stub = stubX.find(net); stub != stubX.end()) x = stub->second;
+    for (const std::uint32_t s : stacksOf.at(net)) x = std::max(x, verticalX.at({s, net}));
+    return x;
+}
+
+void Importer::routeGates() {
+    // Without route_gates only the lines of laned nets are routed.
+    static const std::vector<GateInput> none;
+    const std::vector<GateInput>& gateInputs = route_gates ? gate_inputs : none;
+    if ((gateInputs.empty() && line_inputs.empty()) || gate_extents.empty()) return;
+    auto pos = [&](std::uint32_t v) { return context.vertices.at(v).pos; };
+    auto snapped = [](float y) { return pointKey({0, y}).second; };
+    GatePlan plan = gate_plan ? std::move(*gate_plan) : planGates(gateInputs, line_inputs);
+    gate_plan.reset();
+    const std::vector<std::string>& order = plan.order;
+    const std::map<std::string, std::set<std::uint32_t>>& stacksOf = plan.stacksOf;
+    const std::map<std::string, float>& trackY = plan.trackY;
+    const std::map<std::pair<std::uint32_t, std::string>, float>& verticalX = plan.verticalX;
 
     // Rows: the gates of one stack above one row line.
     using RowKey = std::pair<std::uint32_t, float>;
@@ -120,40 +151,102 @@ void Importer::routeGates() {
         std::map<std::string, float> detourY;
     };
     std::map<RowKey, Row> rows;
-    for (const GateInput& input : gate_inputs) {
-        const float x = pos(input.vertex).x;
+    std::map<RowKey, std::size_t> rowGates;
+    for (const GateInput& input : gateInputs) {
+        const core::Vec2 at = pos(input.vertex);
         const auto [entry, added] = rows.try_emplace({input.gate, snapped(input.y)});
         Row& row = entry->second;
-        row.left = added ? x : std::min(row.left, x);
+        row.left = added ? at.x : std::min(row.left, at.x);
         ++row.count[input.net];
+        ++rowGates[entry->first];
     }
+
+    // What a gate line or detour line must not run through: the pins and bus points already drawn at
+    // its height. Rows of different depth (parallel branches of unequal height) put pins of one column
+    // at the height of another column's gate or detour line. Only the heights a line may take are
+    // gathered, in one pass over the vertices.
+    const float halfSpacing = track_spacing / 2;
+    std::unordered_map<float, std::vector<float>, CoordinateHash> obstacles;
+    for (const GateInput& input : gateInputs) obstacles.try_emplace(snapped(pos(input.vertex).y));
+    // The room below a row, in half track spacings: what the driver reserved, at least a track per gate.
+    const auto room = [&](std::size_t gates) {
+        return std::max(2 * gates, static_cast<std::size_t>(gate_track_rows * pitch.y / halfSpacing));
+    };
+    for (const auto& [key, gates] : rowGates)
+        for (std::size_t k = 0; k < room(gates); ++k)
+            obstacles.try_emplace(snapped(key.second + static_cast<float>(k) * halfSpacing));
+    const auto obstacle = [&](core::Vec2 p) {
+        if (const auto at = obstacles.find(snapped(p.y)); at != obstacles.end()) at->second.push_back(p.x);
+    };
+    for (const Vertex& v : context.vertices)
+        if (v.valid()) obstacle(v.pos);
+    // Splitting the power lines puts the pin of a rail symbol one grid step beyond each channel end
+    // that a rail feeds.
+    if (split_power_lines && context.workspace) {
+        const auto step = static_cast<float>(context.workspace->grid);
+        for (const std::uint32_t c : components) {
+            const Component& k = context.components.at(c);
+            if (k.type != ComponentType::Nmos && k.type != ComponentType::Pmos) continue;
+            obstacle(context.vertices.at(k.connected.at(1)).pos + core::Vec2{0, step});
+            obstacle(context.vertices.at(k.connected.at(2)).pos - core::Vec2{0, step});
+        }
+    }
+    for (auto& [y, xs] : obstacles) std::sort(xs.begin(), xs.end());
+    // Whether a point drawn so far lies at height y between lo and hi, `except` left out.
+    auto blocked = [&](float y, float lo, float hi, float except) {
+        const auto at = obstacles.find(snapped(y));
+        if (at == obstacles.end()) return false;
+        for (auto x = std::lower_bound(at->second.begin(), at->second.end(), lo);
+             x != at->second.end() && *x <= hi; ++x)
+            if (*x != except) return true;
+        return false;
+    };
     auto isDirect = [&](const GateInput& input, const Row& row) {
-        return pos(input.vertex).x == row.left && row.count.at(input.net) == 1;
+        const core::Vec2 at = pos(input.vertex);
+        return at.x == row.left && row.count.at(input.net) == 1 &&
+               !blocked(at.y, verticalX.at({input.gate, input.net}), at.x, at.x);
     };
 
-    // Detour lines under each row, ordered by the leftmost detoured gate of their net, then by name.
-    std::map<RowKey, std::map<std::string, float>> detourLeft;
-    for (const GateInput& input : gate_inputs) {
+    // Detour lines under each row, ordered by the leftmost detoured gate of their net, then by name;
+    // half a track spacing lower where a point drawn so far lies on the line.
+    std::map<RowKey, std::map<std::string, std::pair<float, float>>> detourSpan; // leftmost, rightmost x
+    for (const GateInput& input : gateInputs) {
         const RowKey key{input.gate, snapped(input.y)};
         if (isDirect(input, rows.at(key))) continue;
         const float x = pos(input.vertex).x;
-        const auto [entry, added] = detourLeft[key].try_emplace(input.net, x);
-        if (!added) entry->second = std::min(entry->second, x);
+        const auto [entry, added] = detourSpan[key].try_emplace(input.net, std::pair{x, x});
+        entry->second.first = std::min(entry->second.first, x);
+        entry->second.second = std::max(entry->second.second, x);
     }
-    for (auto& [key, nets] : detourLeft) {
+    for (auto& [key, nets] : detourSpan) {
         std::vector<std::pair<float, std::string>> sorted;
-        for (const auto& [net, x] : nets) sorted.emplace_back(x, net);
+        for (const auto& [net, span] : nets) sorted.emplace_back(span.first, net);
         std::sort(sorted.begin(), sorted.end());
         Row& row = rows.at(key);
-        for (std::size_t j = 0; j < sorted.size(); ++j)
-            row.detourY[sorted[j].second] = key.second + static_cast<float>(j) * track_spacing;
+        const std::size_t slots = room(rowGates.at(key));
+        std::vector<bool> taken(slots, false);
+        for (std::size_t j = 0; j < sorted.size(); ++j) {
+            const std::string& net = sorted[j].second;
+            const float lo = verticalX.at({key.first, net});
+            const float hi = nets.at(net).second - track_spacing;
+            // The j-th line's own place, else the next free half step below it that nothing blocks.
+            std::size_t slot = 2 * j;
+            for (std::size_t k = 2 * j; k < slots; ++k) {
+                if (taken[k] || blocked(key.second + static_cast<float>(k) * halfSpacing, lo, hi, hi + 1))
+                    continue;
+                slot = k;
+                break;
+            }
+            if (slot < slots) taken[slot] = true;
+            row.detourY[net] = key.second + static_cast<float>(slot) * halfSpacing;
+        }
     }
 
     // Gate lines, each ending in a junction on its net's vertical track.
     std::map<std::tuple<std::uint32_t, std::string, float>, std::uint32_t> junctionAt;
-    std::map<StackNet, std::vector<std::uint32_t>> junctions;
+    std::map<std::pair<std::uint32_t, std::string>, std::vector<std::uint32_t>> junctions;
     std::map<std::uint32_t, std::vector<std::uint32_t>> feeders; // ordered by junction vertex
-    for (const GateInput& input : gate_inputs) {
+    for (const GateInput& input : gateInputs) {
         const core::Vec2 gate = pos(input.vertex);
         const float tx = verticalX.at({input.gate, input.net});
         const Row& row = rows.at({input.gate, snapped(input.y)});
@@ -183,6 +276,17 @@ void Importer::routeGates() {
         feeders[junction].push_back(below);
     }
 
+    // Each line of a laned net runs left to a junction of its own on the net's vertical track.
+    for (const GateInput& line : line_inputs) {
+        const float y = pos(line.vertex).y;
+        const auto [entry, added] = junctionAt.try_emplace({line.gate, line.net, snapped(y)}, InvalidIndex);
+        if (added) {
+            entry->second = addVertex({verticalX.at({line.gate, line.net}), y});
+            junctions[{line.gate, line.net}].push_back(entry->second);
+        }
+        wire(entry->second, line.vertex);
+    }
+
     auto byX = [&](std::uint32_t l, std::uint32_t r) { return lessX(l, r); };
     auto byY = [&](std::uint32_t l, std::uint32_t r) { return lessY(l, r); };
     for (auto& [junction, line] : feeders) {
@@ -192,15 +296,12 @@ void Importer::routeGates() {
     }
 
     // Gate tracks, with the stubs from stack outputs and the joins to the wiring tracks.
-    std::map<std::uint32_t, std::uint32_t> stubs;
     for (const std::string& net : order) {
         const float y = trackY.at(net);
         std::vector<std::uint32_t> points;
         if (const auto output = outputs.find(net); output != outputs.end()) {
             const std::uint32_t o = output->second.vertex;
-            const std::uint32_t t = output->second.gate;
-            const float x =
-                gate_extents.at(t).right + pitch.x / 2 + static_cast<float>(++stubs[t]) * track_spacing;
+            const float x = plan.stubX.at(net);
             const std::uint32_t out = addVertex({x, pos(o).y});
             wire(o, out);
             const std::uint32_t down = addVertex({x, y});
@@ -218,12 +319,30 @@ void Importer::routeGates() {
         std::stable_sort(points.begin(), points.end(), byX);
         for (std::size_t i = 1; i < points.size(); ++i) wire(points[i - 1], points[i]);
         if (points.empty()) continue;
-        if (const auto head = track_heads.find(net); head != track_heads.end())
+        const auto track = tracks.find(net);
+        const auto join = join_x.find(net);
+        if (track != tracks.end() && join != join_x.end() && track->second.vertex_at.count(join->second)) {
+            // Along the routing track to the join's own column, and down it onto the wiring track.
+            std::uint32_t from = points.back();
+            if (pos(from).x != join->second) {
+                const std::uint32_t turn = addVertex({join->second, y});
+                wire(from, turn);
+                from = turn;
+            }
+            wire(from, track->second.vertex_at.at(join->second));
+        } else if (const auto head = track_heads.find(net); head != track_heads.end()) {
             connectL(points.back(), head->second, false);
-        if (!driven_nets.count(net) && !anchors.count(net)) {
+        }
+        if (anchors.count(net)) continue;
+        if (!driven_nets.count(net)) {
             const core::Vec2 first = pos(points.front());
             constexpr std::uint8_t markerLeft = 0;
             anchors[net] = {points.front(), {first.x - pitch.x, first.y}, markerLeft};
+        } else if (laned_nets.count(net)) {
+            // Driven by a part's line alone: the marker stands right of the net's own track.
+            const core::Vec2 last = pos(points.back());
+            constexpr std::uint8_t markerRight = 2;
+            anchors[net] = {points.back(), {last.x + pitch.x, last.y}, markerRight};
         }
     }
 }

@@ -275,6 +275,12 @@ const std::set<std::string>& Importer::inputNames() {
     return *input_names;
 }
 
+float Importer::ownOutputRiseX(float a, float nodeX, float gateReach) const {
+    // The column holding the node, or the one right of it when the node stands on a column boundary.
+    const float column = std::floor((nodeX - origin.x) / pitch.x - a);
+    return (a + column + 0.5f) * pitch.x + origin.x - (gateReach + track_spacing) / 2;
+}
+
 Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) {
     // The line of each inner net that is not a rail, one track spacing apart below the transistor row.
     std::map<std::string, float> lineY;
@@ -287,25 +293,38 @@ Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) 
 
     std::map<std::string, std::vector<std::uint32_t>> onLine;
     float column = a;
+    float gateReach = 0;
     for (const std::uint64_t t : part.transistors) {
         const Terminals ends = placeTransistor(t, column, b, 1, 1 + gate_track_rows);
+        gateReach = context.vertices.at(ends.bottom).pos.x -
+                    context.vertices.at(context.components.at(components.back()).connected.at(0)).pos.x;
         // Outside a stack no end is known to be the source: the Verilog writer takes a mark for a
         // promise that the signal runs one way only.
         context.components.at(components.back()).source_pin = 0;
         turned_devices.insert(components.back());
         const morl::netlist::Transistor& transistor = definition.transistors.at(t);
         const float columnX = (column + 0.5f) * pitch.x + origin.x;
-        // Pin 2 goes left of the column line, pin 1 right of it. Without a source mark the export
+        // Pin 2 goes left of the column line, pin 1 right of it, half as far: the next column's gate
+        // detour comes down a track spacing left of its gate pin. Without a source mark the export
         // writes pin 1 as the first channel end, so c1 goes on pin 1 and a switch comes back as written.
         const struct {
             std::uint32_t terminal;
             const std::string* net;
             float x;
         } terminals[] = {{ends.top, &transistor.c2, columnX - track_spacing},
-                         {ends.bottom, &transistor.c1, columnX + track_spacing}};
+                         {ends.bottom, &transistor.c1, columnX + track_spacing / 2}};
         for (const auto& [terminal, net, x] : terminals) {
             if (rails.isRail(*net)) {
-                tieToRail(terminal, rails.isVcc(*net));
+                // A rail symbol lies beyond the end it feeds; one that would lie beyond the other end
+                // (ground on the upper end, supply on the lower) is tied from beside the column line,
+                // so that its wire passes the other end by.
+                const bool supply = rails.isVcc(*net);
+                std::uint32_t tied = terminal;
+                if (supply == (terminal == ends.bottom)) {
+                    tied = addVertex({x, context.vertices.at(terminal).pos.y});
+                    wire(terminal, tied);
+                }
+                tieToRail(tied, supply);
                 continue;
             }
             const float y = lineY.at(*net);
@@ -321,15 +340,36 @@ Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) 
     const std::set<std::string>& inputs = inputNames();
     std::uint32_t outputLine = InvalidIndex;
     for (auto& [net, line] : onLine) {
+        const float y = lineY.at(net);
+        const auto output = outputs.find(net);
+        const bool ownOutput = output != outputs.end() && output->second.gate == gate_index &&
+                               output->second.vertex != InvalidIndex;
+        // The own output is joined in the row: the line runs to where it rises to the node.
+        std::uint32_t rise = InvalidIndex;
+        if (ownOutput) {
+            rise = addVertex(
+                {ownOutputRiseX(a, context.vertices.at(output->second.vertex).pos.x, gateReach), y});
+            line.push_back(rise);
+        }
         std::stable_sort(line.begin(), line.end(),
                          [&](std::uint32_t l, std::uint32_t r) { return lessX(l, r); });
         for (std::size_t i = 1; i < line.size(); ++i) wire(line[i - 1], line[i]);
         const std::uint32_t first = line.front();
-        if (const auto output = outputs.find(net); output != outputs.end()) {
-            if (output->second.vertex == InvalidIndex)
+        if (ownOutput) {
+            const std::uint32_t node = output->second.vertex;
+            const std::uint32_t beside =
+                addVertex({context.vertices.at(rise).pos.x, context.vertices.at(node).pos.y});
+            wire(rise, beside);
+            wire(beside, node);
+        } else if (laned_nets.count(net)) {
+            // Everything else of the net is reached through its own routing track.
+            line_inputs.push_back({y, first, net, gate_index});
+        } else if (output != outputs.end()) {
+            if (output->second.vertex == InvalidIndex) {
                 track_heads[net] = first;
-            else
+            } else {
                 connectL(first, output->second.vertex, true);
+            }
         } else if (const auto head = track_heads.find(net); head != track_heads.end()) {
             connectL(first, head->second, true);
         } else {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -131,11 +132,22 @@ std::uint32_t Importer::assignTracks() {
         span.lo = span.min_x;
         span.hi = span.max_x;
         // An undriven net gets its port marker at the left end, a driven one at the right end.
-        if (driven_nets.count(*nets[k])) {
+        const std::string& net = *nets[k];
+        const bool driven = driven_nets.count(net) != 0;
+        if (driven) {
             span.hi = span.max_x + g;
         } else {
             span.lo = span.min_x - g;
         }
+        // The join from the gate track runs along the line to the segment.
+        if (const auto join = join_x.find(net); join != join_x.end()) {
+            span.lo = std::min(span.lo, join->second);
+            span.hi = std::max(span.hi, join->second);
+        }
+        // An Input marker on the track stands in the column of all Input markers, left of the others on
+        // the track: its wire runs along the line to there.
+        if (!driven && place_inputs && !anchors.count(net) && inputNames().count(net))
+            span.lo = std::numeric_limits<float>::lowest();
         ordered = ordered && std::isfinite(span.lo) && std::isfinite(span.hi);
         spans.push_back(span);
     }

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -241,6 +242,7 @@ void Importer::placeMissingPulls() {
     constexpr std::uint8_t vccOrientation = 1;
     constexpr std::uint8_t gndOrientation = 3;
     const float loneNetsY = bounds_max.y + 2 * rail_offset + 2 * pitch.y;
+    std::optional<Clearance> clearance; // built when a drawn net lacks its pull
     for (const auto& [net, pull] : missing) {
         const std::uint32_t row = drawn.binding->rowOf(drawn.binding->canonical(net));
         if (row == InvalidIndex) {
@@ -259,16 +261,54 @@ void Importer::placeMissingPulls() {
         }
         const std::uint8_t lacking = static_cast<std::uint8_t>(pullFlags(pull) & ~drawn.pullOf[row]);
         if (lacking == 0) continue;
-        // A wire vertex of the net when it has one, else a pin.
+        // A vertex of the net (a wire vertex before a pin) from which the resistors' wires touch no other
+        // net, straight or from a point half a track spacing beside it; else the first wire vertex, else
+        // the first pin, as it stands.
         const NetRow& r = drawn.table.rows[row];
+        if (!clearance) clearance.emplace(context);
+        const auto fitsFrom = [&](core::Vec2 p) {
+            return (!(lacking & pulledUp) || clearance->clearFrom(p, {p.x, p.y - rail_offset})) &&
+                   (!(lacking & pulledDown) || clearance->clearFrom(p, {p.x, p.y + rail_offset}));
+        };
         std::uint32_t at = drawn.table.vertices[r.firstVertex];
-        for (std::uint32_t k = r.firstVertex; k < r.endVertex; ++k) {
-            if (!context.vertices[drawn.table.vertices[k]].component()) {
-                at = drawn.table.vertices[k];
-                break;
+        std::optional<core::Vec2> beside;
+        bool found = false;
+        bool anyWireVertex = false;
+        for (const bool pins : {false, true}) {
+            for (std::uint32_t k = r.firstVertex; k < r.endVertex && !found; ++k) {
+                const std::uint32_t v = drawn.table.vertices[k];
+                if (context.vertices[v].component() != pins) continue;
+                if (!pins && !anyWireVertex) {
+                    at = v;
+                    anyWireVertex = true;
+                }
+                const core::Vec2 p = context.vertices[v].pos;
+                if (fitsFrom(p)) {
+                    at = v;
+                    beside.reset();
+                    found = true;
+                    break;
+                }
+                for (const float side : {-track_spacing / 2, track_spacing / 2}) {
+                    const core::Vec2 b{p.x + side, p.y};
+                    if (clearance->clearFrom(p, b) && fitsFrom(b)) {
+                        at = v;
+                        beside = b;
+                        found = true;
+                        break;
+                    }
+                }
             }
         }
+        if (beside) {
+            const std::uint32_t b = addVertex(*beside);
+            clearance->add(context.vertices[at].pos, *beside);
+            wire(at, b);
+            at = b;
+        }
         const core::Vec2 p = context.vertices[at].pos;
+        if (lacking & pulledUp) clearance->add(p, {p.x, p.y - rail_offset});
+        if (lacking & pulledDown) clearance->add(p, {p.x, p.y + rail_offset});
         if (lacking & pulledUp)
             wire(addComponent(ComponentType::VccR, vccOrientation, {p.x, p.y - rail_offset}), at);
         if (lacking & pulledDown)

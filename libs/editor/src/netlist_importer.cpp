@@ -374,14 +374,19 @@ void Importer::collectPort(const std::string& name, ComponentType type, PortColl
         const core::Vec2 at = context.vertices.at(marker.vertex).pos;
         marker.position = {input ? at.x - pitch.x : at.x + pitch.x, at.y};
         marker.orientation = input ? 0 : 2;
+        marker.column = input;
         collection.markers.push_back(std::move(marker));
         collection.seen.insert(name);
         return;
     }
+    constexpr std::uint8_t markerLeft = 0;
     if (const auto anchor = anchors.find(name); anchor != anchors.end()) {
         marker.vertex = anchor->second.vertex;
         marker.position = anchor->second.position;
         marker.orientation = anchor->second.orientation;
+        // A marker left of its net stands at the end of a line of the net's own; one right of it (a
+        // stack's output node) would reach the column only across the stacks.
+        marker.column = input && marker.orientation == markerLeft;
     } else {
         std::uint32_t v = InvalidIndex;
         if (const auto output = outputs.find(name); output != outputs.end()) {
@@ -393,6 +398,7 @@ void Importer::collectPort(const std::string& name, ComponentType type, PortColl
             // Still a port: an instance binds it, and a test bench connects to it by name.
             warnings.push_back("port '" + name + "' is declared but nothing in the cell is connected to it");
             v = loneVertex();
+            marker.column = input;
         }
         const core::Vec2 at = context.vertices.at(v).pos;
         marker.vertex = v;

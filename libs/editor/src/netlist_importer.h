@@ -24,6 +24,7 @@
 #include "morl/netlist/network.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -99,6 +100,21 @@ struct Anchor {
     std::uint8_t orientation = 0; // 0: the marker left of its net, 2: right of it
 };
 
+// Where the routing puts each routed net (a gate net, or a laned net of a part drawn without a stack),
+// known before anything of it is drawn: the order of the nets, the stacks holding a gate or line of
+// each, its routing track's y, its vertical track's x left of each of those stacks, and the x of the
+// stub from its stack output.
+struct GatePlan {
+    std::vector<std::string> order;
+    std::map<std::string, std::set<std::uint32_t>> stacksOf;
+    std::map<std::string, float> trackY;
+    std::map<std::pair<std::uint32_t, std::string>, float> verticalX;
+    std::map<std::string, float> stubX; // only nets that a stack drives
+
+    // The x of the net's rightmost point on its gate track, where its join to the wiring track leaves.
+    float rightmostX(const std::string& net) const;
+};
+
 // One net's horizontal wiring track.
 struct Track {
     std::uint32_t index = 0; // the track the net's segment lies on, 0 first
@@ -137,12 +153,63 @@ struct PortMarker {
     std::uint32_t vertex = InvalidIndex;       // wired to the marker's pin
     core::Vec2 position;                       // where the marker's pin goes
     std::uint8_t orientation = 0;              // 0 left of its net, 2 right of it; the component's transfo
+    // An Input marker whose line leftwards belongs to its net alone (a wiring track that made room for
+    // it, a gate track, a row of its own): it moves along it to the column of the Input markers.
+    bool column = false;
 };
 
 // The markers collected so far and the names they were made for.
 struct PortCollection {
     std::vector<PortMarker> markers;
     std::set<std::string> seen;
+};
+
+// What the context holds where the finishing touches of a layout go (port markers, pull resistors):
+// the points of its vertices and the spans of its horizontal and vertical wires, so that a new pin or
+// an upright wire can be kept off every other net.
+class Clearance {
+public:
+    // A stretch of one height that will be asked about: x from lo to hi at y.
+    struct Window {
+        float y = 0;
+        float lo = 0;
+        float hi = 0;
+    };
+    // Everything the context holds; with `windows`, only what lies in or crosses them, which then are
+    // the only places asked about.
+    explicit Clearance(const Context& context, const std::vector<Window>* windows = nullptr);
+    // No vertex at the point and no wire through it.
+    bool free(core::Vec2 p) const;
+    // An upright or level wire from `from` (a vertex of the net) to a new point `to`: the point is free,
+    // no other vertex lies on the way, and no wire runs along any of it.
+    bool clearFrom(core::Vec2 from, core::Vec2 to) const;
+    // Takes in a wire drawn after the index was built.
+    void add(core::Vec2 a, core::Vec2 b);
+
+private:
+    // The spans on one line: those of the context sorted by their low end with the highest high end so
+    // far, and the few added later.
+    struct Line {
+        std::vector<std::pair<float, float>> spans;
+        std::vector<float> reach;
+        std::vector<std::pair<float, float>> added;
+        bool covers(float along) const;
+    };
+    using Lines = std::map<float, Line>;
+    // Sorts what the constructor gathered.
+    void seal();
+    std::set<std::pair<float, float>> points_;
+    Lines level_;   // by y, spans along x
+    Lines upright_; // by x, spans along y
+};
+
+// Hash of an exact coordinate (0 and -0 alike), cheaper than the standard one, for tables of heights.
+struct CoordinateHash {
+    std::size_t operator()(float f) const {
+        std::uint32_t bits = 0;
+        if (f != 0) std::memcpy(&bits, &f, sizeof bits);
+        return static_cast<std::size_t>(bits) * 0x9e3779b97f4a7c15ull;
+    }
 };
 
 // Hash of an exact point, for the replay's point table.
@@ -214,6 +281,14 @@ public:
     std::uint32_t gate_index = 0;
     std::vector<GateExtent> gate_extents;
     std::vector<GateInput> gate_inputs;
+    // The nets that a part drawn without a stack shares with anything outside it (another part, a stack
+    // output, a gate, an instance, a port): such a part's line of the net is joined to the rest only
+    // through a routing track of the net's own below the stacks, as a gate is. Set by the driver before
+    // the stacks are drawn.
+    std::set<std::string> laned_nets;
+    // One per line of a laned net that a part drew: the line's y, its leftmost vertex, the net and the
+    // stack. The routing joins it to a vertical track of the net left of the stack.
+    std::vector<GateInput> line_inputs;
     std::map<std::pair<float, float>, std::uint32_t>
         points; // bus points of the part being drawn, by pointKey
     std::vector<Bus> buses;
@@ -233,6 +308,15 @@ public:
 
     // Wiring and instances.
     std::map<std::string, Track> tracks;
+    // Per routed net and per stack output joined by a stub, the x of the column of its own down which
+    // it comes onto its wiring track's line, where the line has a vertex: the segment reaches that far
+    // too. Set by the driver before assignTracks.
+    std::map<std::string, float> join_x;
+    // The routing planned before the tracks were packed, which routeGates then draws as planned.
+    std::optional<GatePlan> gate_plan;
+    // Stack outputs that reach a track but no gate: the x of the stub column right of their stack, down
+    // which the output node is joined to the track (a routed gate net is joined by its gate track).
+    std::map<std::string, float> output_stubs;
     std::map<std::string, std::uint32_t> track_heads;
     float instance_row = 0;
     std::vector<InstanceSlot> instance_slots;
@@ -273,6 +357,11 @@ public:
     // Draws the definition; false when it was refused (then `errors` or `warnings` say why and nothing
     // was drawn).
     bool place();
+    // The nets of the parts of these networks drawn without a stack that reach beyond their part: the
+    // output of another network, a channel end outside the part, a routed gate, an instance pin or a
+    // port that gets a marker. A part's line of its own stack's output is joined in the stack and does
+    // not count.
+    std::set<std::string> lanedNets(const std::vector<morl::netlist::GateNetworks>& networks);
     // True when what was drawn joins every drawn transistor's gate (with route_gates) and channel ends,
     // the port markers and the pull resistors exactly as the definition does, up to net names and the
     // order of the two channel ends; otherwise one line in `errors` naming the first difference.
@@ -317,7 +406,9 @@ public:
     std::vector<InstanceSlot> assignColumns() const;
     // One segment per net of `pin_hookups` (rails and empty names left out), widest first onto the first
     // track where it keeps the x of `pitch` from every other segment; replaces `tracks` (y and the
-    // vertices left to the driver) and returns the number of tracks.
+    // vertices left to the driver) and returns the number of tracks. A segment spans all that is drawn on
+    // its line: its hookups, its marker's end, the join from its gate track (`join_x`), and for an input
+    // whose Input marker will stand on the track, everything left of it up to the Input column.
     std::uint32_t assignTracks();
 
     // ---- drawing primitives ----
@@ -364,6 +455,11 @@ public:
     // A part without series-parallel form: its transistors in one row from column a, every channel
     // terminal dropped onto a line per inner net; warns. One terminal is the output net's line.
     Terminals drawUnstructured(const morl::netlist::PullNetwork& part, float a, float b);
+    // The x where a part drawn without a stack from column a, whose gate pins lie `gateReach` left of
+    // their column lines, rises from its line of the stack's output net to the output node at `nodeX`:
+    // in the column under the node, between the gate pins and the drops of the upper channel ends, where
+    // no other wire of the row runs.
+    float ownOutputRiseX(float a, float nodeX, float gateReach) const;
     // Places transistor t centred in its box (pin 1 on the centre line) and records its gate input.
     // Returns (pin 2, pin 1).
     Terminals placeTransistor(std::uint64_t t, float a, float b, float w, float h);
@@ -386,8 +482,11 @@ public:
                                                    std::uint32_t node) const;
     // The largest row set of the part as drawn; 0 without rows.
     std::uint32_t gateNetRowWidth(const morl::netlist::PullNetwork& part) const;
-    // Wires every gate to a gate track of its net below the stacks, with the output stubs, the joins to
-    // the wiring tracks and the anchors of undriven gate nets.
+    // The places routeGates gives the nets of these gate inputs and laned lines.
+    GatePlan planGates(const std::vector<GateInput>& gates, const std::vector<GateInput>& lines) const;
+    // Wires every gate (with route_gates) and every line of `line_inputs` to a routing track of its net
+    // below the stacks, with the output stubs, the joins to the wiring tracks and the anchors of the nets
+    // that have none yet. Draws `gate_plan` when the driver made one.
     void routeGates();
 
     // ---- collection steps ----

@@ -190,8 +190,11 @@ enum class NetlistFamily : std::uint32_t {
     NmosChain, // n-channel gates with pull-up loads, chained 2 to 4 deep
     PassTree,  // transmission-gate and pass-transistor trees fed by inputs and inner gates
     Cells,     // the above as `.def` cells placed by the top level
+    CellChain, // a gate cell placed two to four times with inverters or gates between the places, now
+               // and then inside a second cell that the top level places
+    NmosPulls, // n-channel gates with pull-ups whose outputs pass through switches onto pulled-down nets
 };
-inline constexpr std::uint32_t netlistFamilies = 4;
+inline constexpr std::uint32_t netlistFamilies = 6;
 
 // A random netlist of the family `seed` picks (seed modulo netlistFamilies), with 2 to 5 inputs i<n>
 // and at least one output. Gates drive g<n>, pass networks p<n>, series inner nets are m<n>, devices
@@ -207,6 +210,7 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
         inputs.push_back(NetworkWriter::numbered('i', i));
     std::vector<std::string> outputs;
     std::vector<std::string> pulled;
+    std::vector<std::string> pulledDown;
     std::uint32_t gateNets = 0;
     std::uint32_t passNets = 0;
     const auto pick = [&](const std::vector<std::string>& from) {
@@ -321,6 +325,38 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
     };
 
     std::string cells;
+    // Closes what was drawn so far into a `.def` cell with these ports and the pull-ups it made.
+    const auto closeCell = [&](const char* name, const std::vector<std::string>& ins,
+                               const std::string& out) {
+        ((cells += ".def ") += name) += "\n.inputs";
+        for (const std::string& in : ins) (cells += ' ') += in;
+        ((cells += "\n.outputs ") += out) += '\n';
+        for (const std::string& net : pulled) ((cells += ".node ") += net) += " pullup\n";
+        cells += w.text;
+        cells += ".end\n";
+        pulled.clear();
+        w.text.clear();
+    };
+    // Places "cell" as u<u>, its inputs read from `from` (the first the net placed last when `chained`),
+    // driving a new gate net, which joins `from`; returns that net.
+    const auto placeCell = [&](std::uint32_t u, std::size_t ins, std::vector<std::string>& from,
+                               bool chained) {
+        std::string line = "cell ";
+        line += NetworkWriter::numbered('u', u);
+        for (std::size_t k = 0; k < ins; ++k) (line += ' ') += chained && k == 0 ? from.back() : pick(from);
+        std::string out = NetworkWriter::numbered('g', gateNets++);
+        ((line += ' ') += out) += '\n';
+        w.text += line;
+        from.push_back(out);
+        return out;
+    };
+    // The inputs of a cell: two or three, named as the top level's are.
+    const auto cellInputs = [&] {
+        std::vector<std::string> in;
+        for (std::uint32_t i = 0, n = 2 + w.below(2); i < n; ++i)
+            in.push_back(NetworkWriter::numbered('i', i));
+        return in;
+    };
     std::vector<std::string> pool = inputs;
     switch (family) {
     case NetlistFamily::CmosChain:
@@ -337,9 +373,7 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
         // it one to three times, each reading what the earlier ones drive.
         NetworkWriter top(rng);
         top.text.swap(w.text);
-        std::vector<std::string> cellIn;
-        for (std::uint32_t i = 0, n = 2 + w.below(2); i < n; ++i)
-            cellIn.push_back(NetworkWriter::numbered('i', i));
+        const std::vector<std::string> cellIn = cellInputs();
         std::vector<std::string> cellPool = cellIn;
         const std::vector<std::string> keptOutputs = outputs;
         if (chance(2)) {
@@ -351,26 +385,68 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
         }
         std::string cellOut = outputs.back();
         if (std::find(cellIn.begin(), cellIn.end(), cellOut) != cellIn.end()) cellOut = inverter(cellOut);
-        cells = ".def cell\n.inputs";
-        for (const std::string& in : cellIn) (cells += ' ') += in;
-        ((cells += "\n.outputs ") += cellOut) += '\n';
-        for (const std::string& net : pulled) ((cells += ".node ") += net) += " pullup\n";
-        cells += w.text;
-        cells += ".end\n";
-        pulled.clear();
+        closeCell("cell", cellIn, cellOut);
         outputs = keptOutputs;
         w.text.swap(top.text);
         for (std::uint32_t u = 0, n = 1 + w.below(3); u < n; ++u) {
-            std::string line = "cell ";
-            line += NetworkWriter::numbered('u', u);
-            for (std::size_t k = 0; k < cellIn.size(); ++k) (line += ' ') += pick(pool);
-            const std::string out = NetworkWriter::numbered('g', gateNets++);
-            ((line += ' ') += out) += '\n';
-            w.text += line;
-            pool.push_back(out);
+            const std::string out = placeCell(u, cellIn.size(), pool, false);
             if (u + 1 == n || chance(3)) outputs.push_back(out);
         }
         if (chance(2)) outputs.push_back(gate(pool, &pool.back(), chance(3)));
+        break;
+    }
+    case NetlistFamily::CellChain: {
+        // The cell: one gate over its inputs, static CMOS or n-channel with a pull-up.
+        NetworkWriter top(rng);
+        top.text.swap(w.text);
+        const std::vector<std::string> cellIn = cellInputs();
+        std::vector<std::string> cellPool = cellIn;
+        closeCell("cell", cellIn, gate(cellPool, nullptr, chance(3)));
+        // Gates between the places; each place reads first what the gates before it drive.
+        const auto between = [&](std::vector<std::string>& from) {
+            for (std::uint32_t g = 0, n = 1 + w.below(3); g < n; ++g)
+                from.push_back(chance(2) ? inverter(from.back()) : gate(from, &from.back(), chance(3)));
+        };
+        std::vector<std::string> body = inputs;
+        const std::uint32_t places = 2 + w.below(3);
+        if (chance(3)) {
+            // Nested: an outer cell places the cell with gates between, the top places the outer cell.
+            std::vector<std::string> outerIn;
+            for (std::uint32_t i = 0; i < 2; ++i) outerIn.push_back(NetworkWriter::numbered('x', i));
+            std::vector<std::string> outerPool = outerIn;
+            for (std::uint32_t u = 0; u < places; ++u) {
+                placeCell(u, cellIn.size(), outerPool, true);
+                if (u + 1 < places) between(outerPool);
+            }
+            closeCell("outer", outerIn, outerPool.back());
+            for (std::uint32_t u = 0, n = 1 + w.below(2); u < n; ++u) {
+                const std::string out = NetworkWriter::numbered('g', gateNets++);
+                w.text +=
+                    "outer v" + std::to_string(u) + ' ' + body.back() + ' ' + pick(body) + ' ' + out + '\n';
+                body.push_back(out);
+                if (u + 1 < n) between(body);
+            }
+        } else {
+            for (std::uint32_t u = 0; u < places; ++u) {
+                placeCell(u, cellIn.size(), body, true);
+                if (u + 1 < places) between(body);
+            }
+        }
+        outputs.push_back(body.back());
+        w.text.insert(0, top.text);
+        break;
+    }
+    case NetlistFamily::NmosPulls: {
+        chain(pool, true);
+        // Switches from gate outputs onto nets pulled down, each read by another n-channel gate.
+        for (std::uint32_t k = 0, n = 1 + w.below(3); k < n; ++k) {
+            const std::string p = NetworkWriter::numbered('p', passNets++);
+            w.device("nmos ", pick(inputs), pick(pool), p);
+            if (chance(2)) w.device("nmos ", pick(inputs), pick(pool), p);
+            pulledDown.push_back(p);
+            pool.push_back(p);
+            outputs.push_back(gate(pool, &p, true));
+        }
         break;
     }
     }
@@ -388,6 +464,7 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
     text += '\n';
     text += cells;
     for (const std::string& net : pulled) ((text += ".node ") += net) += " pullup\n";
+    for (const std::string& net : pulledDown) ((text += ".node ") += net) += " pulldown\n";
     return text + w.text;
 }
 

@@ -7,6 +7,7 @@
 
 #include "importer_fixture.h"
 #include "netlist_drawing.h"
+#include "nets_apart.h"
 
 #include "editor/netlist_export.h"
 #include "editor/netlist_import_prepare.h"
@@ -284,6 +285,16 @@ morl::netlist::Netlist parsed(const std::string& text,
 
 const std::string invCell = ".def inv\n.inputs a\n.outputs y\npmos p a y vcc\nnmos n a y gnd\n.end\n";
 
+// A NAND cell placed twice with an inverter between: the inverter's output reached the second cell's
+// track straight down through its own pull-down, and the first cell's output came from its gate track
+// along the track of input a.
+const std::string cellInverterCell =
+    ".circuit cmos3\n"
+    ".def nand2\n.inputs a b\n.outputs y\n"
+    "pmos p1 a vcc y\npmos p2 b vcc y\nnmos n1 a y m\nnmos n2 b m gnd\n.end\n"
+    ".inputs a b c\n.outputs y\n"
+    "nand2 u1 a b n1\npmos p1 n1 vcc n2\nnmos q1 n1 n2 gnd\nnand2 u2 n2 c y\n";
+
 TEST_F(PlaceTest, CellMessages) {
     struct Case {
         const char* what;
@@ -374,6 +385,7 @@ TEST_F(PlaceTest, DrawingsComputeTheirNetlistsTruthTables) {
                           ".inputs a b c\n.outputs y q\nnand u1 a b m\ninv u2 m k\n"
                           "nand u3 k c q\ninv u4 q y\n"},
         {"500 generated gates", verilog_test::randomCmosGates(7, 500, 6)},
+        {"a cell, an inverter, the cell", cellInverterCell},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -392,6 +404,52 @@ TEST_F(PlaceTest, DrawingsComputeTheirNetlistsTruthTables) {
         const morl::TruthTableRun got = morl::generateTruthTable(builtNetlist(*doc));
         ASSERT_TRUE(got.ok) << got.message;
         EXPECT_EQ(byName(got), byName(want));
+    }
+}
+
+TEST_F(PlaceTest, EveryLevelShowsItsNetsApartWithEveryChoice) {
+    // Each drew two nets over each other or a vertex of one net on another's wire before its mend.
+    const struct {
+        const char* what;
+        std::string text;
+    } netlists[] = {
+        {"a cell, an inverter, the cell", cellInverterCell},
+        // Networks drawn without a stack whose lines reach other stacks, pass nets pulled down.
+        {"pass networks drawn without a stack", verilog_test::randomImportNetlist(5)},
+        // A pulled-up inner net of a series chain between an output and a pulled-down pass net.
+        {"a pulled inner net under a pulled output", verilog_test::randomImportNetlist(1487)},
+        // A parallel branch taller than its neighbour: pins and split rail pins at detour heights.
+        {"parallel branches of unequal height", verilog_test::randomImportNetlist(18)},
+        // A rail tie on the upper channel end of a row drawn without a stack.
+        {"ground on an upper channel end", verilog_test::randomImportNetlist(2)},
+        // A gate net's vertical track in the column where another net's join came down.
+        {"a join in another net's column", verilog_test::randomImportNetlist(3052)},
+    };
+    const struct {
+        const char* what;
+        std::function<void(NetlistImportOptions&)> choose;
+    } choices[] = {
+        {"defaults", [](NetlistImportOptions&) {}},
+        {"no gate routing", [](NetlistImportOptions& o) { o.route_gates = false; }},
+        {"no port markers", [](NetlistImportOptions& o) { o.place_inputs = o.place_outputs = false; }},
+        {"power lines kept", [](NetlistImportOptions& o) { o.split_power_lines = false; }},
+        {"flattened", [](NetlistImportOptions& o) { o.flatten_subcircuits = true; }},
+        {"packed in a group", [](NetlistImportOptions& o) { o.pack_in_group = true; }},
+        {"names dropped", [](NetlistImportOptions& o) { o.keep_names = false; }},
+    };
+    for (const auto& n : netlists) {
+        SCOPED_TRACE(n.what);
+        for (const auto& c : choices) {
+            SCOPED_TRACE(c.what);
+            doc = base.open();
+            NetlistImportOptions chosen;
+            chosen.allow_unstructured = true;
+            c.choose(chosen);
+            netlist = morl::netlist::readText(n.text);
+            const NetlistImportResult r = importNetlist(*doc->current, netlist, chosen);
+            ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+            EXPECT_EQ(netsapart::firstClash(*doc), "");
+        }
     }
 }
 

@@ -1,16 +1,22 @@
 // Random netlists of the families a traced chip is made of (static CMOS gates chained 2 to 4 deep,
 // n-channel gates with pull-ups, transmission-gate and pass-transistor trees fed by inputs and by inner
-// gates, `.def` cells), each imported with the import command's choices: the pre-check passes, the
-// import draws it and its own connectivity check agrees, the export of the drawing has the netlist's
-// devices joined by the netlist's nets (matched through the transistor names), and the drawing's circuit
-// settles as the netlist's through every input combination.
+// gates, `.def` cells, a cell placed several times with gates between its places and now and then
+// nested in another cell, n-channel gates whose outputs pass onto pulled-down nets), each imported with
+// the import command's choices: the pre-check passes, the import draws it and its own connectivity
+// check agrees, every level of the drawing shows its nets apart (no point of two nets, no vertex of one
+// net on another's wire, no two nets' wires over each other on one layer), also when drawn with one
+// other choice of the dialog that the seed takes, the export of the drawing has the netlist's devices
+// joined by the netlist's nets (matched through the transistor names), and the drawing's circuit
+// settles as the netlist's at power-on and through every input combination, on every net that the
+// netlist's own evaluation determines.
 //
-// The normal run takes 240 circuits from seed 1. QUORREL_RANDOM_IMPORTS=<count> takes any number and
+// The normal run takes 300 circuits from seed 1. QUORREL_RANDOM_IMPORTS=<count> takes any number and
 // QUORREL_RANDOM_IMPORT_SEED=<seed> another first seed. A failing circuit is named by its seed and
 // written as random-import-<seed>.netlist into the folder the test prints.
 #include "document_fixture.h"
 #include "drawn_nodes.h"
 #include "netlist_drawing.h"
+#include "nets_apart.h"
 
 #include "editor/document.h"
 #include "editor/netlist_export.h"
@@ -35,7 +41,7 @@ namespace {
 
 using editor::ComponentType;
 
-constexpr std::uint32_t defaultCircuits = 240;
+constexpr std::uint32_t defaultCircuits = 300;
 
 std::uint32_t fromEnvironment(const char* name, std::uint32_t otherwise) {
     const char* value = std::getenv(name);
@@ -118,10 +124,36 @@ struct Outcome {
     std::string failure; // empty when every property holds
 };
 
-Outcome checkCircuit(const std::string& text) {
+// The dialog's other choices, one per seed beside the defaults: each drawing must show its nets apart
+// with them too.
+struct Choice {
+    const char* what;
+    void (*choose)(editor::NetlistImportOptions&);
+};
+const Choice otherChoices[] = {
+    {"no gate routing", [](editor::NetlistImportOptions& o) { o.route_gates = false; }},
+    {"no port markers", [](editor::NetlistImportOptions& o) { o.place_inputs = o.place_outputs = false; }},
+    {"power lines kept", [](editor::NetlistImportOptions& o) { o.split_power_lines = false; }},
+    {"flattened", [](editor::NetlistImportOptions& o) { o.flatten_subcircuits = true; }},
+    {"packed in a group", [](editor::NetlistImportOptions& o) { o.pack_in_group = true; }},
+    {"names dropped", [](editor::NetlistImportOptions& o) { o.keep_names = false; }},
+};
+
+Outcome checkCircuit(const std::string& text, std::uint32_t seed) {
     auto fail = [](const std::string& why) { return Outcome{why}; };
     const morl::netlist::Netlist netlist = morl::netlist::readText(text);
     const editor::NetlistImportOptions options = importChoices();
+    {
+        const Choice& other = otherChoices[seed % std::size(otherChoices)];
+        editor::NetlistImportOptions chosen = options;
+        other.choose(chosen);
+        docfix::Base base;
+        std::unique_ptr<editor::Document> doc = base.open();
+        const editor::NetlistImportResult result = editor::importNetlist(*doc->current, netlist, chosen);
+        if (!result.errors.empty()) return fail(std::string(other.what) + ": the import refuses it");
+        if (std::string clash = netsapart::firstClash(*doc); !clash.empty())
+            return fail(std::string(other.what) + ": the drawing joins two nets to the eye: " + clash);
+    }
     std::vector<std::string> messages;
     const morl::netlist::Netlist flat = editor::flattenNetlist(netlist, options.rails, messages);
     morl::mos::BuildResult source = morl::mos::circuitFromNetlist(flat.top, {"gnd", "vcc"});
@@ -133,6 +165,8 @@ Outcome checkCircuit(const std::string& text) {
     std::unique_ptr<editor::Document> doc = base.open();
     const editor::NetlistImportResult result = editor::importNetlist(*doc->current, netlist, options);
     if (!result.errors.empty()) return fail("the import refuses it: " + result.errors.front());
+    if (std::string clash = netsapart::firstClash(*doc); !clash.empty())
+        return fail("the drawing joins two nets to the eye: " + clash);
     doc->buildCircuit(false);
 
     // The export: flat when the netlist is, else per cell and the top level, as the drawing holds them.
@@ -155,12 +189,45 @@ Outcome checkCircuit(const std::string& text) {
             return fail("net '" + source.nodeName(n) + "' has no name in the drawing");
     }
     if (source.circuit.inputs.size() != doc->circuit.inputs.size()) return fail("the inputs differ");
+    // The netlist's own evaluation decides which nets it determines. A net whose group floats (holds
+    // only charge, as an input does before it is driven or an inner net of a chain cut off) keeps
+    // whatever settled into it last, which follows the order the settling visits the devices and
+    // their channel ends: the drawing keeps the netlist's device order but orders each device's
+    // channel ends by its pins. So is every net whose group a device gated by such a net may join or
+    // part. Those nets are not compared; every other net is, at every step.
     morl::mos::Simulation sourceSim(source.circuit);
     morl::mos::Proxy sourceProxy(sourceSim);
     morl::mos::Proxy drawnProxy(doc->simulation);
+    std::vector<std::uint8_t> undetermined;
+    const auto findUndetermined = [&] {
+        const morl::mos::Circuit& c = source.circuit;
+        undetermined.assign(c.nodes.size(), 0);
+        std::vector<std::uint32_t> work;
+        const auto markGroupOf = [&](std::uint32_t n) {
+            sourceSim.computeGroup(n);
+            for (const std::uint32_t m : sourceSim.group)
+                if (m > 1 && !undetermined[m]) {
+                    undetermined[m] = 1;
+                    work.push_back(m);
+                }
+        };
+        for (std::uint32_t n = 2; n < c.nodes.size(); ++n) {
+            if (undetermined[n]) continue;
+            sourceSim.computeGroup(n);
+            if (sourceSim.level <= morl::mos::GroupLevel::WasHigh) markGroupOf(n);
+        }
+        while (!work.empty()) {
+            const std::uint32_t m = work.back();
+            work.pop_back();
+            for (const std::uint32_t t : c.nodes[m].gates)
+                for (const std::uint32_t end : {c.transistors[t].c1, c.transistors[t].c2})
+                    if (end > 1 && end < c.nodes.size() && !undetermined[end]) markGroupOf(end);
+        }
+    };
     auto differs = [&](const std::string& when) -> std::string {
+        findUndetermined();
         for (std::uint32_t n = 2; n < drawn.size(); ++n) {
-            if (drawn[n] >= doc->circuit.nodes.size()) continue;
+            if (drawn[n] >= doc->circuit.nodes.size() || undetermined[n]) continue;
             if (source.circuit.nodes[n].value != doc->circuit.nodes[drawn[n]].value)
                 return when + ": net '" + source.nodeName(n) + "' is " +
                        std::to_string(source.circuit.nodes[n].value) + " from the netlist, " +
@@ -173,20 +240,12 @@ Outcome checkCircuit(const std::string& text) {
         p->coldReset();
         p->stabilize();
     }
-    // Before the inputs are driven every net of a cell floats, and how floating nets settle follows
-    // the order of the devices, which a drawing of cells takes from its hierarchy rather than from the
-    // flattened netlist; a net that floats keeps that charge until it is driven. So a flat netlist is
-    // compared from power-on through two sweeps of every input combination, one with cells only in the
-    // second sweep, once the first has driven every net that can be driven.
-    const bool withoutCells = netlist.definitions.empty();
-    if (std::string d = differs("power-on"); !d.empty() && withoutCells) return fail(d);
+    if (std::string d = differs("power-on"); !d.empty()) return fail(d);
     const std::uint64_t combinations = std::uint64_t{1} << source.circuit.inputs.size();
     for (const char* sweep : {"first", "second"}) {
-        const bool compared = withoutCells || sweep[0] == 's';
         for (std::uint64_t bits = 0; bits < combinations; ++bits) {
             sourceProxy.simulateInputs(bits);
             drawnProxy.simulateInputs(bits);
-            if (!compared) continue;
             const std::string when = std::string(sweep) + " sweep, inputs " + std::to_string(bits);
             if (std::string d = differs(when); !d.empty()) return fail(d);
         }
@@ -201,7 +260,7 @@ TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
     std::uint32_t failures = 0;
     for (std::uint32_t seed = first; seed - first < count; ++seed) {
         const std::string text = verilog_test::randomImportNetlist(seed);
-        const Outcome outcome = checkCircuit(text);
+        const Outcome outcome = checkCircuit(text, seed);
         if (outcome.failure.empty()) continue;
         std::filesystem::create_directories(kept);
         const std::filesystem::path file = kept / ("random-import-" + std::to_string(seed) + ".netlist");

@@ -435,11 +435,12 @@ TEST_F(StacksTest, UnstructuredRowTiesRailsAndJoinsTheNetLine) {
         return 0.0f;
     }());
 
-    // The line of x: t0's pin 1 right of its column, the others' pin 2 left of theirs.
+    // The line of x: t0's pin 1 half a track spacing right of its column (a track spacing right is where
+    // the next column's gate detour comes down), the others' pin 2 a track spacing left of theirs.
     const float lineY = (b + 0.25f + 1) * 128;
     const auto head = im->track_heads.find("x");
     ASSERT_NE(head, im->track_heads.end());
-    EXPECT_EQ(at(head->second), (core::Vec2{1.5f * 128 + 32, lineY}));
+    EXPECT_EQ(at(head->second), (core::Vec2{1.5f * 128 + 16, lineY}));
     std::vector<std::uint32_t> line;
     for (std::uint32_t v = 0; v < ctx.vertices.size(); ++v)
         if (ctx.vertices[v].valid() && !ctx.vertices[v].component() && ctx.vertices[v].pos.y == lineY)
@@ -482,33 +483,44 @@ TEST_F(StacksTest, UnstructuredLinesJoinOutputsAndTrackHeads) {
     auto im = importer();
     const std::uint32_t output = im->addVertex({64, 600});
     im->outputs["y"] = {output, 0};
-    const std::uint32_t head = im->addVertex({-500, 900});
-    im->track_heads["in"] = head;
+    // "in" reaches beyond the part, "w" too (a gate elsewhere, say): both leave through tracks of their own.
+    im->laned_nets = {"in", "w"};
     const Terminals ends = im->drawUnstructured(part, 0, 0);
 
     EXPECT_EQ(ends.top, InvalidIndex);
     ASSERT_NE(ends.bottom, InvalidIndex) << "a pull-up part ends at its output line";
     const float yLine = 128;
     const float inLine = yLine + 32;
-    EXPECT_EQ(at(ends.bottom), (core::Vec2{64 + 32, yLine}));
-    // Horizontal first: the corner at (output x, line y).
-    const auto corner = std::find_if(ctx.vertices.begin(), ctx.vertices.end(), [&](const Vertex& v) {
-        return v.valid() && v.pos == core::Vec2{64, yLine};
-    });
-    ASSERT_NE(corner, ctx.vertices.end());
-    EXPECT_TRUE(ctx.hasWireBetween(ends.bottom, corner->_index));
-    EXPECT_TRUE(ctx.hasWireBetween(corner->_index, output));
+    const auto vertexAt = [&](core::Vec2 p) {
+        const auto v = std::find_if(ctx.vertices.begin(), ctx.vertices.end(),
+                                    [&](const Vertex& w) { return w.valid() && w.pos == p; });
+        return v == ctx.vertices.end() ? InvalidIndex : v->_index;
+    };
+    // The node stands on the first column's line, which holds t0, its rail tie and its channel drops, and
+    // whose gate pin lies on the column's left edge: the line runs on to between the gate pin and the
+    // upper drop, rises there to the node's row and goes across to the node.
+    const std::uint32_t pin1Drop = vertexAt({64 + 16, yLine});
+    ASSERT_NE(pin1Drop, InvalidIndex);
+    const std::uint32_t below = vertexAt({16, yLine});
+    const std::uint32_t beside = vertexAt({16, 600});
+    ASSERT_NE(below, InvalidIndex);
+    ASSERT_NE(beside, InvalidIndex);
+    EXPECT_EQ(ends.bottom, below) << "the line's first vertex";
+    EXPECT_TRUE(ctx.hasWireBetween(below, pin1Drop));
+    EXPECT_TRUE(ctx.hasWireBetween(below, beside));
+    EXPECT_TRUE(ctx.hasWireBetween(beside, output));
+    EXPECT_EQ(vertexAt({64, yLine}), InvalidIndex) << "nothing rises along the column line";
+    EXPECT_EQ(vertexAt({0, yLine}), InvalidIndex) << "nor along the gate pins' edge";
 
-    // "in" reaches its existing track head; "w" starts one.
-    const auto inCorner = std::find_if(ctx.vertices.begin(), ctx.vertices.end(), [&](const Vertex& v) {
-        return v.valid() && v.pos == core::Vec2{-500, inLine};
-    });
-    ASSERT_NE(inCorner, ctx.vertices.end());
-    EXPECT_TRUE(ctx.hasWireBetween(inCorner->_index, head));
-    EXPECT_EQ(im->track_heads.at("in"), head);
-    ASSERT_TRUE(im->track_heads.count("w"));
-    EXPECT_EQ(at(im->track_heads.at("w")).y, inLine + 32);
-    EXPECT_FALSE(im->track_heads.count("y"));
+    // The laned lines wait for the routing, with their y and leftmost vertex; none is a track head.
+    ASSERT_EQ(im->line_inputs.size(), 2u);
+    EXPECT_EQ(im->line_inputs[0].net, "in");
+    EXPECT_EQ(im->line_inputs[0].y, inLine);
+    EXPECT_EQ(at(im->line_inputs[0].vertex), (core::Vec2{128 + 64 + 16, inLine}));
+    EXPECT_EQ(im->line_inputs[1].net, "w");
+    EXPECT_EQ(im->line_inputs[1].y, inLine + 32);
+    EXPECT_EQ(im->line_inputs[1].gate, 0u);
+    EXPECT_TRUE(im->track_heads.empty());
 
     EXPECT_FALSE(im->driven_nets.count("in")) << "an input of the definition";
     EXPECT_TRUE(im->driven_nets.count("w"));

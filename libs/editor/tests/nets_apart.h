@@ -1,0 +1,151 @@
+// Whether a drawing shows every net apart: no point held by vertices of two nets, no vertex of one net
+// on a wire of another (on any layer: a pin or a bend touching a wire reads as a joint), and no two
+// wires of two nets on one trace layer running over each other along a line. Wires of two nets may
+// cross at a point where neither has a vertex. The rails count as one net each (their symbols are split), and
+// the nets are flooded over the wires alone, so the check shares nothing with how a drawing was made.
+#pragma once
+
+#include "editor/context.h"
+#include "editor/workspace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace netsapart {
+
+// Under this distance two points are one place, and two wires overlapping by less only touch.
+inline constexpr float tolerance = 1.0f / 64;
+
+inline std::string describePoint(core::Vec2 p) {
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+}
+
+// The first place of the level where two nets look joined, described; empty when there is none.
+inline std::string firstClash(const editor::Context& ctx) {
+    const editor::NetTable table = ctx.netTable(editor::NetMerge::MergeRails);
+    std::vector<std::uint32_t> rowOf(ctx.vertices.size(), InvalidIndex);
+    for (std::uint32_t r = 0; r < table.rows.size(); ++r)
+        for (std::uint32_t k = table.rows[r].firstVertex; k < table.rows[r].endVertex; ++k)
+            rowOf[table.vertices[k]] = r;
+    const auto netOf = [&](std::uint32_t v) {
+        const std::string& name = table.rows[rowOf[v]].name;
+        return "'" + (name.empty() ? "#" + std::to_string(rowOf[v]) : name) + "'";
+    };
+    const auto cell = [](float c) { return static_cast<long long>(std::llround(c / tolerance)); };
+
+    // Points: one vertex per net and place.
+    std::map<std::pair<long long, long long>, std::uint32_t> holder;
+    for (const editor::Vertex& v : ctx.vertices) {
+        if (!v.valid()) continue;
+        const auto [at, added] = holder.try_emplace({cell(v.pos.x), cell(v.pos.y)}, v.index());
+        if (!added && rowOf[at->second] != rowOf[v.index()])
+            return "nets " + netOf(at->second) + " and " + netOf(v.index()) + " share the point " +
+                   describePoint(v.pos);
+    }
+
+    // Wires: per layer and line, the intervals along it, swept from their lower end.
+    struct Interval {
+        float lo;
+        float hi;
+        std::uint32_t segment;
+    };
+    // (layer, direction, offset): direction 0 horizontal at y = offset, 1 vertical at x = offset, 2 any
+    // other, compared pair by pair.
+    std::map<std::tuple<std::uint32_t, int, long long>, std::vector<Interval>> lines;
+    std::vector<std::uint32_t> slanted;
+    for (const editor::Segment& s : ctx.segments) {
+        if (!s.valid()) continue;
+        const core::Vec2 a = ctx.vertices.at(s.a).pos;
+        const core::Vec2 b = ctx.vertices.at(s.b).pos;
+        if (cell(a.y) == cell(b.y)) {
+            lines[{s.layer, 0, cell(a.y)}].push_back({std::min(a.x, b.x), std::max(a.x, b.x), s.index()});
+        } else if (cell(a.x) == cell(b.x)) {
+            lines[{s.layer, 1, cell(a.x)}].push_back({std::min(a.y, b.y), std::max(a.y, b.y), s.index()});
+        } else {
+            slanted.push_back(s.index());
+        }
+    }
+    const auto overlapText = [&](std::uint32_t s, std::uint32_t t, float length) {
+        const editor::Segment& a = ctx.segments[s];
+        const editor::Segment& b = ctx.segments[t];
+        return "wires of nets " + netOf(a.a) + " and " + netOf(b.a) + " run over each other for " +
+               std::to_string(length) + " units on layer " + std::to_string(a.layer) + ", " +
+               describePoint(ctx.vertices[a.a].pos) + "-" + describePoint(ctx.vertices[a.b].pos) + " and " +
+               describePoint(ctx.vertices[b.a].pos) + "-" + describePoint(ctx.vertices[b.b].pos);
+    };
+    // A vertex of one net inside another net's wire, on any layer: the two look joined there.
+    std::map<std::pair<int, long long>, std::vector<Interval>> anyLayer;
+    for (const auto& [key, intervals] : lines)
+        for (const Interval& i : intervals) anyLayer[{std::get<1>(key), std::get<2>(key)}].push_back(i);
+    for (const editor::Vertex& v : ctx.vertices) {
+        if (!v.valid()) continue;
+        for (const auto& [direction, offset, along] :
+             {std::tuple{0, cell(v.pos.y), v.pos.x}, std::tuple{1, cell(v.pos.x), v.pos.y}}) {
+            const auto line = anyLayer.find({direction, offset});
+            if (line == anyLayer.end()) continue;
+            for (const Interval& i : line->second) {
+                if (along <= i.lo + tolerance || along >= i.hi - tolerance) continue;
+                if (rowOf[ctx.segments[i.segment].a] == rowOf[v.index()]) continue;
+                const editor::Segment& s = ctx.segments[i.segment];
+                return "a vertex of net " + netOf(v.index()) + " at " + describePoint(v.pos) +
+                       " lies on a wire of net " + netOf(s.a) + ", " + describePoint(ctx.vertices[s.a].pos) +
+                       "-" + describePoint(ctx.vertices[s.b].pos);
+            }
+        }
+    }
+    for (auto& [key, intervals] : lines) {
+        std::sort(intervals.begin(), intervals.end(),
+                  [](const Interval& l, const Interval& r) { return l.lo < r.lo; });
+        std::vector<Interval> open;
+        for (const Interval& i : intervals) {
+            open.erase(std::remove_if(open.begin(), open.end(),
+                                      [&](const Interval& o) { return o.hi <= i.lo + tolerance; }),
+                       open.end());
+            for (const Interval& o : open) {
+                const float length = std::min(o.hi, i.hi) - i.lo;
+                if (length > tolerance &&
+                    rowOf[ctx.segments[o.segment].a] != rowOf[ctx.segments[i.segment].a])
+                    return overlapText(o.segment, i.segment, length);
+            }
+            open.push_back(i);
+        }
+    }
+    for (std::size_t p = 0; p < slanted.size(); ++p) {
+        for (std::size_t q = p + 1; q < slanted.size(); ++q) {
+            const editor::Segment& s = ctx.segments[slanted[p]];
+            const editor::Segment& t = ctx.segments[slanted[q]];
+            if (s.layer != t.layer || rowOf[s.a] == rowOf[t.a]) continue;
+            const core::Vec2 a = ctx.vertices[s.a].pos;
+            const core::Vec2 d = ctx.vertices[s.b].pos - a;
+            const float len = std::hypot(d.x, d.y);
+            // Both ends of t on s's line, then the overlap of their projections.
+            const auto off = [&](core::Vec2 p2) { return ((p2.x - a.x) * d.y - (p2.y - a.y) * d.x) / len; };
+            const auto along = [&](core::Vec2 p2) { return ((p2.x - a.x) * d.x + (p2.y - a.y) * d.y) / len; };
+            const core::Vec2 c = ctx.vertices[t.a].pos;
+            const core::Vec2 e = ctx.vertices[t.b].pos;
+            if (std::abs(off(c)) > tolerance || std::abs(off(e)) > tolerance) continue;
+            const float length =
+                std::min(len, std::max(along(c), along(e))) - std::max(0.0f, std::min(along(c), along(e)));
+            if (length > tolerance) return overlapText(slanted[p], slanted[q], length);
+        }
+    }
+    return {};
+}
+
+// The same over every level of the workspace, the first clash named with its level.
+inline std::string firstClash(const editor::Workspace& ws) {
+    for (const auto& ctx : ws.contexts) {
+        if (!ctx) continue;
+        std::string clash = firstClash(*ctx);
+        if (!clash.empty()) return "level " + std::to_string(ctx->index) + ": " + clash;
+    }
+    return {};
+}
+
+} // namespace netsapart
