@@ -14,6 +14,7 @@
 
 #include "core/json.h"
 #include "morl/netlist/reader.h"
+#include "test_support/property_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,6 @@ using editor::ComponentType;
 using editor::Context;
 
 constexpr std::uint32_t defaultCases = 200;
-
-std::uint32_t fromEnvironment(const char* name, std::uint32_t otherwise) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) return otherwise;
-    return static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
-}
 
 // Standard output dropped while it lives: the copy and paste trace lines of hundreds of drawings.
 class QuietOutput {
@@ -231,8 +226,8 @@ protected:
 
 TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
     const QuietOutput quiet;
-    const std::uint32_t cases = fromEnvironment("QUORREL_COPY_JOIN_CASES", defaultCases);
-    const std::uint32_t first = fromEnvironment("QUORREL_COPY_JOIN_SEED", 1);
+    const std::uint32_t cases = test_support::numberFromEnvironment("QUORREL_COPY_JOIN_CASES", defaultCases);
+    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_COPY_JOIN_SEED", 1);
     std::uint32_t grouped = 0;
     std::uint32_t sharedPoints = 0;
     for (std::uint32_t seed = first; seed < first + cases; ++seed) {

@@ -27,6 +27,7 @@
 #include "morl/circuit_builder.h"
 #include "morl/netlist/reader.h"
 #include "morl/proxy.h"
+#include "test_support/property_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +43,6 @@ namespace {
 using editor::ComponentType;
 
 constexpr std::uint32_t defaultCircuits = 300;
-
-std::uint32_t fromEnvironment(const char* name, std::uint32_t otherwise) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) return otherwise;
-    return static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
-}
 
 // The import command's choices: a part without a stack form is drawn unstructured.
 editor::NetlistImportOptions importChoices() {
@@ -254,8 +249,9 @@ Outcome checkCircuit(const std::string& text, std::uint32_t seed) {
 }
 
 TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
-    const std::uint32_t first = fromEnvironment("QUORREL_RANDOM_IMPORT_SEED", 1);
-    const std::uint32_t count = fromEnvironment("QUORREL_RANDOM_IMPORTS", defaultCircuits);
+    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_RANDOM_IMPORT_SEED", 1);
+    const std::uint32_t count =
+        test_support::numberFromEnvironment("QUORREL_RANDOM_IMPORTS", defaultCircuits);
     const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-random-imports";
     std::uint32_t failures = 0;
     for (std::uint32_t seed = first; seed - first < count; ++seed) {

@@ -12,9 +12,9 @@
 #include "morl/netlist/reader.h"
 #include "morl/proxy.h"
 #include "morl/truth_table_run.h"
-#include "property_cases.h"
 #include "test_circuits.h"
 #include "test_netlists.h"
+#include "test_support/property_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -382,7 +382,7 @@ PassTree randomPassTree(std::uint32_t seed) {
 }
 
 TEST(PassLogicProperty, RandomPassTreesMatchAStaticEvaluation) {
-    const std::uint32_t cases = morl_test::propertyCases("QUORREL_PASS_TREE_CASES", 600);
+    const std::uint32_t cases = test_support::numberFromEnvironment("QUORREL_PASS_TREE_CASES", 600);
     std::uint32_t skipped = 0;
     for (std::uint32_t seed = 1; seed <= cases; ++seed) {
         PassTree tree = randomPassTree(seed);

@@ -9,7 +9,7 @@
 // It runs 300 circuits; set QUORREL_SETTLE_ORDER_CASES to run any other number
 // (QUORREL_SETTLE_ORDER_CASES=20000 for a long run).
 #include "morl/headless.h"
-#include "property_cases.h"
+#include "test_support/property_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -447,7 +447,7 @@ Outcome run(const std::string& netlist, const std::string& signals) {
 }
 
 TEST(SettleOrderProperty, GeneratedCircuitsSettleAlikeHoweverWritten) {
-    const std::uint32_t cases = morl_test::propertyCases("QUORREL_SETTLE_ORDER_CASES", 300);
+    const std::uint32_t cases = test_support::numberFromEnvironment("QUORREL_SETTLE_ORDER_CASES", 300);
     std::uint64_t checked = 0;
     std::uint32_t deepest = 0;
     std::uint32_t released = 0;
