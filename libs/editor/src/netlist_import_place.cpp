@@ -100,23 +100,23 @@ Clearance::Clearance(const Context& context, const std::vector<Window>* windows)
                std::any_of(found->second.begin(), found->second.end(),
                            [&](const Window& w) { return w.lo <= hi && lo <= w.hi; });
     };
-    for (const Vertex& v : context.vertices) {
+    // Each vertex keyed once; its wires reuse the keys.
+    std::vector<std::pair<float, float>> keys(context.vertices.size());
+    for (std::size_t i = 0; i < context.vertices.size(); ++i) {
+        const Vertex& v = context.vertices[i];
+        keys[i] = Importer::pointKey(v.pos);
         if (!v.valid()) continue;
-        const auto [x, y] = Importer::pointKey(v.pos);
+        const auto [x, y] = keys[i];
         if (!windows || uprightMeets(x, y, y)) points_.insert({x, y});
     }
     for (const Segment& s : context.segments) {
         if (!s.valid()) continue;
-        const core::Vec2 a = context.vertices.at(s.a).pos;
-        const core::Vec2 b = context.vertices.at(s.b).pos;
-        if (windows) {
-            const auto [ax, ay] = Importer::pointKey(a);
-            const auto [bx, by] = Importer::pointKey(b);
-            if (ay == by ? !levelMeets(ay, std::min(ax, bx), std::max(ax, bx))
-                         : ax != bx || !uprightMeets(ax, std::min(ay, by), std::max(ay, by)))
-                continue;
-        }
-        add(a, b);
+        const auto [ax, ay] = keys.at(s.a);
+        const auto [bx, by] = keys.at(s.b);
+        if (windows && (ay == by ? !levelMeets(ay, std::min(ax, bx), std::max(ax, bx))
+                                 : ax != bx || !uprightMeets(ax, std::min(ay, by), std::max(ay, by))))
+            continue;
+        addKeyed(ax, ay, bx, by);
     }
     seal();
 }
@@ -124,6 +124,10 @@ Clearance::Clearance(const Context& context, const std::vector<Window>* windows)
 void Clearance::add(core::Vec2 a, core::Vec2 b) {
     const auto [ax, ay] = Importer::pointKey(a);
     const auto [bx, by] = Importer::pointKey(b);
+    addKeyed(ax, ay, bx, by);
+}
+
+void Clearance::addKeyed(float ax, float ay, float bx, float by) {
     points_.insert({ax, ay});
     points_.insert({bx, by});
     if (ay == by) level_[ay].added.emplace_back(std::min(ax, bx), std::max(ax, bx));

@@ -23,9 +23,6 @@ using morl::netlist::SpNode;
 
 namespace {
 
-// The snapping grid of point keys: far below any distance the layout uses.
-constexpr float pointGrid = 1024.0f;
-
 // The sizes of every node below `root`, by node index (nodes outside the subtree stay 0 by 0).
 std::vector<BoxSize> subtreeSizes(const std::vector<SpNode>& nodes, std::uint32_t root,
                                   float transistorRows) {
@@ -88,10 +85,6 @@ std::vector<SpNode> Importer::nodesInDrawingOrder(const PullNetwork& part) const
 }
 
 // ---- series-parallel parts -----------------------------------------------------------------------------
-
-std::pair<float, float> Importer::pointKey(core::Vec2 position) {
-    return {std::round(position.x * pointGrid) / pointGrid, std::round(position.y * pointGrid) / pointGrid};
-}
 
 Terminals Importer::drawSeriesParallel(const std::vector<SpNode>& nodes, std::uint32_t node, float a, float b,
                                        float w, float h) {

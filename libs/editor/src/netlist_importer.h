@@ -23,6 +23,7 @@
 #include "morl/netlist/netlist.h"
 #include "morl/netlist/network.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -198,6 +199,8 @@ private:
     using Lines = std::map<float, Line>;
     // Sorts what the constructor gathered.
     void seal();
+    // add with both ends keyed already.
+    void addKeyed(float ax, float ay, float bx, float by);
     std::set<std::pair<float, float>> points_;
     Lines level_;   // by y, spans along x
     Lines upright_; // by x, spans along y
@@ -466,8 +469,11 @@ public:
     // Joins the points lying on each pending bus from left to right, then forgets the buses.
     void joinBuses();
     // The key of a position in `points`: both coordinates snapped to a fine grid, so that one point is
-    // never two keys.
-    static std::pair<float, float> pointKey(core::Vec2 position);
+    // never two keys. Inline: the clearance keys every vertex of a drawing.
+    static std::pair<float, float> pointKey(core::Vec2 position) {
+        constexpr float grid = 1024.0f; // far below any distance the layout uses
+        return {std::round(position.x * grid) / grid, std::round(position.y * grid) / grid};
+    }
     // The definition's inputs as a set, built on first use so that each part looks its nets up in it.
     const std::set<std::string>& inputNames();
     std::optional<std::set<std::string>> input_names;
