@@ -152,15 +152,8 @@ private:
     std::map<std::string, std::uint32_t> anchors_; // net to its anchor vertex
 };
 
-class CopyJoinsProperty : public ::testing::Test, public verilog_test::Drawing {
+class CopyJoinsProperty : public ::testing::Test, public verilog_test::ClipboardDrawing {
 protected:
-    CopyJoinsProperty() { doc->clipboard = &clip; }
-
-    void open(const std::string& text) {
-        doc->fromJson(core::Json::parse(text), "");
-        log.lines.clear();
-    }
-
     // A random drawing of one to two gates over one to three inputs, drawn flat or inside a group
     // whose pins the root's Inputs and Output share or are wired to. Returns its saved text.
     std::string drawing(std::uint32_t seed) {
@@ -220,8 +213,6 @@ protected:
             ++i;
         }
     }
-
-    verilog_test::RecordingClipboard clip;
 };
 
 TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {

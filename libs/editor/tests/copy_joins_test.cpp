@@ -42,14 +42,8 @@ constexpr const char* kInverter =
     R"({"id":5,"x":464,"y":272,"type":2,"t":2,"connected":[7],"name":"y"}]}],)"
     R"("trace_layers":[{"id":0,"name":"metal"}]})";
 
-class CopyJoins : public ::testing::Test, public verilog_test::Drawing {
+class CopyJoins : public ::testing::Test, public verilog_test::ClipboardDrawing {
 protected:
-    CopyJoins() { doc->clipboard = &clip; }
-
-    void open(const std::string& text) {
-        doc->fromJson(core::Json::parse(text), "");
-        log.lines.clear();
-    }
     void selectAll() {
         ctx().verticesSelectAll(true);
         ctx().componentsSelectAll(true);
@@ -97,8 +91,6 @@ protected:
         c.components[y].name = "y";
         return doc->documentText("");
     }
-
-    verilog_test::RecordingClipboard clip;
 };
 
 TEST_F(CopyJoins, PasteDuplicateAndGroupKeepPinsThatShareAPoint) {

@@ -140,6 +140,20 @@ private:
     std::unique_ptr<editor::Document> reopened_; // made by the first expectSavesAsItLoads
 };
 
+// A drawing with a clipboard of its own, for the copy tests.
+class ClipboardDrawing : public Drawing {
+public:
+    ClipboardDrawing() { doc->clipboard = &clip; }
+
+    // Replaces the drawing with the text's and forgets what the log said while loading it.
+    void open(const std::string& text) {
+        doc->fromJson(core::Json::parse(text), "");
+        log.lines.clear();
+    }
+
+    RecordingClipboard clip;
+};
+
 // --- The outside tools -----------------------------------------------------------------------------
 
 // The full path of an executable found on PATH, or empty.
