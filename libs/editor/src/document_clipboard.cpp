@@ -707,11 +707,7 @@ MappedIndexes applyContext(Context& target, const ContextPlan& plan, core::Vec2 
         }
         // A point the value gives several pins (of this component or of one read before, or a listed
         // vertex) stays one vertex holding all of them.
-        for (std::size_t i = 0; i < read.connected.size() && i < target.components[k].connected.size(); ++i) {
-            const auto [at, isNew] =
-                m.vertices.try_emplace(read.connected[i], target.components[k].connected[i]);
-            if (!isNew) target.sharePin(k, i, at->second);
-        }
+        target.mapCopiedPins(k, read.connected, m.vertices);
     }
     for (const Vertex& read : plan.vertices) {
         Vertex& v = target.vertices[m.vertex(read._index)];

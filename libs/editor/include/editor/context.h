@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +111,11 @@ public:
     // nothing else is there. The copies use it to join what shared a point. An index past its vector
     // throws std::out_of_range before anything changes.
     void sharePin(std::uint32_t n, std::size_t pin, std::uint32_t v);
+    // Component n is a copy whose pins stand for `oldPins` (as many as both have): each old pin not in
+    // `vertexMap` yet maps to n's pin; one mapped already, a point several copied pins shared, has n's
+    // pin share its vertex (sharePin). Every copy of elements goes through it, so joins stay joins.
+    void mapCopiedPins(std::uint32_t n, const std::vector<std::uint32_t>& oldPins,
+                       std::map<std::uint32_t, std::uint32_t>& vertexMap);
     // Removes the component and its pin vertices with their wires (a pin another component still uses
     // stays). The last placement of a group also frees its contents' context (never the root or this
     // level; the current context falls back to the root) and its definition, with the definition's

@@ -7,7 +7,8 @@
 namespace editor {
 
 struct MappedIndexes {
-    // Written by assignment, so a later write for the same old index wins.
+    // Written by assignment, so a later write for the same old index wins; a pin vertex is mapped by
+    // Context::mapCopiedPins, where the first copy of a point holds it.
     std::map<std::uint32_t, std::uint32_t> vertices;
     std::map<std::uint32_t, std::uint32_t> segments;
     std::map<std::uint32_t, std::uint32_t> components;

@@ -135,12 +135,7 @@ std::uint32_t copyComponent(Context& source, std::uint32_t c, Context& target, M
         copyPlacementPins(from.connected, target, n);
     }
     // A point several copied pins shared (of this component or of one copied before) stays one vertex.
-    const std::size_t count = std::min(from.connected.size(), target.components[n].connected.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto [at, isNew] =
-            map.vertices.try_emplace(from.connected[i], target.components[n].connected[i]);
-        if (!isNew) target.sharePin(n, i, at->second);
-    }
+    target.mapCopiedPins(n, from.connected, map.vertices);
     return n;
 }
 

@@ -212,6 +212,16 @@ void Context::sharePin(std::uint32_t n, std::size_t pin, std::uint32_t v) {
     }
 }
 
+void Context::mapCopiedPins(std::uint32_t n, const std::vector<std::uint32_t>& oldPins,
+                            std::map<std::uint32_t, std::uint32_t>& vertexMap) {
+    const std::size_t count =
+        std::min(oldPins.size(), checkedComponent(components, n, "mapCopiedPins").connected.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [at, isNew] = vertexMap.try_emplace(oldPins[i], components[n].connected[i]);
+        if (!isNew) sharePin(n, i, at->second);
+    }
+}
+
 bool Context::removeComponent(std::uint32_t n) {
     raiseRevision();
     if (checkedComponent(components, n, "removeComponent").invalid()) return false;
