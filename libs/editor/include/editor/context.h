@@ -261,6 +261,8 @@ public:
     // that wire, which is split there; prints "log: join vertex <n> to segment <s>" for each.
     void joinSelectedVerticesToSegments();
     // Removes the selected editable vertices with their wires, then the selected editable components.
+    // A pin vertex that a wire on a hidden or locked layer ends on stays with its wires, as a pin
+    // another component shares does: deleting never reaches into such a layer.
     void deleteSelection();
 
     // Turn or mirror the selected editable vertices and components about the centre (or the line);
@@ -363,6 +365,9 @@ private:
     static bool trusted(const SlotHint& hint, std::uint64_t revision, std::size_t size) {
         return hint.revision == revision && hint.size == size;
     }
+    // removeComponent; with keepUneditableWires, a pin vertex that holds a wire on a hidden or locked
+    // layer also stays, a wire vertex now (its component selection flag cleared).
+    bool removeComponent(std::uint32_t n, bool keepUneditableWires);
     // Raises the revision by one, carrying the hints that were trusted before.
     void raiseRevision();
     void noteFreedVertex(std::uint32_t v);
