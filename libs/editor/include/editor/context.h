@@ -280,7 +280,8 @@ public:
     // Replaces the power nets reached from the selected editable components of type rail: their
     // selected rails of that type and selected wire vertices (with their wires) go, and each selected
     // component pin the net fed gets a new rail three grid steps away joined by one wire. Wires on
-    // hidden or locked layers stay, with the points they end on. Nothing changes without such a rail. A rail type without pins throws std::out_of_range before any change.
+    // hidden or locked layers stay, with the points they end on. Nothing changes without such a rail.
+    // A rail type without pins throws std::out_of_range before any change.
     void refactorPowerLines(ComponentType rail);
     void refactorGndLines();
     void refactorVccLines();
