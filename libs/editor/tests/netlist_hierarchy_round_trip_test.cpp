@@ -3,7 +3,16 @@
 // truth table. Where a line runs through a group, two pins of the group lie on one inner net and the
 // cell lists that port name at several positions; every position is then one net. Where a rail line
 // runs through, the port is named like the rail, and the net bound there is the rail.
+//
+// The property test groups regions of generated drawings (laid out by the import, or drawn as stars
+// of wires from one hub per net), nested and with lines running through, and holds the export against
+// the drawing by switch_table.h's truth tables, which share no code with the export, the flattening or
+// the import. The normal run takes 200 drawings from seed 1; QUORREL_HIERARCHY_ROUND_TRIPS=<count>
+// takes any number and QUORREL_HIERARCHY_ROUND_TRIP_SEED=<seed> another first seed; a failure names
+// its seed.
 #include "document_fixture.h"
+#include "netlist_drawing.h"
+#include "quiet_output.h"
 #include "switch_table.h"
 
 #include "editor/document.h"
@@ -13,10 +22,13 @@
 
 #include "morl/netlist/reader.h"
 #include "morl/netlist/writer.h"
+#include "test_support/property_cases.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -186,3 +198,184 @@ TEST(CellPortJoins, FilesThatJoinNetsAtCellPortsAreReadAndDrawnAsOneCircuit) {
         EXPECT_EQ(switchtable::truthTable(switchtable::fromDrawing(*doc)), c.table) << "drawn";
     }
 }
+
+// ---- generated drawings ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t defaultDrawings = 200;
+
+struct Tally {
+    std::uint32_t drawings = 0;
+    std::uint32_t groupings = 0;
+    std::uint32_t nested = 0;        // groupings inside a group's contents, or taking a placement along
+    std::uint32_t repeatedPorts = 0; // exports with a cell that lists a port name twice
+    std::uint32_t railPorts = 0;     // exports with a cell port named like a rail
+};
+
+class GeneratedHierarchies : public HierarchyRoundTrip {
+protected:
+    std::uint32_t below(std::uint32_t n) {
+        return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng);
+    }
+
+    // A random netlist laid out by the import (cells drawn as groups), or drawn as stars: every pin of
+    // a net wired to a hub vertex of its own, the hubs strewn over the drawing, one Gnd and one Vcc
+    // for all rail pins.
+    void drawAny(std::uint32_t seed) {
+        const std::string text = verilog_test::randomImportNetlist(seed);
+        if (below(3) != 0) {
+            draw(text);
+            return;
+        }
+        const morl::netlist::Netlist netlist = morl::netlist::readText(text);
+        std::vector<std::string> messages;
+        const morl::netlist::Netlist flat = editor::flattenNetlist(netlist, {}, messages);
+        const verilog_test::NetHubs hubs = verilog_test::drawNetlist(ctx(), flat.top);
+        // The markers go by their nets' names, as an import names them.
+        for (Component& c : ctx().components)
+            if (c.type == ComponentType::Input || c.type == ComponentType::Output)
+                c.name = ctx().vertices[c.connected.at(0)].name;
+        const float wide = 256.0f + 96.0f * static_cast<float>(flat.top.transistors.size());
+        for (const auto& [net, v] : hubs)
+            if (!ctx().vertices[v].component())
+                ctx().vertices[v].pos = {static_cast<float>(below(static_cast<std::uint32_t>(wide))),
+                                         static_cast<float>(below(512))};
+    }
+
+    // Groups a random region of the current level: its components (not its ports) and wire vertices
+    // within a random box, and now and then every wire vertex of one net besides, so that lines run
+    // through the group.
+    bool groupRegion() {
+        Context& level = ctx();
+        core::Vec2 low{1e9f, 1e9f};
+        core::Vec2 high{-1e9f, -1e9f};
+        for (const editor::Vertex& v : level.vertices) {
+            if (v.invalid()) continue;
+            low = {std::min(low.x, v.pos.x), std::min(low.y, v.pos.y)};
+            high = {std::max(high.x, v.pos.x), std::max(high.y, v.pos.y)};
+        }
+        if (low.x > high.x) return false;
+        const auto span = [&](float from, float to) {
+            const float a = from + (to - from) * static_cast<float>(below(100)) / 100.0f;
+            const float b = a + (to - from) * static_cast<float>(1 + below(60)) / 100.0f;
+            return std::pair{a, b};
+        };
+        const auto [x0, x1] = span(low.x, high.x);
+        const auto [y0, y1] = span(low.y, high.y);
+        const auto inside = [&](core::Vec2 p) { return x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1; };
+        std::vector<std::uint32_t> components;
+        std::vector<std::uint32_t> wires;
+        for (const Component& c : level.components) {
+            const bool port = c.type == ComponentType::Input || c.type == ComponentType::Output ||
+                              c.type == ComponentType::IO;
+            if (c.valid() && !port && inside(c.pos)) components.push_back(c._index);
+        }
+        for (const editor::Vertex& v : level.vertices)
+            if (v.valid() && !v.component() && inside(v.pos)) wires.push_back(v._index);
+        if (below(3) == 0 && !level.vertices.empty()) {
+            const std::uint32_t start = below(static_cast<std::uint32_t>(level.vertices.size()));
+            if (level.vertices[start].valid()) {
+                for (const std::uint32_t v : level.net(start, editor::NetMerge::Separate).vertices)
+                    if (!level.vertices[v].component()) wires.push_back(v);
+            }
+        }
+        for (const std::uint32_t c : components)
+            if (level.components[c].type == ComponentType::Group) ++tally.nested;
+        return group(components, wires) != InvalidIndex;
+    }
+
+    // One to three regions grouped, now and then inside a group placed before.
+    void groupRegions() {
+        for (std::uint32_t round = 0, rounds = 1 + below(3); round < rounds; ++round) {
+            std::vector<std::uint32_t> placements;
+            for (const Component& c : ctx().components)
+                if (c.valid() && c.type == ComponentType::Group) placements.push_back(c._index);
+            const bool enter = !placements.empty() && below(3) == 0;
+            if (enter) {
+                const std::uint32_t p = placements[below(static_cast<std::uint32_t>(placements.size()))];
+                ASSERT_TRUE(doc->enterGroup(ctx().components[p]));
+                ++tally.nested;
+            }
+            if (groupRegion()) ++tally.groupings;
+            if (enter) {
+                ASSERT_TRUE(doc->leaveGroup());
+            }
+        }
+    }
+
+    // The first way the drawing's export does not mean the drawing, or an empty text.
+    std::string check(const std::string& table) {
+        const std::string text = exportText();
+        const morl::netlist::Netlist netlist = morl::netlist::readText(text);
+        for (const morl::netlist::NamedDefinition& cell : netlist.definitions) {
+            const std::vector<std::string> ports = cell.body.ports();
+            tally.railPorts += std::any_of(ports.begin(), ports.end(), [](const std::string& p) {
+                return morl::netlist::RailNames{}.isRail(p);
+            });
+        }
+        tally.repeatedPorts += repeatsAPort(netlist);
+
+        std::vector<std::string> messages;
+        const morl::netlist::Netlist flat = editor::flattenNetlist(netlist, {}, messages);
+        if (!messages.empty()) return "the flattening says: " + messages.front() + "\n" + text;
+        if (const std::string got = switchtable::truthTable(switchtable::fromNetlist(flat.top)); got != table)
+            return "read back and flattened, the file means another circuit:\n" + got + "in place of\n" +
+                   table + text;
+
+        // Every fourth file is imported flattened too.
+        for (const bool flatten : {false, true}) {
+            if (flatten && below(4) != 0) continue;
+            editor::NetlistImportOptions options = importChoices();
+            options.flatten_subcircuits = flatten;
+            const char* how = flatten ? "imported flattened" : "imported";
+            imported->clear();
+            const editor::NetlistImportResult drawn =
+                editor::importNetlist(*imported->current, netlist, options);
+            if (!drawn.errors.empty())
+                return std::string(how) + ", the file is refused: " + drawn.errors.front() + "\n" + text;
+            if (switchtable::truthTable(switchtable::fromDrawing(*imported)) != table) {
+                std::string warnings;
+                for (const std::string& w : drawn.warnings) warnings += "  " + w + "\n";
+                return std::string(how) + ", the file is drawn as another circuit; the import warns\n" +
+                       warnings + text;
+            }
+        }
+        return {};
+    }
+
+    std::mt19937 rng;
+    Tally tally;
+    std::unique_ptr<editor::Document> imported = base.open(); // cleared for every file
+};
+
+TEST_F(GeneratedHierarchies, ExportsOfGroupedRegionsMeanTheDrawing) {
+    const testquiet::QuietOutput quiet;
+    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_HIERARCHY_ROUND_TRIP_SEED", 1);
+    const std::uint32_t count =
+        test_support::numberFromEnvironment("QUORREL_HIERARCHY_ROUND_TRIPS", defaultDrawings);
+    std::uint32_t failures = 0;
+    for (std::uint32_t seed = first; seed - first < count; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        rng.seed(seed);
+        doc->clear();
+        drawAny(seed);
+        const std::string table = switchtable::truthTable(switchtable::fromDrawing(*doc));
+        ASSERT_FALSE(table.empty());
+        groupRegions();
+        ASSERT_EQ(switchtable::truthTable(switchtable::fromDrawing(*doc)), table)
+            << "grouping kept the circuit";
+        ++tally.drawings;
+        const std::string failure = check(table);
+        if (failure.empty()) continue;
+        ADD_FAILURE() << failure;
+        // A broken rule fails many seeds alike; the first few say enough.
+        constexpr std::uint32_t enough = 5;
+        if (++failures == enough) break;
+    }
+    std::cerr << tally.drawings << " drawings, " << tally.groupings << " regions grouped (" << tally.nested
+              << " nested), " << tally.repeatedPorts << " exports repeating a port, " << tally.railPorts
+              << " cells with a rail port\n";
+}
+
+} // namespace
