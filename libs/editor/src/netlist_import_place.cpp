@@ -255,8 +255,11 @@ bool Importer::place() {
     analysis.includeIgnored = false;
     std::vector<GateNetworks> networks = morl::netlist::analyzeGates(isolated.top, analysis);
 
-    // 3. Ports alone are drawn when they join the nets bound to them.
-    if (networks.empty() && definition.instances.empty() && !portsJoinNets(definition, rails)) {
+    // 3. Without networks and instances, ports are still drawn when they join the nets bound to them
+    // or carry pulls.
+    const bool pulled = std::any_of(definition.pulls.begin(), definition.pulls.end(),
+                                    [](const auto& entry) { return entry.second.any(); });
+    if (networks.empty() && definition.instances.empty() && !pulled && !portsJoinNets(definition, rails)) {
         warnings.push_back("the netlist has no transistor networks to place");
         return false;
     }

@@ -167,6 +167,9 @@ TEST(CellPortJoins, FilesThatJoinNetsAtCellPortsAreReadAndDrawnAsOneCircuit) {
          ".circuit c\n.def tie\n.io gnd\n.end\n"
          ".inputs i\n.outputs o\n.node o pullup\ntie u s\nnmos t1 i o s\n",
          inverterTable},
+        {"a cell of a port and its pull",
+         ".circuit c\n.def pu\n.io p\n.node p pullup\n.end\n.inputs i\n.outputs o\npu u o\nnmos t1 i o gnd\n",
+         inverterTable},
         {"a cell whose inner cell joins two of its ports",
          ".circuit c\n.def feed\n.io p p\n.end\n.def pair\n.io a b\nfeed f a b\n.end\n"
          ".inputs i\n.outputs o\npair u i n\npmos t1 n o vcc\nnmos t2 n o gnd\n",
