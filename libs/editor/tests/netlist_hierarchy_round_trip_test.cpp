@@ -113,6 +113,7 @@ bool repeatsAPort(const morl::netlist::Netlist& netlist) {
 }
 
 TEST_F(HierarchyRoundTrip, AGroupALineRunsThroughReadsBackAndImportsAsTheDrawing) {
+    const testquiet::QuietOutput quiet;
     draw(twoInverters);
     const std::string table = switchtable::truthTable(switchtable::fromDrawing(*doc));
     ASSERT_EQ(table, "a=0 -> y=0\na=1 -> y=1\n");
@@ -139,8 +140,6 @@ TEST_F(HierarchyRoundTrip, AGroupALineRunsThroughReadsBackAndImportsAsTheDrawing
     ASSERT_EQ(drawn.errors, std::vector<std::string>{}) << text;
     EXPECT_EQ(switchtable::truthTable(switchtable::fromDrawing(*imported)), table) << text;
 }
-
-} // namespace
 
 // Files as people write them around those the export writes: each one, read back and flattened, and
 // imported into a drawing, means the circuit its table gives.
@@ -203,8 +202,6 @@ TEST(CellPortJoins, FilesThatJoinNetsAtCellPortsAreReadAndDrawnAsOneCircuit) {
 }
 
 // ---- generated drawings ------------------------------------------------------------------------------
-
-namespace {
 
 constexpr std::uint32_t defaultDrawings = 200;
 
@@ -363,9 +360,11 @@ TEST_F(GeneratedHierarchies, ExportsOfGroupedRegionsMeanTheDrawing) {
         rng.seed(seed);
         doc->clear();
         drawAny(seed);
+        if (HasFatalFailure()) return;
         const std::string table = switchtable::truthTable(switchtable::fromDrawing(*doc));
         ASSERT_FALSE(table.empty());
         groupRegions();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(switchtable::truthTable(switchtable::fromDrawing(*doc)), table)
             << "grouping kept the circuit";
         ++tally.drawings;
