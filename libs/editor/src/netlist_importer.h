@@ -48,7 +48,9 @@ struct CellEntry {
     std::uint32_t component_index = InvalidIndex; // the template Group component; InvalidIndex once removed
     Context* context = nullptr;                   // the context holding the template
     bool placed = false;                          // the template became the first instance
-    std::vector<std::uint64_t> pins;              // per port position, its index in the definition's IO list
+    // Per port position, its index in the definition's IO list; the positions of a port the cell
+    // lists twice share the one pin drawn for it.
+    std::vector<std::uint64_t> pins;
     const morl::netlist::Definition* definition = nullptr; // the cell's body
 };
 
