@@ -255,8 +255,11 @@ bool Importer::place() {
     analysis.includeIgnored = false;
     std::vector<GateNetworks> networks = morl::netlist::analyzeGates(isolated.top, analysis);
 
-    // 3.
-    if (networks.empty() && definition.instances.empty()) {
+    // 3. Without networks and instances, ports are still drawn when they join the nets bound to them
+    // or carry pulls.
+    const bool pulled = std::any_of(definition.pulls.begin(), definition.pulls.end(),
+                                    [](const auto& entry) { return entry.second.any(); });
+    if (networks.empty() && definition.instances.empty() && !pulled && !portsJoinNets(definition, rails)) {
         warnings.push_back("the netlist has no transistor networks to place");
         return false;
     }
@@ -550,7 +553,7 @@ bool Importer::place() {
 
     // 12. Instances placed: the first of a cell takes over its template, the others are linked copies.
     const std::vector<morl::netlist::Instance>& instances = definition.instances;
-    std::vector<std::uint32_t> instanceComponent(instances.size(), InvalidIndex);
+    placed_instances.assign(instances.size(), InvalidIndex);
     if (cells && !instances.empty()) {
         for (std::uint32_t i = 0; i < instances.size(); ++i) {
             if (i >= placeable.size() || !placeable[i]) continue;
@@ -587,7 +590,7 @@ bool Importer::place() {
                 context.components[c].name = instance.name;
             components.push_back(c);
             ++placements;
-            instanceComponent[i] = c;
+            placed_instances[i] = c;
         }
     }
 
@@ -595,7 +598,7 @@ bool Importer::place() {
     std::map<std::pair<std::string, float>, std::vector<std::uint32_t>> channelGroups;
     for (const PinHookup& hookup : pin_hookups) {
         const std::uint32_t c =
-            hookup.instance < instanceComponent.size() ? instanceComponent[hookup.instance] : InvalidIndex;
+            hookup.instance < placed_instances.size() ? placed_instances[hookup.instance] : InvalidIndex;
         if (c == InvalidIndex) continue;
         const std::vector<std::uint32_t>& pins = context.components.at(c).connected;
         if (hookup.io >= pins.size()) {

@@ -13,6 +13,7 @@
 
 #include "copy_check.h"
 #include "netlist_drawing.h"
+#include "quiet_output.h"
 #include "verilog_fixture.h"
 
 #include "core/json.h"
@@ -27,7 +28,6 @@
 #include <iostream>
 #include <map>
 #include <random>
-#include <streambuf>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -42,18 +42,6 @@ constexpr std::uint32_t defaultCases = 200;
 constexpr std::uint32_t kSecondLayer = 1;
 constexpr const char* kEmptyDrawing =
     R"({"contexts":[{"context":0}],"trace_layers":[{"id":0,"name":"metal"},{"id":1,"name":"poly"}]})";
-
-// Standard output dropped while it lives: the copy and paste trace lines of hundreds of drawings.
-class QuietOutput {
-public:
-    QuietOutput() : saved_(std::cout.rdbuf(nullptr)) {}
-    ~QuietOutput() { std::cout.rdbuf(saved_); }
-    QuietOutput(const QuietOutput&) = delete;
-    QuietOutput& operator=(const QuietOutput&) = delete;
-
-private:
-    std::streambuf* saved_;
-};
 
 // Draws a netlist body so that pins share points: each net's first pin is its anchor, and every later
 // pin either lies on it (its component moved there, when that leaves no two components on one place)
@@ -251,7 +239,7 @@ protected:
 };
 
 TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
-    const QuietOutput quiet;
+    const testquiet::QuietOutput quiet;
     const std::uint32_t cases = test_support::numberFromEnvironment("QUORREL_COPY_JOIN_CASES", defaultCases);
     const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_COPY_JOIN_SEED", 1);
     std::uint32_t grouped = 0;
