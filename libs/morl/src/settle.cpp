@@ -73,9 +73,16 @@ bool rankValue(int rank) {
     return rank >= 0 && rank < 32 && ((HighRanks >> rank) & 1u);
 }
 
-// The same for a rank the passes computed, which is always one of the six.
+// The same for a rank the passes computed, which is always one of the eight.
 bool knownRankValue(int rank) {
     return (HighRanks >> rank) & 1u;
+}
+
+// The rank a drive from outside gives an input: DrivenLow pulled down (or both ways), DrivenHigh
+// pulled up; 0 while it is not driven, or driven without a pull (a script's doing).
+int driveRank(const Node& node) {
+    if (!node.driven) return 0;
+    return node.pulldown ? DrivenLowRank : node.pullup ? DrivenHighRank : 0;
 }
 
 // How many places ahead of the node being recomputed the passes fetch records.
@@ -123,7 +130,7 @@ public:
           links(s.links_.data()->field), channels(s.channels_.data()), lists(s.lists_.data()),
           switches(s.transistorLinks_.data()), states(s.switchStates_.data()),
           extraStart(s.extraStart_.data()), extraEndings(s.extraEndings_.data()), marks(s.walkMarks_.data()),
-          members(s.members_.data()), frames(s.frames_.data()), sourcePins(s.sourcePins_.data()),
+          members(s.members_.data()), frames(s.frames_.data()), pinKinds(s.pinKinds_.data()),
           pairs(s.pairsSymmetric_), sim(s) {}
 
     // The rank a member gives its group: its conducting rails, else its pulls, else its value.
@@ -131,17 +138,55 @@ public:
     // pattern, so a chain of branches would mostly be guessed wrong.
     int rankOf(std::uint32_t n) const {
         const std::uint32_t* const l = links + n * FieldCount;
-        return MemberRank[ownBits(nodes[n]) | unsigned{l[GroundOn] != 0} << 3 |
-                          unsigned{l[SupplyOn] != 0} << 4];
+        const int rank =
+            MemberRank[ownBits(nodes[n]) | unsigned{l[GroundOn] != 0} << 3 | unsigned{l[SupplyOn] != 0} << 4];
+        // A driven pin outranks its pulls, not a rail. Pins are few, so the branch is rarely taken.
+        if (__builtin_expect(l[Pin] != 0, 0)) return std::max(rank, driveRank(nodes[n]));
+        return rank;
     }
 
     // The rank of a source (DrivenLow or DrivenHigh), or 0 for any other node: a source pin is a
     // source only while it is driven.
     int sourceRank(std::uint32_t n) const {
-        if (__builtin_expect(sourcePins[n] == 0, 1)) return 0;
-        const Node& node = nodes[n];
-        const unsigned pulls = ownBits(node) & 3u;
-        return !node.driven || pulls == 0 ? 0 : (pulls & 1u) ? DrivenLowRank : DrivenHighRank;
+        if (__builtin_expect(pinKinds[n] != SourcePin, 1)) return 0;
+        return driveRank(nodes[n]);
+    }
+
+    // Before the first walk of a settle, every driven input among the `count` queued nodes takes its
+    // value and switches its transistors. A source's value is its drive; any other input's is that of
+    // its group once the sources have switched, and all of those are found before any is given, so
+    // that none is found through another's old gates: the order of the queue does not matter.
+    template <bool Sources, class Enqueue>
+    void takeDrives(const std::uint32_t* queue, std::size_t count, Enqueue enqueue) const {
+        std::vector<std::uint32_t>& pins = sim.pinValues_;
+        pins.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t n = queue[i];
+            const std::uint8_t kind = pinKinds[n];
+            if (__builtin_expect(kind == 0, 1)) continue;
+            const int rank = driveRank(nodes[n]);
+            if (rank == 0) continue;
+            if (kind == SourcePin)
+                apply(n, knownRankValue(rank), enqueue);
+            else
+                pins.push_back(n);
+        }
+        for (std::uint32_t& pin : pins) pin = pin * 2 + (valueOfGroup<Sources>(pin) ? 1u : 0u);
+        for (const std::uint32_t pin : pins) apply(pin >> 1, (pin & 1u) != 0, enqueue);
+    }
+
+    // The value of the group of signal node n, which is not a source, as it stands; nothing changes.
+    template <bool Sources>
+    bool valueOfGroup(std::uint32_t n) const {
+        if (links[n * FieldCount + SignalOn] == 0) return knownRankValue(rankOf(n));
+        const std::uint32_t stamp =
+            nextStamp(sim.walkStamp_, [&] { std::fill(sim.walkMarks_.begin(), sim.walkMarks_.end(), 0); });
+        marks[n] = stamp;
+        return knownRankValue(walk<Sources>(n, NothingRank, frames, [&](std::uint32_t m) {
+            if (marks[m] == stamp) return false;
+            marks[m] = stamp;
+            return true;
+        }));
     }
 
     // A source recomputed: it takes its driven value, then every group it conducts to that is not
@@ -247,6 +292,14 @@ public:
         }
     }
 
+    // The public steps' queueing: into `next` for the next pass, a source never (nothing in the
+    // circuit changes one).
+    void queueNext(std::uint32_t n) const {
+        if (sim.queued[n] || sourceRank(n) != 0) return;
+        sim.queued[n] = 1;
+        sim.next.push_back(n);
+    }
+
     // Gives a member of a recomputed group the group's value: switches the transistors it gates and
     // queues its dependents through `enqueue` when that changes it.
     template <class Enqueue>
@@ -300,7 +353,7 @@ public:
     std::uint32_t* const marks;
     std::uint32_t* const members;
     WalkFrame* const frames;
-    const std::uint8_t* const sourcePins;
+    const std::uint8_t* const pinKinds;
     const bool pairs;
     Simulation& sim; // for the stamps and the rarely used scratch
 };
@@ -356,8 +409,11 @@ void Simulation::rewire() {
 
     // An input with a channel to a rail is a pin the circuit drives itself; one without signal
     // entries is alone in its group anyway, so only the others are source pins.
-    sourcePins_.assign(nodeCount, 0);
+    pinKinds_.assign(nodeCount, 0);
     hasSourcePins_ = false;
+    hasPins_ = false;
+    pinValues_.clear();
+    pinValues_.reserve(c.inputs.size());
     for (const std::uint32_t n : c.inputs) {
         if (n <= SupplyNode || n >= nodeCount) continue;
         bool toRail = false;
@@ -367,8 +423,9 @@ void Simulation::rewire() {
             toRail = toRail || other <= SupplyNode;
             toSignal = toSignal || (other > SupplyNode && other != InvalidIndex);
         }
-        sourcePins_[n] = !toRail && toSignal ? 1 : 0;
-        hasSourcePins_ = hasSourcePins_ || sourcePins_[n];
+        pinKinds_[n] = !toRail && toSignal ? SourcePin : MemberPin;
+        hasSourcePins_ = hasSourcePins_ || pinKinds_[n] == SourcePin;
+        hasPins_ = true;
     }
 
     // Reused, so that copying again after a cold reset allocates nothing.
@@ -381,6 +438,7 @@ void Simulation::rewire() {
         const Node& node = c.nodes[n];
         NodeLinks links{};
         links.field[ChannelsAt] = checkedCount(channels_.size(), "channel entries");
+        links.field[Pin] = pinKinds_[n] == MemberPin ? 1 : 0;
         // A rail is never walked from, so its own entries are not needed.
         for (std::uint32_t ti : n > SupplyNode ? node.channels : std::vector<std::uint32_t>{}) {
             const Transistor& t = c.transistors[checkTransistor(ti)];
@@ -476,7 +534,7 @@ void Simulation::addSwitchedEnds(const Node& node, std::size_t from) {
     lists_.resize(from);
     for (const std::uint32_t d : risers_) {
         lists_.push_back(d);
-        if (!sourcePins_[d]) continue;
+        if (pinKinds_[d] != SourcePin) continue;
         for (const std::uint32_t ti : node.gates) {
             const Transistor& t = c.transistors[ti];
             if (t.c1 == d && t.c2 > SupplyNode && t.c2 < nodeCount && t.c2 != d) lists_.push_back(t.c2);
@@ -547,11 +605,7 @@ void Simulation::recomputeNode(std::uint32_t node) {
     computeGroup(node);
     const bool v = groupValue();
     const Passes passes(*this);
-    const auto enqueue = [this, &passes](std::uint32_t n) {
-        if (queued[n] || passes.sourceRank(n) != 0) return; // nothing in the circuit changes a source
-        queued[n] = 1;
-        next.push_back(n);
-    };
+    const auto enqueue = [&passes](std::uint32_t n) { passes.queueNext(n); };
     const std::uint32_t source = group.size() == 1 ? group[0] : InvalidIndex;
     if (const int rank = source == InvalidIndex ? 0 : passes.sourceRank(source)) {
         // As a pass does; the groups around the source are walked with the settle's scratch.
@@ -559,6 +613,13 @@ void Simulation::recomputeNode(std::uint32_t node) {
         return;
     }
     for (std::uint32_t m : group) passes.apply(m, v, enqueue);
+}
+
+void Simulation::takeDrives(const std::vector<std::uint32_t>& nodes) {
+    for (const std::uint32_t n : nodes) checkNode(n);
+    prepare();
+    const Passes passes(*this);
+    passes.takeDrives<true>(nodes.data(), nodes.size(), [&passes](std::uint32_t n) { passes.queueNext(n); });
 }
 
 bool Simulation::groupValue() const {
@@ -611,6 +672,7 @@ void Simulation::runPasses(std::uint32_t* queue, std::uint32_t* following, std::
             queuedFor = stamp;
             following[followingCount++] = n;
         };
+        if (pass == 0 && hasPins_) passes.template takeDrives<Sources>(queue, count, enqueue);
         for (std::size_t i = 0; i < count; ++i) {
             // The records of the nodes a few places ahead are fetched while this one is worked on.
             __builtin_prefetch(&nodes[queue[i + LookAhead]]);
