@@ -41,32 +41,39 @@ constexpr unsigned HighRanks = (1u << static_cast<int>(GroupLevel::WasHigh)) | (
                                (1u << DrivenHighRank) | (1u << SupplyRank);
 
 // The rank a member gives its group, indexed by bit 0 pulled down, bit 1 pulled up, bit 2 high,
-// bit 3 conducting to ground, bit 4 conducting to the supply.
-constexpr std::array<std::int8_t, 32> MemberRank = [] {
-    std::array<std::int8_t, 32> rank{};
-    for (unsigned i = 0; i < 32; ++i)
-        rank[i] = static_cast<std::int8_t>((i & 8)    ? GroundRank
-                                           : (i & 16) ? SupplyRank
-                                           : (i & 1)  ? PulledDownRank
-                                           : (i & 2)  ? PulledUpRank
-                                                      : static_cast<int>((i >> 2) & 1));
+// bit 3 driven pin (driven, and an input that joins its group), bit 4 conducting to ground, bit 5
+// conducting to the supply.
+constexpr std::array<std::int8_t, 64> MemberRank = [] {
+    std::array<std::int8_t, 64> rank{};
+    for (unsigned i = 0; i < 64; ++i)
+        rank[i] = static_cast<std::int8_t>((i & 16)         ? GroundRank
+                                           : (i & 32)       ? SupplyRank
+                                           : (i & 9) == 9   ? DrivenLowRank
+                                           : (i & 10) == 10 ? DrivenHighRank
+                                           : (i & 1)        ? PulledDownRank
+                                           : (i & 2)        ? PulledUpRank
+                                                            : static_cast<int>((i >> 2) & 1));
     return rank;
 }();
 
-// A node's pulldown, pullup and value, read as one word: they are consecutive bytes, so on a
-// little-endian machine they are its bits 0, 8 and 16, which the product gathers into bits 24-26.
+// A node's pulldown, pullup, value and driven, read as one word: they are consecutive bytes (driven
+// the lowest bit of the fourth, where GCC and Clang put the first bit-field after them), so on a
+// little-endian machine they are its bits 0, 8, 16 and 24, which the product gathers into bits
+// 24-27 without carries.
 static_assert(offsetof(Node, pullup) == offsetof(Node, pulldown) + 1 &&
                   offsetof(Node, value) == offsetof(Node, pulldown) + 2 &&
                   offsetof(Node, pulldown) + 4 <= sizeof(Node) && sizeof(bool) == 1,
-              "a node's pulls and value are read as one word");
+              "a node's pulls, value and drive are read as one word");
 unsigned ownBits(const Node& node) {
+#if defined(__GNUC__)
     if constexpr (std::endian::native == std::endian::little) {
         std::uint32_t word;
         std::memcpy(&word, reinterpret_cast<const unsigned char*>(&node) + offsetof(Node, pulldown), 4);
-        return ((word & 0x010101u) * 0x01020400u) >> 24;
-    } else {
-        return unsigned{node.pulldown} | unsigned{node.pullup} << 1 | unsigned{node.value} << 2;
+        return ((word & 0x01010101u) * 0x01020408u) >> 24;
     }
+#endif
+    return unsigned{node.pulldown} | unsigned{node.pullup} << 1 | unsigned{node.value} << 2 |
+           unsigned{node.driven} << 3;
 }
 
 bool rankValue(int rank) {
@@ -136,13 +143,11 @@ public:
     // The rank a member gives its group: its conducting rails, else its pulls, else its value.
     // Looked up rather than tested in turn: which of these hold varies from node to node without a
     // pattern, so a chain of branches would mostly be guessed wrong.
+    // Only an input that joins its group ranks by its drive (the mask keeps the driven bit).
     int rankOf(std::uint32_t n) const {
         const std::uint32_t* const l = links + n * FieldCount;
-        const int rank =
-            MemberRank[ownBits(nodes[n]) | unsigned{l[GroundOn] != 0} << 3 | unsigned{l[SupplyOn] != 0} << 4];
-        // A driven pin outranks its pulls, not a rail. Pins are few, so the branch is rarely taken.
-        if (__builtin_expect(l[Pin] != 0, 0)) return std::max(rank, driveRank(nodes[n]));
-        return rank;
+        return MemberRank[(ownBits(nodes[n]) & l[OwnBits]) | unsigned{l[GroundOn] != 0} << 4 |
+                          unsigned{l[SupplyOn] != 0} << 5];
     }
 
     // The rank of a source (DrivenLow or DrivenHigh), or 0 for any other node: a source pin is a
@@ -152,27 +157,51 @@ public:
         return driveRank(nodes[n]);
     }
 
-    // Before the first walk of a settle, every driven input among the `count` queued nodes takes its
-    // value and switches its transistors. A source's value is its drive; any other input's is that of
-    // its group once the sources have switched, and all of those are found before any is given, so
-    // that none is found through another's old gates: the order of the queue does not matter.
-    template <bool Sources, class Enqueue>
-    void takeDrives(const std::uint32_t* queue, std::size_t count, Enqueue enqueue) const {
-        std::vector<std::uint32_t>& pins = sim.pinValues_;
+    // Before the first walk of a settle, every driven input for which queued(n) holds takes its value
+    // and switches its transistors. A source's value is its drive; any other input's is that of its
+    // group once the sources have switched, and all of those are found before any is given, so that
+    // none is found through another's old gates: the order of the inputs does not matter. In two
+    // steps, as the settle needs them: gatherDrives before the queue's marks are cleared, takeDrives
+    // once the first pass can take what they queue. Between them drivenPins_ holds, with Sources,
+    // the driven inputs, else already the pins that change, each as its number times 2 plus its
+    // new value. Without sources, a pin alone in its group is then settled for the first pass too,
+    // which need not recompute it: gatherDrives hands it to `settled`.
+    template <bool Sources, class Queued, class Settled>
+    void gatherDrives(Queued queued, Settled settled) const {
+        std::vector<std::uint32_t>& pins = sim.drivenPins_;
         pins.clear();
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t n = queue[i];
-            const std::uint8_t kind = pinKinds[n];
-            if (__builtin_expect(kind == 0, 1)) continue;
-            const int rank = driveRank(nodes[n]);
-            if (rank == 0) continue;
-            if (kind == SourcePin)
-                apply(n, knownRankValue(rank), enqueue);
-            else
+        for (const std::uint32_t n : sim.pins_) {
+            if (!queued(n) || !nodes[n].driven) continue;
+            if constexpr (Sources) {
                 pins.push_back(n);
+                continue;
+            }
+            bool v;
+            if (links[n * FieldCount + SignalOn] == 0) {
+                v = knownRankValue(rankOf(n));
+                settled(n);
+            } else {
+                v = valueOfGroup<false>(n);
+            }
+            if (v != nodes[n].value) pins.push_back(n * 2 + (v ? 1u : 0u));
         }
-        for (std::uint32_t& pin : pins) pin = pin * 2 + (valueOfGroup<Sources>(pin) ? 1u : 0u);
+    }
+    template <bool Sources, class Enqueue>
+    void takeDrives(Enqueue enqueue) const {
+        std::vector<std::uint32_t>& pins = sim.drivenPins_;
+        if constexpr (Sources) {
+            for (const std::uint32_t n : pins)
+                if (const int rank = sourceRank(n)) apply(n, knownRankValue(rank), enqueue);
+            std::size_t changing = 0;
+            for (const std::uint32_t n : pins) {
+                if (pinKinds[n] == SourcePin) continue;
+                if (const bool v = valueOfGroup<true>(n); v != nodes[n].value)
+                    pins[changing++] = n * 2 + (v ? 1u : 0u);
+            }
+            pins.resize(changing);
+        }
         for (const std::uint32_t pin : pins) apply(pin >> 1, (pin & 1u) != 0, enqueue);
+        pins.clear();
     }
 
     // The value of the group of signal node n, which is not a source, as it stands; nothing changes.
@@ -411,11 +440,10 @@ void Simulation::rewire() {
     // entries is alone in its group anyway, so only the others are source pins.
     pinKinds_.assign(nodeCount, 0);
     hasSourcePins_ = false;
-    hasPins_ = false;
-    pinValues_.clear();
-    pinValues_.reserve(c.inputs.size());
+    pins_.clear();
+    drivenPins_.clear();
     for (const std::uint32_t n : c.inputs) {
-        if (n <= SupplyNode || n >= nodeCount) continue;
+        if (n <= SupplyNode || n >= nodeCount || pinKinds_[n] != 0) continue;
         bool toRail = false;
         bool toSignal = false;
         for (std::uint32_t ti : c.nodes[n].channels) {
@@ -425,8 +453,9 @@ void Simulation::rewire() {
         }
         pinKinds_[n] = !toRail && toSignal ? SourcePin : MemberPin;
         hasSourcePins_ = hasSourcePins_ || pinKinds_[n] == SourcePin;
-        hasPins_ = true;
+        pins_.push_back(n);
     }
+    drivenPins_.reserve(pins_.size());
 
     // Reused, so that copying again after a cold reset allocates nothing.
     links_.clear();
@@ -438,7 +467,7 @@ void Simulation::rewire() {
         const Node& node = c.nodes[n];
         NodeLinks links{};
         links.field[ChannelsAt] = checkedCount(channels_.size(), "channel entries");
-        links.field[Pin] = pinKinds_[n] == MemberPin ? 1 : 0;
+        links.field[OwnBits] = pinKinds_[n] == MemberPin ? 0b1111 : 0b0111;
         // A rail is never walked from, so its own entries are not needed.
         for (std::uint32_t ti : n > SupplyNode ? node.channels : std::vector<std::uint32_t>{}) {
             const Transistor& t = c.transistors[checkTransistor(ti)];
@@ -615,11 +644,25 @@ void Simulation::recomputeNode(std::uint32_t node) {
     for (std::uint32_t m : group) passes.apply(m, v, enqueue);
 }
 
-void Simulation::takeDrives(const std::vector<std::uint32_t>& nodes) {
+void Simulation::takeDrives(std::vector<std::uint32_t>& nodes) {
     for (const std::uint32_t n : nodes) checkNode(n);
     prepare();
+    // The nodes are marked with the marks of the groups around a source, which nothing here uses
+    // (the walks below take marks of their own).
+    const std::uint32_t listed =
+        nextStamp(reachStamp_, [&] { std::fill(reachMarks_.begin(), reachMarks_.end(), 0); });
+    for (const std::uint32_t n : nodes) reachMarks_[n] = listed;
     const Passes passes(*this);
-    passes.takeDrives<true>(nodes.data(), nodes.size(), [&passes](std::uint32_t n) { passes.queueNext(n); });
+    const auto isListed = [&](std::uint32_t n) { return reachMarks_[n] == listed; };
+    const auto queue = [&passes](std::uint32_t n) { passes.queueNext(n); };
+    if (hasSourcePins_) {
+        passes.gatherDrives<true>(isListed, [](std::uint32_t) {});
+        passes.takeDrives<true>(queue);
+        return;
+    }
+    passes.gatherDrives<false>(isListed, [&](std::uint32_t n) { reachMarks_[n] = 0; });
+    std::erase_if(nodes, [&](std::uint32_t n) { return reachMarks_[n] != listed; });
+    passes.takeDrives<false>(queue);
 }
 
 bool Simulation::groupValue() const {
@@ -639,10 +682,33 @@ void Simulation::settle() {
         throw std::out_of_range(std::to_string(count) + " queued nodes, more than the circuit's " +
                                 std::to_string(nodeCount));
     for (std::uint32_t n : next) checkNode(n);
-    for (std::size_t i = 0; i < count; ++i) {
-        queue[i] = next[i];
-        queued[next[i]] = 0;
+    // The first pass's driven inputs, while their queue marks still tell them; those settled already
+    // are marked to be left out of the pass.
+    constexpr std::uint8_t Settled = 2;
+    bool settled = false;
+    if (!pins_.empty()) {
+        const Passes passes(*this);
+        const auto isQueued = [this](std::uint32_t n) { return queued[n] != 0; };
+        if (hasSourcePins_) {
+            passes.gatherDrives<true>(isQueued, [](std::uint32_t) {});
+        } else {
+            passes.gatherDrives<false>(isQueued, [&](std::uint32_t n) {
+                queued[n] = Settled;
+                settled = true;
+            });
+        }
     }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t n = next[i];
+        queue[kept] = n;
+        kept += !settled || queued[n] != Settled;
+        queued[n] = 0;
+    }
+    // The first pass takes the drives before its first walk: it must run, if only over a rail,
+    // which it passes by.
+    if (kept == 0 && !drivenPins_.empty()) queue[kept++] = GroundNode;
+    count = kept;
     next.clear();
     current.clear();
     if (hasSourcePins_)
@@ -672,7 +738,7 @@ void Simulation::runPasses(std::uint32_t* queue, std::uint32_t* following, std::
             queuedFor = stamp;
             following[followingCount++] = n;
         };
-        if (pass == 0 && hasPins_) passes.template takeDrives<Sources>(queue, count, enqueue);
+        if (pass == 0 && !drivenPins_.empty()) passes.template takeDrives<Sources>(enqueue);
         for (std::size_t i = 0; i < count; ++i) {
             // The records of the nodes a few places ahead are fetched while this one is worked on.
             __builtin_prefetch(&nodes[queue[i + LookAhead]]);

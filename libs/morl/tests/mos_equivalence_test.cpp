@@ -116,22 +116,30 @@ private:
     }
 
     // Before any group of the first pass is walked, the driven inputs among its nodes take their
-    // values: the sources their drives, then the other inputs their groups' values, all of which
-    // are found before any is given.
+    // values, in input order: the sources their drives, then the other inputs their groups' values,
+    // all of which are found before any is given.
     void takeDrives() {
         std::vector<std::uint32_t> pins;
-        for (std::uint32_t n : current_) {
-            const GroupLevel driven = drivenLevel(n);
-            if (driven == GroupLevel::Nothing) continue;
-            if (sourcePin(n))
+        for (std::size_t i = 0; i < c_.inputs.size(); ++i) {
+            const std::uint32_t n = c_.inputs[i];
+            const bool listedBefore =
+                std::find(c_.inputs.begin(), c_.inputs.begin() + i, n) != c_.inputs.begin() + i;
+            if (listedBefore || std::find(current_.begin(), current_.end(), n) == current_.end()) continue;
+            if (!c_.nodes[n].driven) continue;
+            if (const GroupLevel driven = sourceLevel(n); driven != GroupLevel::Nothing)
                 setValue(n, driven == GroupLevel::DrivenHigh);
-            else
+            else if (!sourcePin(n))
                 pins.push_back(n);
         }
+        // Without sources, a pin alone in its group needs no recomputation in the first pass.
+        const bool sources =
+            std::any_of(c_.inputs.begin(), c_.inputs.end(), [&](std::uint32_t n) { return sourcePin(n); });
         std::vector<bool> values;
         for (std::uint32_t n : pins) {
             collectGroup(n);
             values.push_back(highLevel());
+            if (!sources && group_.size() == 1)
+                current_.erase(std::find(current_.begin(), current_.end(), n));
         }
         for (std::size_t k = 0; k < pins.size(); ++k) setValue(pins[k], values[k]);
     }

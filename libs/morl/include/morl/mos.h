@@ -194,9 +194,10 @@ public:
     void rewire();
     // What settle does before its first pass, for tools that step through the passes themselves:
     // every driven input among `nodes` (the first pass's nodes) takes its value and switches its
-    // transistors, and the dependents of those that change are queued for the next pass as
-    // recomputeNode queues them. std::out_of_range for a node number outside the circuit.
-    void takeDrives(const std::vector<std::uint32_t>& nodes);
+    // transistors, the dependents of those that change are queued for the next pass as
+    // recomputeNode queues them, and the inputs whose recomputation that was are taken out of
+    // `nodes`. std::out_of_range for a node number outside the circuit.
+    void takeDrives(std::vector<std::uint32_t>& nodes);
 
     // The steps of a pass, public for tools and tests; they work on `group`, `inGroup` and `level`.
     // Each throws std::out_of_range for a node number outside the circuit.
@@ -223,8 +224,9 @@ private:
     // A node's hot record, 32 bytes and aligned so that none straddles two cache lines: where its
     // signal channel entries start in `channels_` (they end where the next node's start); how many
     // of its channel entries conduct now, to a signal node, to the ground rail and to the supply
-    // rail; 1 for an input that is not a source pin (a member of its group that ranks by its drive
-    // while driven), else 0; then where its gates, dependent (fall) and left_dependent (rise) lists
+    // rail; which of the node's own bits rank it (pulled down, up, high, driven: the drive only for
+    // an input that is not a source pin, a member of its group); then where its gates, dependent
+    // (fall) and left_dependent (rise) lists
     // start in `lists_` (the rise list ends where the next node's gates start; after each
     // left_dependent entry that is a source pin it names the c2 of every transistor the node gates
     // with that pin as c1). A node none of whose signal entries conducts is a group of its own,
@@ -235,7 +237,7 @@ private:
         SignalOn = 1,
         GroundOn = 2,
         SupplyOn = 3,
-        Pin = 4,
+        OwnBits = 4,
         Gates = 5,
         Fall = 6,
         Rise = 7,
@@ -286,9 +288,10 @@ private:
     // anything (an unconnected end, both ends on the node itself) are left out; entries to a rail
     // are only counted in `links_`.
     std::vector<std::uint32_t> channels_;
-    std::vector<std::uint32_t> lists_;     // every node's gates, dependent and rise lists
-    std::vector<std::uint32_t> risers_;    // rewire's scratch
-    std::vector<std::uint32_t> pinValues_; // takeDrives' scratch: a pin's number times 2, plus its value
+    std::vector<std::uint32_t> lists_;      // every node's gates, dependent and rise lists
+    std::vector<std::uint32_t> risers_;     // rewire's scratch
+    std::vector<std::uint32_t> pins_;       // every input that is a signal node, once, in input order
+    std::vector<std::uint32_t> drivenPins_; // what Passes::gatherDrives leaves for takeDrives
     // Per node: SourcePin for an input with signal channels and none to a rail, a source while
     // driven; MemberPin for any other input, a member of its group; 0 for every other node. Apart
     // from the records, so that the check of every queued node reads a byte the cache holds.
@@ -301,7 +304,6 @@ private:
     std::vector<Ending> extraEndings_;
     bool pairsSymmetric_ = false;     // every transistor's signal entries are its two ends, each once
     bool hasSourcePins_ = false;      // some node is a source pin
-    bool hasPins_ = false;            // some input is a signal node
     std::size_t inputCount_ = 0;      // the circuit's input count when the copy was taken
     std::uint64_t changeStamp_ = 0;   // the circuit's stamp when the copy was taken
     std::size_t transistorCount_ = 0; // and its transistor count
