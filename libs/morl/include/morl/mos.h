@@ -226,12 +226,11 @@ private:
     // of its channel entries conduct now, to a signal node, to the ground rail and to the supply
     // rail; which of the node's own bits rank it (pulled down, up, high, driven: the drive only for
     // an input that is not a source pin, a member of its group); then where its gates, dependent
-    // (fall) and left_dependent (rise) lists
-    // start in `lists_` (the rise list ends where the next node's gates start; after each
-    // left_dependent entry that is a source pin it names the c2 of every transistor the node gates
-    // with that pin as c1). A node none of whose signal entries conducts is a group of its own,
-    // found without reading them; a node that changes finds its lists in the record already read
-    // for its group.
+    // (fall) and left_dependent (rise) lists start in `lists_` (the rise list ends where the next
+    // node's gates start; after each left_dependent entry that is a source pin it names the c2 of
+    // every transistor the node gates with that pin as c1). A node none of whose signal entries
+    // conducts is a group of its own, found without reading them; a node that changes finds its
+    // lists in the record already read for its group.
     enum Field : std::uint32_t {
         ChannelsAt = 0,
         SignalOn = 1,
