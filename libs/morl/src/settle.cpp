@@ -682,10 +682,11 @@ void Simulation::settle() {
         throw std::out_of_range(std::to_string(count) + " queued nodes, more than the circuit's " +
                                 std::to_string(nodeCount));
     for (std::uint32_t n : next) checkNode(n);
-    // The first pass's driven inputs, while their queue marks still tell them; those settled already
-    // are marked to be left out of the pass.
+    // The first pass's driven inputs, while their queue marks still tell them. Those settled already
+    // are left out of the pass, which still runs (if only over a rail, which it passes by) and takes
+    // the drives before its first walk.
     constexpr std::uint8_t Settled = 2;
-    bool settled = false;
+    std::size_t settledCount = 0;
     if (!pins_.empty()) {
         const Passes passes(*this);
         const auto isQueued = [this](std::uint32_t n) { return queued[n] != 0; };
@@ -694,21 +695,26 @@ void Simulation::settle() {
         } else {
             passes.gatherDrives<false>(isQueued, [&](std::uint32_t n) {
                 queued[n] = Settled;
-                settled = true;
+                ++settledCount;
             });
         }
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t n = next[i];
-        queue[kept] = n;
-        kept += !settled || queued[n] != Settled;
-        queued[n] = 0;
+    if (settledCount == 0) {
+        for (std::size_t i = 0; i < count; ++i) {
+            queue[i] = next[i];
+            queued[next[i]] = 0;
+        }
+    } else {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t n = next[i];
+            queue[kept] = n;
+            kept += queued[n] != Settled;
+            queued[n] = 0;
+        }
+        if (kept == 0) queue[kept++] = GroundNode;
+        count = kept;
     }
-    // The first pass takes the drives before its first walk: it must run, if only over a rail,
-    // which it passes by.
-    if (kept == 0 && !drivenPins_.empty()) queue[kept++] = GroundNode;
-    count = kept;
     next.clear();
     current.clear();
     if (hasSourcePins_)
