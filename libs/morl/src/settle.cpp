@@ -41,8 +41,8 @@ constexpr unsigned HighRanks = (1u << static_cast<int>(GroupLevel::WasHigh)) | (
                                (1u << DrivenHighRank) | (1u << SupplyRank);
 
 // The rank a member gives its group, indexed by bit 0 pulled down, bit 1 pulled up, bit 2 high,
-// bit 3 driven pin (driven, and an input that joins its group), bit 4 conducting to ground, bit 5
-// conducting to the supply.
+// bit 3 driven (only an input is: see Node::hold; a source never joins a group), bit 4 conducting to
+// ground, bit 5 conducting to the supply.
 constexpr std::array<std::int8_t, 64> MemberRank = [] {
     std::array<std::int8_t, 64> rank{};
     for (unsigned i = 0; i < 64; ++i)
@@ -143,10 +143,9 @@ public:
     // The rank a member gives its group: its conducting rails, else its pulls, else its value.
     // Looked up rather than tested in turn: which of these hold varies from node to node without a
     // pattern, so a chain of branches would mostly be guessed wrong.
-    // Only an input that joins its group ranks by its drive (the mask keeps the driven bit).
     int rankOf(std::uint32_t n) const {
         const std::uint32_t* const l = links + n * FieldCount;
-        return MemberRank[(ownBits(nodes[n]) & l[OwnBits]) | unsigned{l[GroundOn] != 0} << 4 |
+        return MemberRank[ownBits(nodes[n]) | unsigned{l[GroundOn] != 0} << 4 |
                           unsigned{l[SupplyOn] != 0} << 5];
     }
 
@@ -157,31 +156,42 @@ public:
         return driveRank(nodes[n]);
     }
 
-    // Before the first walk of a settle, every driven input for which queued(n) holds takes its value
-    // and switches its transistors. A source's value is its drive; any other input's is that of its
+    // Before the first walk of a settle, every driven input queued for it takes its value and
+    // switches its transistors. A source's value is its drive; any other input's is that of its
     // group once the sources have switched, and all of those are found before any is given, so that
     // none is found through another's old gates: the order of the inputs does not matter. In two
-    // steps, as the settle needs them: gatherDrives before the queue's marks are cleared, takeDrives
-    // once the first pass can take what they queue. Between them drivenPins_ holds, with Sources,
-    // the driven inputs, else already the pins that change, each as its number times 2 plus its
-    // new value. Without sources, a pin alone in its group is then settled for the first pass too,
-    // which need not recompute it: gatherDrives hands it to `settled`.
-    template <bool Sources, class Queued, class Settled>
-    void gatherDrives(Queued queued, Settled settled) const {
+    // steps, as the settle needs them: a gather while the queue is read, takeDrives once the first
+    // pass can take what they queue. Between them drivenPins_ holds, with sources, the driven
+    // inputs, else already the pins that change, each as its number times 2 plus its new value.
+    //
+    // With sources: the driven inputs for which queued(n) holds, in input order.
+    template <class Queued>
+    void gatherSourceDrives(Queued queued) const {
         std::vector<std::uint32_t>& pins = sim.drivenPins_;
         pins.clear();
-        for (const std::uint32_t n : sim.pins_) {
-            if (!queued(n) || !nodes[n].driven) continue;
-            if constexpr (Sources) {
-                pins.push_back(n);
+        for (const std::uint32_t n : sim.pins_)
+            if (queued(n) && nodes[n].driven) pins.push_back(n);
+    }
+    // Without sources, as the queue `from` is read (each node's queue mark cleared): every node but
+    // a driven pin alone in its group goes to keep(n); such a pin is settled by its drive already,
+    // and the first pass need not recompute it. Queue order, as the pass would have taken them.
+    template <class Keep>
+    void gatherPinDrives(const std::uint32_t* from, std::size_t count, Keep keep) const {
+        std::vector<std::uint32_t>& pins = sim.drivenPins_;
+        pins.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t n = from[i];
+            sim.queued[n] = 0;
+            if (pinKinds[n] == 0 || !nodes[n].driven) {
+                keep(n);
                 continue;
             }
             bool v;
             if (links[n * FieldCount + SignalOn] == 0) {
                 v = knownRankValue(rankOf(n));
-                settled(n);
             } else {
                 v = valueOfGroup<false>(n);
+                keep(n);
             }
             if (v != nodes[n].value) pins.push_back(n * 2 + (v ? 1u : 0u));
         }
@@ -467,7 +477,6 @@ void Simulation::rewire() {
         const Node& node = c.nodes[n];
         NodeLinks links{};
         links.field[ChannelsAt] = checkedCount(channels_.size(), "channel entries");
-        links.field[OwnBits] = pinKinds_[n] == MemberPin ? 0b1111 : 0b0111;
         // A rail is never walked from, so its own entries are not needed.
         for (std::uint32_t ti : n > SupplyNode ? node.channels : std::vector<std::uint32_t>{}) {
             const Transistor& t = c.transistors[checkTransistor(ti)];
@@ -656,12 +665,13 @@ void Simulation::takeDrives(std::vector<std::uint32_t>& nodes) {
     const auto isListed = [&](std::uint32_t n) { return reachMarks_[n] == listed; };
     const auto queue = [&passes](std::uint32_t n) { passes.queueNext(n); };
     if (hasSourcePins_) {
-        passes.gatherDrives<true>(isListed, [](std::uint32_t) {});
+        passes.gatherSourceDrives(isListed);
         passes.takeDrives<true>(queue);
         return;
     }
-    passes.gatherDrives<false>(isListed, [&](std::uint32_t n) { reachMarks_[n] = 0; });
-    std::erase_if(nodes, [&](std::uint32_t n) { return reachMarks_[n] != listed; });
+    std::size_t kept = 0;
+    passes.gatherPinDrives(nodes.data(), nodes.size(), [&](std::uint32_t n) { nodes[kept++] = n; });
+    nodes.resize(kept);
     passes.takeDrives<false>(queue);
 }
 
@@ -682,38 +692,21 @@ void Simulation::settle() {
         throw std::out_of_range(std::to_string(count) + " queued nodes, more than the circuit's " +
                                 std::to_string(nodeCount));
     for (std::uint32_t n : next) checkNode(n);
-    // The first pass's driven inputs, while their queue marks still tell them. Those settled already
-    // are left out of the pass, which still runs (if only over a rail, which it passes by) and takes
-    // the drives before its first walk.
-    constexpr std::uint8_t Settled = 2;
-    std::size_t settledCount = 0;
-    if (!pins_.empty()) {
-        const Passes passes(*this);
-        const auto isQueued = [this](std::uint32_t n) { return queued[n] != 0; };
-        if (hasSourcePins_) {
-            passes.gatherDrives<true>(isQueued, [](std::uint32_t) {});
-        } else {
-            passes.gatherDrives<false>(isQueued, [&](std::uint32_t n) {
-                queued[n] = Settled;
-                ++settledCount;
-            });
-        }
-    }
-    if (settledCount == 0) {
+    // The first pass's driven inputs take their values before its first walk (runPasses); they are
+    // gathered here, while the queue is read.
+    const Passes passes(*this);
+    if (!hasSourcePins_ && !pins_.empty()) {
+        std::size_t kept = 0;
+        passes.gatherPinDrives(next.data(), count, [&](std::uint32_t n) { queue[kept++] = n; });
+        // The pass still runs to take the drives, if only over a rail, which it passes by.
+        if (kept == 0) queue[kept++] = GroundNode;
+        count = kept;
+    } else {
+        if (hasSourcePins_) passes.gatherSourceDrives([this](std::uint32_t n) { return queued[n] != 0; });
         for (std::size_t i = 0; i < count; ++i) {
             queue[i] = next[i];
             queued[next[i]] = 0;
         }
-    } else {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t n = next[i];
-            queue[kept] = n;
-            kept += queued[n] != Settled;
-            queued[n] = 0;
-        }
-        if (kept == 0) queue[kept++] = GroundNode;
-        count = kept;
     }
     next.clear();
     current.clear();

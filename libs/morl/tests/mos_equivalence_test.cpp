@@ -242,7 +242,13 @@ public:
     std::uint32_t inputsCount() const override { return static_cast<std::uint32_t>(c_.inputs.size()); }
     std::uint32_t outputsCount() const override { return static_cast<std::uint32_t>(c_.outputs.size()); }
     bool read(std::uint32_t node) const override { return node != InvalidIndex && c_.nodes.at(node).value; }
-    void write(std::uint32_t node, bool value) override { c_.nodes.at(node).drive(value); }
+    void write(std::uint32_t node, bool value) override {
+        morl::mos::Node& n = c_.nodes.at(node);
+        if (std::find(c_.inputs.begin(), c_.inputs.end(), node) != c_.inputs.end())
+            n.drive(value);
+        else
+            n.hold(value);
+    }
     void clear(std::uint32_t node) override { c_.nodes.at(node).release(); }
     void writeInput(std::uint32_t input, bool value) override { write(c_.inputs.at(input), value); }
     void clearInput(std::uint32_t input) override { clear(c_.inputs.at(input)); }

@@ -35,34 +35,51 @@ struct Node {
     bool pulldown = false;              // weak pulls: the node's own, or its drive while `driven`
     bool pullup = false;
     bool value = false; // settled logic value, true = high
-    // Set while the node is driven from outside (drive below: a proxy write, a truth table's row).
+    // Set while an input is driven from outside (drive below: a proxy write, a truth table's row).
     // The pulls then hold the drive, and the two own-pull flags the pulls the circuit gave the node
     // itself (a netlist pull, a pull resistor), which release puts back. Pulls written on the record
     // while the node is not driven are its own. Bit-fields, so that the record keeps its size.
     bool driven : 1 = false;
     bool ownPulldown : 1 = false;
     bool ownPullup : 1 = false;
+    // Set while a node that is not an input is written from outside (hold below): its pulls hold the
+    // write with the strength of pulls, as before, and only `driven` ranks a node above them.
+    bool held : 1 = false;
     std::vector<std::uint32_t> gates;          // transistors gated by this node
     std::vector<std::uint32_t> channels;       // transistors with a channel end here (twice if both)
     std::vector<std::uint32_t> dependent;      // nodes to recompute when this node falls
     std::vector<std::uint32_t> left_dependent; // nodes to recompute when this node rises
 
-    // Drives the node: pulled up for high, down for low; the first drive keeps its own pulls aside.
+    // Drives an input: pulled up for high, down for low; the first drive keeps its own pulls aside.
     void drive(bool high) {
-        if (!driven) {
-            ownPulldown = pulldown;
-            ownPullup = pullup;
-            driven = true;
-        }
+        keepOwnPulls();
+        driven = true;
         pullup = high;
         pulldown = !high;
     }
-    // Ends a drive: the node takes its own pulls again. Nothing for a node that is not driven.
+    // The same for a node that is not an input, which keeps the strength of a pull.
+    void hold(bool high) {
+        keepOwnPulls();
+        held = true;
+        pullup = high;
+        pulldown = !high;
+    }
+    // Ends a drive or a hold: the node takes its own pulls again. Nothing for a node that is
+    // neither driven nor held.
     void release() {
-        if (!driven) return;
+        if (!driven && !held) return;
         pulldown = ownPulldown;
         pullup = ownPullup;
         driven = false;
+        held = false;
+    }
+
+private:
+    // The first drive or hold keeps the node's own pulls aside.
+    void keepOwnPulls() {
+        if (driven || held) return;
+        ownPulldown = pulldown;
+        ownPullup = pullup;
     }
 };
 
@@ -141,7 +158,8 @@ enum class GroupLevel : std::int32_t {
 // the short cuts that rely on the builder's symmetric lists are then not taken.
 //
 // Driven inputs. An input (a node of the circuit's `inputs`) is driven from outside while its
-// `driven` flag is set (Node::drive; the proxy's writes and the truth table drive through it), and
+// `driven` flag is set (Node::drive; the proxy's writes of inputs and the truth table drive through
+// it; a write elsewhere only holds a node with the strength of a pull, Node::hold), and
 // then ranks DrivenLow or DrivenHigh by its pulls (pulled down, or both pulls, is low). When no
 // transistor joins it to a rail, the circuit cannot drive its pin, so it is a source: it keeps its
 // driven value, does not join any group, and a group that reaches it through a conducting transistor
@@ -236,7 +254,7 @@ private:
         SignalOn = 1,
         GroundOn = 2,
         SupplyOn = 3,
-        OwnBits = 4,
+        Spare = 4,
         Gates = 5,
         Fall = 6,
         Rise = 7,
@@ -290,7 +308,7 @@ private:
     std::vector<std::uint32_t> lists_;      // every node's gates, dependent and rise lists
     std::vector<std::uint32_t> risers_;     // rewire's scratch
     std::vector<std::uint32_t> pins_;       // every input that is a signal node, once, in input order
-    std::vector<std::uint32_t> drivenPins_; // what Passes::gatherDrives leaves for takeDrives
+    std::vector<std::uint32_t> drivenPins_; // what the gather of drives leaves for takeDrives
     // Per node: SourcePin for an input with signal channels and none to a rail, a source while
     // driven; MemberPin for any other input, a member of its group; 0 for every other node. Apart
     // from the records, so that the check of every queued node reads a byte the cache holds.
