@@ -80,6 +80,7 @@ std::uint64_t countingSettle(Simulation& sim) {
         sim.current.swap(sim.next);
         sim.next.clear();
         for (std::uint32_t n : sim.current) sim.queued[n] = 0;
+        if (pass == 0) sim.takeDrives(sim.current);
         for (std::size_t i = 0; i < sim.current.size(); ++i) {
             const std::uint32_t n = sim.current[i];
             sim.computeGroup(n);

@@ -1,6 +1,8 @@
 // The switch-level proxy, the recording decorator, the recorder and the replay of signals.
 #include "morl/proxy.h"
 
+#include <algorithm>
+
 namespace morl {
 
 namespace mos {
@@ -58,7 +60,13 @@ bool Proxy::read(std::uint32_t node) const {
 
 void Proxy::write(std::uint32_t node, bool value) {
     if (node == InvalidIndex) return;
-    simulation->circuit->nodes.at(node).drive(value);
+    Circuit& c = *simulation->circuit;
+    Node& n = c.nodes.at(node);
+    // Only an input is driven above the pulls; a write elsewhere (a script's) stays a pull.
+    if (std::find(c.inputs.begin(), c.inputs.end(), node) != c.inputs.end())
+        n.drive(value);
+    else
+        n.hold(value);
 }
 
 void Proxy::clear(std::uint32_t node) {

@@ -41,41 +41,55 @@ constexpr unsigned HighRanks = (1u << static_cast<int>(GroupLevel::WasHigh)) | (
                                (1u << DrivenHighRank) | (1u << SupplyRank);
 
 // The rank a member gives its group, indexed by bit 0 pulled down, bit 1 pulled up, bit 2 high,
-// bit 3 conducting to ground, bit 4 conducting to the supply.
-constexpr std::array<std::int8_t, 32> MemberRank = [] {
-    std::array<std::int8_t, 32> rank{};
-    for (unsigned i = 0; i < 32; ++i)
-        rank[i] = static_cast<std::int8_t>((i & 8)    ? GroundRank
-                                           : (i & 16) ? SupplyRank
-                                           : (i & 1)  ? PulledDownRank
-                                           : (i & 2)  ? PulledUpRank
-                                                      : static_cast<int>((i >> 2) & 1));
+// bit 3 driven (only an input is: see Node::hold; a source never joins a group), bit 4 conducting to
+// ground, bit 5 conducting to the supply.
+constexpr std::array<std::int8_t, 64> MemberRank = [] {
+    std::array<std::int8_t, 64> rank{};
+    for (unsigned i = 0; i < 64; ++i)
+        rank[i] = static_cast<std::int8_t>((i & 16)         ? GroundRank
+                                           : (i & 32)       ? SupplyRank
+                                           : (i & 9) == 9   ? DrivenLowRank
+                                           : (i & 10) == 10 ? DrivenHighRank
+                                           : (i & 1)        ? PulledDownRank
+                                           : (i & 2)        ? PulledUpRank
+                                                            : static_cast<int>((i >> 2) & 1));
     return rank;
 }();
 
-// A node's pulldown, pullup and value, read as one word: they are consecutive bytes, so on a
-// little-endian machine they are its bits 0, 8 and 16, which the product gathers into bits 24-26.
+// A node's pulldown, pullup, value and driven, read as one word: they are consecutive bytes (driven
+// the lowest bit of the fourth, where GCC and Clang put the first bit-field after them), so on a
+// little-endian machine they are its bits 0, 8, 16 and 24, which the product gathers into bits
+// 24-27 without carries.
 static_assert(offsetof(Node, pullup) == offsetof(Node, pulldown) + 1 &&
                   offsetof(Node, value) == offsetof(Node, pulldown) + 2 &&
                   offsetof(Node, pulldown) + 4 <= sizeof(Node) && sizeof(bool) == 1,
-              "a node's pulls and value are read as one word");
+              "a node's pulls, value and drive are read as one word");
 unsigned ownBits(const Node& node) {
+#if defined(__GNUC__)
     if constexpr (std::endian::native == std::endian::little) {
         std::uint32_t word;
         std::memcpy(&word, reinterpret_cast<const unsigned char*>(&node) + offsetof(Node, pulldown), 4);
-        return ((word & 0x010101u) * 0x01020400u) >> 24;
-    } else {
-        return unsigned{node.pulldown} | unsigned{node.pullup} << 1 | unsigned{node.value} << 2;
+        return ((word & 0x01010101u) * 0x01020408u) >> 24;
     }
+#endif
+    return unsigned{node.pulldown} | unsigned{node.pullup} << 1 | unsigned{node.value} << 2 |
+           unsigned{node.driven} << 3;
 }
 
 bool rankValue(int rank) {
     return rank >= 0 && rank < 32 && ((HighRanks >> rank) & 1u);
 }
 
-// The same for a rank the passes computed, which is always one of the six.
+// The same for a rank the passes computed, which is always one of the eight.
 bool knownRankValue(int rank) {
     return (HighRanks >> rank) & 1u;
+}
+
+// The rank a drive from outside gives an input: DrivenLow pulled down (or both ways), DrivenHigh
+// pulled up; 0 while it is not driven, or driven without a pull (a script's doing).
+int driveRank(const Node& node) {
+    if (!node.driven) return 0;
+    return node.pulldown ? DrivenLowRank : node.pullup ? DrivenHighRank : 0;
 }
 
 // How many places ahead of the node being recomputed the passes fetch records.
@@ -123,7 +137,7 @@ public:
           links(s.links_.data()->field), channels(s.channels_.data()), lists(s.lists_.data()),
           switches(s.transistorLinks_.data()), states(s.switchStates_.data()),
           extraStart(s.extraStart_.data()), extraEndings(s.extraEndings_.data()), marks(s.walkMarks_.data()),
-          members(s.members_.data()), frames(s.frames_.data()), sourcePins(s.sourcePins_.data()),
+          members(s.members_.data()), frames(s.frames_.data()), pinKinds(s.pinKinds_.data()),
           pairs(s.pairsSymmetric_), sim(s) {}
 
     // The rank a member gives its group: its conducting rails, else its pulls, else its value.
@@ -131,17 +145,87 @@ public:
     // pattern, so a chain of branches would mostly be guessed wrong.
     int rankOf(std::uint32_t n) const {
         const std::uint32_t* const l = links + n * FieldCount;
-        return MemberRank[ownBits(nodes[n]) | unsigned{l[GroundOn] != 0} << 3 |
-                          unsigned{l[SupplyOn] != 0} << 4];
+        return MemberRank[ownBits(nodes[n]) | unsigned{l[GroundOn] != 0} << 4 |
+                          unsigned{l[SupplyOn] != 0} << 5];
     }
 
     // The rank of a source (DrivenLow or DrivenHigh), or 0 for any other node: a source pin is a
     // source only while it is driven.
     int sourceRank(std::uint32_t n) const {
-        if (__builtin_expect(sourcePins[n] == 0, 1)) return 0;
-        const Node& node = nodes[n];
-        const unsigned pulls = ownBits(node) & 3u;
-        return !node.driven || pulls == 0 ? 0 : (pulls & 1u) ? DrivenLowRank : DrivenHighRank;
+        if (__builtin_expect(pinKinds[n] != SourcePin, 1)) return 0;
+        return driveRank(nodes[n]);
+    }
+
+    // Before the first walk of a settle, every driven input queued for it takes its value and
+    // switches its transistors. A source's value is its drive; any other input's is that of its
+    // group once the sources have switched, and all of those are found before any is given, so that
+    // none is found through another's old gates: the order of the inputs does not matter. In two
+    // steps, as the settle needs them: a gather while the queue is read, takeDrives once the first
+    // pass can take what they queue. Between them drivenPins_ holds, with sources, the driven
+    // inputs, else already the pins that change, each as its number times 2 plus its new value.
+    //
+    // With sources: the driven inputs for which queued(n) holds, in input order.
+    template <class Queued>
+    void gatherSourceDrives(Queued queued) const {
+        std::vector<std::uint32_t>& pins = sim.drivenPins_;
+        pins.clear();
+        for (const std::uint32_t n : sim.pins_)
+            if (queued(n) && nodes[n].driven) pins.push_back(n);
+    }
+    // Without sources, as the queue `from` is read (each node's queue mark cleared): every node but
+    // a driven pin alone in its group goes to keep(n); such a pin is settled by its drive already,
+    // and the first pass need not recompute it. Queue order, as the pass would have taken them.
+    template <class Keep>
+    void gatherPinDrives(const std::uint32_t* from, std::size_t count, Keep keep) const {
+        std::vector<std::uint32_t>& pins = sim.drivenPins_;
+        pins.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t n = from[i];
+            sim.queued[n] = 0;
+            if (pinKinds[n] == 0 || !nodes[n].driven) {
+                keep(n);
+                continue;
+            }
+            bool v;
+            if (links[n * FieldCount + SignalOn] == 0) {
+                v = knownRankValue(rankOf(n));
+            } else {
+                v = valueOfGroup<false>(n);
+                keep(n);
+            }
+            if (v != nodes[n].value) pins.push_back(n * 2 + (v ? 1u : 0u));
+        }
+    }
+    template <bool Sources, class Enqueue>
+    void takeDrives(Enqueue enqueue) const {
+        std::vector<std::uint32_t>& pins = sim.drivenPins_;
+        if constexpr (Sources) {
+            for (const std::uint32_t n : pins)
+                if (const int rank = sourceRank(n)) apply(n, knownRankValue(rank), enqueue);
+            std::size_t changing = 0;
+            for (const std::uint32_t n : pins) {
+                if (pinKinds[n] == SourcePin) continue;
+                if (const bool v = valueOfGroup<true>(n); v != nodes[n].value)
+                    pins[changing++] = n * 2 + (v ? 1u : 0u);
+            }
+            pins.resize(changing);
+        }
+        for (const std::uint32_t pin : pins) apply(pin >> 1, (pin & 1u) != 0, enqueue);
+        pins.clear();
+    }
+
+    // The value of the group of signal node n, which is not a source, as it stands; nothing changes.
+    template <bool Sources>
+    bool valueOfGroup(std::uint32_t n) const {
+        if (links[n * FieldCount + SignalOn] == 0) return knownRankValue(rankOf(n));
+        const std::uint32_t stamp =
+            nextStamp(sim.walkStamp_, [&] { std::fill(sim.walkMarks_.begin(), sim.walkMarks_.end(), 0); });
+        marks[n] = stamp;
+        return knownRankValue(walk<Sources>(n, NothingRank, frames, [&](std::uint32_t m) {
+            if (marks[m] == stamp) return false;
+            marks[m] = stamp;
+            return true;
+        }));
     }
 
     // A source recomputed: it takes its driven value, then every group it conducts to that is not
@@ -247,6 +331,14 @@ public:
         }
     }
 
+    // The public steps' queueing: into `next` for the next pass, a source never (nothing in the
+    // circuit changes one).
+    void queueNext(std::uint32_t n) const {
+        if (sim.queued[n] || sourceRank(n) != 0) return;
+        sim.queued[n] = 1;
+        sim.next.push_back(n);
+    }
+
     // Gives a member of a recomputed group the group's value: switches the transistors it gates and
     // queues its dependents through `enqueue` when that changes it.
     template <class Enqueue>
@@ -300,7 +392,7 @@ public:
     std::uint32_t* const marks;
     std::uint32_t* const members;
     WalkFrame* const frames;
-    const std::uint8_t* const sourcePins;
+    const std::uint8_t* const pinKinds;
     const bool pairs;
     Simulation& sim; // for the stamps and the rarely used scratch
 };
@@ -356,10 +448,12 @@ void Simulation::rewire() {
 
     // An input with a channel to a rail is a pin the circuit drives itself; one without signal
     // entries is alone in its group anyway, so only the others are source pins.
-    sourcePins_.assign(nodeCount, 0);
+    pinKinds_.assign(nodeCount, 0);
     hasSourcePins_ = false;
+    pins_.clear();
+    drivenPins_.clear();
     for (const std::uint32_t n : c.inputs) {
-        if (n <= SupplyNode || n >= nodeCount) continue;
+        if (n <= SupplyNode || n >= nodeCount || pinKinds_[n] != 0) continue;
         bool toRail = false;
         bool toSignal = false;
         for (std::uint32_t ti : c.nodes[n].channels) {
@@ -367,9 +461,11 @@ void Simulation::rewire() {
             toRail = toRail || other <= SupplyNode;
             toSignal = toSignal || (other > SupplyNode && other != InvalidIndex);
         }
-        sourcePins_[n] = !toRail && toSignal ? 1 : 0;
-        hasSourcePins_ = hasSourcePins_ || sourcePins_[n];
+        pinKinds_[n] = !toRail && toSignal ? SourcePin : MemberPin;
+        hasSourcePins_ = hasSourcePins_ || pinKinds_[n] == SourcePin;
+        pins_.push_back(n);
     }
+    drivenPins_.reserve(pins_.size());
 
     // Reused, so that copying again after a cold reset allocates nothing.
     links_.clear();
@@ -476,7 +572,7 @@ void Simulation::addSwitchedEnds(const Node& node, std::size_t from) {
     lists_.resize(from);
     for (const std::uint32_t d : risers_) {
         lists_.push_back(d);
-        if (!sourcePins_[d]) continue;
+        if (pinKinds_[d] != SourcePin) continue;
         for (const std::uint32_t ti : node.gates) {
             const Transistor& t = c.transistors[ti];
             if (t.c1 == d && t.c2 > SupplyNode && t.c2 < nodeCount && t.c2 != d) lists_.push_back(t.c2);
@@ -547,11 +643,7 @@ void Simulation::recomputeNode(std::uint32_t node) {
     computeGroup(node);
     const bool v = groupValue();
     const Passes passes(*this);
-    const auto enqueue = [this, &passes](std::uint32_t n) {
-        if (queued[n] || passes.sourceRank(n) != 0) return; // nothing in the circuit changes a source
-        queued[n] = 1;
-        next.push_back(n);
-    };
+    const auto enqueue = [&passes](std::uint32_t n) { passes.queueNext(n); };
     const std::uint32_t source = group.size() == 1 ? group[0] : InvalidIndex;
     if (const int rank = source == InvalidIndex ? 0 : passes.sourceRank(source)) {
         // As a pass does; the groups around the source are walked with the settle's scratch.
@@ -559,6 +651,28 @@ void Simulation::recomputeNode(std::uint32_t node) {
         return;
     }
     for (std::uint32_t m : group) passes.apply(m, v, enqueue);
+}
+
+void Simulation::takeDrives(std::vector<std::uint32_t>& nodes) {
+    for (const std::uint32_t n : nodes) checkNode(n);
+    prepare();
+    // The nodes are marked with the marks of the groups around a source, which nothing here uses
+    // (the walks below take marks of their own).
+    const std::uint32_t listed =
+        nextStamp(reachStamp_, [&] { std::fill(reachMarks_.begin(), reachMarks_.end(), 0); });
+    for (const std::uint32_t n : nodes) reachMarks_[n] = listed;
+    const Passes passes(*this);
+    const auto isListed = [&](std::uint32_t n) { return reachMarks_[n] == listed; };
+    const auto queue = [&passes](std::uint32_t n) { passes.queueNext(n); };
+    if (hasSourcePins_) {
+        passes.gatherSourceDrives(isListed);
+        passes.takeDrives<true>(queue);
+        return;
+    }
+    std::size_t kept = 0;
+    passes.gatherPinDrives(nodes.data(), nodes.size(), [&](std::uint32_t n) { nodes[kept++] = n; });
+    nodes.resize(kept);
+    passes.takeDrives<false>(queue);
 }
 
 bool Simulation::groupValue() const {
@@ -578,9 +692,21 @@ void Simulation::settle() {
         throw std::out_of_range(std::to_string(count) + " queued nodes, more than the circuit's " +
                                 std::to_string(nodeCount));
     for (std::uint32_t n : next) checkNode(n);
-    for (std::size_t i = 0; i < count; ++i) {
-        queue[i] = next[i];
-        queued[next[i]] = 0;
+    // The first pass's driven inputs take their values before its first walk (runPasses); they are
+    // gathered here, while the queue is read.
+    const Passes passes(*this);
+    if (!hasSourcePins_ && !pins_.empty()) {
+        std::size_t kept = 0;
+        passes.gatherPinDrives(next.data(), count, [&](std::uint32_t n) { queue[kept++] = n; });
+        // The pass still runs to take the drives, if only over a rail, which it passes by.
+        if (kept == 0) queue[kept++] = GroundNode;
+        count = kept;
+    } else {
+        if (hasSourcePins_) passes.gatherSourceDrives([this](std::uint32_t n) { return queued[n] != 0; });
+        for (std::size_t i = 0; i < count; ++i) {
+            queue[i] = next[i];
+            queued[next[i]] = 0;
+        }
     }
     next.clear();
     current.clear();
@@ -611,6 +737,7 @@ void Simulation::runPasses(std::uint32_t* queue, std::uint32_t* following, std::
             queuedFor = stamp;
             following[followingCount++] = n;
         };
+        if (pass == 0 && !drivenPins_.empty()) passes.template takeDrives<Sources>(enqueue);
         for (std::size_t i = 0; i < count; ++i) {
             // The records of the nodes a few places ahead are fetched while this one is worked on.
             __builtin_prefetch(&nodes[queue[i + LookAhead]]);

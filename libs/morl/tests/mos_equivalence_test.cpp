@@ -23,8 +23,8 @@ using morl::mos::GroupLevel;
 using morl::mos::Simulation;
 using morl_test::CircuitSketch;
 
-// The settling as first written, with driven inputs as sources: the reference every faster form
-// must match.
+// The settling as first written, with driven inputs as sources or pins that outrank pulls, and
+// taking their values first: the reference every faster form must match.
 class ReferenceSimulation {
 public:
     explicit ReferenceSimulation(Circuit& c)
@@ -42,6 +42,7 @@ public:
             std::swap(current_, next_);
             next_.clear();
             std::fill(queued_.begin(), queued_.end(), 0);
+            if (pass == 0) takeDrives();
             for (std::uint32_t n : current_) recompute(n);
         }
         // Nodes still queued after the last pass stay queued for the next settle.
@@ -77,17 +78,21 @@ private:
                                : node.pullup ? GroupLevel::PulledUp
                                : node.value  ? GroupLevel::WasHigh
                                              : GroupLevel::Nothing;
-        level_ = std::max(level_, own);
+        level_ = std::max({level_, own, drivenLevel(n)});
         for (std::uint32_t ti : node.channels) {
             const morl::mos::Transistor& t = c_.transistors[ti];
             if (t.on) addToGroup(t.c1 == n ? t.c2 : t.c1);
         }
     }
 
+    bool isInput(std::uint32_t n) const {
+        return n > morl::mos::SupplyNode && n < c_.nodes.size() &&
+               std::find(c_.inputs.begin(), c_.inputs.end(), n) != c_.inputs.end();
+    }
+
     // An input with a channel to another signal node and none to a rail.
     bool sourcePin(std::uint32_t n) const {
-        if (n <= morl::mos::SupplyNode || n >= c_.nodes.size()) return false;
-        if (std::find(c_.inputs.begin(), c_.inputs.end(), n) == c_.inputs.end()) return false;
+        if (!isInput(n)) return false;
         bool toSignal = false;
         for (std::uint32_t ti : c_.nodes[n].channels) {
             const morl::mos::Transistor& t = c_.transistors[ti];
@@ -98,12 +103,45 @@ private:
         return toSignal;
     }
 
-    // A source pin driven with a pull set holds its node: DrivenLow or DrivenHigh; Nothing for
-    // every other node.
-    GroupLevel sourceLevel(std::uint32_t n) const {
+    // An input driven with a pull set: DrivenLow or DrivenHigh; Nothing for every other node.
+    GroupLevel drivenLevel(std::uint32_t n) const {
         const morl::mos::Node& node = c_.nodes[n];
-        if (!node.driven || (!node.pulldown && !node.pullup) || !sourcePin(n)) return GroupLevel::Nothing;
+        if (!node.driven || (!node.pulldown && !node.pullup) || !isInput(n)) return GroupLevel::Nothing;
         return node.pulldown ? GroupLevel::DrivenLow : GroupLevel::DrivenHigh;
+    }
+
+    // A source pin driven holds its node; Nothing for every other node.
+    GroupLevel sourceLevel(std::uint32_t n) const {
+        return sourcePin(n) ? drivenLevel(n) : GroupLevel::Nothing;
+    }
+
+    // Before any group of the first pass is walked, the driven inputs among its nodes take their
+    // values, in input order: the sources their drives, then the other inputs their groups' values,
+    // all of which are found before any is given.
+    void takeDrives() {
+        std::vector<std::uint32_t> pins;
+        for (std::size_t i = 0; i < c_.inputs.size(); ++i) {
+            const std::uint32_t n = c_.inputs[i];
+            const bool listedBefore =
+                std::find(c_.inputs.begin(), c_.inputs.begin() + i, n) != c_.inputs.begin() + i;
+            if (listedBefore || std::find(current_.begin(), current_.end(), n) == current_.end()) continue;
+            if (!c_.nodes[n].driven) continue;
+            if (const GroupLevel driven = sourceLevel(n); driven != GroupLevel::Nothing)
+                setValue(n, driven == GroupLevel::DrivenHigh);
+            else if (!sourcePin(n))
+                pins.push_back(n);
+        }
+        // Without sources, a pin alone in its group needs no recomputation in the first pass.
+        const bool sources =
+            std::any_of(c_.inputs.begin(), c_.inputs.end(), [&](std::uint32_t n) { return sourcePin(n); });
+        std::vector<bool> values;
+        for (std::uint32_t n : pins) {
+            collectGroup(n);
+            values.push_back(highLevel());
+            if (!sources && group_.size() == 1)
+                current_.erase(std::find(current_.begin(), current_.end(), n));
+        }
+        for (std::size_t k = 0; k < pins.size(); ++k) setValue(pins[k], values[k]);
     }
 
     // Nothing in the circuit changes a source, so none is queued.
@@ -132,14 +170,22 @@ private:
         }
     }
 
-    // The group of n (no source) takes its value.
-    void recomputeGroup(std::uint32_t n) {
+    void collectGroup(std::uint32_t n) {
         for (std::uint32_t m : group_) inGroup_[m] = 0;
         group_.clear();
         level_ = GroupLevel::Nothing;
         addToGroup(n);
-        const bool v = level_ == GroupLevel::WasHigh || level_ == GroupLevel::PulledUp ||
-                       level_ == GroupLevel::DrivenHigh || level_ == GroupLevel::Supply;
+    }
+
+    bool highLevel() const {
+        return level_ == GroupLevel::WasHigh || level_ == GroupLevel::PulledUp ||
+               level_ == GroupLevel::DrivenHigh || level_ == GroupLevel::Supply;
+    }
+
+    // The group of n (no source) takes its value.
+    void recomputeGroup(std::uint32_t n) {
+        collectGroup(n);
+        const bool v = highLevel();
         for (std::uint32_t m : group_) setValue(m, v);
     }
 
@@ -196,7 +242,13 @@ public:
     std::uint32_t inputsCount() const override { return static_cast<std::uint32_t>(c_.inputs.size()); }
     std::uint32_t outputsCount() const override { return static_cast<std::uint32_t>(c_.outputs.size()); }
     bool read(std::uint32_t node) const override { return node != InvalidIndex && c_.nodes.at(node).value; }
-    void write(std::uint32_t node, bool value) override { c_.nodes.at(node).drive(value); }
+    void write(std::uint32_t node, bool value) override {
+        morl::mos::Node& n = c_.nodes.at(node);
+        if (std::find(c_.inputs.begin(), c_.inputs.end(), node) != c_.inputs.end())
+            n.drive(value);
+        else
+            n.hold(value);
+    }
     void clear(std::uint32_t node) override { c_.nodes.at(node).release(); }
     void writeInput(std::uint32_t input, bool value) override { write(c_.inputs.at(input), value); }
     void clearInput(std::uint32_t input) override { clear(c_.inputs.at(input)); }
@@ -535,6 +587,7 @@ void settleByPublicSteps(Simulation& sim) {
         sim.current.swap(sim.next);
         sim.next.clear();
         for (std::uint32_t n : sim.current) sim.queued[n] = 0;
+        if (pass == 0) sim.takeDrives(sim.current);
         for (std::uint32_t n : sim.current) sim.recomputeNode(n);
     }
 }

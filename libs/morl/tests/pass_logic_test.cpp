@@ -1,7 +1,9 @@
 // Pass logic between driven inputs: an input the circuit cannot drive itself is a source, so pass
 // trees settle to their answer, a ripple from a source as fast as one from a rail, and two sources
-// joined by a switch keep their drives; a pin with a channel to a rail stays a pull the circuit
-// overrides; a released input is an ordinary node with its own pull.
+// joined by a switch keep their drives; a pin with a channel to a rail joins its group, outranking
+// its net's pulls, and only the circuit's own rail overrides it; inputs take their values before
+// anything reaches through them, however the netlist is written; a released input is an ordinary
+// node with its own pull.
 //
 // The property test generates pass-transistor and transmission-gate trees and compares
 // computeTruthTable with a static evaluation. It runs 600 circuits; set QUORREL_PASS_TREE_CASES to
@@ -22,6 +24,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -191,6 +194,107 @@ TEST(PassLogicTest, AReleasedInputTakesItsOwnPullAgain) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         expectCleanRun(tc.netlist, tc.signals);
+    }
+}
+
+// A small circuit written every way a netlist may write it: both orders of `.inputs`, and the
+// transistor lines as given and reversed. Steps name their input values, so each variant's signals
+// list them in its own input order.
+struct WrittenCircuit {
+    std::vector<std::string> inputs;
+    std::string outputs;                  // the `.outputs` line's names
+    std::vector<std::string> lines;       // `.node` lines, before the transistors in every variant
+    std::vector<std::string> transistors; // transistor lines
+    std::vector<std::pair<std::string, std::string>> steps; // "name=value ..." and the outputs
+};
+
+void expectEveryWritingGives(const WrittenCircuit& w) {
+    for (const bool inputsReversed : {false, true}) {
+        for (const bool linesReversed : {false, true}) {
+            std::vector<std::string> inputs = w.inputs;
+            std::vector<std::string> transistors = w.transistors;
+            if (inputsReversed) std::reverse(inputs.begin(), inputs.end());
+            if (linesReversed) std::reverse(transistors.begin(), transistors.end());
+            std::string netlist = ".circuit written\n.inputs";
+            for (const std::string& i : inputs) netlist += " " + i;
+            netlist += "\n.outputs " + w.outputs + "\n";
+            for (const std::string& l : w.lines) netlist += l + "\n";
+            for (const std::string& t : transistors) netlist += t + "\n";
+            std::string signals;
+            for (const auto& [drives, outputs] : w.steps) {
+                for (const std::string& i : inputs) {
+                    const std::size_t at = (" " + drives).find(" " + i + "=");
+                    ASSERT_NE(at, std::string::npos) << "no value for " << i << " in " << drives;
+                    signals += drives[at + i.size() + 1];
+                }
+                signals += " - " + outputs + "\n";
+            }
+            SCOPED_TRACE(netlist + signals);
+            expectCleanRun(netlist, signals);
+        }
+    }
+}
+
+// A pin the circuit drives itself (an input with a channel to a rail) is not a source, yet driven
+// from outside it outranks every pull on its net; only the circuit's own conducting rail beats it.
+// An input whose drive changes switches its transistors before anything reaches through it, so
+// no step depends on the order of the inputs, of the lines or of a channel's ends.
+TEST(PassLogicTest, DrivenPinsOutrankPullsAndNoStepDependsOnHowItIsWritten) {
+    const std::vector<std::string> weakpin = {"nmos t1 c bus gnd", "nmos t2 vcc bus y"};
+    const std::vector<std::string> mesh = {"nmos t1 vcc s1 x", "nmos t2 vcc x s0", "nmos t3 s0 x m"};
+    const std::vector<std::string> fedBack = {"nmos t1 vcc s1 x", "nmos t2 vcc x s0", "nmos t3 s0 x p",
+                                              "nmos t4 y p m",    "nmos t5 vcc s1 y", "nmos t6 vcc y s0"};
+    const struct {
+        const char* name;
+        WrittenCircuit circuit;
+    } cases[] = {
+        {"weakpin: a pull-down on the pin's net",
+         {{"bus", "c"},
+          "bus y",
+          {".node y pulldown"},
+          weakpin,
+          {{"c=0 bus=1", "11"},
+           {"c=1 bus=1", "00"},
+           {"c=0 bus=1", "11"},
+           {"c=0 bus=0", "00"},
+           {"c=0 bus=1", "11"},
+           {"c=0 bus=z", "00"}}}},
+        {"its mirror: a pull-up on the pin's net",
+         {{"bus", "c"},
+          "bus y",
+          {".node y pullup"},
+          weakpin,
+          {{"c=0 bus=0", "00"},
+           {"c=1 bus=1", "00"},
+           {"c=0 bus=1", "11"},
+           {"c=0 bus=0", "00"},
+           {"c=0 bus=z", "11"},
+           {"c=1 bus=z", "00"}}}},
+        {"a falling gate input cuts m off before its neighbour reaches through",
+         {{"s1", "s0"},
+          "x m",
+          {},
+          mesh,
+          {{"s1=1 s0=1", "11"},
+           {"s1=1 s0=0", "01"},
+           {"s1=1 s0=1", "11"},
+           {"s1=0 s0=1", "00"},
+           {"s1=1 s0=0", "00"},
+           {"s1=1 s0=1", "11"}}}},
+        {"a gate fed back from the mesh",
+         {{"s1", "s0"},
+          "x p m y",
+          {},
+          fedBack,
+          {{"s1=1 s0=1", "1111"},
+           {"s1=1 s0=0", "0110"},
+           {"s1=1 s0=1", "1111"},
+           {"s1=0 s0=0", "0110"},
+           {"s1=1 s0=1", "1111"}}}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        expectEveryWritingGives(tc.circuit);
     }
 }
 

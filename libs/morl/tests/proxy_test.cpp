@@ -120,6 +120,36 @@ TEST(ProxyTest, ReleasingReturnsANodeToItsOwnPull) {
     }
 }
 
+// Only an input is driven above the pulls: a node that is not an input, written through the proxy
+// (as a script may), keeps the strength of a pull, so a pull-down on its group wins over a high
+// write, while the same node listed as an input wins over it. Released, either takes its own pull.
+TEST(ProxyTest, AWriteOutsideTheInputsHasTheStrengthOfAPull) {
+    for (const bool isInput : {false, true}) {
+        SCOPED_TRACE(isInput ? "an input" : "not an input");
+        CircuitSketch s;
+        const auto gate = s.input();
+        const auto written = s.node(true); // pulled up by the circuit itself
+        const auto pulled = s.node(false, true);
+        s.nmos(gate, written, pulled); // on: one group with the pull-down
+        if (isInput) s.c.inputs.push_back(written);
+        Circuit c = s.finish();
+        Simulation sim(c);
+        morl::mos::Proxy p(sim);
+        p.writeInput(0, true);
+        p.write(written, true);
+        p.stabilize();
+        EXPECT_EQ(p.read(written), isInput);
+        EXPECT_EQ(p.read(pulled), isInput);
+        EXPECT_EQ(c.nodes[written].driven, isInput);
+        p.clear(written);
+        EXPECT_TRUE(c.nodes[written].pullup) << "its own pull-up is back";
+        EXPECT_FALSE(c.nodes[written].pulldown);
+        EXPECT_FALSE(c.nodes[written].driven || c.nodes[written].held);
+        p.stabilize();
+        EXPECT_FALSE(p.read(written)) << "the pull-down outranks its own pull-up again";
+    }
+}
+
 TEST(ProxyTest, SimulateQueuesOnlyInputNodes) {
     Bench b;
     b.proxy->stabilize();

@@ -1,13 +1,19 @@
 // Settling does not depend on how a circuit is written. Generated circuits of every kind that driven
 // inputs meet (pass and transmission-gate trees, static CMOS, ripples whose stages conduct from an
-// input, inputs joined by switches, inputs with pulls of their own, released and driven at random)
-// run through the headless simulation three times: as written, with every transistor's channel ends
-// swapped, and with the transistors in shuffled order. The outputs and the steps that did not settle
-// must be the same each time, every step must settle (no generated circuit oscillates), and every
-// output a static evaluation can tell must have its value (ripples of any generated depth among them).
+// input, inputs joined by switches, inputs with pulls of their own, released and driven at random,
+// pins the circuit drives itself with pulls on their nets, meshes of switches between inputs whose
+// gates are fed back from inside) run through the headless simulation three times: as written, with
+// every transistor's channel ends swapped and the inputs listed in another order, and with the
+// transistors and the inputs in shuffled order. The outputs and the steps that did not settle must
+// be the same each time, every step must settle (no generated circuit oscillates), and every output
+// an evaluation of its own can tell must have its value (ripples of any generated depth among them).
+// Only a charge may go either way, as it would on a chip: a mesh node's, cut off while the nodes it
+// could reach change, or a floating pin's, which a glitching gate may join to its net for a moment.
+// The evaluation names such values (and what gates read them), and the comparison skips them.
 //
-// It runs 300 circuits; set QUORREL_SETTLE_ORDER_CASES to run any other number
-// (QUORREL_SETTLE_ORDER_CASES=20000 for a long run).
+// It runs 300 circuits from seed 1; set QUORREL_SETTLE_ORDER_CASES to run any other number
+// (QUORREL_SETTLE_ORDER_CASES=20000 for a long run) and QUORREL_SETTLE_ORDER_SEED for another first
+// seed.
 #include "morl/headless.h"
 #include "test_support/property_cases.h"
 
@@ -32,20 +38,28 @@ struct Device {
 
 // What a signal is, and how the static evaluation finds its value from earlier signals.
 enum class Kind {
-    Input,  // driven at every step, no pull of its own
-    Pulled, // an input with a pull of its own, driven or released at random
-    Gate,   // static CMOS: inverter, NAND or NOR of x and y
-    Mux,    // x when `select` is high, else y (both branches complete: always driven)
-    Stage,  // pulled; conducts from `source` when `select` is high (n-channel switches and
-            // transmission gates) or low (p-channel, pulled up): a ripple's stage, whose select is
-            // the stage before, or a lone switch
-    Inner,  // the node between a NAND's or NOR's series transistors
+    Input,   // driven at every step, no pull of its own
+    Pulled,  // an input with a pull of its own, driven or released at random
+    BusPin,  // an input the circuit drives too: switches to a rail gated from the select side, perhaps
+             // a pull of its own; driven or released at random
+    BusNode, // pulled; joined to a bus pin through a switch that is always on or gated by a select
+    MeshA,   // joined to inputs and other such nodes through switches that are always on or gated by
+             // inputs: what reaches it is known at the start of a step
+    MeshB,   // joined to one MeshA node through a switch gated by an input, or to other MeshB nodes
+             // of the same cluster through switches gated by MeshA nodes: gates fed back from inside
+    Gate,    // static CMOS: inverter, NAND or NOR of x and y
+    Mux,     // x when `select` is high, else y (both branches complete: always driven)
+    Stage,   // pulled; conducts from `source` when `select` is high (n-channel switches and
+             // transmission gates) or low (p-channel, pulled up): a ripple's stage, whose select is
+             // the stage before, or a lone switch
+    Inner,   // the node between a NAND's or NOR's series transistors
 };
 
 struct Signal {
     Kind kind;
     std::string name;
     bool pullUp = false;   // Pulled and Stage: the pull's direction
+    int pullRank = 0;      // BusPin and BusNode: 0 no pull of its own, 2 a pull-up, 3 a pull-down
     int function = 0;      // Gate: 0 inverter, 1 NAND, 2 NOR
     bool pChannel = false; // Stage: a p-channel stage
     std::uint32_t x = 0, y = 0, select = 0, source = 0;
@@ -53,8 +67,10 @@ struct Signal {
     bool passData = false;   // Pulled: data of a multiplexer or a switch into a pulled node
 };
 
-// A join between two inputs through a switch (or a transmission gate) gated by a select-side signal:
-// it conducts while the gate is high, or low for a p-channel switch.
+// A switch between signals a and b (b may stand for a rail) gated by `gate` (a signal, or the supply
+// for a switch that is always on): it conducts while the gate is high, or low for a p-channel switch.
+// Joins between inputs, a bus pin's drivers and its switches to its nodes, and the switches of
+// meshes.
 struct Join {
     std::uint32_t a, b, gate;
     bool pmos;
@@ -63,7 +79,8 @@ struct Join {
 struct Design {
     std::vector<Signal> signals;
     std::vector<Device> devices;
-    std::vector<Join> joins;
+    std::vector<Join> joins; // between inputs, bus pins and bus nodes, gates on the select side
+    std::vector<Join> mesh;  // of MeshA and MeshB nodes and the inputs they reach
     std::vector<std::uint32_t> outputs;
     std::vector<std::uint32_t> inputs; // Input and Pulled signals in port order
     std::vector<std::string> families;
@@ -77,15 +94,29 @@ public:
     Design make() {
         const std::uint32_t inputCount = 2 + pick(4);
         for (std::uint32_t i = 0; i < inputCount; ++i) {
-            const bool pulled = i > 0 && pick(3) == 0; // input 0 is always driven: ripples feed from it
-            Signal s{pulled ? Kind::Pulled : Kind::Input, "i" + std::to_string(i)};
+            // Input 0 is always driven: ripples feed from it.
+            const std::uint32_t kind = i == 0 ? 0 : pick(6);
+            Signal s{kind < 4    ? Kind::Input
+                     : kind == 4 ? Kind::Pulled
+                                 : Kind::BusPin,
+                     "i" + std::to_string(i)};
             s.pullUp = pick(2) == 0;
-            s.selectSide = !pulled;
+            const std::uint32_t pull = pick(3);
+            if (s.kind == Kind::BusPin) s.pullRank = pull == 0 ? 0 : 1 + static_cast<int>(pull);
+            s.selectSide = s.kind == Kind::Input;
             d_.inputs.push_back(add(s));
+        }
+        // The bus pins' own drivers: to ground, to the supply, or both, gated from the select side.
+        for (const std::uint32_t p : d_.inputs) {
+            if (d_.signals[p].kind != Kind::BusPin) continue;
+            const std::uint32_t kind = pick(3);
+            if (kind != 1) railSwitch(false, selectSignal(), p, GroundSignal);
+            if (kind != 0) railSwitch(true, selectSignal(), p, SupplySignal);
+            family("bus");
         }
         const std::uint32_t blocks = 1 + pick(5);
         for (std::uint32_t b = 0; b < blocks; ++b) {
-            switch (pick(5)) {
+            switch (pick(7)) {
             case 0:
                 gate(pick(2) == 0);
                 family("cmos");
@@ -100,9 +131,16 @@ public:
                 join();
                 family("join");
                 break;
+            case 4:
+                busNode();
+                break;
+            case 5:
+                mesh();
+                family("mesh");
+                break;
             default:
-                // A pulled input read by a gate: the bus pin.
-                if (const std::uint32_t p = anyOf(Kind::Pulled); p != NoSignal) {
+                // A pulled input or a bus pin read by a gate.
+                if (const std::uint32_t p = anyOf(pick(2) ? Kind::Pulled : Kind::BusPin); p != NoSignal) {
                     Signal g{Kind::Gate, next("n")};
                     g.function = 0;
                     g.x = g.y = p;
@@ -113,9 +151,11 @@ public:
         }
         // Some of every kind are outputs too, pulled inputs and the last signal always. The nodes
         // inside gates never are: isolated, they keep a charge that races may leave either way.
-        for (std::uint32_t i = 0; i < d_.signals.size(); ++i)
-            if (d_.signals[i].kind != Kind::Inner && (d_.signals[i].kind == Kind::Pulled || pick(3) == 0))
+        for (std::uint32_t i = 0; i < d_.signals.size(); ++i) {
+            const Kind kind = d_.signals[i].kind;
+            if (kind != Kind::Inner && (kind == Kind::Pulled || kind == Kind::BusPin || pick(3) == 0))
                 d_.outputs.push_back(i);
+        }
         std::uint32_t last = static_cast<std::uint32_t>(d_.signals.size() - 1);
         while (d_.signals[last].kind == Kind::Inner) --last;
         d_.outputs.push_back(last);
@@ -155,14 +195,17 @@ private:
             if (d_.signals[i].selectSide) found.push_back(i);
         return found[pick(static_cast<std::uint32_t>(found.size()))];
     }
-    // Data: anything but the select side's gates (inputs are both). A lone switch's data is driven
-    // (an input without a pull of its own, a gate), so that no two pulls meet in a group without a
-    // driver: the static evaluation does not rank such pulls.
+    // Data: anything but the select side's gates (inputs are both), the bus and the meshes, which
+    // have switches of their own. A lone switch's data is driven (an input without a pull of its own,
+    // a gate), so that no two pulls meet in a group without a driver: the static evaluation does not
+    // rank such pulls.
     std::uint32_t dataSignal(bool driven = false) {
         std::vector<std::uint32_t> found;
         for (std::uint32_t i = 0; i < d_.signals.size(); ++i) {
             const Signal& s = d_.signals[i];
-            if (s.kind == Kind::Inner || (s.kind == Kind::Gate && s.selectSide)) continue;
+            if (s.kind == Kind::Inner || (s.kind == Kind::Gate && s.selectSide) || s.kind == Kind::BusPin ||
+                s.kind == Kind::BusNode || s.kind == Kind::MeshA || s.kind == Kind::MeshB)
+                continue;
             if (!driven || s.kind == Kind::Input || s.kind == Kind::Gate) found.push_back(i);
         }
         return found[pick(static_cast<std::uint32_t>(found.size()))];
@@ -297,6 +340,83 @@ private:
         return gateDevices(add(g));
     }
 
+    // A switch to a rail at a bus pin.
+    void railSwitch(bool pmos, std::uint32_t gate, std::uint32_t pin, std::uint32_t rail) {
+        d_.joins.push_back({pin, rail, gate, pmos});
+        if (pick(2))
+            device(pmos, gate, pin, rail);
+        else
+            device(pmos, gate, rail, pin);
+    }
+
+    // A pulled node on a bus pin's net, as a pin's line continues on the chip: joined to the pin
+    // through a switch that is always on or gated from the select side.
+    void busNode() {
+        const std::uint32_t pin = anyOf(Kind::BusPin);
+        if (pin == NoSignal) return;
+        Signal s{Kind::BusNode, next("y")};
+        s.pullRank = 2 + static_cast<int>(pick(2));
+        const std::uint32_t y = add(s);
+        const bool pmos = pick(3) == 0;
+        const std::uint32_t gate = pick(3) == 0 || pmos ? selectSignal() : SupplySignal;
+        d_.joins.push_back({pin, y, gate, pmos});
+        if (pick(2))
+            device(pmos, gate, pin, y);
+        else
+            device(pmos, gate, y, pin);
+        d_.outputs.push_back(y);
+        family("busnode");
+    }
+
+    // A mesh: MeshA nodes joined to always-driven inputs and to each other through switches always on
+    // or gated by inputs, and clusters of MeshB nodes, each hanging from one MeshA node through a
+    // switch gated by an input, whose own switches are gated by MeshA nodes (or inputs). Every node
+    // is an output.
+    void mesh() {
+        std::vector<std::uint32_t> sources;
+        for (const std::uint32_t i : d_.inputs)
+            if (d_.signals[i].kind == Kind::Input) sources.push_back(i);
+        const auto anyIn = [&](const std::vector<std::uint32_t>& v) {
+            return v[pick(static_cast<std::uint32_t>(v.size()))];
+        };
+        const auto meshSwitch = [&](std::uint32_t gate, std::uint32_t a, std::uint32_t b) {
+            const bool pmos = gate != SupplySignal && pick(3) == 0;
+            d_.mesh.push_back({a, b, gate, pmos});
+            if (pick(2))
+                device(pmos, gate, a, b);
+            else
+                device(pmos, gate, b, a);
+        };
+        const auto inputGate = [&] { return pick(3) == 0 ? SupplySignal : anyIn(sources); };
+        std::vector<std::uint32_t> as;
+        const std::uint32_t aCount = 1 + pick(3);
+        for (std::uint32_t k = 0; k < aCount; ++k) {
+            const std::uint32_t a = add({Kind::MeshA, next("x")});
+            const std::uint32_t links = 1 + pick(2);
+            for (std::uint32_t l = 0; l < links; ++l)
+                meshSwitch(inputGate(), a, as.empty() || pick(2) ? anyIn(sources) : anyIn(as));
+            as.push_back(a);
+            d_.outputs.push_back(a);
+        }
+        std::vector<std::vector<std::uint32_t>> clusters;
+        const std::uint32_t bCount = 1 + pick(5);
+        for (std::uint32_t k = 0; k < bCount; ++k) {
+            const std::uint32_t b = add({Kind::MeshB, next("q")});
+            if (clusters.empty() || pick(3) == 0) {
+                meshSwitch(anyIn(sources), b, anyIn(as));
+                clusters.push_back({b});
+            } else {
+                std::vector<std::uint32_t>& cluster =
+                    clusters[pick(static_cast<std::uint32_t>(clusters.size()))];
+                const std::uint32_t links = 1 + (cluster.size() > 1 && pick(3) == 0 ? 1 : 0);
+                for (std::uint32_t l = 0; l < links; ++l)
+                    meshSwitch(pick(4) == 0 ? anyIn(sources) : anyIn(as), b, anyIn(cluster));
+                cluster.push_back(b);
+            }
+            d_.outputs.push_back(b);
+        }
+    }
+
     void join() {
         // The inputs are the first signals.
         const auto count = static_cast<std::uint32_t>(d_.inputs.size());
@@ -312,9 +432,12 @@ private:
         case 1:
             device(true, select, b, a);
             break;
-        default: // a transmission gate
+        default: { // a transmission gate: its p-channel half follows the select a gate later
+            const std::uint32_t selectLow = inverted(select);
+            d_.joins.push_back({b, a, selectLow, true});
             device(false, select, a, b);
-            device(true, inverted(select), b, a);
+            device(true, selectLow, b, a);
+        }
         }
     }
 
@@ -334,16 +457,20 @@ std::string nameOf(const Design& d, std::uint32_t s) {
     return d.signals[s].name;
 }
 
-// The netlist, with each device's channel ends swapped or not, and its devices in `order`.
-std::string netlistText(const Design& d, bool swapped, const std::vector<std::uint32_t>& order) {
+// The netlist, with each device's channel ends swapped or not, its devices in `order` and its inputs
+// in `inputOrder` (positions in d.inputs).
+std::string netlistText(const Design& d, bool swapped, const std::vector<std::uint32_t>& order,
+                        const std::vector<std::uint32_t>& inputOrder) {
     std::string text = ".circuit generated\n.inputs";
-    for (const std::uint32_t i : d.inputs) text += " " + d.signals[i].name;
+    for (const std::uint32_t i : inputOrder) text += " " + d.signals[d.inputs[i]].name;
     text += "\n.outputs";
     for (const std::uint32_t o : d.outputs) text += " " + d.signals[o].name;
     text += "\n";
-    for (const Signal& s : d.signals)
+    for (const Signal& s : d.signals) {
         if (s.kind == Kind::Pulled || s.kind == Kind::Stage)
             text += ".node " + s.name + (s.pullUp ? " pullup\n" : " pulldown\n");
+        if (s.pullRank != 0) text += ".node " + s.name + (s.pullRank == 2 ? " pullup\n" : " pulldown\n");
+    }
     for (const std::uint32_t k : order) {
         const Device& dev = d.devices[k];
         const std::string c1 = nameOf(d, dev.c1), c2 = nameOf(d, dev.c2);
@@ -353,10 +480,177 @@ std::string netlistText(const Design& d, bool swapped, const std::vector<std::ui
     return text;
 }
 
-// The value of every signal the static evaluation can tell for one step's input cells (0, 1, or 2
-// for a released input), Unknown for the others.
-std::vector<int> evaluate(const Design& d, const std::vector<int>& cells) {
-    std::vector<int> value(d.signals.size(), Unknown);
+// A step's values: each signal's as the evaluation tells it (Unknown for the others), and per
+// signal whether it is a mesh node's charge that the order of events within the step decides.
+struct StepValues {
+    std::vector<int> value;
+    std::vector<std::uint8_t> mayGoEitherWay;
+};
+
+// Whether switch s conducts, given its gate's value; Unknown when that is.
+int conducts(const Join& s, const std::vector<int>& value) {
+    if (s.gate == Generator::SupplySignal) return !s.pmos;
+    const int gate = value[s.gate];
+    return gate == Unknown ? Unknown : gate != static_cast<int>(s.pmos);
+}
+
+int valueOfRank(int rank) {
+    return rank == 2 || rank == 4 || rank == 6;
+}
+
+// The groups of released pulled inputs, bus pins and bus nodes: the strongest of each group, where
+// a driven input that has no channel to a rail (an Input, a driven Pulled one) stops the group as a
+// source, and a driven bus pin is a member; ranks as the simulator's, from 2 (pulled up) to 7
+// (ground). Needs the select side's values. A group without a pull, a rail or a drive (released bus
+// pins without pulls of their own) keeps the charge its members had after the last step (in
+// `previous`), high when any was high, as long as no switch at it is gated by a gate's output: a
+// gate may glitch within a step (a NAND of an input and of that input's inverse does), and the
+// switch so closed for a moment may or may not have moved the charge.
+void evaluateBus(const Design& d, const std::vector<int>& cellOf, std::vector<int>& previous,
+                 StepValues& step) {
+    std::vector<int>& value = step.value;
+    const auto ownRank = [&](std::uint32_t m) {
+        const Signal& s = d.signals[m];
+        if (s.kind == Kind::Pulled) return s.pullUp ? 2 : 3;
+        if (s.kind == Kind::BusPin && cellOf[m] != 2) return cellOf[m] ? 4 : 5;
+        return s.pullRank;
+    };
+    const auto isSource = [&](std::uint32_t m) {
+        return d.signals[m].kind == Kind::Input || (d.signals[m].kind == Kind::Pulled && cellOf[m] != 2);
+    };
+    for (std::uint32_t i = 0; i < d.signals.size(); ++i) {
+        const Signal& s = d.signals[i];
+        if (!(s.kind == Kind::BusPin || s.kind == Kind::BusNode ||
+              (s.kind == Kind::Pulled && cellOf[i] == 2)))
+            continue;
+        std::vector<std::uint32_t> group{i};
+        std::vector<std::uint8_t> seen(d.signals.size(), 0);
+        seen[i] = 1;
+        int rank = 0;
+        bool known = true;
+        bool glitchFree = true;
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            const std::uint32_t m = group[k];
+            rank = std::max(rank, ownRank(m));
+            known = known && !d.signals[m].passData;
+            for (const Join& j : d.joins) {
+                if (j.a != m && j.b != m) continue;
+                glitchFree = glitchFree &&
+                             (j.gate == Generator::SupplySignal || d.signals[j.gate].kind == Kind::Input);
+                const int on = conducts(j, value);
+                if (on == Unknown) known = false;
+                if (on != 1) continue;
+                const std::uint32_t other = j.a == m ? j.b : j.a;
+                if (other == Generator::GroundSignal || other == Generator::SupplySignal) {
+                    rank = std::max(rank, other == Generator::GroundSignal ? 7 : 6);
+                    continue;
+                }
+                if (seen[other]) continue;
+                seen[other] = 1;
+                if (isSource(other))
+                    rank = std::max(rank, cellOf[other] ? 4 : 5);
+                else
+                    group.push_back(other);
+            }
+        }
+        if (!known) continue;
+        if (rank >= 2) {
+            value[i] = valueOfRank(rank);
+            continue;
+        }
+        const bool charged =
+            std::all_of(group.begin(), group.end(), [&](std::uint32_t m) { return previous[m] != Unknown; });
+        if (glitchFree && charged)
+            value[i] =
+                std::any_of(group.begin(), group.end(), [&](std::uint32_t m) { return previous[m] == 1; });
+        else
+            step.mayGoEitherWay[i] = 1;
+    }
+    for (std::uint32_t i = 0; i < d.signals.size(); ++i)
+        if (d.signals[i].kind == Kind::BusPin) previous[i] = value[i];
+}
+
+// The meshes, one step on from `previous` (each mesh node's value after the last step, Unknown
+// where it was not told), with the inputs' values known. Every input takes its value and switches
+// its transistors before anything reaches through it; a MeshA node changes once at most within the
+// step (nothing that reaches it changes after the step's start), so a switch it gates conducts
+// within the step only in its old state or in its new one. A node whose group reaches an input at
+// the end of the step takes the strongest drive there; any other node keeps a charge, which is
+// told only when every value it could meet within the step agrees: the old value of every node it
+// could reach through a switch conducting at any time, and the drive of every input so reached.
+void evaluateMesh(const Design& d, std::vector<int>& previous, StepValues& step) {
+    std::vector<int>& value = step.value;
+    const auto isMesh = [&](std::uint32_t m) {
+        return m < d.signals.size() && (d.signals[m].kind == Kind::MeshA || d.signals[m].kind == Kind::MeshB);
+    };
+    const auto mayConduct = [&](const Join& s) {
+        if (s.gate == Generator::SupplySignal || !isMesh(s.gate)) return conducts(s, value) == 1;
+        const int before = previous[s.gate], after = value[s.gate];
+        return before == Unknown || after == Unknown || before != static_cast<int>(s.pmos) ||
+               after != static_cast<int>(s.pmos);
+    };
+    // The mesh nodes and the inputs reached from n through the switches `through` lets pass (1),
+    // stopping at inputs; `known` is cleared where a switch's state is not known (Unknown).
+    struct Reached {
+        std::vector<std::uint32_t> nodes, inputs;
+        bool known = true;
+    };
+    const auto reach = [&](std::uint32_t n, auto through) {
+        Reached r;
+        std::vector<std::uint8_t> seen(d.signals.size(), 0);
+        r.nodes.push_back(n);
+        seen[n] = 1;
+        for (std::size_t k = 0; k < r.nodes.size(); ++k) {
+            for (const Join& s : d.mesh) {
+                if (s.a != r.nodes[k] && s.b != r.nodes[k]) continue;
+                const int on = through(s);
+                if (on == Unknown) r.known = false;
+                const std::uint32_t other = s.a == r.nodes[k] ? s.b : s.a;
+                if (on != 1 || seen[other]) continue;
+                seen[other] = 1;
+                (isMesh(other) ? r.nodes : r.inputs).push_back(other);
+            }
+        }
+        return r;
+    };
+    // MeshA nodes reach inputs through switches gated by inputs (a cluster of MeshB nodes hangs
+    // from one of them and reaches no input), MeshB ones through their cluster's MeshA node and the
+    // switches MeshA nodes gate: the driven A nodes first, then the B nodes.
+    for (const Kind kind : {Kind::MeshA, Kind::MeshB}) {
+        for (std::uint32_t n = 0; n < d.signals.size(); ++n) {
+            if (d.signals[n].kind != kind) continue;
+            const Reached r = reach(n, [&](const Join& s) {
+                return kind == Kind::MeshA && isMesh(s.gate) ? 0 : conducts(s, value);
+            });
+            if (!r.known || r.inputs.empty()) continue;
+            // Driven low beats driven high.
+            value[n] =
+                std::all_of(r.inputs.begin(), r.inputs.end(), [&](std::uint32_t i) { return value[i] == 1; });
+        }
+    }
+    // The others keep a charge.
+    for (std::uint32_t n = 0; n < d.signals.size(); ++n) {
+        if (!isMesh(n) || value[n] != Unknown) continue;
+        const Reached r = reach(n, [&](const Join& s) { return mayConduct(s) ? 1 : 0; });
+        std::vector<int> met;
+        for (const std::uint32_t i : r.inputs) met.push_back(value[i]);
+        for (const std::uint32_t m : r.nodes) met.push_back(previous[m]);
+        if (std::all_of(met.begin(), met.end(), [&](int v) { return v != Unknown && v == met[0]; }))
+            value[n] = met[0];
+        else
+            step.mayGoEitherWay[n] = 1;
+    }
+    for (std::uint32_t n = 0; n < d.signals.size(); ++n)
+        if (isMesh(n)) previous[n] = value[n];
+}
+
+// The value of every signal the evaluation can tell for one step's input cells (0, 1, or 2 for a
+// released input), Unknown for the others; `previous` carries the values of bus pins and mesh nodes
+// from step to step.
+StepValues evaluate(const Design& d, const std::vector<int>& cells, std::vector<int>& previous) {
+    StepValues step{std::vector<int>(d.signals.size(), Unknown),
+                    std::vector<std::uint8_t>(d.signals.size(), 0)};
+    std::vector<int>& value = step.value;
     std::vector<int> cellOf(d.signals.size(), 2);
     for (std::size_t i = 0; i < d.inputs.size(); ++i) cellOf[d.inputs[i]] = cells[i];
     const auto gateValue = [&](const Signal& s) {
@@ -371,37 +665,8 @@ std::vector<int> evaluate(const Design& d, const std::vector<int>& cells) {
         if (s.kind == Kind::Input || (s.kind == Kind::Pulled && cellOf[i] != 2)) value[i] = cellOf[i];
         if (s.kind == Kind::Gate && s.selectSide) value[i] = gateValue(s);
     }
-    // A released pulled input joined only to inputs: the strongest of its group, where a driven
-    // input stops the group and outranks every pull, driven low above driven high, pull-down above
-    // pull-up.
-    for (std::uint32_t i = 0; i < d.signals.size(); ++i) {
-        const Signal& s = d.signals[i];
-        if (s.kind != Kind::Pulled || cellOf[i] != 2 || s.passData) continue;
-        std::vector<std::uint32_t> group{i};
-        std::vector<std::uint8_t> seen(d.signals.size(), 0);
-        seen[i] = 1;
-        int rank = 0; // 2 pulled up, 3 pulled down, 4 driven high, 5 driven low
-        bool known = true;
-        for (std::size_t k = 0; k < group.size(); ++k) {
-            const Signal& m = d.signals[group[k]];
-            rank = std::max(rank, m.pullUp ? 2 : 3);
-            known = known && !m.passData;
-            for (const Join& j : d.joins) {
-                const int on = value[j.gate];
-                if (j.a != group[k] && j.b != group[k]) continue;
-                if (on == Unknown) known = false;
-                if (on != static_cast<int>(!j.pmos)) continue;
-                const std::uint32_t other = j.a == group[k] ? j.b : j.a;
-                if (seen[other]) continue;
-                seen[other] = 1;
-                if (cellOf[other] != 2)
-                    rank = std::max(rank, cellOf[other] ? 4 : 5);
-                else
-                    group.push_back(other);
-            }
-        }
-        if (known) value[i] = rank == 2 || rank == 4;
-    }
+    evaluateBus(d, cellOf, previous, step);
+    evaluateMesh(d, previous, step);
     for (std::uint32_t i = 0; i < d.signals.size(); ++i) {
         const Signal& s = d.signals[i];
         if (value[i] != Unknown || s.kind == Kind::Input || s.kind == Kind::Pulled) continue;
@@ -409,6 +674,9 @@ std::vector<int> evaluate(const Design& d, const std::vector<int>& cells) {
         switch (s.kind) {
         case Kind::Gate:
             value[i] = gateValue(s);
+            // A gate reading a charge that may go either way may too.
+            if (value[i] == Unknown && (step.mayGoEitherWay[s.x] || step.mayGoEitherWay[s.y]))
+                step.mayGoEitherWay[i] = 1;
             break;
         case Kind::Mux:
             value[i] = select == Unknown ? Unknown : value[select ? s.x : s.y];
@@ -425,78 +693,114 @@ std::vector<int> evaluate(const Design& d, const std::vector<int>& cells) {
             break;
         }
     }
-    return value;
+    return step;
 }
 
-struct Outcome {
-    std::string outputs;               // the run text
-    std::vector<std::string> messages; // the notes on steps that did not settle
-    std::uint32_t tested = 0, mismatches = 0;
-};
-
-Outcome run(const std::string& netlist, const std::string& signals) {
+// The outputs of every step, output after output, in the design's output order.
+std::string run(const std::string& netlist, const std::string& signals, std::vector<std::string>& unsettled) {
     const morl::HeadlessRun r = morl::simulateHeadless(netlist, signals);
     EXPECT_TRUE(r.succeeded) << r.error;
-    Outcome o;
-    o.outputs = r.table.toRunText();
+    std::string outputs;
+    for (std::uint32_t step = 0; step < r.table.steps; ++step)
+        for (std::uint32_t o = 0; o < r.table.outputs; ++o)
+            outputs += static_cast<char>('0' + r.table.output(step, o));
     for (const std::string& m : r.messages)
-        if (m.find("did not settle") != std::string::npos) o.messages.push_back(m);
-    o.tested = r.testedValues;
-    o.mismatches = r.mismatches;
-    return o;
+        if (m.find("did not settle") != std::string::npos) unsettled.push_back(m);
+    EXPECT_EQ(r.mismatches, 0u) << "of " << r.testedValues << " expected values\n" << netlist << signals;
+    return outputs;
 }
 
 TEST(SettleOrderProperty, GeneratedCircuitsSettleAlikeHoweverWritten) {
     const std::uint32_t cases = test_support::numberFromEnvironment("QUORREL_SETTLE_ORDER_CASES", 300);
+    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_SETTLE_ORDER_SEED", 1);
     std::uint64_t checked = 0;
     std::uint32_t deepest = 0;
     std::uint32_t released = 0;
-    for (std::uint32_t seed = 1; seed <= cases; ++seed) {
+    std::uint32_t eitherWay = 0;
+    for (std::uint32_t seed = first; seed - first < cases; ++seed) {
         Generator gen(seed);
         const Design d = gen.make();
         std::string description;
         for (const std::string& f : d.families) description += " " + f;
         SCOPED_TRACE("seed " + std::to_string(seed) + ":" + description);
 
-        // Random steps; pulled inputs are released now and then, the others always driven. The
-        // expectations are what the static evaluation can tell.
-        std::string signals;
-        const std::uint32_t steps = 4 + gen.pick(12);
-        for (std::uint32_t step = 0; step < steps; ++step) {
+        // Random steps; pulled inputs and bus pins are released now and then after the first step,
+        // the others always driven (what a node floating since power-on holds is not the order's to
+        // keep: the power-on stabilize of a circuit without drives walks it in node order). The
+        // expectations are what the evaluation can tell; `either` marks the outputs whose charge may
+        // go either way, which the comparison skips.
+        std::vector<std::vector<int>> steps;
+        std::vector<std::string> expected;
+        std::string either;
+        std::vector<int> previous(d.signals.size(), Unknown);
+        const std::uint32_t stepCount = 4 + gen.pick(12);
+        for (std::uint32_t step = 0; step < stepCount; ++step) {
             std::vector<int> cells;
-            for (const std::uint32_t i : d.inputs)
-                cells.push_back(d.signals[i].kind == Kind::Pulled && gen.pick(3) == 0
-                                    ? 2
-                                    : static_cast<int>(gen.pick(2)));
-            const std::vector<int> value = evaluate(d, cells);
-            for (const int c : cells) signals += c == 2 ? 'z' : static_cast<char>('0' + c);
+            for (const std::uint32_t i : d.inputs) {
+                const bool mayRelease =
+                    d.signals[i].kind == Kind::Pulled || d.signals[i].kind == Kind::BusPin;
+                cells.push_back(mayRelease && step > 0 && gen.pick(3) == 0 ? 2
+                                                                           : static_cast<int>(gen.pick(2)));
+            }
+            const StepValues values = evaluate(d, cells, previous);
             released += static_cast<std::uint32_t>(std::count(cells.begin(), cells.end(), 2));
-            signals += " - ";
-            for (const std::uint32_t o : d.outputs)
-                signals += value[o] == Unknown ? 'z' : static_cast<char>('0' + value[o]);
-            signals += "\n";
+            std::string outputs;
+            for (const std::uint32_t o : d.outputs) {
+                outputs += values.value[o] == Unknown ? 'z' : static_cast<char>('0' + values.value[o]);
+                either += values.mayGoEitherWay[o] ? '?' : '.';
+            }
+            steps.push_back(cells);
+            expected.push_back(outputs);
         }
+        eitherWay += static_cast<std::uint32_t>(std::count(either.begin(), either.end(), '?'));
+        // The signals for the inputs listed in `order` (positions in d.inputs).
+        const auto signalsFor = [&](const std::vector<std::uint32_t>& order) {
+            std::string text;
+            for (std::size_t step = 0; step < steps.size(); ++step) {
+                for (const std::uint32_t i : order)
+                    text += steps[step][i] == 2 ? 'z' : static_cast<char>('0' + steps[step][i]);
+                text += " - " + expected[step] + "\n";
+            }
+            return text;
+        };
+        const auto skipEitherWay = [&](std::string outputs) {
+            for (std::size_t k = 0; k < outputs.size() && k < either.size(); ++k)
+                if (either[k] == '?') outputs[k] = '?';
+            return outputs;
+        };
         std::vector<std::uint32_t> order(d.devices.size());
         std::iota(order.begin(), order.end(), 0u);
-        const std::string written = netlistText(d, false, order);
-        const Outcome asWritten = run(written, signals);
-        const Outcome swapped = run(netlistText(d, true, order), signals);
-        std::shuffle(order.begin(), order.end(), std::mt19937(seed));
-        const Outcome shuffled = run(netlistText(d, false, order), signals);
+        std::vector<std::uint32_t> inputOrder(d.inputs.size());
+        std::iota(inputOrder.begin(), inputOrder.end(), 0u);
+        std::mt19937 shuffler(seed);
+        std::vector<std::string> unsettled[3];
 
-        ASSERT_EQ(asWritten.messages, std::vector<std::string>{}) << written << signals;
-        ASSERT_EQ(asWritten.mismatches, 0u) << written << signals << asWritten.outputs;
-        for (const Outcome* other : {&swapped, &shuffled}) {
-            const char* how = other == &swapped ? "ends swapped, of\n" : "shuffled, of\n";
-            ASSERT_EQ(other->outputs, asWritten.outputs) << how << written << signals;
-            ASSERT_EQ(other->messages, asWritten.messages) << how << written << signals;
-        }
-        checked += asWritten.tested;
+        const std::string written = netlistText(d, false, order, inputOrder);
+        const std::string signals = signalsFor(inputOrder);
+        const std::string asWritten = skipEitherWay(run(written, signals, unsettled[0]));
+        ASSERT_EQ(unsettled[0], std::vector<std::string>{}) << written << signals;
+
+        std::shuffle(inputOrder.begin(), inputOrder.end(), shuffler);
+        const std::string swappedText = netlistText(d, true, order, inputOrder);
+        const std::string swapped = skipEitherWay(run(swappedText, signalsFor(inputOrder), unsettled[1]));
+
+        std::shuffle(order.begin(), order.end(), shuffler);
+        std::shuffle(inputOrder.begin(), inputOrder.end(), shuffler);
+        const std::string shuffledText = netlistText(d, false, order, inputOrder);
+        const std::string shuffled = skipEitherWay(run(shuffledText, signalsFor(inputOrder), unsettled[2]));
+
+        ASSERT_EQ(swapped, asWritten) << "ends swapped, inputs reordered, of\n" << written << signals;
+        ASSERT_EQ(shuffled, asWritten) << "lines and inputs shuffled, of\n" << written << signals;
+        ASSERT_EQ(unsettled[1], unsettled[0]) << written << signals;
+        ASSERT_EQ(unsettled[2], unsettled[0]) << written << signals;
+        for (const std::string& e : expected)
+            checked += e.size() - static_cast<std::size_t>(std::count(e.begin(), e.end(), 'z'));
         deepest = std::max(deepest, d.deepestRipple);
     }
     std::cout << "settle order: " << cases << " circuits, " << checked << " expected values checked, "
-              << released << " inputs released, deepest ripple " << deepest << " stages\n";
-    // The static evaluation must tell enough for the comparison with it to mean something.
+              << released << " inputs released, " << eitherWay << " charges left to the order of "
+              << "events, deepest ripple " << deepest << " stages\n";
+    // The evaluation must tell enough for the comparison with it to mean something.
     EXPECT_GT(checked, cases * 4);
 }
 

@@ -35,34 +35,51 @@ struct Node {
     bool pulldown = false;              // weak pulls: the node's own, or its drive while `driven`
     bool pullup = false;
     bool value = false; // settled logic value, true = high
-    // Set while the node is driven from outside (drive below: a proxy write, a truth table's row).
+    // Set while an input is driven from outside (drive below: a proxy write, a truth table's row).
     // The pulls then hold the drive, and the two own-pull flags the pulls the circuit gave the node
     // itself (a netlist pull, a pull resistor), which release puts back. Pulls written on the record
     // while the node is not driven are its own. Bit-fields, so that the record keeps its size.
     bool driven : 1 = false;
     bool ownPulldown : 1 = false;
     bool ownPullup : 1 = false;
+    // Set while a node that is not an input is written from outside (hold below): its pulls hold the
+    // write with the strength of pulls, as before, and only `driven` ranks a node above them.
+    bool held : 1 = false;
     std::vector<std::uint32_t> gates;          // transistors gated by this node
     std::vector<std::uint32_t> channels;       // transistors with a channel end here (twice if both)
     std::vector<std::uint32_t> dependent;      // nodes to recompute when this node falls
     std::vector<std::uint32_t> left_dependent; // nodes to recompute when this node rises
 
-    // Drives the node: pulled up for high, down for low; the first drive keeps its own pulls aside.
+    // Drives an input: pulled up for high, down for low; the first drive keeps its own pulls aside.
     void drive(bool high) {
-        if (!driven) {
-            ownPulldown = pulldown;
-            ownPullup = pullup;
-            driven = true;
-        }
+        keepOwnPulls();
+        driven = true;
         pullup = high;
         pulldown = !high;
     }
-    // Ends a drive: the node takes its own pulls again. Nothing for a node that is not driven.
+    // The same for a node that is not an input, which keeps the strength of a pull.
+    void hold(bool high) {
+        keepOwnPulls();
+        held = true;
+        pullup = high;
+        pulldown = !high;
+    }
+    // Ends a drive or a hold: the node takes its own pulls again. Nothing for a node that is
+    // neither driven nor held.
     void release() {
-        if (!driven) return;
+        if (!driven && !held) return;
         pulldown = ownPulldown;
         pullup = ownPullup;
         driven = false;
+        held = false;
+    }
+
+private:
+    // The first drive or hold keeps the node's own pulls aside.
+    void keepOwnPulls() {
+        if (driven || held) return;
+        ownPulldown = pulldown;
+        ownPullup = pullup;
     }
 };
 
@@ -109,8 +126,8 @@ private:
 };
 
 // Ranked from weakest to strongest; a group takes the highest rank among its members.
-// A driven input that the circuit cannot drive itself (see Simulation) ranks between the pulls and
-// the rails, driven low above driven high as a pull-down is above a pull-up.
+// A driven input (see Simulation) ranks between the pulls and the rails, driven low above driven
+// high as a pull-down is above a pull-up.
 enum class GroupLevel : std::int32_t {
     Nothing = 0,
     WasHigh = 1, // a member was high before this recomputation (stored charge)
@@ -141,19 +158,27 @@ enum class GroupLevel : std::int32_t {
 // the short cuts that rely on the builder's symmetric lists are then not taken.
 //
 // Driven inputs. An input (a node of the circuit's `inputs`) is driven from outside while its
-// `driven` flag is set (Node::drive; the proxy's writes and the truth table drive through it). When
-// no transistor joins it to a rail, the circuit cannot drive its pin, so it is a source: it keeps its
-// driven value (pulled down, or both pulls, is low), does not join any group, and a group that
-// reaches it through a conducting transistor stops there and takes its rank (DrivenLow or
-// DrivenHigh). Nothing in the circuit changes a source, so no pass queues one: a transistor at a
-// source that switches gets the node on its other side recomputed instead (also where the source is
-// its c1 and the rising dependents name only c1), and a source that is recomputed (queued from
-// outside, its drive changed) recomputes in the same pass the groups it conducts to. A hop through a
-// source so costs one pass, as a hop through a rail does. An input with a channel to a rail is a pin
-// the circuit drives itself (a bus, an open-drain line): it stays an ordinary pulled node, so the
-// circuit's own driver wins. An input that is not driven (never driven, or released) is an ordinary
-// node with its own pulls. Which inputs may be sources is taken with the wiring copy, so `inputs`
-// edited by hand needs rewire() as the lists do.
+// `driven` flag is set (Node::drive; the proxy's writes of inputs and the truth table drive through
+// it; a write elsewhere only holds a node with the strength of a pull, Node::hold), and
+// then ranks DrivenLow or DrivenHigh by its pulls (pulled down, or both pulls, is low). When no
+// transistor joins it to a rail, the circuit cannot drive its pin, so it is a source: it keeps its
+// driven value, does not join any group, and a group that reaches it through a conducting transistor
+// stops there and takes its rank. Nothing in the circuit changes a source, so no pass queues one: a
+// transistor at a source that switches gets the node on its other side recomputed instead (also
+// where the source is its c1 and the rising dependents name only c1), and a source that is
+// recomputed (queued from outside, its drive changed) recomputes in the same pass the groups it
+// conducts to. A hop through a source so costs one pass, as a hop through a rail does. An input with
+// a channel to a rail is a pin the circuit drives itself (a bus, an open-drain line): it joins its
+// group with its driven rank, above the pulls, so that only the circuit's own conducting rail beats
+// it. An input that is not driven (never driven, or released) is an ordinary node with its own pulls.
+// Which inputs may be sources is taken with the wiring copy, so `inputs` edited by hand needs
+// rewire() as the lists do.
+//
+// Before the first group walk of a settle, every driven input in the queue takes its value and
+// switches its transistors (takeDrives): a source its drive, any other input the value its group
+// gives it once the sources have switched, each found before any is given. So no walk reaches
+// through an input whose gates still hold its old value, whatever the order in which the inputs are
+// listed or queued.
 class Simulation {
 public:
     // The fewest passes one `settle` may run before it is cut; see passLimit.
@@ -185,6 +210,12 @@ public:
     // Copies the circuit's wiring and conduction again (see above); std::out_of_range as for the
     // constructor, after which every step tries again.
     void rewire();
+    // What settle does before its first pass, for tools that step through the passes themselves:
+    // every driven input among `nodes` (the first pass's nodes) takes its value and switches its
+    // transistors, the dependents of those that change are queued for the next pass as
+    // recomputeNode queues them, and the inputs whose recomputation that was are taken out of
+    // `nodes`. std::out_of_range for a node number outside the circuit.
+    void takeDrives(std::vector<std::uint32_t>& nodes);
 
     // The steps of a pass, public for tools and tests; they work on `group`, `inGroup` and `level`.
     // Each throws std::out_of_range for a node number outside the circuit.
@@ -211,12 +242,13 @@ private:
     // A node's hot record, 32 bytes and aligned so that none straddles two cache lines: where its
     // signal channel entries start in `channels_` (they end where the next node's start); how many
     // of its channel entries conduct now, to a signal node, to the ground rail and to the supply
-    // rail; a spare field; then where its gates, dependent (fall) and left_dependent (rise) lists
-    // start in `lists_` (the rise list ends where the next node's gates start; after each
-    // left_dependent entry that is a source pin it names the c2 of every transistor the node gates
-    // with that pin as c1). A node none of whose signal entries conducts is a group of its own,
-    // found without reading them; a node that changes finds its lists in the record already read
-    // for its group.
+    // rail; which of the node's own bits rank it (pulled down, up, high, driven: the drive only for
+    // an input that is not a source pin, a member of its group); then where its gates, dependent
+    // (fall) and left_dependent (rise) lists start in `lists_` (the rise list ends where the next
+    // node's gates start; after each left_dependent entry that is a source pin it names the c2 of
+    // every transistor the node gates with that pin as c1). A node none of whose signal entries
+    // conducts is a group of its own, found without reading them; a node that changes finds its
+    // lists in the record already read for its group.
     enum Field : std::uint32_t {
         ChannelsAt = 0,
         SignalOn = 1,
@@ -273,11 +305,16 @@ private:
     // anything (an unconnected end, both ends on the node itself) are left out; entries to a rail
     // are only counted in `links_`.
     std::vector<std::uint32_t> channels_;
-    std::vector<std::uint32_t> lists_;  // every node's gates, dependent and rise lists
-    std::vector<std::uint32_t> risers_; // rewire's scratch
-    // Per node: 1 for an input with signal channels and none to a rail, a source while driven. Apart
+    std::vector<std::uint32_t> lists_;      // every node's gates, dependent and rise lists
+    std::vector<std::uint32_t> risers_;     // rewire's scratch
+    std::vector<std::uint32_t> pins_;       // every input that is a signal node, once, in input order
+    std::vector<std::uint32_t> drivenPins_; // what the gather of drives leaves for takeDrives
+    // Per node: SourcePin for an input with signal channels and none to a rail, a source while
+    // driven; MemberPin for any other input, a member of its group; 0 for every other node. Apart
     // from the records, so that the check of every queued node reads a byte the cache holds.
-    std::vector<std::uint8_t> sourcePins_;
+    static constexpr std::uint8_t SourcePin = 1;
+    static constexpr std::uint8_t MemberPin = 2;
+    std::vector<std::uint8_t> pinKinds_;
     std::vector<TransistorLinks> transistorLinks_;
     std::vector<std::uint16_t> switchStates_;
     std::vector<std::uint32_t> extraStart_; // per transistor, and one more: its entries in extraEndings_
