@@ -14,6 +14,7 @@
 // QUORREL_RANDOM_IMPORT_SEED=<seed> another first seed. A failing circuit is named by its seed and
 // written as random-import-<seed>.netlist into the folder the test prints.
 #include "document_fixture.h"
+#include "drawn_circuit.h"
 #include "drawn_nodes.h"
 #include "netlist_drawing.h"
 #include "nets_apart.h"
@@ -184,67 +185,15 @@ Outcome checkCircuit(const std::string& text, std::uint32_t seed) {
             return fail("net '" + source.nodeName(n) + "' has no name in the drawing");
     }
     if (source.circuit.inputs.size() != doc->circuit.inputs.size()) return fail("the inputs differ");
-    // The netlist's own evaluation decides which nets it determines. A net whose group floats (holds
-    // only charge, as an input does before it is driven or an inner net of a chain cut off) keeps
-    // whatever settled into it last, which follows the order the settling visits the devices and
-    // their channel ends: the drawing keeps the netlist's device order but orders each device's
-    // channel ends by its pins. So is every net whose group a device gated by such a net may join or
-    // part. Those nets are not compared; every other net is, at every step.
+    // Every named net of the top level, each step (drawncircuit::runsDiffer).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> compared;
+    for (std::uint32_t n = 2; n < drawn.size(); ++n)
+        if (drawn[n] < doc->circuit.nodes.size()) compared.emplace_back(n, drawn[n]);
     morl::mos::Simulation sourceSim(source.circuit);
-    morl::mos::Proxy sourceProxy(sourceSim);
-    morl::mos::Proxy drawnProxy(doc->simulation);
-    std::vector<std::uint8_t> undetermined;
-    const auto findUndetermined = [&] {
-        const morl::mos::Circuit& c = source.circuit;
-        undetermined.assign(c.nodes.size(), 0);
-        std::vector<std::uint32_t> work;
-        const auto markGroupOf = [&](std::uint32_t n) {
-            sourceSim.computeGroup(n);
-            for (const std::uint32_t m : sourceSim.group)
-                if (m > 1 && !undetermined[m]) {
-                    undetermined[m] = 1;
-                    work.push_back(m);
-                }
-        };
-        for (std::uint32_t n = 2; n < c.nodes.size(); ++n) {
-            if (undetermined[n]) continue;
-            sourceSim.computeGroup(n);
-            if (sourceSim.level <= morl::mos::GroupLevel::WasHigh) markGroupOf(n);
-        }
-        while (!work.empty()) {
-            const std::uint32_t m = work.back();
-            work.pop_back();
-            for (const std::uint32_t t : c.nodes[m].gates)
-                for (const std::uint32_t end : {c.transistors[t].c1, c.transistors[t].c2})
-                    if (end > 1 && end < c.nodes.size() && !undetermined[end]) markGroupOf(end);
-        }
-    };
-    auto differs = [&](const std::string& when) -> std::string {
-        findUndetermined();
-        for (std::uint32_t n = 2; n < drawn.size(); ++n) {
-            if (drawn[n] >= doc->circuit.nodes.size() || undetermined[n]) continue;
-            if (source.circuit.nodes[n].value != doc->circuit.nodes[drawn[n]].value)
-                return when + ": net '" + source.nodeName(n) + "' is " +
-                       std::to_string(source.circuit.nodes[n].value) + " from the netlist, " +
-                       std::to_string(doc->circuit.nodes[drawn[n]].value) + " from the drawing";
-        }
-        return {};
-    };
-    for (morl::SimulatorProxy* p : {static_cast<morl::SimulatorProxy*>(&sourceProxy),
-                                    static_cast<morl::SimulatorProxy*>(&drawnProxy)}) {
-        p->coldReset();
-        p->stabilize();
-    }
-    if (std::string d = differs("power-on"); !d.empty()) return fail(d);
-    const std::uint64_t combinations = std::uint64_t{1} << source.circuit.inputs.size();
-    for (const char* sweep : {"first", "second"}) {
-        for (std::uint64_t bits = 0; bits < combinations; ++bits) {
-            sourceProxy.simulateInputs(bits);
-            drawnProxy.simulateInputs(bits);
-            const std::string when = std::string(sweep) + " sweep, inputs " + std::to_string(bits);
-            if (std::string d = differs(when); !d.empty()) return fail(d);
-        }
-    }
+    if (std::string d = drawncircuit::runsDiffer(sourceSim, doc->simulation, compared,
+                                                 [&](std::uint32_t n) { return source.nodeName(n); });
+        !d.empty())
+        return fail(d);
     return {};
 }
 
@@ -253,8 +202,12 @@ TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
     const std::uint32_t count =
         test_support::numberFromEnvironment("QUORREL_RANDOM_IMPORTS", defaultCircuits);
     const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-random-imports";
+    // Seeds that once failed, run every time: an oscillating circuit whose values follow the order the
+    // settle visits it in (51197).
+    std::vector<std::uint32_t> seeds{51197};
+    for (std::uint32_t seed = first; seed - first < count; ++seed) seeds.push_back(seed);
     std::uint32_t failures = 0;
-    for (std::uint32_t seed = first; seed - first < count; ++seed) {
+    for (const std::uint32_t seed : seeds) {
         const std::string text = verilog_test::randomImportNetlist(seed);
         const Outcome outcome = checkCircuit(text, seed);
         if (outcome.failure.empty()) continue;
