@@ -165,6 +165,19 @@ struct PortCollection {
     std::set<std::string> seen;
 };
 
+// What the driver's first steps hand on to the drawing of the stacks: the networks in drawing order, the
+// size of each network's parts, and the warning of each part drawn without a stack because it cannot
+// hang between its output node and its rail.
+struct StackPlan {
+    struct Sizes {
+        BoxSize up;
+        BoxSize down;
+    };
+    std::vector<morl::netlist::GateNetworks> networks;
+    std::vector<Sizes> sizes; // per network
+    std::map<const morl::netlist::PullNetwork*, std::string> offRail;
+};
+
 // What the context holds where the finishing touches of a layout go (port markers, pull resistors):
 // the points of its vertices and the spans of its horizontal and vertical wires, so that a new pin or
 // an upright wire can be kept off every other net.
@@ -330,6 +343,8 @@ public:
     // marker (its port name, its component).
     std::vector<std::pair<std::uint64_t, std::uint32_t>> placed_devices;
     std::vector<std::pair<std::string, std::uint32_t>> placed_markers;
+    // Each instance placed (its index in the definition, its Group component).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> placed_instances;
     // The transistors drawn with their first channel end on pin 1 (an unstructured row) rather than on
     // pin 2, by component: where the channels alone leave the binding open, it follows the drawing.
     std::unordered_set<std::uint32_t> turned_devices;
@@ -360,6 +375,40 @@ public:
     // Draws the definition; false when it was refused (then `errors` or `warnings` say why and nothing
     // was drawn).
     bool place();
+    // ---- the driver's steps, in their order (netlist_import_place.cpp) ----
+
+    // The definition analysed into networks and checked; false (with `errors` or a warning) when it is
+    // refused. Parts that cannot hang between an output node and their rail lose their stack form.
+    bool analyseNetworks(StackPlan& plan);
+    // The gate track rows, the size of every part, the stack rows and the laned nets.
+    void sizeStackRows(StackPlan& plan);
+    // Every network's stack, left to right.
+    void drawStacks(const StackPlan& plan);
+    // The column where the stack of `g` starts when the stacks before it end at column x: room for a
+    // vertical track of each of its gate nets and laned nets, at least the gate gap.
+    float stackStart(const morl::netlist::GateNetworks& g, float x) const;
+    // Network i's stack from column x0: its Vcc, parts, output node, Gnd and pulls; returns the column
+    // where it ends.
+    float drawStack(const StackPlan& plan, std::size_t i, float x0);
+    // The bottom of the routing area, the instance columns and pin hookups, the routing plan, the joins
+    // onto the tracks and the tracks themselves; the instance row below them. True when anything is
+    // routed below the stacks.
+    bool planWiring();
+    // The columns down which stack outputs and routed nets come onto their wiring tracks, each clear of
+    // every other net's column: `output_stubs` and `join_x`.
+    void planJoins();
+    // Each wiring track's line with its joins, names and the anchor of a net that has none yet.
+    void drawTracks();
+    // The instances in their slots: `placed_instances`.
+    void placeInstances();
+    // Every instance pin to its rail or up its channel track to its wiring track.
+    void wireInstancePins();
+    // Gates on rails tied, then the gate routing when anything is routed.
+    void routeGateNets(bool routing);
+    // The port markers: inputs in one column at the left, outputs and io at their anchors, each moved
+    // off other nets' wires.
+    void placePortMarkers();
+
     // The nets of the parts of these networks drawn without a stack that reach beyond their part: the
     // output of another network, a channel end outside the part, a routed gate, an instance pin or a
     // port that gets a marker. A part's line of its own stack's output is joined in the stack and does
