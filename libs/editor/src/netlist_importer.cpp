@@ -311,7 +311,9 @@ void Importer::collectPinHookups() {
             const std::uint64_t pin = entry.pins[k];
             if (pin >= io.size()) continue;
             const std::string& net = instance.nets[k];
-            if (k >= firstOutput && k < endOutput) driven_nets.insert(net);
+            // An instance output that is an input of the definition does not drive it: the input keeps
+            // its marker, as it does under a stack.
+            if (k >= firstOutput && k < endOutput && !inputNames().count(net)) driven_nets.insert(net);
             const auto ioIndex = static_cast<std::uint32_t>(pin);
             if (rails.isRail(net)) {
                 pin_hookups.push_back({i, ioIndex, "", true, rails.isVcc(net), 0.0f});
@@ -343,7 +345,8 @@ std::uint32_t Importer::loneVertex() {
 void Importer::collectPort(const std::string& name, ComponentType type, PortCollection& collection) {
     if (name.empty()) return;
     const bool input = type == ComponentType::Input;
-    if (input ? (!place_inputs || driven_nets.count(name)) : !place_outputs) return;
+    // A declared input always gets its marker: only the marker makes it an input of the drawing.
+    if (input ? !place_inputs : !place_outputs) return;
     if (collection.seen.count(name)) {
         const auto marked = [&](ComponentType kind) {
             return std::any_of(collection.markers.begin(), collection.markers.end(),

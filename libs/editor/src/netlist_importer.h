@@ -547,7 +547,7 @@ public:
     // ---- collection steps ----
 
     // `placeable` and `pin_hookups` for the definition's instances; reads `instance_slots` and the
-    // channel tables, adds instance outputs to `driven_nets`.
+    // channel tables, adds the instance outputs that are not inputs of the definition to `driven_nets`.
     void collectPinHookups();
     // Appends the marker of one declared port (type Input, Output or IO) to the collection: on its net,
     // on a rail symbol for a port named like a rail, or alone (with a warning) when nothing in the

@@ -286,7 +286,9 @@ TEST_F(ImporterTest, CollectPortFindsAnchorsOutputsAndTrackHeads) {
     EXPECT_EQ(ports.seen, (std::set<std::string>{"a", "t", "y"}));
 }
 
-TEST_F(ImporterTest, CollectPortSkipsDrivenInputsAndSwitchedOffKinds) {
+TEST_F(ImporterTest, CollectPortSkipsSwitchedOffKinds) {
+    // A declared input keeps its marker on a net that something also drives: only the marker makes it
+    // an input of the drawing.
     struct Case {
         const char* name;
         std::string port;
@@ -299,7 +301,7 @@ TEST_F(ImporterTest, CollectPortSkipsDrivenInputsAndSwitchedOffKinds) {
         {"ground rail in another case", "GnD", ComponentType::Input, true, true, true},
         {"supply rail as an output", "VCC", ComponentType::Output, true, true, true},
         {"empty name", "", ComponentType::IO, true, true, false},
-        {"driven input", "d", ComponentType::Input, true, true, false},
+        {"input on a driven net", "d", ComponentType::Input, true, true, true},
         {"driven net as an output", "d", ComponentType::Output, true, true, true},
         {"input without place_inputs", "n", ComponentType::Input, false, true, false},
         {"output without place_outputs", "n", ComponentType::Output, true, false, false},

@@ -1,0 +1,86 @@
+// Netlists of the shapes people write, each imported with the dialog's defaults and with the choice
+// that once drew it as another circuit: every level shows its nets apart, the top level has a marker
+// for every port the choices ask for, and the drawing computes what the netlist computes, both read
+// by code of the tests' own.
+#include "document_fixture.h"
+#include "drawn_circuit.h"
+#include "nets_apart.h"
+
+#include "editor/document.h"
+#include "editor/netlist_export.h"
+#include "editor/netlist_import.h"
+
+#include "morl/netlist/reader.h"
+#include "morl/netlist/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using editor::NetlistImportOptions;
+
+// A netlist written on one line, its statements separated by " | ".
+std::string lines(std::string text) {
+    for (std::size_t at = text.find(" | "); at != std::string::npos; at = text.find(" | ", at))
+        text.replace(at, 3, "\n");
+    return text + "\n";
+}
+
+// The dialog's defaults as the import command passes them.
+NetlistImportOptions defaults() {
+    NetlistImportOptions options;
+    options.allow_unstructured = true;
+    return options;
+}
+
+struct Choice {
+    const char* what;
+    std::function<void(NetlistImportOptions&)> choose;
+};
+const Choice noChoice{"defaults", [](NetlistImportOptions&) {}};
+const Choice powerLinesKept{"power lines kept", [](NetlistImportOptions& o) { o.split_power_lines = false; }};
+const Choice noGateRouting{"no gate routing", [](NetlistImportOptions& o) { o.route_gates = false; }};
+const Choice keptWithoutRouting{"power lines kept, no gate routing", [](NetlistImportOptions& o) {
+                                    o.split_power_lines = false;
+                                    o.route_gates = false;
+                                }};
+
+// The first way the import of `text` with `options` into a new document is not the netlist's circuit.
+std::string importDiffers(const std::string& text, const NetlistImportOptions& options) {
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    const morl::netlist::Netlist netlist = morl::netlist::readText(text);
+    const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
+    if (!r.errors.empty()) return "refused: " + r.errors.front();
+    if (std::string clash = netsapart::firstClash(*doc); !clash.empty()) return clash;
+    return drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options);
+}
+
+TEST(ImportMeaning, EachNetlistIsDrawnAsItsOwnCircuit) {
+    const struct {
+        const char* what;
+        std::string text;
+        const Choice& choice;
+    } cases[] = {
+        {"a top-level input on a port the cell declares both ways",
+         lines(".circuit t | .def thru | .inputs a b | .outputs a y | nmos n1 a y m | nmos n2 b m gnd | "
+               "pmos p1 a vcc y | pmos p2 b vcc y | .end | .inputs i0 i1 | .outputs y | thru u1 i0 i1 i0 y"),
+         noChoice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Choice* choice : {&noChoice, &c.choice}) {
+            SCOPED_TRACE(choice->what);
+            NetlistImportOptions options = defaults();
+            choice->choose(options);
+            EXPECT_EQ(importDiffers(c.text, options), "");
+        }
+    }
+}
+
+} // namespace
