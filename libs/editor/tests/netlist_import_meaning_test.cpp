@@ -83,4 +83,21 @@ TEST(ImportMeaning, EachNetlistIsDrawnAsItsOwnCircuit) {
     }
 }
 
+TEST(ImportMeaning, CellsThatNothingPlacesAreNotDrawn) {
+    // The top level declares an input and places nothing.
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    const morl::netlist::Netlist netlist = morl::netlist::readText(
+        lines(".circuit t | .def inv | .inputs a | .outputs y | pmos p a vcc y | nmos n a y gnd | .end | "
+              ".def buf | .inputs a | .outputs y | inv x1 a m | inv x2 m y | .end | .inputs i"));
+    const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, defaults());
+    EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+    // inv is placed only inside buf, which is not drawn.
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{"'buf' is defined but never placed, and is not drawn",
+                                                    "'inv' is defined but never placed, and is not drawn",
+                                                    "the netlist has no transistor networks to place"}));
+    EXPECT_EQ(doc->current->countComponents(), 0u);
+    EXPECT_EQ(netsapart::firstClash(*doc), "");
+}
+
 } // namespace
