@@ -159,6 +159,15 @@ DrawnNets bindDrawing(const Importer& im) {
         if (!binding.bind(binding.canonical(name), pinRow(c, 0)))
             return fail("the marker of port '" + name + "' is not on its net");
     }
+    // Instance pins: each on the net the instance binds at its port position.
+    for (const auto& [i, c] : im.placed_instances) {
+        const morl::netlist::Instance& instance = im.definition.instances.at(i);
+        const CellEntry& entry = im.cells->at(instance.definition);
+        for (std::size_t k = 0; k < entry.pins.size() && k < instance.nets.size(); ++k)
+            if (!binding.bind(binding.canonical(instance.nets[k]),
+                              pinRow(c, static_cast<std::uint32_t>(entry.pins[k]))))
+                return fail("instance '" + instance.name + "' is not joined as the netlist joins it");
+    }
     for (const auto& [name, v] : im.pull_only_nets) {
         if (!binding.bind(binding.canonical(name), v < rowOf.size() ? rowOf[v] : InvalidIndex))
             return fail("the pulled net '" + name + "' is not drawn apart");

@@ -67,6 +67,13 @@ TEST(ImportMeaning, EachNetlistIsDrawnAsItsOwnCircuit) {
         std::string text;
         const Choice& choice;
     } cases[] = {
+        {"a top-level pull on a net only instance pins touch",
+         lines(".circuit t | .def od | .inputs a | .outputs y | nmos n1 a y gnd | .end | .def inv | .inputs "
+               "a | "
+               ".outputs y | pmos p1 a vcc y | nmos n1 a y gnd | .end | .inputs i | .outputs z | .node w "
+               "pullup | "
+               "od u1 i w | inv u2 w z"),
+         noChoice},
         {"a top-level input on a port the cell declares both ways",
          lines(".circuit t | .def thru | .inputs a b | .outputs a y | nmos n1 a y m | nmos n2 b m gnd | "
                "pmos p1 a vcc y | pmos p2 b vcc y | .end | .inputs i0 i1 | .outputs y | thru u1 i0 i1 i0 y"),
