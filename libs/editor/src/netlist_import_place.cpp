@@ -568,10 +568,13 @@ void Importer::drawTracks() {
             connectL(track.first_vertex, head->second, false);
         }
         track_heads[net] = track.first_vertex;
+        // A marker stands beyond the end of the whole line, which a join may carry past the hookups:
+        // within it, it could stand where another net's channel track crosses the line.
         if (!anchors.count(net)) {
-            anchors[net] = driven_nets.count(net)
-                               ? Anchor{track.last_vertex, {track.max_x + pitch.x, track.y}, markerRight}
-                               : Anchor{track.first_vertex, {track.min_x - pitch.x, track.y}, markerLeft};
+            anchors[net] =
+                driven_nets.count(net)
+                    ? Anchor{track.vertex_at.at(line.back()), {line.back() + pitch.x, track.y}, markerRight}
+                    : Anchor{track.vertex_at.at(line.front()), {line.front() - pitch.x, track.y}, markerLeft};
         }
     }
 }

@@ -78,6 +78,11 @@ TEST(ImportMeaning, EachNetlistIsDrawnAsItsOwnCircuit) {
          lines(".circuit t | .def thru | .inputs a b | .outputs a y | nmos n1 a y m | nmos n2 b m gnd | "
                "pmos p1 a vcc y | pmos p2 b vcc y | .end | .inputs i0 i1 | .outputs y | thru u1 i0 i1 i0 y"),
          noChoice},
+        {"an output marker beside another net's channel track",
+         lines(".circuit t | .def pc | .inputs a b | .outputs y | nmos t2 b y gnd | .end | .outputs g3 p9 | "
+               "pc u1 i3 i3 g1 | pc u2 g1 i0 g2 | pc u3 i2 i0 g3 | nmos t5 g3 m5 gnd | nmos t11 p7 g8 gnd | "
+               "nmos t12 i2 p9 g2"),
+         noChoice},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
