@@ -255,6 +255,7 @@ bool Importer::place() {
     wireInstancePins();
     routeGateNets(routing);
     placePortMarkers();
+    hangAll();
     placeMissingPulls();
     return true;
 }
@@ -403,7 +404,6 @@ void Importer::drawStacks(const StackPlan& plan) {
 float Importer::drawStack(const StackPlan& plan, std::size_t i, float x0) {
     const GateNetworks& g = plan.networks[i];
     const float o = origin.y;
-    const float q = rail_offset;
     const float h = pitch.y;
     const float w = std::max({plan.sizes[i].up.width, plan.sizes[i].down.width, 1.0f});
     const float centre = (x0 + w / 2) * pitch.x + origin.x;
@@ -452,10 +452,10 @@ float Importer::drawStack(const StackPlan& plan, std::size_t i, float x0) {
         wire(ends.bottom, gnd);
     }
 
+    // The output's pulls hang from its node, above and below it where nothing else meets them.
     const morl::netlist::Pull pull = definition.pullOf(g.output);
-    if (pull.pullup) wire(addComponent(ComponentType::VccR, vccOrientation, {centre, output_y - q}), output);
-    if (pull.pulldown)
-        wire(output, addComponent(ComponentType::GndR, gndOrientation, {centre, output_y + q}));
+    if (pull.pullup) hang(output, ComponentType::VccR);
+    if (pull.pulldown) hang(output, ComponentType::GndR);
 
     anchors[g.output] = {output, {centre + pitch.x, output_y}, markerRight};
     ++gates;

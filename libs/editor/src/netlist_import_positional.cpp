@@ -273,16 +273,11 @@ bool Importer::replayLayout() {
                                "' names a net no wire draws; its pull resistor is not placed");
             continue;
         }
-        const core::Vec2 at = context.vertices.at(anchor->second).pos;
-        if (pull.pullup) {
-            wire(addComponent(ComponentType::VccR, supplyOrientation, {at.x, at.y - rail_offset}),
-                 anchor->second);
-        }
-        if (pull.pulldown) {
-            wire(addComponent(ComponentType::GndR, groundOrientation, {at.x, at.y + rail_offset}),
-                 anchor->second);
-        }
+        if (pull.pullup) hang(anchor->second, ComponentType::VccR);
+        if (pull.pulldown) hang(anchor->second, ComponentType::GndR);
     }
+    // The rail symbols and pulls asked for above, each where its wire touches no other net.
+    hangAll();
 
     // Source marks: the channel pin whose net is c2. Only when both or neither carry it does the
     // recorded wiring decide, so that a source drawn at pin 2 stays at pin 2.

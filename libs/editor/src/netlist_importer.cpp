@@ -210,17 +210,6 @@ void Importer::wire(std::uint32_t a, std::uint32_t b) {
     if (wired.insert(std::minmax(a, b)).second) context.connectVertices(a, b);
 }
 
-void Importer::tieToRail(std::uint32_t vertex, bool supply) {
-    if (vertex == InvalidIndex) return;
-    const core::Vec2 at = context.vertices.at(vertex).pos;
-    constexpr std::uint8_t vccOrientation = 1;
-    constexpr std::uint8_t gndOrientation = 3;
-    const std::uint32_t pin =
-        supply ? addComponent(ComponentType::Vcc, vccOrientation, {at.x, at.y - rail_offset})
-               : addComponent(ComponentType::Gnd, gndOrientation, {at.x, at.y + rail_offset});
-    wire(pin, vertex);
-}
-
 void Importer::connectL(std::uint32_t from, std::uint32_t to, bool horizontalFirst) {
     if (from == InvalidIndex || to == InvalidIndex || from == to) return;
     const core::Vec2 a = context.vertices.at(from).pos;

@@ -165,6 +165,20 @@ struct PortCollection {
     std::set<std::string> seen;
 };
 
+// A rail symbol or pull resistor to hang from a vertex of its net once everything else is drawn.
+struct Hanging {
+    std::uint32_t vertex = InvalidIndex;
+    ComponentType type = ComponentType::Gnd; // Gnd, Vcc, GndR or VccR
+};
+
+// Where a hung symbol goes: its pin, the bend its wire takes when it leaves from beside its vertex, and
+// its orientation (0 left, 1 up, 2 right, 3 down of the vertex it hangs from).
+struct HangSpot {
+    core::Vec2 pin;
+    std::optional<core::Vec2> bend;
+    std::uint8_t orientation = 0;
+};
+
 // What the driver's first steps hand on to the drawing of the stacks: the networks in drawing order, the
 // size of each network's parts, and the warning of each part drawn without a stack because it cannot
 // hang between its output node and its rail.
@@ -353,6 +367,8 @@ public:
     // Pulled nets that nothing else draws: each a lone wire vertex with its pull resistor (net name,
     // vertex).
     std::vector<std::pair<std::string, std::uint32_t>> pull_only_nets;
+    // Rail symbols and pull resistors waiting for hangAll, in the order asked for.
+    std::vector<Hanging> hangings;
     // What the last successful verifyDrawing bound: per vertex its net row, per row the netlist's
     // signal net on it (empty for a rail or an unbound row).
     std::vector<std::uint32_t> verified_row_of;
@@ -474,7 +490,8 @@ public:
     // One segment between two vertices, once per pair in either order; nothing for InvalidIndex or for
     // a vertex and itself.
     void wire(std::uint32_t a, std::uint32_t b);
-    // A Vcc (supply) or Gnd symbol `rail_offset` above or below the vertex, wired to it.
+    // A Vcc (supply) or Gnd symbol for the vertex, hung by hangAll: `rail_offset` above or below it where
+    // its wire touches no other net.
     void tieToRail(std::uint32_t vertex, bool supply);
     // A wire from `from` to `to`, through a corner at (to.x, from.y) with horizontalFirst or at
     // (from.x, to.y) without it when the two differ in both coordinates.
@@ -486,6 +503,23 @@ public:
     // Vertex positions compared by one coordinate; sort with std::stable_sort.
     bool lessX(std::uint32_t a, std::uint32_t b) const;
     bool lessY(std::uint32_t a, std::uint32_t b) const;
+
+    // ---- rail symbols and pull resistors hung last (netlist_import_hangings.cpp) ----
+
+    // Asks for a symbol of the type (Gnd, Vcc, GndR or VccR) on the vertex; nothing for InvalidIndex.
+    void hang(std::uint32_t vertex, ComponentType type);
+    // Draws every symbol asked for, in order, each where its wire touches nothing of another net.
+    void hangAll();
+    // Where a symbol of the type hung from the point `from` of its net touches nothing of another net:
+    // `rail_offset` above it (supply, pull-up) or below it (ground, pull-down), else from half a track
+    // spacing beside it; with `wide` also sideways, the other way and further or nearer. None when
+    // nothing is clear.
+    std::optional<HangSpot> hangSpot(const Clearance& clearance, core::Vec2 from, ComponentType type,
+                                     bool wide) const;
+    // Draws the symbol at the spot, wired to the vertex, and takes its wires into the clearance.
+    void hangAt(Clearance& clearance, std::uint32_t vertex, ComponentType type, const HangSpot& spot);
+    // The spot of a symbol hung straight from `from` the usual way, whatever lies there.
+    HangSpot usualSpot(core::Vec2 from, ComponentType type) const;
 
     // ---- gate stacks ----
     // Boxes are a left column a, top row b, width w and height h on the layout grid.

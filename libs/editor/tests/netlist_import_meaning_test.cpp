@@ -83,6 +83,26 @@ TEST(ImportMeaning, EachNetlistIsDrawnAsItsOwnCircuit) {
                "pc u1 i3 i3 g1 | pc u2 g1 i0 g2 | pc u3 i2 i0 g3 | nmos t5 g3 m5 gnd | nmos t11 p7 g8 gnd | "
                "nmos t12 i2 p9 g2"),
          noChoice},
+        {"two NAND cells with an input tied to each rail",
+         lines(".circuit t | .def nand | .inputs a b | .outputs y | pmos p1 a vcc y | pmos p2 b vcc y | "
+               "nmos n1 a y m | nmos n2 b m gnd | .end | .inputs i | .outputs y1 y2 | nand u1 i gnd y1 | "
+               "nand u2 vcc i y2"),
+         powerLinesKept},
+        {"a p-channel gated by ground",
+         lines(".circuit t | .inputs i | .outputs y | pmos p1 i vcc y | pmos p2 gnd vcc y"), powerLinesKept},
+        {"a three-input NAND cell with inputs tied to the supply",
+         lines(".circuit t | .def nand3 | .inputs a b c | .outputs y | pmos p1 a vcc y | pmos p2 b vcc y | "
+               "pmos p3 c vcc y | nmos n1 a y m1 | nmos n2 b m1 m2 | nmos n3 c m2 gnd | .end | .inputs i | "
+               ".outputs y z | nand3 u1 vcc i vcc y | nand3 u2 i vcc vcc z"),
+         powerLinesKept},
+        {"a p-channel onto a series chain's inner net",
+         lines(".circuit t | .inputs i0 i1 i2 | .outputs y | nmos n1 i0 y m | nmos n2 i1 m gnd | pmos p3 i2 "
+               "vcc m"),
+         keptWithoutRouting},
+        {"a net pulled both ways under a gate on its own channel",
+         lines(".circuit t | .inputs i0 i1 | .outputs g1 | .node p5 pullup pulldown | nmos t2 i1 m2 g1 | "
+               "nmos t3 i0 m2 m3 | nmos t9 g1 g1 p5"),
+         noGateRouting},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,6 +112,27 @@ TEST(ImportMeaning, EachNetlistIsDrawnAsItsOwnCircuit) {
             choice->choose(options);
             EXPECT_EQ(importDiffers(c.text, options), "");
         }
+    }
+}
+
+TEST(ImportMeaning, AFlatDrawingExportedWithItsPositionsIsDrawnAgainAsItsCircuit) {
+    const std::string texts[] = {
+        lines(".circuit t | .outputs p9 | .node p9 pullup pulldown | nmos t1 i1 g1 gnd"),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        docfix::Base base;
+        std::unique_ptr<editor::Document> first = base.open();
+        const morl::netlist::Netlist netlist = morl::netlist::readText(text);
+        ASSERT_TRUE(editor::importNetlist(*first->current, netlist, defaults()).errors.empty());
+        first->buildCircuit(false);
+        editor::NetlistExportOptions withPositions;
+        withPositions.layout = 2;
+        const editor::NetlistExportResult exported = editor::buildNetlist(*first, withPositions);
+        ASSERT_TRUE(exported.exported);
+        const std::string again = morl::netlist::writeText(exported.netlist);
+        SCOPED_TRACE(again);
+        EXPECT_EQ(importDiffers(again, defaults()), "");
     }
 }
 
