@@ -218,6 +218,21 @@ void Importer::routeGates() {
         entry->second.first = std::min(entry->second.first, x);
         entry->second.second = std::max(entry->second.second, x);
     }
+    // The level lines already given, by height: a direct gate line from its gate to its net's vertical
+    // track, and each detour line once chosen. A row's detour line must not run along another row's line
+    // at its height: rows of parallel branches of unequal height put one row's gates at the height of
+    // another row's detours.
+    std::unordered_map<float, std::vector<std::pair<float, float>>, CoordinateHash> levelLines;
+    for (const GateInput& input : gateInputs)
+        if (isDirect(input, rows.at({input.gate, snapped(input.y)})))
+            levelLines[snapped(pos(input.vertex).y)].emplace_back(verticalX.at({input.gate, input.net}),
+                                                                  pos(input.vertex).x);
+    const auto alongALine = [&](float y, float lo, float hi) {
+        const auto at = levelLines.find(snapped(y));
+        return at != levelLines.end() &&
+               std::any_of(at->second.begin(), at->second.end(),
+                           [&](const auto& line) { return line.first <= hi && lo <= line.second; });
+    };
     for (auto& [key, nets] : detourSpan) {
         std::vector<std::pair<float, std::string>> sorted;
         for (const auto& [net, span] : nets) sorted.emplace_back(span.first, net);
@@ -232,13 +247,14 @@ void Importer::routeGates() {
             // The j-th line's own place, else the next free half step below it that nothing blocks.
             std::size_t slot = 2 * j;
             for (std::size_t k = 2 * j; k < slots; ++k) {
-                if (taken[k] || blocked(key.second + static_cast<float>(k) * halfSpacing, lo, hi, hi + 1))
-                    continue;
+                const float y = key.second + static_cast<float>(k) * halfSpacing;
+                if (taken[k] || blocked(y, lo, hi, hi + 1) || alongALine(y, lo, hi)) continue;
                 slot = k;
                 break;
             }
             if (slot < slots) taken[slot] = true;
             row.detourY[net] = key.second + static_cast<float>(slot) * halfSpacing;
+            levelLines[snapped(row.detourY[net])].emplace_back(lo, hi);
         }
     }
 
