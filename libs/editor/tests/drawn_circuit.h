@@ -249,12 +249,15 @@ private:
                 (c.type == ComponentType::Input || c.type == ComponentType::Output ||
                  c.type == ComponentType::IO))
                 byName.try_emplace(c.name, netOf(c.connected[0]));
-        std::map<std::string, std::uint32_t> unnamedGates;
         const auto gateByName = [&](const std::string& name) {
             if (rails_.isRail(name)) return rails_.isVcc(name) ? 1u : 0u;
             if (const auto found = byName.find(name); found != byName.end()) return found->second;
-            const auto [at, added] = unnamedGates.try_emplace(name, 0);
-            if (added) at->second = fresh();
+            // A net nothing else draws: the names alone make it one.
+            const auto [at, added] = byName.try_emplace(name, 0);
+            if (added) {
+                at->second = fresh();
+                if (top) names_.emplace_back(name, at->second);
+            }
             return at->second;
         };
 
@@ -373,13 +376,49 @@ inline morl::netlist::Definition definitionOf(const FlatCircuit& circuit,
 
 } // namespace detail
 
+// The circuit of a definition with its transistors in other orders, ready to run beside it: the list
+// reversed, and every transistor's channel ends swapped. Where they settle otherwise than the
+// definition as written, the settle follows the order it visits the devices in (an undriven input's
+// charge at power-on), not the circuit.
+class OtherOrders {
+public:
+    explicit OtherOrders(const morl::netlist::Definition& definition,
+                         const morl::netlist::RailNames& rails = {}) {
+        morl::netlist::Definition reversed = definition;
+        std::reverse(reversed.transistors.begin(), reversed.transistors.end());
+        morl::netlist::Definition swapped = definition;
+        for (morl::netlist::Transistor& t : swapped.transistors) std::swap(t.c1, t.c2);
+        builds_.push_back(morl::mos::circuitFromNetlist(reversed, rails));
+        builds_.push_back(morl::mos::circuitFromNetlist(swapped, rails));
+        // The simulations borrow the circuits, which stay where they are from here on.
+        simulations_.reserve(builds_.size());
+        for (morl::mos::BuildResult& build : builds_) simulations_.emplace_back(build.circuit);
+    }
+    OtherOrders(const OtherOrders&) = delete;
+    OtherOrders& operator=(const OtherOrders&) = delete;
+
+    std::vector<morl::mos::Simulation*> simulations() {
+        std::vector<morl::mos::Simulation*> out;
+        for (morl::mos::Simulation& sim : simulations_) out.push_back(&sim);
+        return out;
+    }
+
+private:
+    std::vector<morl::mos::BuildResult> builds_;
+    std::vector<morl::mos::Simulation> simulations_;
+};
+
 // The first difference between two circuits run side by side from power-on through every input
 // combination twice, their inputs driven alike by position: `compared` pairs a node of `want` with the
-// node of `got` that must follow it. A step where either does not settle is compared by that alone: an
-// oscillating circuit's values follow the order the settle visits it in. A node whose value `want`'s
-// own evaluation leaves to stored charge (a floating group, or one that a floating node may join or
-// part) is not compared at that step: what settled into it last follows the order of the devices.
-inline std::string runsDiffer(morl::mos::Simulation& want, morl::mos::Simulation& got,
+// node of `got` that must follow it; `wantElsewise` runs alongside as `want` in other orders
+// (otherOrders). A step where either does not settle is compared by that alone, an oscillating
+// circuit's values following the order the settle visits it in; a step whose settling the orders of
+// `want` do not agree on is not compared. A node whose value `want`'s own evaluation leaves to stored
+// charge (a floating group, or one that a floating node may join or part) is not compared at that
+// step: what settled into it last follows the order of the devices.
+inline std::string runsDiffer(morl::mos::Simulation& want,
+                              const std::vector<morl::mos::Simulation*>& wantElsewise,
+                              morl::mos::Simulation& got,
                               const std::vector<std::pair<std::uint32_t, std::uint32_t>>& compared,
                               const std::function<std::string(std::uint32_t)>& nameOf) {
     morl::mos::Proxy wantProxy(want);
@@ -410,7 +449,11 @@ inline std::string runsDiffer(morl::mos::Simulation& want, morl::mos::Simulation
                     if (end > 1 && end < c.nodes.size() && !undetermined[end]) markGroupOf(end);
         }
     };
+    std::vector<morl::mos::Proxy> elsewise;
+    for (morl::mos::Simulation* sim : wantElsewise) elsewise.emplace_back(*sim);
     const auto differs = [&](const std::string& when) -> std::string {
+        for (const morl::mos::Proxy& other : elsewise)
+            if (other.settled() != wantProxy.settled()) return {};
         if (!wantProxy.settled() || !gotProxy.settled()) {
             if (wantProxy.settled() == gotProxy.settled()) return {};
             return when + ": " + (wantProxy.settled() ? "only the drawing" : "only the netlist") +
@@ -427,8 +470,9 @@ inline std::string runsDiffer(morl::mos::Simulation& want, morl::mos::Simulation
         }
         return {};
     };
-    for (morl::SimulatorProxy* p :
-         {static_cast<morl::SimulatorProxy*>(&wantProxy), static_cast<morl::SimulatorProxy*>(&gotProxy)}) {
+    std::vector<morl::SimulatorProxy*> all{&wantProxy, &gotProxy};
+    for (morl::mos::Proxy& other : elsewise) all.push_back(&other);
+    for (morl::SimulatorProxy* p : all) {
         p->coldReset();
         p->stabilize();
     }
@@ -438,8 +482,7 @@ inline std::string runsDiffer(morl::mos::Simulation& want, morl::mos::Simulation
     const std::uint64_t combinations = std::uint64_t{1} << c.inputs.size();
     for (const char* sweep : {"first", "second"}) {
         for (std::uint64_t bits = 0; bits < combinations; ++bits) {
-            wantProxy.simulateInputs(bits);
-            gotProxy.simulateInputs(bits);
+            for (morl::SimulatorProxy* p : all) p->simulateInputs(bits);
             if (std::string d = differs(std::string(sweep) + " sweep, inputs " + std::to_string(bits));
                 !d.empty())
                 return d;
@@ -468,9 +511,11 @@ inline std::string behaviourDiffers(const FlatCircuit& want, const FlatCircuit& 
         if (na > 1 && na != InvalidIndex && nb != InvalidIndex && got.named.count(net))
             compared.emplace_back(na, nb);
     }
+    OtherOrders orders(detail::definitionOf(want, want.inputs), rails);
     morl::mos::Simulation simA(a.circuit);
     morl::mos::Simulation simB(b.circuit);
-    return runsDiffer(simA, simB, compared, [&](std::uint32_t n) { return a.nodeName(n); });
+    return runsDiffer(simA, orders.simulations(), simB, compared,
+                      [&](std::uint32_t n) { return a.nodeName(n); });
 }
 
 // The level an import drew its top level into: the target, or the group a packing import made there.
