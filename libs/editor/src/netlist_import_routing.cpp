@@ -172,14 +172,18 @@ void Importer::routeGates() {
     const auto room = [&](std::size_t gates) {
         return std::max(2 * gates, static_cast<std::size_t>(gate_track_rows * pitch.y / halfSpacing));
     };
+    // How many times its room below a row a detour line may go down to find a height of its own.
+    constexpr std::size_t reach = 3;
     for (const auto& [key, gates] : rowGates)
-        for (std::size_t k = 0; k < room(gates); ++k)
+        for (std::size_t k = 0; k < reach * room(gates); ++k)
             obstacles.try_emplace(snapped(key.second + static_cast<float>(k) * halfSpacing));
     const auto obstacle = [&](core::Vec2 p) {
         if (const auto at = obstacles.find(snapped(p.y)); at != obstacles.end()) at->second.push_back(p.x);
     };
     for (const Vertex& v : context.vertices)
         if (v.valid()) obstacle(v.pos);
+    // The rail symbols and pulls still to hang, where they usually go.
+    for (const Hanging& h : hangings) obstacle(usualSpot(pos(h.vertex), h.type).pin);
     // Splitting the power lines puts the pin of a rail symbol one grid step beyond each channel end
     // that a rail feeds.
     if (split_power_lines && context.workspace) {
@@ -222,16 +226,23 @@ void Importer::routeGates() {
     // track, and each detour line once chosen. A row's detour line must not run along another row's line
     // at its height: rows of parallel branches of unequal height put one row's gates at the height of
     // another row's detours.
-    std::unordered_map<float, std::vector<std::pair<float, float>>, CoordinateHash> levelLines;
+    struct LevelLine {
+        float lo;
+        float hi;
+        std::string net;
+    };
+    std::unordered_map<float, std::vector<LevelLine>, CoordinateHash> levelLines;
     for (const GateInput& input : gateInputs)
         if (isDirect(input, rows.at({input.gate, snapped(input.y)})))
-            levelLines[snapped(pos(input.vertex).y)].emplace_back(verticalX.at({input.gate, input.net}),
-                                                                  pos(input.vertex).x);
-    const auto alongALine = [&](float y, float lo, float hi) {
+            levelLines[snapped(pos(input.vertex).y)].push_back(
+                {verticalX.at({input.gate, input.net}), pos(input.vertex).x, input.net});
+    // Whether another net's level line runs at height y over any of lo to hi.
+    const auto alongALine = [&](float y, float lo, float hi, const std::string& net) {
         const auto at = levelLines.find(snapped(y));
         return at != levelLines.end() &&
-               std::any_of(at->second.begin(), at->second.end(),
-                           [&](const auto& line) { return line.first <= hi && lo <= line.second; });
+               std::any_of(at->second.begin(), at->second.end(), [&](const LevelLine& line) {
+                   return line.net != net && line.lo <= hi && lo <= line.hi;
+               });
     };
     for (auto& [key, nets] : detourSpan) {
         std::vector<std::pair<float, std::string>> sorted;
@@ -244,17 +255,34 @@ void Importer::routeGates() {
             const std::string& net = sorted[j].second;
             const float lo = verticalX.at({key.first, net});
             const float hi = nets.at(net).second - track_spacing;
-            // The j-th line's own place, else the next free half step below it that nothing blocks.
+            // The j-th line's own place, else the next free half step below it that nothing blocks. When
+            // none is free, its own place unless another line runs there; else a free one above it, else
+            // one further down (where the row's room holds its part's buses).
+            const auto heightOf = [&](std::size_t k) {
+                return key.second + static_cast<float>(k) * halfSpacing;
+            };
+            const auto clearOfLines = [&](std::size_t k) {
+                return (k >= slots || !taken[k]) && !alongALine(heightOf(k), lo, hi, net);
+            };
+            const auto free = [&](std::size_t k) {
+                return clearOfLines(k) && !blocked(heightOf(k), lo, hi, hi + 1);
+            };
+            std::vector<std::size_t> below;
+            for (std::size_t k = 2 * j; k < slots; ++k) below.push_back(k);
+            std::vector<std::size_t> elsewhere;
+            for (std::size_t k = 0; k < 2 * j && k < slots; ++k) elsewhere.push_back(k);
+            for (std::size_t k = slots; k < reach * slots; ++k) elsewhere.push_back(k);
             std::size_t slot = 2 * j;
-            for (std::size_t k = 2 * j; k < slots; ++k) {
-                const float y = key.second + static_cast<float>(k) * halfSpacing;
-                if (taken[k] || blocked(y, lo, hi, hi + 1) || alongALine(y, lo, hi)) continue;
-                slot = k;
-                break;
+            if (const auto found = std::find_if(below.begin(), below.end(), free); found != below.end()) {
+                slot = *found;
+            } else if (!clearOfLines(slot)) {
+                if (const auto other = std::find_if(elsewhere.begin(), elsewhere.end(), free);
+                    other != elsewhere.end())
+                    slot = *other;
             }
             if (slot < slots) taken[slot] = true;
             row.detourY[net] = key.second + static_cast<float>(slot) * halfSpacing;
-            levelLines[snapped(row.detourY[net])].emplace_back(lo, hi);
+            levelLines[snapped(row.detourY[net])].push_back({lo, hi, net});
         }
     }
 

@@ -108,6 +108,10 @@ TEST(ImportMeaning, EachNetlistIsDrawnAsItsOwnCircuit) {
                "pmos t19 i1 g1 m8 | pmos t20 i3 m8 m9 | pmos t22 i3 m9 vcc | pmos t23 g0 m9 vcc | "
                "pmos t24 i1 g1 m10 | pmos t25 i2 m10 vcc"),
          noChoice},
+        {"a row whose room for detour lines holds its part's bus",
+         lines(".circuit t | nmos t6 i1 g1 gnd | nmos t7 i1 g1 m3 | nmos t8 i1 g1 m3 | nmos t9 i2 m3 gnd | "
+               "nmos t10 i2 g1 m4 | nmos t11 i0 m4 gnd | nmos t12 i0 g1 m5 | nmos t13 g0 m5 gnd"),
+         noChoice},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
