@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -377,19 +378,25 @@ inline morl::netlist::Definition definitionOf(const FlatCircuit& circuit,
 } // namespace detail
 
 // The circuit of a definition with its transistors in other orders, ready to run beside it: the list
-// reversed, and every transistor's channel ends swapped. Where they settle otherwise than the
-// definition as written, the settle follows the order it visits the devices in (an undriven input's
-// charge at power-on), not the circuit.
+// reversed, every transistor's channel ends swapped, both, and a few shuffles. Where they settle
+// otherwise than the definition as written, the settle follows the order it visits the devices in (an
+// undriven input's charge at power-on, a race between a switch and the gate that drives it), not the
+// circuit.
 class OtherOrders {
 public:
     explicit OtherOrders(const morl::netlist::Definition& definition,
                          const morl::netlist::RailNames& rails = {}) {
-        morl::netlist::Definition reversed = definition;
-        std::reverse(reversed.transistors.begin(), reversed.transistors.end());
-        morl::netlist::Definition swapped = definition;
-        for (morl::netlist::Transistor& t : swapped.transistors) std::swap(t.c1, t.c2);
-        builds_.push_back(morl::mos::circuitFromNetlist(reversed, rails));
-        builds_.push_back(morl::mos::circuitFromNetlist(swapped, rails));
+        constexpr std::uint32_t shuffles = 3;
+        std::mt19937 rng(static_cast<std::uint32_t>(definition.transistors.size()));
+        for (std::uint32_t k = 0; k < 3 + shuffles; ++k) {
+            morl::netlist::Definition order = definition;
+            std::vector<morl::netlist::Transistor>& list = order.transistors;
+            if (k == 0 || k == 2) std::reverse(list.begin(), list.end());
+            if (k >= 3) std::shuffle(list.begin(), list.end(), rng);
+            for (morl::netlist::Transistor& t : list)
+                if (k == 1 || k == 2 || (k >= 3 && rng() % 2 == 0)) std::swap(t.c1, t.c2);
+            builds_.push_back(morl::mos::circuitFromNetlist(order, rails));
+        }
         // The simulations borrow the circuits, which stay where they are from here on.
         simulations_.reserve(builds_.size());
         for (morl::mos::BuildResult& build : builds_) simulations_.emplace_back(build.circuit);
@@ -411,11 +418,12 @@ private:
 // The first difference between two circuits run side by side from power-on through every input
 // combination twice, their inputs driven alike by position: `compared` pairs a node of `want` with the
 // node of `got` that must follow it; `wantElsewise` runs alongside as `want` in other orders
-// (otherOrders). A step where either does not settle is compared by that alone, an oscillating
-// circuit's values following the order the settle visits it in; a step whose settling the orders of
-// `want` do not agree on is not compared. A node whose value `want`'s own evaluation leaves to stored
-// charge (a floating group, or one that a floating node may join or part) is not compared at that
-// step: what settled into it last follows the order of the devices.
+// (OtherOrders). A step where either does not settle is compared by its settle flag alone, an
+// oscillating circuit's values following the order the settle visits it in; so is a step whose
+// settling the orders of `want` agree on, and power-on, where the undriven inputs' charge decides
+// races, is compared only where both settle. A node whose value `want`'s own evaluation leaves to
+// stored charge (a floating group, or one that a floating node may join or part) is not compared at
+// that step: what settled into it last follows the order of the devices.
 inline std::string runsDiffer(morl::mos::Simulation& want,
                               const std::vector<morl::mos::Simulation*>& wantElsewise,
                               morl::mos::Simulation& got,
@@ -451,11 +459,12 @@ inline std::string runsDiffer(morl::mos::Simulation& want,
     };
     std::vector<morl::mos::Proxy> elsewise;
     for (morl::mos::Simulation* sim : wantElsewise) elsewise.emplace_back(*sim);
-    const auto differs = [&](const std::string& when) -> std::string {
+    // `driven`: the inputs are driven; before that their charge alone decides whether a race settles.
+    const auto differs = [&](const std::string& when, bool driven) -> std::string {
         for (const morl::mos::Proxy& other : elsewise)
             if (other.settled() != wantProxy.settled()) return {};
         if (!wantProxy.settled() || !gotProxy.settled()) {
-            if (wantProxy.settled() == gotProxy.settled()) return {};
+            if (!driven || wantProxy.settled() == gotProxy.settled()) return {};
             return when + ": " + (wantProxy.settled() ? "only the drawing" : "only the netlist") +
                    " oscillates";
         }
@@ -476,14 +485,14 @@ inline std::string runsDiffer(morl::mos::Simulation& want,
         p->coldReset();
         p->stabilize();
     }
-    if (std::string d = differs("power-on"); !d.empty()) return d;
+    if (std::string d = differs("power-on", false); !d.empty()) return d;
     constexpr std::size_t mostInputs = 16;
     if (c.inputs.size() > mostInputs) throw std::logic_error("too many inputs to sweep");
     const std::uint64_t combinations = std::uint64_t{1} << c.inputs.size();
     for (const char* sweep : {"first", "second"}) {
         for (std::uint64_t bits = 0; bits < combinations; ++bits) {
             for (morl::SimulatorProxy* p : all) p->simulateInputs(bits);
-            if (std::string d = differs(std::string(sweep) + " sweep, inputs " + std::to_string(bits));
+            if (std::string d = differs(std::string(sweep) + " sweep, inputs " + std::to_string(bits), true);
                 !d.empty())
                 return d;
         }
