@@ -377,6 +377,14 @@ inline morl::netlist::Definition definitionOf(const FlatCircuit& circuit,
 
 } // namespace detail
 
+// The drawing's circuit as a definition driven like the netlist's: its inputs are the netlist's, by
+// name and in the netlist's order (an input the drawing does not name drives a net of its own).
+inline morl::netlist::Definition drivenLike(const FlatCircuit& got, const FlatCircuit& want) {
+    std::vector<std::string> inputs;
+    for (const std::string& in : want.inputs) inputs.push_back(got.named.count(in) ? in : "~absent " + in);
+    return detail::definitionOf(got, inputs);
+}
+
 // The circuit of a definition with its transistors in other orders, ready to run beside it: the list
 // reversed, every transistor's channel ends swapped, both, and a few shuffles. Where they settle
 // otherwise than the definition as written, the settle follows the order it visits the devices in (an
@@ -417,16 +425,17 @@ private:
 
 // The first difference between two circuits run side by side from power-on through every input
 // combination twice, their inputs driven alike by position: `compared` pairs a node of `want` with the
-// node of `got` that must follow it; `wantElsewise` runs alongside as `want` in other orders
-// (OtherOrders). A step where either does not settle is compared by its settle flag alone, an
-// oscillating circuit's values following the order the settle visits it in; so is a step whose
-// settling the orders of `want` agree on, and power-on, where the undriven inputs' charge decides
-// races, is compared only where both settle. A node whose value `want`'s own evaluation leaves to
+// node of `got` that must follow it; `wantElsewise` and `gotElsewise` run alongside as each in other
+// orders (OtherOrders). A step where either does not settle is compared by its settle flag alone, an
+// oscillating circuit's values following the order the settle visits it in, and only where each
+// circuit settles alike in all its orders; power-on, where the undriven inputs' charge decides races,
+// is compared only where both settle. A node whose value `want`'s own evaluation leaves to
 // stored charge (a floating group, or one that a floating node may join or part) is not compared at
 // that step: what settled into it last follows the order of the devices.
 inline std::string runsDiffer(morl::mos::Simulation& want,
                               const std::vector<morl::mos::Simulation*>& wantElsewise,
                               morl::mos::Simulation& got,
+                              const std::vector<morl::mos::Simulation*>& gotElsewise,
                               const std::vector<std::pair<std::uint32_t, std::uint32_t>>& compared,
                               const std::function<std::string(std::uint32_t)>& nameOf) {
     morl::mos::Proxy wantProxy(want);
@@ -457,12 +466,14 @@ inline std::string runsDiffer(morl::mos::Simulation& want,
                     if (end > 1 && end < c.nodes.size() && !undetermined[end]) markGroupOf(end);
         }
     };
-    std::vector<morl::mos::Proxy> elsewise;
+    std::vector<morl::mos::Proxy> elsewise; // want's orders, then got's
     for (morl::mos::Simulation* sim : wantElsewise) elsewise.emplace_back(*sim);
+    for (morl::mos::Simulation* sim : gotElsewise) elsewise.emplace_back(*sim);
+    const std::size_t wantOrders = wantElsewise.size();
     // `driven`: the inputs are driven; before that their charge alone decides whether a race settles.
     const auto differs = [&](const std::string& when, bool driven) -> std::string {
-        for (const morl::mos::Proxy& other : elsewise)
-            if (other.settled() != wantProxy.settled()) return {};
+        for (std::size_t k = 0; k < elsewise.size(); ++k)
+            if (elsewise[k].settled() != (k < wantOrders ? wantProxy : gotProxy).settled()) return {};
         if (!wantProxy.settled() || !gotProxy.settled()) {
             if (!driven || wantProxy.settled() == gotProxy.settled()) return {};
             return when + ": " + (wantProxy.settled() ? "only the drawing" : "only the netlist") +
@@ -506,11 +517,11 @@ inline std::string runsDiffer(morl::mos::Simulation& want,
 inline std::string behaviourDiffers(const FlatCircuit& want, const FlatCircuit& got) {
     for (const std::string& out : want.outputs)
         if (!got.named.count(out)) return "output '" + out + "' is not in the drawing";
-    std::vector<std::string> gotInputs;
-    for (const std::string& in : want.inputs) gotInputs.push_back(got.named.count(in) ? in : "~absent " + in);
     const morl::netlist::RailNames rails;
-    morl::mos::BuildResult a = morl::mos::circuitFromNetlist(detail::definitionOf(want, want.inputs), rails);
-    morl::mos::BuildResult b = morl::mos::circuitFromNetlist(detail::definitionOf(got, gotInputs), rails);
+    const morl::netlist::Definition wantDefinition = detail::definitionOf(want, want.inputs);
+    const morl::netlist::Definition gotDefinition = drivenLike(got, want);
+    morl::mos::BuildResult a = morl::mos::circuitFromNetlist(wantDefinition, rails);
+    morl::mos::BuildResult b = morl::mos::circuitFromNetlist(gotDefinition, rails);
     if (!a.ok() || !b.ok())
         return "a circuit is not built: " + morl::mos::messageLine(a.ok() ? b.messages[0] : a.messages[0]);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> compared;
@@ -520,10 +531,11 @@ inline std::string behaviourDiffers(const FlatCircuit& want, const FlatCircuit& 
         if (na > 1 && na != InvalidIndex && nb != InvalidIndex && got.named.count(net))
             compared.emplace_back(na, nb);
     }
-    OtherOrders orders(detail::definitionOf(want, want.inputs), rails);
+    OtherOrders wantOrders(wantDefinition, rails);
+    OtherOrders gotOrders(gotDefinition, rails);
     morl::mos::Simulation simA(a.circuit);
     morl::mos::Simulation simB(b.circuit);
-    return runsDiffer(simA, orders.simulations(), simB, compared,
+    return runsDiffer(simA, wantOrders.simulations(), simB, gotOrders.simulations(), compared,
                       [&](std::uint32_t n) { return a.nodeName(n); });
 }
 

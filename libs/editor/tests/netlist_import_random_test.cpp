@@ -200,38 +200,59 @@ Outcome checkCircuit(const std::string& text, std::uint32_t seed) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> compared;
     for (std::uint32_t n = 2; n < drawn.size(); ++n)
         if (drawn[n] < doc->circuit.nodes.size()) compared.emplace_back(n, drawn[n]);
+    // The settle flags are compared where each circuit settles alike in other orders of its devices: the
+    // netlist's, and the drawing's as the tests read it.
     drawncircuit::OtherOrders orders(flat.top);
+    std::string unread;
+    const drawncircuit::FlatCircuit drawnCircuit =
+        drawncircuit::DrawingReader(*doc).read(*doc->current, unread);
+    drawncircuit::OtherOrders drawnOrders(
+        drawncircuit::drivenLike(drawnCircuit, drawncircuit::flatten(netlist, options.rails)));
     morl::mos::Simulation sourceSim(source.circuit);
-    if (std::string d = drawncircuit::runsDiffer(sourceSim, orders.simulations(), doc->simulation, compared,
+    if (std::string d = drawncircuit::runsDiffer(sourceSim, orders.simulations(), doc->simulation,
+                                                 drawnOrders.simulations(), compared,
                                                  [&](std::uint32_t n) { return source.nodeName(n); });
         !d.empty())
         return fail(d);
     return {};
 }
 
+// Runs `check` on the netlist `write` makes of each seed. A failing one is named by its seed and written
+// as <stem>-<seed>.netlist into the folder the failure names; a broken rule fails many seeds alike, so
+// the first few say enough.
+void checkSeeds(const std::vector<std::uint32_t>& seeds, const std::string& stem,
+                std::string (*write)(std::uint32_t), Outcome (*check)(const std::string&, std::uint32_t)) {
+    const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-random-imports";
+    constexpr std::uint32_t enough = 5;
+    std::uint32_t failures = 0;
+    for (const std::uint32_t seed : seeds) {
+        const std::string text = write(seed);
+        const Outcome outcome = check(text, seed);
+        if (outcome.failure.empty()) continue;
+        std::filesystem::create_directories(kept);
+        const std::filesystem::path file = kept / (stem + "-" + std::to_string(seed) + ".netlist");
+        core::writeFile(file.string(), text);
+        ADD_FAILURE() << "seed " << seed << ": " << outcome.failure << " (netlist written to "
+                      << file.string() << ")";
+        if (++failures == enough) break;
+    }
+}
+
+// `count` seeds from `first`, after `always`.
+std::vector<std::uint32_t> seedsFrom(std::uint32_t first, std::uint32_t count,
+                                     std::vector<std::uint32_t> always = {}) {
+    for (std::uint32_t seed = first; seed - first < count; ++seed) always.push_back(seed);
+    return always;
+}
+
 TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
     const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_RANDOM_IMPORT_SEED", 1);
     const std::uint32_t count =
         test_support::numberFromEnvironment("QUORREL_RANDOM_IMPORTS", defaultCircuits);
-    const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-random-imports";
     // Seeds that once failed, run every time: an oscillating circuit whose values follow the order the
     // settle visits it in (51197).
-    std::vector<std::uint32_t> seeds{51197};
-    for (std::uint32_t seed = first; seed - first < count; ++seed) seeds.push_back(seed);
-    std::uint32_t failures = 0;
-    for (const std::uint32_t seed : seeds) {
-        const std::string text = verilog_test::randomImportNetlist(seed);
-        const Outcome outcome = checkCircuit(text, seed);
-        if (outcome.failure.empty()) continue;
-        std::filesystem::create_directories(kept);
-        const std::filesystem::path file = kept / ("random-import-" + std::to_string(seed) + ".netlist");
-        core::writeFile(file.string(), text);
-        ADD_FAILURE() << "seed " << seed << ": " << outcome.failure << " (netlist written to "
-                      << file.string() << ")";
-        // A broken rule fails many seeds alike; the first few say enough.
-        constexpr std::uint32_t enough = 5;
-        if (++failures == enough) break;
-    }
+    checkSeeds(seedsFrom(first, count, {51197}), "random-import", verilog_test::randomImportNetlist,
+               checkCircuit);
 }
 
 // ---- the shapes around them, with every choice of the dialog --------------------------------------------
@@ -366,20 +387,7 @@ Outcome checkShape(const std::string& text, std::uint32_t seed) {
 TEST(RandomImports, EveryShapeIsDrawnAsItsNetlistWithEveryChoice) {
     const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_RANDOM_SHAPE_SEED", 1);
     const std::uint32_t count = test_support::numberFromEnvironment("QUORREL_RANDOM_SHAPES", defaultShapes);
-    const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-random-imports";
-    std::uint32_t failures = 0;
-    for (std::uint32_t seed = first; seed - first < count; ++seed) {
-        const std::string text = shapes::randomShapedNetlist(seed);
-        const Outcome outcome = checkShape(text, seed);
-        if (outcome.failure.empty()) continue;
-        std::filesystem::create_directories(kept);
-        const std::filesystem::path file = kept / ("random-shape-" + std::to_string(seed) + ".netlist");
-        core::writeFile(file.string(), text);
-        ADD_FAILURE() << "seed " << seed << ": " << outcome.failure << " (netlist written to "
-                      << file.string() << ")";
-        constexpr std::uint32_t enough = 5;
-        if (++failures == enough) break;
-    }
+    checkSeeds(seedsFrom(first, count), "random-shape", shapes::randomShapedNetlist, checkShape);
 }
 
 } // namespace

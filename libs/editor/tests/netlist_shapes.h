@@ -483,12 +483,7 @@ inline std::string randomShapedNetlist(std::uint32_t seed) {
     }
     }
 
-    std::vector<std::string> declared;
-    for (const std::string& out : outputs)
-        if (std::find(declared.begin(), declared.end(), out) == declared.end() &&
-            std::find(inputs.begin(), inputs.end(), out) == inputs.end())
-            declared.push_back(out);
-    return s.text(inputs, declared);
+    return s.text(inputs, verilog_test::declaredOutputs(outputs, inputs));
 }
 
 } // namespace shapes
