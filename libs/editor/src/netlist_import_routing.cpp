@@ -293,15 +293,15 @@ void Importer::routeGates() {
             const auto free = [&](std::size_t k) {
                 return clearOfLines(k) && !blocked(heightOf(k), lo, hi, hi + 1);
             };
-            // The j-th line's own place, else the next free half step below it that nothing blocks. When
-            // none is free, its own place unless another net's line runs there; else a free one above
-            // it, else one further down (where the row's room holds its part's buses).
+            // The j-th line's own place, else the next free half step below it that nothing blocks, else
+            // a free one above it, else one further down (where the row's room holds its part's buses),
+            // else its own place.
             std::size_t slot = 2 * j;
             std::size_t k = 2 * j;
             while (k < slots && !free(k)) ++k;
             if (k < slots) {
                 slot = k;
-            } else if (!clearOfLines(slot)) {
+            } else {
                 gatherFurther();
                 for (k = 0; k < reach * slots; ++k) {
                     if (k == 2 * j) k = slots; // the half steps from its own place on are taken

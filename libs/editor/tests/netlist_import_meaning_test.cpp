@@ -112,6 +112,10 @@ TEST(ImportMeaning, EachNetlistIsDrawnAsItsOwnCircuit) {
          lines(".circuit t | nmos t6 i1 g1 gnd | nmos t7 i1 g1 m3 | nmos t8 i1 g1 m3 | nmos t9 i2 m3 gnd | "
                "nmos t10 i2 g1 m4 | nmos t11 i0 m4 gnd | nmos t12 i0 g1 m5 | nmos t13 g0 m5 gnd"),
          noChoice},
+        {"a row whose room for detour lines holds a shorter branch's pins",
+         lines(".circuit t | nmos t0 i4 g0 m0 | nmos t1 i2 g0 m0 | nmos t2 i1 g0 m0 | nmos t3 i4 g0 m0 | "
+               "nmos t5 i3 m0 gnd | nmos t6 i4 g0 gnd | nmos t7 i0 g0 m1 | nmos t8 i4 m1 gnd"),
+         noChoice},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
