@@ -254,8 +254,10 @@ bool Importer::place() {
     placeInstances();
     wireInstancePins();
     routeGateNets(routing);
-    placePortMarkers();
+    PortCollection ports = collectPorts();
+    // The rail symbols and pulls asked for so far, before the markers, which move off them.
     hangAll();
+    placePortMarkers(ports);
     placeMissingPulls();
     return true;
 }
@@ -675,12 +677,16 @@ void Importer::routeGateNets(bool routing) {
     if (routing) routeGates();
 }
 
-void Importer::placePortMarkers() {
+PortCollection Importer::collectPorts() {
     // 15. Port markers: inputs in one column at the left, outputs and io at their anchors.
     PortCollection collection;
     for (const std::string& name : definition.inputs) collectPort(name, ComponentType::Input, collection);
     for (const std::string& name : definition.outputs) collectPort(name, ComponentType::Output, collection);
     for (const std::string& name : definition.io) collectPort(name, ComponentType::IO, collection);
+    return collection;
+}
+
+void Importer::placePortMarkers(PortCollection& collection) {
     bool anyInput = false;
     float inputX = 0;
     for (const PortMarker& marker : collection.markers) {

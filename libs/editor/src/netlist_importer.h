@@ -421,9 +421,11 @@ public:
     void wireInstancePins();
     // Gates on rails tied, then the gate routing when anything is routed.
     void routeGateNets(bool routing);
-    // The port markers: inputs in one column at the left, outputs and io at their anchors, each moved
+    // The port markers the options ask for, where each would go.
+    PortCollection collectPorts();
+    // The markers drawn: inputs in one column at the left, outputs and io at their anchors, each moved
     // off other nets' wires.
-    void placePortMarkers();
+    void placePortMarkers(PortCollection& collection);
 
     // The nets of the parts of these networks drawn without a stack that reach beyond their part: the
     // output of another network, a channel end outside the part, a routed gate, an instance pin or a
