@@ -21,8 +21,6 @@ using morl::netlist::WirePoint;
 // Beyond this a drawing is not usable, and float positions have lost their fraction long before.
 constexpr float maxCoordinate = 1e7f;
 constexpr std::uint32_t defaultLayerColor = 0xff0080ffu;
-constexpr std::uint8_t supplyOrientation = 1;
-constexpr std::uint8_t groundOrientation = 3;
 
 std::uint8_t orientationOf(morl::netlist::Rotation rotation) {
     return rotation <= 3 ? static_cast<std::uint8_t>(rotation) : 0;
