@@ -37,8 +37,16 @@ bool layerEditable(const TraceLayer& layer) {
     return layer.visible && !layer.locked;
 }
 
-std::vector<BorderWire> borderWires(const Workspace& workspace, const Context& k,
-                                    const Selection& selection) {
+// "<name>, which is locked" (or hidden; locked wins), naming an unnamed layer by its place, from 1.
+std::string layerState(const Workspace& workspace, std::uint32_t position) {
+    if (position >= workspace.trace_layers.size()) position = 0; // where traceLayer looks
+    const TraceLayer& layer = workspace.traceLayer(position);
+    return (layer.name.empty() ? "layer " + std::to_string(position + 1) : layer.name) + ", which is " +
+           (layer.locked ? "locked" : "hidden");
+}
+
+// Per vertex slot: inside the selection (a selected wire vertex or a pin of a selected component).
+std::vector<bool> insideOf(const Context& k, const Selection& selection) {
     std::vector<bool> inside(k.vertices.size(), false);
     for (const std::uint32_t v : selection.vertices) inside[v] = true;
     for (const std::uint32_t n : selection.components) {
@@ -46,35 +54,65 @@ std::vector<BorderWire> borderWires(const Workspace& workspace, const Context& k
             if (pin < inside.size()) inside[pin] = true;
         }
     }
+    return inside;
+}
+
+// The lowest wire on a hidden or locked layer that joins two points of the selection: it can neither
+// go into the group (its layer is not to change) nor stay outside (the group's contents would lose the
+// join). Null when there is none.
+const Segment* uneditableInnerWire(const Workspace& workspace, const Context& k,
+                                   const std::vector<bool>& inside) {
+    for (const Segment& s : k.segments) {
+        if (s.invalid() || s.a == s.b || s.a >= inside.size() || s.b >= inside.size()) continue;
+        if (inside[s.a] && inside[s.b] && !workspace.isEditable(s)) return &s;
+    }
+    return nullptr;
+}
+
+std::vector<BorderWire> borderWires(const Workspace& workspace, const Context& k,
+                                    const std::vector<bool>& inside) {
     std::vector<BorderWire> out;
     for (const Segment& s : k.segments) {
         if (s.invalid() || s.a >= inside.size() || s.b >= inside.size() || inside[s.a] == inside[s.b])
             continue;
-        if (!layerEditable(workspace.traceLayer(s.layer))) continue;
+        if (!workspace.isEditable(s)) continue;
         const std::uint32_t outer = inside[s.a] ? s.b : s.a;
         out.push_back({s._index, outer, inside[s.a] ? s.a : s.b, k.vertices[outer].pos});
     }
     return out;
 }
 
-// The pin points of selected components that are also pins of components the selection leaves out,
-// ascending: each is joined across the border as a crossing wire is.
-std::vector<BorderWire> sharedPoints(const Context& k, const Selection& selection) {
+// The pin points of selected components that stay outside, ascending: those that are also pins of
+// components the selection leaves out, and those that a wire on a hidden or locked layer ends on. Each
+// is joined across the border as a crossing wire is; the pin inside faces the outside component, or
+// the wire's other end.
+std::vector<BorderWire> pointsLeftOutside(const Workspace& workspace, const Context& k,
+                                          const Selection& selection) {
     std::vector<bool> taken(k.components.size(), false);
     for (const std::uint32_t n : selection.components) taken[n] = true;
+    const auto towards = [&](std::uint32_t pin) -> const core::Vec2* {
+        for (const NodeRef& r : k.vertices[pin].connected) {
+            if (r.type == ComponentType::Wire || r.index >= taken.size() || taken[r.index] ||
+                k.components[r.index].invalid())
+                continue;
+            return &k.components[r.index].pos;
+        }
+        for (const NodeRef& r : k.vertices[pin].connected) {
+            if (r.type != ComponentType::Wire || r.index >= k.segments.size()) continue;
+            const Segment& s = k.segments[r.index];
+            if (s.invalid() || workspace.isEditable(s)) continue;
+            const std::uint32_t far = s.a == pin ? s.b : s.a;
+            if (far < k.vertices.size()) return &k.vertices[far].pos;
+        }
+        return nullptr;
+    };
     std::vector<bool> seen(k.vertices.size(), false);
     std::vector<BorderWire> out;
     for (const std::uint32_t n : selection.components) {
         for (const std::uint32_t pin : k.components[n].connected) {
             if (pin >= seen.size() || seen[pin]) continue;
             seen[pin] = true;
-            for (const NodeRef& r : k.vertices[pin].connected) {
-                if (r.type == ComponentType::Wire || r.index >= taken.size() || taken[r.index] ||
-                    k.components[r.index].invalid())
-                    continue;
-                out.push_back({InvalidIndex, pin, pin, k.components[r.index].pos});
-                break;
-            }
+            if (const core::Vec2* to = towards(pin)) out.push_back({InvalidIndex, pin, pin, *to});
         }
     }
     std::sort(out.begin(), out.end(),
@@ -118,20 +156,24 @@ std::uint32_t Document::groupFromSelection() {
         if (log) log->event("nothing to group (the selection is empty, or on a hidden or locked layer)");
         return InvalidIndex;
     }
-    const TraceLayer& first = traceLayer(0);
-    if (!layerEditable(first)) {
+    if (!layerEditable(traceLayer(0))) {
+        if (log) log->event("cannot group: new components are created on " + layerState(*this, 0));
+        return InvalidIndex;
+    }
+    const std::vector<bool> inside = insideOf(k, s1);
+    if (const Segment* fixed = uneditableInnerWire(*this, k, inside)) {
         if (log) {
-            log->event("cannot group: new components are created on " +
-                       (first.name.empty() ? std::string("layer 1") : first.name) + ", which is " +
-                       (first.locked ? "locked" : "hidden"));
+            log->event("cannot group: a wire on " + layerState(*this, fixed->layer) +
+                       ", joins two points of the selection");
         }
         return InvalidIndex;
     }
 
-    // The crossing wires first, then the shared points: the ordinals of the wires stay what they were.
-    std::vector<BorderWire> border = borderWires(*this, k, s1);
-    const std::vector<BorderWire> shared = sharedPoints(k, s1);
-    border.insert(border.end(), shared.begin(), shared.end());
+    // The crossing wires first, then the points left outside: the ordinals of the wires stay what they
+    // were.
+    std::vector<BorderWire> border = borderWires(*this, k, inside);
+    const std::vector<BorderWire> outside = pointsLeftOutside(*this, k, s1);
+    border.insert(border.end(), outside.begin(), outside.end());
     std::vector<std::uint32_t> ioComponents; // per border wire, its IO component in k
     for (std::uint32_t ordinal = 0; ordinal < border.size(); ++ordinal) {
         const BorderWire& b = border[ordinal];
@@ -180,8 +222,10 @@ std::uint32_t Document::groupFromSelection() {
     const core::Vec2 origin{low.x - kContentsMargin * g, low.y - kContentsMargin * g};
 
     const exchange::Exported exported = exchange::exportSelection(*this, origin);
+    // The points left outside stay, with their wires: nothing on a hidden or locked layer goes.
     k.deleteSelection();
-    // A wire between two shared points outlives the points' selected components, which took it along.
+    // A wire between two points left outside outlives the points' selected components, which took it
+    // along.
     for (const std::uint32_t w : s2.segments) {
         if (w < k.segments.size() && k.segments[w].valid()) k.removeSegment(w);
     }

@@ -10,7 +10,9 @@
 #include "editor/record_delta.h"
 #include "editor/workspace.h"
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace editor {
@@ -107,6 +109,42 @@ void addCounts(NetlistImportResult& to, const NetlistImportResult& from) {
     to.unstructured += from.unstructured;
 }
 
+// The pins of a cell that lists a port name at several positions: per position, the index in the
+// group's pin list of the pin drawn for that name, of the position's kind when there is one (an output
+// that is also an input has a marker of each kind). The port is drawn once, so every position binds
+// that one pin and the nets bound there are joined at it. Empty when no name repeats (the pins then
+// follow the positions one to one) or a position has no pin.
+std::vector<std::uint64_t>
+repeatedPortPins(const morl::netlist::Definition& body, const Context& contents,
+                 const std::vector<IoEntry>& io, const std::vector<std::uint32_t>& order,
+                 const std::vector<std::pair<std::string, std::uint32_t>>& markers) {
+    if (!listsAPortTwice(body)) return {};
+    const std::vector<std::string> ports = body.ports();
+    std::map<std::uint32_t, const std::string*> markerName; // by component
+    for (const auto& [name, c] : markers) markerName.emplace(c, &name);
+    const std::size_t firstOutput = body.inputs.size();
+    const std::size_t firstIo = firstOutput + body.outputs.size();
+    std::vector<std::uint64_t> pins;
+    for (std::size_t k = 0; k < ports.size(); ++k) {
+        const ComponentType kind = k < firstOutput ? ComponentType::Input
+                                   : k < firstIo   ? ComponentType::Output
+                                                   : ComponentType::IO;
+        std::optional<std::uint32_t> found;
+        for (const std::uint32_t p : order) {
+            const auto name = markerName.find(io[p].component);
+            if (name == markerName.end() || *name->second != ports[k]) continue;
+            if (contents.components[io[p].component].type == kind) {
+                found = p;
+                break;
+            }
+            if (!found) found = p;
+        }
+        if (!found) return {};
+        pins.push_back(*found);
+    }
+    return pins;
+}
+
 // One cell of a hierarchical import: a template Group at the caller's origin with a new definition and
 // context, the cell drawn into that context, and the cell entered into the table.
 void drawCell(Context& target, const morl::netlist::NamedDefinition& cell, core::Vec2 origin,
@@ -142,7 +180,9 @@ void drawCell(Context& target, const morl::netlist::NamedDefinition& cell, core:
 
     ws.rebuildGroupIo(target, component);
     const std::vector<std::uint32_t> order = groupPinOrder(contents, ws.group_defs[groupIndex].io);
-    std::vector<std::uint64_t> pins(order.begin(), order.end());
+    std::vector<std::uint64_t> pins =
+        repeatedPortPins(cell.body, contents, ws.group_defs[groupIndex].io, order, importer.placed_markers);
+    if (pins.empty()) pins.assign(order.begin(), order.end());
     const std::size_t ports = cell.body.inputs.size() + cell.body.outputs.size() + cell.body.io.size();
     if (ports != pins.size()) {
         result.warnings.push_back("'" + name + "' declares " + std::to_string(ports) +

@@ -158,6 +158,8 @@ void Importer::followNetlistOrder() {
         remap(components, to);
         for (auto& [t, c] : placed_devices) c = to[c];
         for (auto& [name, c] : placed_markers) c = to[c];
+        for (std::uint32_t& c : placed_instances)
+            if (c != InvalidIndex) c = to[c];
         for (auto& [name, c] : device_components) c = to[c];
     }
 

@@ -273,8 +273,11 @@ bool Importer::analyseNetworks(StackPlan& plan) {
     plan.networks = morl::netlist::analyzeGates(isolated.top, analysis);
     std::vector<GateNetworks>& networks = plan.networks;
 
-    // 3.
-    if (networks.empty() && definition.instances.empty()) {
+    // 3. Without networks and instances, ports are still drawn when they join the nets bound to them
+    // or carry pulls.
+    const bool pulled = std::any_of(definition.pulls.begin(), definition.pulls.end(),
+                                    [](const auto& entry) { return entry.second.any(); });
+    if (networks.empty() && definition.instances.empty() && !pulled && !portsJoinNets(definition, rails)) {
         warnings.push_back("the netlist has no transistor networks to place");
         return false;
     }
@@ -583,8 +586,8 @@ void Importer::drawTracks() {
 
 void Importer::placeInstances() {
     // 12. Instances placed: the first of a cell takes over its template, the others are linked copies.
-    placed_instances.clear();
     const std::vector<morl::netlist::Instance>& instances = definition.instances;
+    placed_instances.assign(instances.size(), InvalidIndex);
     if (!cells || instances.empty()) return;
     for (std::uint32_t i = 0; i < instances.size(); ++i) {
         if (i >= placeable.size() || !placeable[i]) continue;
@@ -620,18 +623,16 @@ void Importer::placeInstances() {
             context.components[c].name = instance.name;
         components.push_back(c);
         ++placements;
-        placed_instances.emplace_back(i, c);
+        placed_instances[i] = c;
     }
 }
 
 void Importer::wireInstancePins() {
     // 13. Instance pins: rails tied, the others up their channel track to the net's wiring track.
-    std::vector<std::uint32_t> instanceComponent(definition.instances.size(), InvalidIndex);
-    for (const auto& [i, c] : placed_instances) instanceComponent[i] = c;
     std::map<std::pair<std::string, float>, std::vector<std::uint32_t>> channelGroups;
     for (const PinHookup& hookup : pin_hookups) {
         const std::uint32_t c =
-            hookup.instance < instanceComponent.size() ? instanceComponent[hookup.instance] : InvalidIndex;
+            hookup.instance < placed_instances.size() ? placed_instances[hookup.instance] : InvalidIndex;
         if (c == InvalidIndex) continue;
         const std::vector<std::uint32_t>& pins = context.components.at(c).connected;
         if (hookup.io >= pins.size()) {

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -200,6 +202,50 @@ std::string countFlattening(const Netlist& netlist) {
     return {};
 }
 
+// Nets that instances join (those bound at the positions of one port, and a net bound to a port
+// named like a rail with that rail), as pairs of flattened names. Applied once the whole definition
+// is flattened, as the joins may name nets already written.
+class NetJoins {
+public:
+    explicit NetJoins(const RailNames& rails) : rails_(rails) {}
+
+    void add(const std::string& a, const std::string& b) {
+        const bool sameRail = rails_.isRail(a) && rails_.isRail(b) && rails_.isVcc(a) == rails_.isVcc(b);
+        if (a != b && !sameRail) pairs_.emplace_back(a, b);
+    }
+
+    void apply(Definition& into) const {
+        const std::unordered_map<std::string, std::string> renamed = joinedNetNames(pairs_, into, rails_);
+        if (renamed.empty()) return;
+        const auto rename = [&](std::string& net) {
+            const auto found = renamed.find(net);
+            if (found != renamed.end()) net = found->second;
+        };
+        for (morl::netlist::Transistor& t : into.transistors) {
+            rename(t.gate);
+            rename(t.c1);
+            rename(t.c2);
+        }
+        for (auto* list : {&into.inputs, &into.outputs, &into.io})
+            for (std::string& port : *list) rename(port);
+        // Joined nets keep every pull they had; a net that became a rail has none.
+        std::map<std::string, morl::netlist::Pull> pulls;
+        for (const auto& [net, pull] : into.pulls) {
+            std::string to = net;
+            rename(to);
+            if (to != net && rails_.isRail(to)) continue;
+            morl::netlist::Pull& merged = pulls[to];
+            merged.pullup = merged.pullup || pull.pullup;
+            merged.pulldown = merged.pulldown || pull.pulldown;
+        }
+        into.pulls = std::move(pulls);
+    }
+
+private:
+    const RailNames& rails_;
+    std::vector<std::pair<std::string, std::string>> pairs_;
+};
+
 // Every transistor of the definition has a placement (vacuously true without transistors).
 bool everyTransistorPlaced(const Definition& d) {
     std::unordered_set<std::string_view> placed;
@@ -279,6 +325,7 @@ void flattenDefinition(const Netlist& netlist, const Definition& definition, con
         for (const auto& [net, pull] : f.definition->pulls) into.pulls[resolve(f, net)] = pull;
     };
 
+    NetJoins joins(rails);
     std::vector<Frame> stack;
     stack.push_back({&definition, prefix, netMap, cells.owning(definition)});
     if (stack.back().cell != noCell) inChain[stack.back().cell] = 1;
@@ -311,12 +358,91 @@ void flattenDefinition(const Netlist& netlist, const Definition& definition, con
             continue;
         }
         Frame child{&body, f.prefix + instance.name + "/", {}, c};
-        // A port named twice takes the net at its last position.
-        for (std::size_t k = 0; k < ports.size(); ++k) child.netMap[ports[k]] = resolve(f, instance.nets[k]);
+        // A port is one net of the cell however often the cell lists it, and a port named like a rail
+        // is that rail: the nets bound at its positions are one net.
+        for (std::size_t k = 0; k < ports.size(); ++k) {
+            std::string net = resolve(f, instance.nets[k]);
+            if (rails.isRail(ports[k])) {
+                joins.add(ports[k], net);
+                continue;
+            }
+            const auto [bound, added] = child.netMap.try_emplace(ports[k], net);
+            if (!added) joins.add(bound->second, net);
+        }
         inChain[c] = 1;
         stack.push_back(std::move(child));
         enter(stack.back());
     }
+    joins.apply(into);
+}
+
+std::unordered_map<std::string, std::string>
+joinedNetNames(const std::vector<std::pair<std::string, std::string>>& joins, const Definition& definition,
+               const RailNames& rails) {
+    if (joins.empty()) return {};
+    // A rail in any spelling is one net, keyed by the rail's own name.
+    std::unordered_map<std::string, std::size_t> id;
+    std::vector<std::string> names;
+    std::vector<std::size_t> parent;
+    const auto idOf = [&](const std::string& name) {
+        const std::string key = rails.isRail(name) ? (rails.isVcc(name) ? rails.vcc : rails.gnd) : name;
+        const auto [at, added] = id.try_emplace(key, names.size());
+        if (added) {
+            names.push_back(key);
+            parent.push_back(parent.size());
+        }
+        return at->second;
+    };
+    const auto root = [&](std::size_t a) {
+        while (parent[a] != a) a = parent[a] = parent[parent[a]];
+        return a;
+    };
+    for (const auto& [a, b] : joins) {
+        const std::size_t ra = root(idOf(a));
+        parent[ra] = root(idOf(b));
+    }
+
+    std::unordered_map<std::string_view, std::size_t> portRank;
+    for (const auto* list : {&definition.inputs, &definition.outputs, &definition.io})
+        for (const std::string& port : *list) portRank.try_emplace(port, portRank.size());
+    const auto key = [&](const std::string& name) {
+        std::size_t rank = std::numeric_limits<std::size_t>::max();
+        if (name == rails.gnd) {
+            rank = 0;
+        } else if (name == rails.vcc) {
+            rank = 1;
+        } else if (const auto port = portRank.find(name); port != portRank.end()) {
+            rank = 2 + port->second;
+        }
+        return std::make_tuple(rank, std::count(name.begin(), name.end(), '/'), std::string_view(name));
+    };
+    std::vector<std::size_t> chosen(names.size());
+    std::iota(chosen.begin(), chosen.end(), std::size_t{0});
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        std::size_t& best = chosen[root(n)];
+        if (key(names[n]) < key(names[best])) best = n;
+    }
+    std::unordered_map<std::string, std::string> renamed;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const std::string& to = names[chosen[root(n)]];
+        if (!rails.isRail(names[n]) && to != names[n]) renamed.emplace(names[n], to);
+    }
+    return renamed;
+}
+
+bool listsAPortTwice(const Definition& definition) {
+    std::unordered_set<std::string_view> seen;
+    for (const auto* list : {&definition.inputs, &definition.outputs, &definition.io})
+        for (const std::string& port : *list)
+            if (!seen.insert(port).second) return true;
+    return false;
+}
+
+bool portsJoinNets(const Definition& definition, const RailNames& rails) {
+    const std::vector<std::string> ports = definition.ports();
+    return listsAPortTwice(definition) ||
+           std::any_of(ports.begin(), ports.end(),
+                       [&](const std::string& port) { return rails.isRail(port); });
 }
 
 // ---- isolation -------------------------------------------------------------------------------------

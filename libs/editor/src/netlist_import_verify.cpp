@@ -3,6 +3,7 @@
 #include "netlist_importer.h"
 
 #include "editor/net.h"
+#include "editor/netlist_import_prepare.h"
 
 #include <deque>
 #include <memory>
@@ -24,16 +25,33 @@ std::uint8_t pullFlags(const morl::netlist::Pull& pull) {
     return static_cast<std::uint8_t>((pull.pullup ? pulledUp : 0) | (pull.pulldown ? pulledDown : 0));
 }
 
+// The nets that instances wire to one pin of their group (a port their cell lists at several
+// positions) are one net of the drawing, named as the flattening names it.
+std::unordered_map<std::string, std::string> pinJoins(const Importer& im) {
+    std::vector<std::pair<std::string, std::string>> joins;
+    std::unordered_map<std::uint64_t, const std::string*> firstAt; // by instance and pin
+    for (const PinHookup& h : im.pin_hookups) {
+        const std::string& net = h.rail ? (h.vcc ? im.rails.vcc : im.rails.gnd) : h.net;
+        const auto [at, added] = firstAt.try_emplace(std::uint64_t{h.instance} << 32 | h.io, &net);
+        if (!added) joins.emplace_back(*at->second, net);
+    }
+    return joinedNetNames(joins, im.definition, im.rails);
+}
+
 // A one-to-one map between the netlist's signal nets and the drawing's nets; the rails map to every
-// drawing net that holds their symbol and nothing else.
+// drawing net that holds their symbol and nothing else. Nets joined at an instance pin are one net.
 class NetBinding {
 public:
-    NetBinding(const morl::netlist::RailNames& rails, std::vector<std::uint8_t> railOf)
-        : rails_(rails), railOf_(std::move(railOf)), nameOf_(railOf_.size(), nullptr) {}
+    NetBinding(const morl::netlist::RailNames& rails, std::vector<std::uint8_t> railOf,
+               std::unordered_map<std::string, std::string> joins)
+        : rails_(rails), railOf_(std::move(railOf)), nameOf_(railOf_.size(), nullptr),
+          joins_(std::move(joins)) {}
 
     // The name the binding uses for a netlist net.
     std::string canonical(const std::string& net) const {
-        return morl::netlist::canonicalNetName(net, rails_);
+        if (joins_.empty()) return morl::netlist::canonicalNetName(net, rails_);
+        const auto joined = joins_.find(net);
+        return morl::netlist::canonicalNetName(joined == joins_.end() ? net : joined->second, rails_);
     }
 
     // Whether the net may lie on the row given what is bound so far.
@@ -71,6 +89,7 @@ private:
     std::vector<std::uint8_t> railOf_;
     std::vector<const std::string*> nameOf_;
     std::unordered_map<std::string, std::uint32_t> rowOf_;
+    std::unordered_map<std::string, std::string> joins_;
 };
 
 // The nets of what the import drew, bound one to one to the netlist's nets; `fault` says why they could
@@ -130,7 +149,7 @@ DrawnNets bindDrawing(const Importer& im) {
             break;
         }
     }
-    drawn.binding = std::make_unique<NetBinding>(rails, std::move(railOf));
+    drawn.binding = std::make_unique<NetBinding>(rails, std::move(railOf), pinJoins(im));
     NetBinding& binding = *drawn.binding;
 
     const std::vector<morl::netlist::Transistor>& transistors = im.definition.transistors;
@@ -159,14 +178,15 @@ DrawnNets bindDrawing(const Importer& im) {
         if (!binding.bind(binding.canonical(name), pinRow(c, 0)))
             return fail("the marker of port '" + name + "' is not on its net");
     }
-    // Instance pins: each on the net the instance binds at its port position.
-    for (const auto& [i, c] : im.placed_instances) {
-        const morl::netlist::Instance& instance = im.definition.instances.at(i);
-        const CellEntry& entry = im.cells->at(instance.definition);
-        for (std::size_t k = 0; k < entry.pins.size() && k < instance.nets.size(); ++k)
-            if (!binding.bind(binding.canonical(instance.nets[k]),
-                              pinRow(c, static_cast<std::uint32_t>(entry.pins[k]))))
-                return fail("instance '" + instance.name + "' is not joined as the netlist joins it");
+    // Instance pins: the net an instance binds lies where the pin does.
+    for (const PinHookup& h : im.pin_hookups) {
+        const std::uint32_t c =
+            h.instance < im.placed_instances.size() ? im.placed_instances[h.instance] : InvalidIndex;
+        const std::uint32_t row = c == InvalidIndex ? InvalidIndex : pinRow(c, h.io);
+        if (row == InvalidIndex) continue; // not placed, or a pin the drawing lacks (a warning said so)
+        if (!binding.bind(binding.canonical(h.rail ? (h.vcc ? rails.vcc : rails.gnd) : h.net), row))
+            return fail("instance '" + im.definition.instances.at(h.instance).name +
+                        "' is not joined as the netlist joins it");
     }
     for (const auto& [name, v] : im.pull_only_nets) {
         if (!binding.bind(binding.canonical(name), v < rowOf.size() ? rowOf[v] : InvalidIndex))

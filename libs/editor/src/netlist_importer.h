@@ -48,7 +48,9 @@ struct CellEntry {
     std::uint32_t component_index = InvalidIndex; // the template Group component; InvalidIndex once removed
     Context* context = nullptr;                   // the context holding the template
     bool placed = false;                          // the template became the first instance
-    std::vector<std::uint64_t> pins;              // per port position, its index in the definition's IO list
+    // Per port position, its index in the definition's IO list; the positions of a port the cell
+    // lists twice share the one pin drawn for it.
+    std::vector<std::uint64_t> pins;
     const morl::netlist::Definition* definition = nullptr; // the cell's body
 };
 
@@ -353,12 +355,12 @@ public:
     std::vector<PinHookup> pin_hookups;
     std::vector<bool> placeable;
 
-    // What verifyDrawing compares: each transistor drawn (its index, its component) and each port
-    // marker (its port name, its component).
+    // What verifyDrawing compares: each transistor drawn (its index, its component), each port
+    // marker (its port name, its component) and per instance its Group component (InvalidIndex when
+    // it was not placed), whose pins the pin hookups name.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> placed_devices;
     std::vector<std::pair<std::string, std::uint32_t>> placed_markers;
-    // Each instance placed (its index in the definition, its Group component).
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> placed_instances;
+    std::vector<std::uint32_t> placed_instances;
     // The transistors drawn with their first channel end on pin 1 (an unstructured row) rather than on
     // pin 2, by component: where the channels alone leave the binding open, it follows the drawing.
     std::unordered_set<std::uint32_t> turned_devices;

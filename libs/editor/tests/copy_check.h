@@ -1,13 +1,14 @@
 // What a copy of a drawing's components must keep, read straight from the elements and sharing no code
 // with the copy paths (export and import, duplicating, grouping): per pin its place relative to its
-// component, the pins that share its vertex and the pins its net reaches through the copied wires; and
-// the truth table of a drawing.
+// component, the pins that share its vertex and the pins its net reaches through the copied wires; the
+// wires on hidden and locked layers, which copies leave as they are; and the truth table of a drawing.
 #pragma once
 
 #include "editor/document.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -35,6 +36,33 @@ inline std::vector<std::uint32_t> byPlace(const Context& ctx, std::vector<std::u
     return components;
 }
 
+// Whether a copy takes the wire: its trace layer (the first for a place past the list) is shown and
+// not locked.
+inline bool takenByCopies(const Context& ctx, const editor::Segment& s) {
+    const std::vector<editor::TraceLayer>& layers = ctx.workspace->trace_layers;
+    if (layers.empty()) return true;
+    const editor::TraceLayer& layer = layers[s.layer < layers.size() ? s.layer : 0];
+    return layer.visible && !layer.locked;
+}
+
+// A wire as its layer's owner sees it: its slot, its ends and where they lie.
+using WireRecord = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, float, float, float, float>;
+inline std::vector<WireRecord> wires(const Context& ctx,
+                                     const std::function<bool(const editor::Segment&)>& which) {
+    std::vector<WireRecord> out;
+    for (const editor::Segment& s : ctx.segments) {
+        if (s.invalid() || !which(s)) continue;
+        const core::Vec2 a = ctx.vertices.at(s.a).pos;
+        const core::Vec2 b = ctx.vertices.at(s.b).pos;
+        out.emplace_back(s._index, s.a, s.b, a.x, a.y, b.x, b.y);
+    }
+    return out;
+}
+// The wires copies leave where they are.
+inline std::vector<WireRecord> wiresLeftByCopies(const Context& ctx) {
+    return wires(ctx, [&](const editor::Segment& s) { return !takenByCopies(ctx, s); });
+}
+
 // One pin as a copy must keep it: its place relative to its component, and the pins on its vertex and
 // on its net (each as the component's position in the list given, and the pin's number).
 struct PinJoin {
@@ -46,9 +74,10 @@ struct PinJoin {
 using PinJoins = std::vector<std::vector<PinJoin>>; // per listed component, per pin
 
 // The pins of the listed components, in the order given. Their nets run over the wires whose two ends
-// are copied: pins of the listed components and the listed wire vertices.
+// are copied: pins of the listed components and the listed wire vertices; with `takenOnly`, only over
+// those of them a copy takes.
 inline PinJoins pinJoinsInOrder(const Context& ctx, const std::vector<std::uint32_t>& components,
-                                const std::vector<std::uint32_t>& wireVertices) {
+                                const std::vector<std::uint32_t>& wireVertices, bool takenOnly) {
     std::vector<std::uint32_t> parent(ctx.vertices.size());
     std::iota(parent.begin(), parent.end(), 0u);
     const auto root = [&](std::uint32_t v) {
@@ -60,7 +89,8 @@ inline PinJoins pinJoinsInOrder(const Context& ctx, const std::vector<std::uint3
     for (const std::uint32_t k : components)
         for (const std::uint32_t v : ctx.components.at(k).connected) inside.at(v) = true;
     for (const editor::Segment& s : ctx.segments) {
-        if (s.valid() && inside.at(s.a) && inside.at(s.b)) parent[root(s.a)] = root(s.b);
+        if (s.invalid() || !inside.at(s.a) || !inside.at(s.b)) continue;
+        if (!takenOnly || takenByCopies(ctx, s)) parent[root(s.a)] = root(s.b);
     }
     std::map<std::uint32_t, std::set<std::pair<std::size_t, std::size_t>>> onVertex, onNet;
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -83,9 +113,9 @@ inline PinJoins pinJoinsInOrder(const Context& ctx, const std::vector<std::uint3
 // The same as a text, equal for a copy and its original, the components in place order and each pin's
 // partners without itself.
 inline std::string pinJoins(const Context& ctx, const std::vector<std::uint32_t>& components,
-                            const std::vector<std::uint32_t>& wireVertices) {
+                            const std::vector<std::uint32_t>& wireVertices, bool takenOnly = false) {
     const std::vector<std::uint32_t> order = byPlace(ctx, components);
-    const PinJoins joins = pinJoinsInOrder(ctx, order, wireVertices);
+    const PinJoins joins = pinJoinsInOrder(ctx, order, wireVertices, takenOnly);
     const auto list = [](const std::set<std::pair<std::size_t, std::size_t>>& pins, std::size_t i,
                          std::size_t p) {
         std::string out;

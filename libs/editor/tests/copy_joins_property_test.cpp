@@ -1,8 +1,11 @@
 // Random drawings whose pins share points (rails on channel points, transistors in series on one point,
 // Inputs on gates, three pins and more on one point, the whole circuit inside a group now and then),
-// each selection copied by a paste into a new drawing, by duplicating and by grouping: the copied pins
-// keep their places and partners, and the truth table stays the drawing's (checked by copy_check.h,
-// which shares no code with the copy paths).
+// with some wires on a second trace layer that is editable, locked, hidden or both; each selection
+// copied by a paste into a new drawing, by duplicating and by grouping: the copied pins keep their
+// places and partners, the truth table stays the drawing's, and the wires on a hidden or locked layer
+// stay as they were (checked by copy_check.h, which shares no code with the copy paths). Copies take no
+// such wire, so their joins and truth table are those of the drawing without them; grouping keeps
+// them outside, joined to the group's pins, or refuses a selection that one of them joins.
 //
 // The normal run takes 200 drawings from seed 1. QUORREL_COPY_JOIN_CASES=<count> takes any number and
 // QUORREL_COPY_JOIN_SEED=<seed> another first seed; a failure names its seed.
@@ -10,6 +13,7 @@
 
 #include "copy_check.h"
 #include "netlist_drawing.h"
+#include "quiet_output.h"
 #include "verilog_fixture.h"
 
 #include "core/json.h"
@@ -18,13 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <random>
-#include <streambuf>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -34,24 +39,15 @@ using editor::ComponentType;
 using editor::Context;
 
 constexpr std::uint32_t defaultCases = 200;
-
-// Standard output dropped while it lives: the copy and paste trace lines of hundreds of drawings.
-class QuietOutput {
-public:
-    QuietOutput() : saved_(std::cout.rdbuf(nullptr)) {}
-    ~QuietOutput() { std::cout.rdbuf(saved_); }
-    QuietOutput(const QuietOutput&) = delete;
-    QuietOutput& operator=(const QuietOutput&) = delete;
-
-private:
-    std::streambuf* saved_;
-};
+constexpr std::uint32_t kSecondLayer = 1;
+constexpr const char* kEmptyDrawing =
+    R"({"contexts":[{"context":0}],"trace_layers":[{"id":0,"name":"metal"},{"id":1,"name":"poly"}]})";
 
 // Draws a netlist body so that pins share points: each net's first pin is its anchor, and every later
 // pin either lies on it (its component moved there, when that leaves no two components on one place)
 // or is wired to it, straight or over a corner vertex. Rails are one or two Gnd or Vcc components per
 // rail net, on a channel point or wired to it. With `ports`, an Input or Output component per port,
-// named after it.
+// named after it. A third of the wires lie on the second trace layer.
 class SharedPointDrawer {
 public:
     SharedPointDrawer(Context& ctx, std::mt19937& rng) : ctx_(ctx), rng_(rng) {}
@@ -124,14 +120,20 @@ public:
             if (ctx_.vertices[v].pos == ctx_.vertices[anchor->second].pos) {
                 copycheck::putPinOn(ctx_, k, p, anchor->second);
             } else if (below(2) == 0) {
-                ctx_.connectVertices(v, anchor->second);
+                connect(v, anchor->second);
             } else {
                 const std::uint32_t corner = ctx_.addVertex();
                 ctx_.vertices[corner].pos = {ctx_.vertices[anchor->second].pos.x, ctx_.vertices[v].pos.y};
-                ctx_.connectVertices(v, corner);
-                ctx_.connectVertices(corner, anchor->second);
+                connect(v, corner);
+                connect(corner, anchor->second);
             }
         }
+    }
+
+    // A wire from a to b, on the second trace layer one time in three.
+    void connect(std::uint32_t a, std::uint32_t b) {
+        const std::uint32_t w = ctx_.connectVertices(a, b);
+        if (below(3) == 0) ctx_.segments[w].layer = kSecondLayer;
     }
 
     std::uint32_t below(std::uint32_t n) {
@@ -155,7 +157,8 @@ private:
 class CopyJoinsProperty : public ::testing::Test, public verilog_test::ClipboardDrawing {
 protected:
     // A random drawing of one to two gates over one to three inputs, drawn flat or inside a group
-    // whose pins the root's Inputs and Output share or are wired to. Returns its saved text.
+    // whose pins the root's Inputs and Output share or are wired to, its second trace layer editable,
+    // locked, hidden or both. Returns its saved text.
     std::string drawing(std::uint32_t seed) {
         std::mt19937 rng(seed);
         const auto below = [&](std::uint32_t n) {
@@ -165,6 +168,10 @@ protected:
         const morl::netlist::Definition body = morl::netlist::readText(netlist).top;
         doc->clear();
         doc->addTraceLayer("metal", 0xff3060a0u);
+        doc->addTraceLayer("poly", 0xff30a060u);
+        const std::uint32_t state = below(4);
+        doc->trace_layers[kSecondLayer].locked = (state & 1) != 0;
+        doc->trace_layers[kSecondLayer].visible = (state & 2) == 0;
         Context& root = ctx();
         if (below(3) != 0) {
             SharedPointDrawer(root, rng).draw(body, true);
@@ -187,7 +194,7 @@ protected:
                 if (outside.below(2) == 0) {
                     copycheck::putPinOn(root, k, 0, pinVertex);
                 } else {
-                    root.connectVertices(root.components[k].connected.at(0), pinVertex);
+                    outside.connect(root.components[k].connected.at(0), pinVertex);
                 }
             }
         }
@@ -213,14 +220,33 @@ protected:
             ++i;
         }
     }
+
+    // The most selected points (selected wire vertices or pins of selected components) that one wire
+    // copies leave ends on: 0, 1, or 2 when it joins two of them.
+    int selectedEndsOfAWireLeft() {
+        std::vector<bool> inside(ctx().vertices.size(), false);
+        for (const std::uint32_t v : copycheck::selectedWireVertices(ctx())) inside[v] = true;
+        for (const std::uint32_t k : copycheck::selectedComponents(ctx()))
+            for (const std::uint32_t v : ctx().components[k].connected) inside.at(v) = true;
+        int most = 0;
+        for (const editor::Segment& s : ctx().segments) {
+            if (s.invalid() || copycheck::takenByCopies(ctx(), s)) continue;
+            const int ends = (inside.at(s.a) ? 1 : 0) + (s.b != s.a && inside.at(s.b) ? 1 : 0);
+            most = std::max(most, ends);
+        }
+        return most;
+    }
 };
 
 TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
-    const QuietOutput quiet;
+    const testquiet::QuietOutput quiet;
     const std::uint32_t cases = test_support::numberFromEnvironment("QUORREL_COPY_JOIN_CASES", defaultCases);
     const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_COPY_JOIN_SEED", 1);
     std::uint32_t grouped = 0;
+    std::uint32_t besideWiresLeft = 0; // groupings with such a wire at the border
+    std::uint32_t refused = 0;
     std::uint32_t sharedPoints = 0;
+    std::uint32_t wiresLeft = 0;
     for (std::uint32_t seed = first; seed < first + cases; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::string text = drawing(seed);
@@ -231,6 +257,12 @@ TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
             for (const editor::NodeRef& r : v.connected) pins += r.type != ComponentType::Wire;
             sharedPoints += v.valid() && pins > 1;
         }
+        const std::vector<copycheck::WireRecord> left = copycheck::wiresLeftByCopies(ctx());
+        wiresLeft += static_cast<std::uint32_t>(left.size());
+        // What a copy of everything computes: the drawing without the wires copies leave.
+        for (const copycheck::WireRecord& w : left) ctx().removeSegment(std::get<0>(w));
+        const std::string copiedTable = copycheck::truthTable(*doc);
+        open(text);
 
         std::mt19937 rng(seed);
         std::size_t elements =
@@ -242,17 +274,17 @@ TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
 
         select(chosen, true);
         const std::string original = copycheck::pinJoins(ctx(), copycheck::selectedComponents(ctx()),
-                                                         copycheck::selectedWireVertices(ctx()));
+                                                         copycheck::selectedWireVertices(ctx()), true);
         {
             SCOPED_TRACE("pasted into a new drawing");
             doc->copyToClipboard({32, 48});
-            open(R"({"contexts":[{"context":0}],"trace_layers":[{"id":0,"name":"metal"}]})");
+            open(kEmptyDrawing);
             ASSERT_TRUE(doc->pasteFromClipboard({-160, 512}));
             EXPECT_EQ(copycheck::pinJoins(ctx(), copycheck::allComponents(ctx()),
                                           copycheck::allWireVertices(ctx())),
                       original);
             if (all) {
-                EXPECT_EQ(copycheck::truthTable(*doc), table);
+                EXPECT_EQ(copycheck::truthTable(*doc), copiedTable);
             }
             EXPECT_EQ(log.lines, std::vector<std::string>{});
             expectSavesAsItLoads();
@@ -265,12 +297,14 @@ TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
             EXPECT_EQ(copycheck::pinJoins(ctx(), copycheck::selectedComponents(ctx()),
                                           copycheck::selectedWireVertices(ctx())),
                       original);
+            EXPECT_EQ(copycheck::wiresLeftByCopies(ctx()), left);
             expectSavesAsItLoads();
             if (all) {
                 ctx().verticesToggleSelection();
                 ctx().componentsToggleSelection();
                 ctx().deleteSelection();
-                EXPECT_EQ(copycheck::truthTable(*doc), table);
+                EXPECT_EQ(copycheck::wiresLeftByCopies(ctx()), left) << "deleting the originals";
+                EXPECT_EQ(copycheck::truthTable(*doc), copiedTable);
             }
         }
         {
@@ -279,9 +313,28 @@ TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
             select(chosen, false);
             const std::string inside = copycheck::pinJoins(ctx(), copycheck::selectedComponents(ctx()),
                                                            copycheck::selectedWireVertices(ctx()));
+            const std::string before = doc->documentText("");
+            const int selectedEnds = selectedEndsOfAWireLeft();
             const std::uint32_t n = doc->groupFromSelection();
-            if (n == InvalidIndex) continue; // nothing to group, or pinless placements alone
+            if (selectedEnds == 2) {
+                EXPECT_EQ(n, InvalidIndex);
+                const std::string state = doc->trace_layers[kSecondLayer].locked ? "locked" : "hidden";
+                EXPECT_EQ(log.lines,
+                          std::vector<std::string>{"event: cannot group: a wire on poly, which is " + state +
+                                                   ", joins two points of the selection"});
+                ++refused;
+            } else if (n == InvalidIndex) {
+                const std::vector<std::string> nothing{
+                    "event: nothing to group (the selection is empty, or on a hidden or locked layer)"};
+                EXPECT_TRUE(log.lines.empty() || log.lines == nothing) << log.lines.front();
+            }
+            if (n == InvalidIndex) {
+                EXPECT_EQ(doc->documentText(""), before);
+                continue; // refused, nothing to group, or pinless placements alone
+            }
             ++grouped;
+            besideWiresLeft += selectedEnds == 1;
+            EXPECT_EQ(copycheck::wiresLeftByCopies(ctx()), left);
             const Context& contents = *doc->contexts.at(ctx().components[n].context_index);
             std::vector<std::uint32_t> copied;
             for (const std::uint32_t k : copycheck::allComponents(contents))
@@ -293,8 +346,9 @@ TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
         }
         if (HasFailure()) break;
     }
-    std::cerr << cases << " drawings, " << sharedPoints << " points holding two pins or more, " << grouped
-              << " groupings\n";
+    std::cerr << cases << " drawings, " << sharedPoints << " points holding two pins or more, " << wiresLeft
+              << " wires on a hidden or locked layer, " << grouped << " groupings (" << besideWiresLeft
+              << " beside such a wire), " << refused << " refused for one\n";
 }
 
 } // namespace

@@ -115,6 +115,42 @@ TEST_F(PowerLineTest, OnlySelectedPinsGetRailsAndUnselectedVerticesStay) {
     }
 }
 
+// The net goes on from the Gnd over a locked wire to a vertex left selected from before its layer was
+// locked, and from there over a hidden wire to pin 1 of a second selected Nmos: both wires stay, with
+// the Gnd's old point and that vertex, and both transistors get their rails.
+TEST_F(PowerLineTest, WiresOnHiddenOrLockedLayersStayWithTheirPoints) {
+    const std::uint32_t second = ctx.addComponent(ComponentType::Nmos, {68, 268}, 0, true);
+    ctx.selectComponents({second}, true);
+    const std::uint32_t gndPoint = pin(gnd, 0);
+    const std::uint32_t between = selectedAt({300, 200});
+    const std::uint32_t lockedWire = wire(gndPoint, between, locked);
+    const std::uint32_t hiddenWire = wire(between, pin(second, 1), hidden);
+    const editor::Segment lockedBefore = ctx.segments[lockedWire];
+    const editor::Segment hiddenBefore = ctx.segments[hiddenWire];
+
+    const Vec2 w1At = ctx.vertices[w1].pos;
+    const Vec2 w2At = ctx.vertices[w2].pos;
+
+    ctx.refactorGndLines();
+    for (const auto& v : ctx.vertices) {
+        EXPECT_FALSE(v.valid() && (v.pos == w1At || v.pos == w2At)) << "the editable line goes";
+    }
+    EXPECT_TRUE(ctx.segments[lockedWire] == lockedBefore && ctx.segments[lockedWire].valid());
+    EXPECT_TRUE(ctx.segments[hiddenWire] == hiddenBefore && ctx.segments[hiddenWire].valid());
+    for (const std::uint32_t v : {gndPoint, between}) {
+        ASSERT_TRUE(ctx.vertices[v].valid()) << v;
+        EXPECT_FALSE(ctx.vertices[v].component()) << v;
+    }
+    // The old Gnd goes; each transistor gets its own.
+    std::vector<Vec2> rails;
+    for (const std::uint32_t r : ofType(ComponentType::Gnd)) rails.push_back(ctx.components[r].pos);
+    EXPECT_EQ(rails.size(), 2u);
+    for (const std::uint32_t t : {nmos, second}) {
+        const Vec2 at = ctx.vertices[pin(t, 1)].pos + Vec2(0, 48);
+        EXPECT_NE(std::find(rails.begin(), rails.end(), at), rails.end()) << "Nmos " << t;
+    }
+}
+
 TEST_F(PowerLineTest, NothingChangesWithoutASelectedEditableRailOfTheKind) {
     const auto snapshot = [&] {
         return std::make_tuple(ctx.countVertices(), ctx.countSegments(), ctx.countComponents(), ctx.revision);

@@ -2,6 +2,8 @@
 // parts that a gate stack cannot draw.
 #include "editor/netlist_import_prepare.h"
 
+#include "morl/netlist/reader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,7 +122,8 @@ TEST(NetlistImportPrepare, FlatteningNamesAndBindsNets) {
     cell.body.transistors = {nmos("t", "p", "x", "o"), pmos("u", "x", "VCC", "Gnd")};
     NamedDefinition& outer = addCell(n, "outer", {"i"}, {"z"});
     outer.body.transistors = {nmos("s", "i", "z", "w")};
-    outer.body.instances = {place("b", "cell", {"w", "i", "z"})};
+    // The nets bound to the port named like a rail are that rail; nothing else uses them here.
+    outer.body.instances = {place("b", "cell", {"w", "r", "z"})};
     n.top.transistors = {nmos("top", "in", "out", "gnd")};
     n.top.instances = {place("a", "cell", {"in", "sig", "out"}), place("o", "outer", {"in", "out2"})};
 
@@ -141,7 +144,8 @@ TEST(NetlistImportPrepare, FlatteningPullsAndPorts) {
     cell.body.pulls["inner"] = Pull{true, false};
     cell.body.transistors = {nmos("t", "p", "o", "gnd")};
     n.top.pulls["q"] = Pull{true, false};
-    // A port named twice takes the last net bound to it; the ignore flag of an instance is not read.
+    // A port named twice joins the nets bound to it (FlatteningJoinsTheNetsBoundToOnePort); the ignore
+    // flag of an instance is not read.
     Instance ignored = place("a", "cell", {"first", "second", "q"});
     ignored.ignore = true;
     n.top.instances = {ignored};
@@ -151,7 +155,64 @@ TEST(NetlistImportPrepare, FlatteningPullsAndPorts) {
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(flat.top.pullOf("q"), (Pull{false, true}));
     EXPECT_EQ(flat.top.pullOf("a/inner"), (Pull{true, false}));
-    EXPECT_EQ(names(flat.top.transistors), (Lines{"a/t:second,q,gnd"}));
+    EXPECT_EQ(names(flat.top.transistors), (Lines{"a/t:first,q,gnd"}));
+}
+
+TEST(NetlistImportPrepare, FlatteningJoinsTheNetsBoundToOnePort) {
+    // A cell lists a port twice where two of a group's pins lie on one inner net, and names a port
+    // like a rail where a pin lies on a rail inside: the nets bound there are one net.
+    const std::string cells = ".circuit c\n.def twice\n.io p p\n.end\n.def tie\n.io GND\n.end\n";
+    struct Case {
+        const char* what;
+        std::string top;
+        std::string flat; // transistors, then inputs and pulls
+    } cases[] = {
+        {"the outermost name in byte order stays", "nmos x a y gnd\nnmos z b y gnd\ntwice u b a\n",
+         "x:a,y,gnd z:a,y,gnd | in | pulls"},
+        {"a port of the top level names the joined net",
+         ".inputs b\nnmos x a y gnd\nnmos z b y gnd\ntwice u a b\n", "x:b,y,gnd z:b,y,gnd | in b | pulls"},
+        {"of two ports joined, the first listed keeps its name, and both list it",
+         ".inputs a b\nnmos x a y gnd\nnmos z b y gnd\ntwice u b a\n",
+         "x:a,y,gnd z:a,y,gnd | in a a | pulls"},
+        {"a net bound to a port named like a rail is that rail, and its pull goes",
+         ".node s pullup\n.node o pullup\nnmos t i o s\ntie u s\n", "t:i,o,gnd | in | pulls o:up"},
+        {"both rails at one port stay apart; the other nets there are ground",
+         "nmos t q vcc gnd\ntwice u gnd vcc\ntwice w vcc q\n", "t:gnd,vcc,gnd | in | pulls"},
+        {"the pulls of joined nets add up",
+         ".node a pullup\n.node b pulldown\n.node c pullup\nnmos x a b c\ntwice u a b\n",
+         "x:a,a,c | in | pulls a:up,down c:up"},
+        {"joins reach through cells placed in cells",
+         ".def outer\n.io x y\ntwice in x y\nnmos t x y gnd\n.end\nouter o a b\nnmos s b c gnd\n",
+         "s:a,c,gnd o/t:a,a,gnd | in | pulls"},
+        {"a net inside a cell takes the name outside it",
+         ".def wrap\n.io x\ntwice v m x\nnmos t m m2 gnd\n.end\nwrap w n1\nnmos s n1 o gnd\n",
+         "s:n1,o,gnd w/t:n1,w/m2,gnd | in | pulls"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Cells must come before the top level's lines: the case's own cell goes first.
+        std::string text = cells;
+        std::string top = c.top;
+        if (const std::size_t end = top.find(".end\n"); end != std::string::npos) {
+            text += top.substr(0, end + 5);
+            top = top.substr(end + 5);
+        }
+        const Netlist n = morl::netlist::readText(text + top);
+        Lines messages;
+        const Netlist flat = editor::flattenNetlist(n, RailNames{}, messages);
+        EXPECT_EQ(messages, Lines{});
+        std::string got;
+        for (const std::string& t : names(flat.top.transistors)) got += (got.empty() ? "" : " ") + t;
+        got += " | in";
+        for (const std::string& i : flat.top.inputs) got += " " + i;
+        got += " | pulls";
+        for (const auto& [net, pull] : flat.top.pulls) {
+            got += " " + net + ":" + (pull.pullup ? "up" : "");
+            got += pull.pullup && pull.pulldown ? "," : "";
+            got += pull.pulldown ? "down" : "";
+        }
+        EXPECT_EQ(got, c.flat);
+    }
 }
 
 TEST(NetlistImportPrepare, FlatteningSkipsWhatItCannotExpand) {

@@ -384,6 +384,15 @@ const Conversion conversions[] = {
      "inv-1 u1 x y\ninv_1 u2 y z\n",
      ".circuit top\n.inputs x\n.outputs y z\n.node z pullup\npmos p x y vcc\nnmos n x y gnd\nnmos n2 y z "
      "gnd\n"},
+    {"a cell that lists its input twice",
+     ".circuit top\n.inputs a\n.outputs y\n.def inv\n.inputs x x\n.outputs z\npmos p x z vcc\nnmos n x z "
+     "gnd\n.end\ninv u1 a m z\npmos p2 m y vcc\nnmos n2 m y gnd\n",
+     ".circuit top\n.inputs a\n.outputs y\npmos p a z vcc\nnmos n a z gnd\npmos p2 a y vcc\nnmos n2 a y "
+     "gnd\n"},
+    {"a cell of ports alone that a line runs through",
+     ".circuit top\n.inputs a\n.outputs y\n.def feed\n.io p p\n.end\nfeed f a m\npmos p m y vcc\nnmos n m y "
+     "gnd\n",
+     ".circuit top\n.inputs a\n.outputs y\npmos p a y vcc\nnmos n a y gnd\n"},
 };
 
 class VerilogConversion : public VerilogTools {

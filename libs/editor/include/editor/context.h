@@ -261,6 +261,8 @@ public:
     // that wire, which is split there; prints "log: join vertex <n> to segment <s>" for each.
     void joinSelectedVerticesToSegments();
     // Removes the selected editable vertices with their wires, then the selected editable components.
+    // A pin vertex that a wire on a hidden or locked layer ends on stays with its wires, as a pin
+    // another component shares does: deleting never reaches into such a layer.
     void deleteSelection();
 
     // Turn or mirror the selected editable vertices and components about the centre (or the line);
@@ -277,8 +279,9 @@ public:
     // ---- Power lines ---------------------------------------------------------------------------
     // Replaces the power nets reached from the selected editable components of type rail: their
     // selected rails of that type and selected wire vertices (with their wires) go, and each selected
-    // component pin the net fed gets a new rail three grid steps away joined by one wire. Nothing
-    // changes without such a rail. A rail type without pins throws std::out_of_range before any change.
+    // component pin the net fed gets a new rail three grid steps away joined by one wire. Wires on
+    // hidden or locked layers stay, with the points they end on. Nothing changes without such a rail.
+    // A rail type without pins throws std::out_of_range before any change.
     void refactorPowerLines(ComponentType rail);
     void refactorGndLines();
     void refactorVccLines();
@@ -363,6 +366,9 @@ private:
     static bool trusted(const SlotHint& hint, std::uint64_t revision, std::size_t size) {
         return hint.revision == revision && hint.size == size;
     }
+    // removeComponent; with keepUneditableWires, a pin vertex that holds a wire on a hidden or locked
+    // layer also stays, a wire vertex now (its component selection flag cleared).
+    bool removeComponent(std::uint32_t n, bool keepUneditableWires);
     // Raises the revision by one, carrying the hints that were trusted before.
     void raiseRevision();
     void noteFreedVertex(std::uint32_t v);

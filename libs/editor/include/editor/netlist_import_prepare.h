@@ -2,7 +2,8 @@
 // the network analysis, and the pre-check that refuses what the import cannot draw.
 //
 // Index:
-//   - flattening: flatteningRefusal, flattenNetlist, flattenDefinition
+//   - flattening: flatteningRefusal, flattenNetlist, flattenDefinition, joinedNetNames,
+//     listsAPortTwice, portsJoinNets
 //   - isolation: isolateDefinition, sharedChannelNets, analysisNetlist
 //   - pre-check: replaysPositionalBlock, checkNetlistImport, checkDefinition, reportNonSeriesParallel,
 //     explainPlacedWithoutWires
@@ -21,7 +22,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace editor {
@@ -41,7 +44,8 @@ constexpr std::uint32_t maxFlatDepth = 1000;
 std::string flatteningRefusal(const morl::netlist::Netlist& netlist);
 
 // The netlist with every instance replaced by its cell's contents under hierarchical names ("a/b/t"):
-// same circuit name and top-level ports, flattened transistors and pulls, no instances, cells or
+// same circuit name and top-level ports (renamed only where an instance joins a port to a rail or to
+// an earlier port, see flattenDefinition), flattened transistors and pulls, no instances, cells or
 // positional block; transistor index rebuilt. Problems are appended to `messages`; a netlist beyond the
 // limits above gives its refusal there and an empty top level.
 morl::netlist::Netlist flattenNetlist(const morl::netlist::Netlist& netlist,
@@ -52,10 +56,31 @@ morl::netlist::Netlist flattenNetlist(const morl::netlist::Netlist& netlist,
 // instance's cell in turn. A net name resolves to itself when it is a rail, to its `netMap` entry when it
 // has one, else to prefix + name. An instance of an undefined cell, with the wrong number of nets, or of
 // a cell already being flattened around it is skipped with a message.
+// The nets an instance binds at the positions of one port name are one net, as is a net bound to a port
+// named like a rail with that rail: at the end every net of `into` so joined (ports and pulls too) is
+// renamed as joinedNetNames chooses, with `into`'s ports; their pulls add up, and a net that became a
+// rail loses its own.
 void flattenDefinition(const morl::netlist::Netlist& netlist, const morl::netlist::Definition& definition,
                        const std::string& prefix, const std::map<std::string, std::string>& netMap,
                        const morl::netlist::RailNames& rails, morl::netlist::Definition& into,
                        std::vector<std::string>& messages);
+
+// The names that joins make one net: each pair joins two net names of `definition`, and the joined
+// names form classes. Every name of a class but its chosen one maps to that: the class's rail (ground
+// when it holds both; rails in any spelling are one net and never renamed), else the first of its
+// names among the definition's ports (inputs, outputs, io), else its outermost name (fewest '/', then
+// byte order). Names no pair joins to another are left out.
+std::unordered_map<std::string, std::string>
+joinedNetNames(const std::vector<std::pair<std::string, std::string>>& joins,
+               const morl::netlist::Definition& definition, const morl::netlist::RailNames& rails);
+
+// Whether the definition lists one port name at several positions (in one list or in two): a cell
+// whose pins lie on one inner net does, and the nets an instance binds at those positions are one net.
+bool listsAPortTwice(const morl::netlist::Definition& definition);
+
+// Whether the ports alone join nets: listsAPortTwice, or a port named like a rail (a cell pin on a
+// rail inside), which joins the net an instance binds there to that rail.
+bool portsJoinNets(const morl::netlist::Definition& definition, const morl::netlist::RailNames& rails);
 
 // ---- isolation -------------------------------------------------------------------------------------
 

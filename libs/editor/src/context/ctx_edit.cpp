@@ -419,7 +419,7 @@ void Context::deleteSelection() {
     for (std::uint32_t i = 0; i < components.size(); ++i) {
         if (selectedEditableComponent(*this, components[i])) selected.push_back(i);
     }
-    for (const std::uint32_t c : selected) removeComponent(c);
+    for (const std::uint32_t c : selected) removeComponent(c, true);
 }
 
 void Context::rotateSelectionCw(core::Vec2 c) {

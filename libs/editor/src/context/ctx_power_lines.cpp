@@ -80,17 +80,19 @@ void Context::refactorPowerLines(ComponentType rail) {
         throw std::out_of_range("refactorPowerLines: " + componentTypeName(rail) + " has no pin");
     }
 
-    // The old rails of the kind go, then the selected wire vertices with their wires.
+    // The old rails of the kind go, then the selected wire vertices with their wires. Nothing on a
+    // hidden or locked layer goes: a rail's point such a wire ends on stays, as does a vertex on one
+    // (selected before its layer was locked), and the net still joins the fed pins through them.
     for (auto it = fedPins.begin(); it != fedPins.end();) {
         if (components[it->second].type == rail) {
-            removeComponent(it->second);
+            removeComponent(it->second, true);
             it = fedPins.erase(it);
         } else {
             ++it;
         }
     }
     for (const std::uint32_t v : wireVertices) {
-        if (!vertices[v].component()) removeVertex(v);
+        if (!vertices[v].component() && isEditable(vertices[v])) removeVertex(v);
     }
 
     const float g = static_cast<float>(workspace->grid);

@@ -689,6 +689,49 @@ TEST_F(EditModeTest, DeleteAndGroupingUndoAcrossDefinitions) {
     EXPECT_EQ(ed().documentText(""), beforeGroup);
 }
 
+// Beside a wire on a locked layer, N and Delete are one step each that keeps the wire, and undo and
+// redo give each state back whole; a grouping refused because the wire joins two selected points
+// leaves no step.
+TEST_F(EditModeTest, GroupingAndDeletingBesideALockedWireAreOneStepEach) {
+    ed().addTraceLayer("poly", 0xff0080ffu);
+    ed().addTraceLayer("metal", 0xffffff00u);
+    const std::uint32_t t = component(ComponentType::Nmos, {64, 64});
+    const std::uint32_t in = component(ComponentType::Input, {-96, 64});
+    const std::uint32_t w =
+        ctx().connectVertices(ctx().components[in].connected[0], ctx().components[t].connected[0]);
+    ctx().segments[w].layer = 1;
+    ed().trace_layers[1].locked = true;
+    const editor::Segment wire = ctx().segments[w];
+    const std::string before = ed().documentText("");
+    at({300, 300});
+    for (const int key : {static_cast<int>('N'), keys::Delete}) {
+        SCOPED_TRACE(key == 'N' ? "N" : "Delete");
+        ctx().selectComponent(ctx().components[t], true);
+        const std::uint32_t position = ed().history.position;
+        driver.tap(key);
+        driver.frame();
+        EXPECT_EQ(ed().history.position, position + 1);
+        EXPECT_EQ(lastEntryName(), key == 'N' ? "group selection" : "delete selection");
+        EXPECT_TRUE(ctx().components[t].invalid() || ctx().components[t].type != ComponentType::Nmos);
+        EXPECT_TRUE(ctx().segments[w] == wire && ctx().segments[w].valid()) << "the locked wire stays";
+        EXPECT_TRUE(quorrel_test::consistent(ed()));
+        const std::string after = ed().documentText("");
+        undo();
+        EXPECT_EQ(ed().documentText(""), before);
+        redo();
+        EXPECT_EQ(ed().documentText(""), after);
+        undo();
+    }
+    ctx().componentsSelectAll(true);
+    const std::uint32_t position = ed().history.position;
+    driver.tap('N');
+    driver.frame();
+    EXPECT_EQ(ed().history.position, position);
+    EXPECT_EQ(lastEvent(),
+              "cannot group: a wire on metal, which is locked, joins two points of the selection");
+    EXPECT_EQ(ed().documentText(""), before);
+}
+
 // Nested contents reusing a freed slot: deleting the outer group must take the inner contents along,
 // or the save names a parent that no longer exists and cannot be opened.
 TEST_F(EditModeTest, DeletingAGroupFreesItsNestedContentsAndTheSaveOpensAgain) {
