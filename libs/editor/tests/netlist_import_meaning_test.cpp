@@ -5,10 +5,12 @@
 #include "document_fixture.h"
 #include "drawn_circuit.h"
 #include "nets_apart.h"
+#include "switch_table.h"
 
 #include "editor/document.h"
 #include "editor/netlist_export.h"
 #include "editor/netlist_import.h"
+#include "editor/netlist_import_prepare.h"
 
 #include "morl/netlist/reader.h"
 #include "morl/netlist/writer.h"
@@ -50,7 +52,10 @@ const Choice keptWithoutRouting{"power lines kept, no gate routing", [](NetlistI
                                     o.route_gates = false;
                                 }};
 
-// The first way the import of `text` with `options` into a new document is not the netlist's circuit.
+// The first way the import of `text` with `options` into a new document is not the netlist's circuit:
+// a clash of two nets, a marker or a value the tests' own reading finds amiss, or a truth table
+// (ports by name) other than that of the netlist flattened. The table needs the markers and their
+// names, and gates wired to their nets: without gate routing only the reading above sees them.
 std::string importDiffers(const std::string& text, const NetlistImportOptions& options) {
     docfix::Base base;
     std::unique_ptr<editor::Document> doc = base.open();
@@ -58,7 +63,17 @@ std::string importDiffers(const std::string& text, const NetlistImportOptions& o
     const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
     if (!r.errors.empty()) return "refused: " + r.errors.front();
     if (std::string clash = netsapart::firstClash(*doc); !clash.empty()) return clash;
-    return drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options);
+    if (std::string d = drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options); !d.empty())
+        return d;
+    if (options.pack_in_group || !options.keep_names || !options.place_inputs || !options.place_outputs ||
+        !options.route_gates)
+        return {};
+    std::vector<std::string> messages;
+    const morl::netlist::Netlist flat = editor::flattenNetlist(netlist, options.rails, messages);
+    const std::string want = switchtable::truthTable(switchtable::fromNetlist(flat.top));
+    const std::string got = switchtable::truthTable(switchtable::fromDrawing(*doc));
+    if (got != want) return "the truth table drawn:\n" + got + "differs from the netlist's:\n" + want;
+    return {};
 }
 
 TEST(ImportMeaning, EachNetlistIsDrawnAsItsOwnCircuit) {
