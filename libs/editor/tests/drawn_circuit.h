@@ -47,6 +47,9 @@ struct FlatCircuit {
     std::vector<std::string> io;
     // Every signal net a name was found for (the drawing: on its top level).
     std::set<std::string> named;
+    // The netlist: every name of a net that instances joined at the positions of one port, by the name
+    // the net goes by here (a rail when one of them is).
+    std::map<std::string, std::string> joined;
 };
 
 inline const char* const gnd = "gnd";
@@ -56,9 +59,31 @@ inline const char* const vcc = "vcc";
 
 namespace detail {
 
+// Net names joined into classes; a rail stays the name of its class.
+class NameJoins {
+public:
+    void join(const std::string& a, const std::string& b) {
+        std::string ra = of(a);
+        std::string rb = of(b);
+        if (ra == rb) return;
+        if (ra == gnd || (ra == vcc && rb != gnd)) std::swap(ra, rb);
+        parent_[ra] = rb;
+    }
+    std::string of(std::string name) const {
+        for (auto up = parent_.find(name); up != parent_.end(); up = parent_.find(name)) name = up->second;
+        return name;
+    }
+    bool empty() const { return parent_.empty(); }
+    const std::map<std::string, std::string>& links() const { return parent_; }
+
+private:
+    std::map<std::string, std::string> parent_;
+};
+
 inline void expand(const morl::netlist::Netlist& netlist, const morl::netlist::Definition& body,
                    const std::string& prefix, const std::map<std::string, std::string>& ports,
-                   const morl::netlist::RailNames& rails, std::uint32_t depth, FlatCircuit& out) {
+                   const morl::netlist::RailNames& rails, std::uint32_t depth, NameJoins& joins,
+                   FlatCircuit& out) {
     constexpr std::uint32_t deepest = 64;
     if (depth > deepest) throw std::logic_error("cells nested deeper than " + std::to_string(deepest));
     const auto net = [&](const std::string& name) -> std::string {
@@ -80,15 +105,38 @@ inline void expand(const morl::netlist::Netlist& netlist, const morl::netlist::D
         const std::vector<std::string> cellPorts = cell->body.ports();
         if (cellPorts.size() != instance.nets.size())
             throw std::logic_error("instance '" + instance.name + "' binds another number of nets");
+        // A port listed at several positions is one net inside, so the nets bound there are one.
         std::map<std::string, std::string> bound;
         for (std::size_t k = 0; k < cellPorts.size(); ++k) {
             const auto [at, added] = bound.try_emplace(cellPorts[k], net(instance.nets[k]));
-            if (!added && at->second != net(instance.nets[k]))
-                throw std::logic_error("instance '" + instance.name + "' binds port '" + cellPorts[k] +
-                                       "' to two nets");
+            if (!added) joins.join(at->second, net(instance.nets[k]));
         }
-        expand(netlist, cell->body, prefix + instance.name + "/", bound, rails, depth + 1, out);
+        expand(netlist, cell->body, prefix + instance.name + "/", bound, rails, depth + 1, joins, out);
     }
+}
+
+// Every net of `out` by the name of its class; the pulls of a class add up, and a rail has none.
+inline void rename(const NameJoins& joins, FlatCircuit& out) {
+    if (joins.empty()) return;
+    for (const auto& [name, link] : joins.links()) {
+        out.joined[name] = joins.of(name);
+        out.joined[joins.of(name)] = joins.of(name);
+    }
+    for (Switch& s : out.switches)
+        for (std::string* n : {&s.gate, &s.c1, &s.c2}) *n = joins.of(*n);
+    std::map<std::string, Pull> pulls;
+    for (const auto& [name, pull] : out.pulls) {
+        Pull& into = pulls[joins.of(name)];
+        into.pullup = into.pullup || pull.pullup;
+        into.pulldown = into.pulldown || pull.pulldown;
+    }
+    pulls.erase(gnd);
+    pulls.erase(vcc);
+    out.pulls = std::move(pulls);
+    std::set<std::string> named;
+    for (const std::string& n : out.named)
+        if (const std::string to = joins.of(n); to != gnd && to != vcc) named.insert(to);
+    out.named = std::move(named);
 }
 
 } // namespace detail
@@ -98,7 +146,10 @@ inline void expand(const morl::netlist::Netlist& netlist, const morl::netlist::D
 inline FlatCircuit flatten(const morl::netlist::Netlist& netlist,
                            const morl::netlist::RailNames& rails = {}) {
     FlatCircuit out;
-    detail::expand(netlist, netlist.top, "", {}, rails, 0, out);
+    detail::NameJoins joins;
+    detail::expand(netlist, netlist.top, "", {}, rails, 0, joins, out);
+    detail::rename(joins, out);
+    // The ports keep their own names (their markers carry them), each port once.
     const auto signals = [&](const std::vector<std::string>& names) {
         std::vector<std::string> kept;
         for (const std::string& n : names)
@@ -124,13 +175,17 @@ public:
     explicit DrawingReader(const editor::Workspace& ws) : ws_(ws) {}
 
     // The circuit of `top`; `fault` tells why there is none (a name on two nets, two names on one).
-    FlatCircuit read(const editor::Context& top, std::string& fault) {
+    // The names a netlist joined (FlatCircuit::joined) count as the name of their class.
+    FlatCircuit read(const editor::Context& top, std::string& fault,
+                     const std::map<std::string, std::string>& joined = {}) {
         parent_ = {0, 1};
         switches_.clear();
         pulls_.clear();
         ports_.clear();
         names_.clear();
         level(top, {}, nullptr, true, 0);
+        for (auto& [name, id] : names_)
+            if (const auto to = joined.find(name); to != joined.end()) name = to->second;
 
         std::map<std::uint32_t, std::set<std::string>> namesOf;
         for (const auto& [name, id] : names_) namesOf[find(id)].insert(name);
@@ -515,11 +570,24 @@ inline std::string runsDiffer(morl::mos::Simulation& want,
 // driven with the netlist's inputs by name: every net both name is compared (runsDiffer). Every output
 // of the netlist must be named by the drawing.
 inline std::string behaviourDiffers(const FlatCircuit& want, const FlatCircuit& got) {
-    for (const std::string& out : want.outputs)
+    // The ports by the names of their nets: a net a port was joined to may go by another.
+    const auto netsOf = [&](const std::vector<std::string>& ports) {
+        std::vector<std::string> nets;
+        for (const std::string& port : ports) {
+            const auto to = want.joined.find(port);
+            const std::string& net = to == want.joined.end() ? port : to->second;
+            if (net != gnd && net != vcc && std::find(nets.begin(), nets.end(), net) == nets.end())
+                nets.push_back(net);
+        }
+        return nets;
+    };
+    FlatCircuit driven = want;
+    driven.inputs = netsOf(want.inputs);
+    for (const std::string& out : netsOf(want.outputs))
         if (!got.named.count(out)) return "output '" + out + "' is not in the drawing";
     const morl::netlist::RailNames rails;
-    const morl::netlist::Definition wantDefinition = detail::definitionOf(want, want.inputs);
-    const morl::netlist::Definition gotDefinition = drivenLike(got, want);
+    const morl::netlist::Definition wantDefinition = detail::definitionOf(want, driven.inputs);
+    const morl::netlist::Definition gotDefinition = drivenLike(got, driven);
     morl::mos::BuildResult a = morl::mos::circuitFromNetlist(wantDefinition, rails);
     morl::mos::BuildResult b = morl::mos::circuitFromNetlist(gotDefinition, rails);
     if (!a.ok() || !b.ok())
@@ -564,14 +632,17 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
     const FlatCircuit want = flatten(netlist, options.rails);
     DrawingReader reader(ws);
     std::string fault;
-    const FlatCircuit got = reader.read(importedLevel(ws, target, options), fault);
+    const FlatCircuit got = reader.read(importedLevel(ws, target, options), fault, want.joined);
     if (!fault.empty()) return fault;
     const auto markers = [&](ComponentType type, const std::vector<std::string>& ports, bool placed,
                              const char* kind) -> std::string {
         std::vector<std::string> have;
         for (const std::string& n : reader.markerNames(type))
             if (!options.rails.isRail(n)) have.push_back(n);
-        std::vector<std::string> expected = placed ? ports : std::vector<std::string>{};
+        std::vector<std::string> expected;
+        if (placed)
+            for (const std::string& n : ports)
+                if (!options.keep_names || !options.rails.isRail(n)) expected.push_back(n);
         if (!options.keep_names) {
             if (have.size() == expected.size()) return {};
             return std::to_string(have.size()) + " " + kind + " markers for " +
@@ -586,12 +657,36 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
         for (const std::string& n : expected) text += " " + n;
         return text;
     };
-    if (std::string d = markers(ComponentType::Input, want.inputs, options.place_inputs, "input"); !d.empty())
-        return d;
-    if (std::string d = markers(ComponentType::Output, want.outputs, options.place_outputs, "output");
+    // Flattened, the ports are those of one definition, one per net: the first port of the net by the
+    // inputs, outputs and io in turn, or the rail it is on (whose marker stands on its symbol).
+    const auto portsOf = [&](const std::vector<std::string>& ports) {
+        if (!options.flatten_subcircuits || want.joined.empty()) return ports;
+        const auto netOf = [&](const std::string& port) {
+            const auto to = want.joined.find(port);
+            return to == want.joined.end() ? port : to->second;
+        };
+        const auto firstOf = [&](const std::string& net) {
+            if (net == gnd || net == vcc) return net;
+            for (const auto* list : {&want.inputs, &want.outputs, &want.io})
+                for (const std::string& p : *list)
+                    if (netOf(p) == net) return p;
+            return net;
+        };
+        std::vector<std::string> kept;
+        for (const std::string& port : ports) {
+            const std::string first = firstOf(netOf(port));
+            if (std::find(kept.begin(), kept.end(), first) == kept.end()) kept.push_back(first);
+        }
+        return kept;
+    };
+    if (std::string d = markers(ComponentType::Input, portsOf(want.inputs), options.place_inputs, "input");
         !d.empty())
         return d;
-    if (std::string d = markers(ComponentType::IO, want.io, options.place_outputs, "io"); !d.empty())
+    if (std::string d =
+            markers(ComponentType::Output, portsOf(want.outputs), options.place_outputs, "output");
+        !d.empty())
+        return d;
+    if (std::string d = markers(ComponentType::IO, portsOf(want.io), options.place_outputs, "io"); !d.empty())
         return d;
     if (!options.keep_names) return {};
     return behaviourDiffers(want, got);

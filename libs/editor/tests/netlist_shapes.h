@@ -5,10 +5,13 @@
 // touch), a top level with only instances or with nothing, open-drain cells pulled up at the top, and
 // all of them mixed. Every random draw goes through one generator, so a seed gives one text.
 //
-// Left out: a cell port listed at several positions and bound to different nets, a cell port named
-// like a rail, a top-level net named like an instance's inner net ("u1/m"), and a pull of a net both
-// by the top level and, the other way, by a cell on the port it is bound to: the hierarchy draws those
-// otherwise than flattening reads them.
+// A cell port listed at several positions joins the nets an instance binds there: an output listed
+// twice gives its net two names, and a feed-through port bound to a net and a new name (or a rail)
+// carries the one under the other.
+//
+// Left out: a cell port named like a rail, a top-level net named like an instance's inner net ("u1/m"),
+// and a pull of a net both by the top level and, the other way, by a cell on the port it is bound to:
+// the hierarchy draws those otherwise than flattening reads them.
 #pragma once
 
 #include "netlist_drawing.h"
@@ -30,7 +33,8 @@ enum class Shape : std::uint32_t {
     DeepNesting,   // a gate cell inside cells nested four or five deep
     WideGates,     // complex gates of five to ten transistors a side
     Bridges,       // networks without a series-parallel form, flat or in a cell
-    TiedPorts,     // instance ports on the rails, two ports on one net, a feed-through port
+    TiedPorts,     // instance ports on the rails, two ports on one net, a feed-through port, a port
+                   // listed twice and bound to two nets
     CellMesh,      // instances and top-level gates reading each other's outputs
     Pulls,         // pull-ups and pull-downs at every level, on nets only instance pins touch too
     OnlyInstances, // a top level that places cells and has no transistor of its own, or nothing at all
@@ -341,10 +345,33 @@ inline std::string randomShapedNetlist(std::uint32_t seed) {
         s.beginCell();
         const std::string t = s.cmos(ab, 2);
         s.endCell("thru", ab, {"a", t}); // a passes through
+        s.beginCell();
+        const std::string d = s.cmos(ab, 1 + s.below(2));
+        s.endCell("dup", ab, {d, d}); // one output at two positions
         for (std::uint32_t k = 0, n = 2 + s.below(3); k < n; ++k) {
             const std::string out = s.fresh('g');
             const std::string a = s.pick(pool);
-            switch (s.below(4)) {
+            switch (s.below(6)) {
+            case 4: { // the output listed twice on two nets, both read on
+                const std::string other = s.fresh('g');
+                s.instance("dup", {a, s.pick(pool), out, other});
+                pool.push_back(other);
+                if (s.chance(2)) outputs.push_back(other);
+                break;
+            }
+            case 5: { // the feed-through bound to a net (or a rail) and to a new name of it, maybe pulled
+                const std::string alias = s.fresh('w');
+                const std::string through = s.chance(3) ? (s.chance(2) ? "gnd" : "vcc") : a;
+                if (s.chance(2)) {
+                    s.instance("thru", {through, s.pick(pool), alias, out});
+                } else {
+                    s.instance("thru", {alias, s.pick(pool), through, out});
+                }
+                if (s.chance(3)) s.pull(alias, s.chance(2));
+                pool.push_back(alias);
+                if (s.chance(3)) outputs.push_back(alias);
+                break;
+            }
             case 0: // an input on a rail
                 s.instance("nand", {a, s.chance(2) ? "gnd" : "vcc", out});
                 break;
