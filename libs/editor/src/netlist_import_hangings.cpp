@@ -3,6 +3,7 @@
 #include "netlist_importer.h"
 
 #include <array>
+#include <limits>
 #include <utility>
 
 namespace editor::detail {
@@ -99,9 +100,17 @@ void Importer::hangAt(Clearance& clearance, std::uint32_t vertex, ComponentType 
     wire(addComponent(type, spot.orientation, spot.pin), end);
 }
 
-void Importer::hangAll() {
+void Importer::hangAll(const std::vector<PortMarker>& markers) {
     if (hangings.empty()) return;
     Clearance clearance(context);
+    // The lines the port markers will take: a symbol hung on one would stand on another net's wire.
+    for (const PortMarker& marker : markers) {
+        const core::Vec2 from = context.vertices.at(marker.vertex).pos;
+        const core::Vec2 to = marker.column
+                                  ? core::Vec2{std::numeric_limits<float>::lowest(), marker.position.y}
+                                  : marker.position;
+        clearance.add(from, to);
+    }
     for (const Hanging& h : hangings) {
         const core::Vec2 from = context.vertices.at(h.vertex).pos;
         const std::optional<HangSpot> spot = hangSpot(clearance, from, h.type, true);

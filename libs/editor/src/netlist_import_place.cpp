@@ -255,8 +255,9 @@ bool Importer::place() {
     wireInstancePins();
     routeGateNets(routing);
     PortCollection ports = collectPorts();
-    // The rail symbols and pulls asked for so far, before the markers, which move off them.
-    hangAll();
+    // The rail symbols and pulls asked for so far, before the markers, which move off them, and off
+    // the markers' lines.
+    hangAll(ports.markers);
     placePortMarkers(ports);
     placeMissingPulls();
     return true;

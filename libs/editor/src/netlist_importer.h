@@ -512,8 +512,9 @@ public:
 
     // Asks for a symbol of the type (Gnd, Vcc, GndR or VccR) on the vertex; nothing for InvalidIndex.
     void hang(std::uint32_t vertex, ComponentType type);
-    // Draws every symbol asked for, in order, each where its wire touches nothing of another net.
-    void hangAll();
+    // Draws every symbol asked for, in order, each where its wire touches nothing of another net nor the
+    // line of a marker still to come (an Input marker's to the left of everything).
+    void hangAll(const std::vector<PortMarker>& markers = {});
     // Where a symbol of the type hung from the point `from` of its net touches nothing of another net:
     // `rail_offset` above it (supply, pull-up) or below it (ground, pull-down), else from half a track
     // spacing beside it; with `wide` also sideways, the other way and further or nearer. None when

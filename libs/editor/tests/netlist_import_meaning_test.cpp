@@ -118,6 +118,11 @@ TEST(ImportMeaning, EachNetlistIsDrawnAsItsOwnCircuit) {
          lines(".circuit t | .inputs i0 i1 | .outputs g1 | .node p5 pullup pulldown | nmos t2 i1 m2 g1 | "
                "nmos t3 i0 m2 m3 | nmos t9 g1 g1 p5"),
          noGateRouting},
+        {"a pull hung where an Input marker's line runs to the column",
+         lines(".circuit t | .inputs i3 | .def od | .inputs a b | .outputs g0 | nmos t0 b g0 gnd | .end | "
+               ".def np | .inputs a b | .outputs g2 | nmos t4 g1 g2 gnd | .end | .node g11 pulldown | "
+               "od u4 i1 i3 g3 | pmos t5 i3 vcc g11 | od u13 g7 g11 g12 | np u15 g12 i3 g14"),
+         noGateRouting},
         {"a gate at the height of another row's detour line",
          lines(".circuit t | nmos t1 i1 g0 gnd | nmos t2 i3 g0 gnd | nmos t3 i2 g0 gnd | nmos t5 i0 g0 gnd | "
                "pmos t19 i1 g1 m8 | pmos t20 i3 m8 m9 | pmos t22 i3 m9 vcc | pmos t23 g0 m9 vcc | "
