@@ -109,10 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(f.log.errors.empty(), "an accepted paste logged an error");
         fuzz::check(changing == 1, "an accepted paste did not announce its change once");
         // The pasted elements are the selection: copied at the origin, so that no coordinate is rounded
-        // on the way, they are pasted again below.
+        // on the way, they are pasted again below. The copy leaves the wires of hidden and locked layers.
         const editor::Context& pasted = *doc.current;
         const auto first = copycheck::pinJoinsInOrder(pasted, copycheck::selectedComponents(pasted),
-                                                      copycheck::selectedWireVertices(pasted));
+                                                      copycheck::selectedWireVertices(pasted), true);
         f.clipboard.text.clear();
         doc.copyToClipboard({});
         fuzz::check(f.log.errors.empty(), "what a paste made could not be copied: " +
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         (f.log.errors.empty() ? std::string() : f.log.errors[0]));
         const editor::Context& again = *copy.current;
         fuzz::check(copycheck::pinJoinsInOrder(again, copycheck::allComponents(again),
-                                               copycheck::allWireVertices(again)) == first,
+                                               copycheck::allWireVertices(again), false) == first,
                     "pasted again, the copy of a paste joins its pins otherwise");
         copy.fromJson(empty, kStartPath);
     }
