@@ -2,6 +2,7 @@
 // else is drawn, each where its wire touches nothing of another net.
 #include "netlist_importer.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <utility>
@@ -102,7 +103,12 @@ void Importer::hangAt(Clearance& clearance, std::uint32_t vertex, ComponentType 
 
 void Importer::hangAll(const std::vector<PortMarker>& markers) {
     if (hangings.empty()) return;
-    Clearance clearance(context);
+    // A symbol goes at most twice the rail offset, or the offset and three half track spacings, from its
+    // vertex (hangSpot's distances).
+    std::vector<core::Vec2> points;
+    points.reserve(hangings.size());
+    for (const Hanging& h : hangings) points.push_back(context.vertices.at(h.vertex).pos);
+    Clearance clearance(context, points, std::max(1.0f, 2 * (rail_offset + track_spacing)));
     // The lines the port markers will take: a symbol hung on one would stand on another net's wire.
     for (const PortMarker& marker : markers) {
         const core::Vec2 from = context.vertices.at(marker.vertex).pos;

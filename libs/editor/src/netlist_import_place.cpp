@@ -100,6 +100,51 @@ Clearance::Clearance(const Context& context, const std::vector<Window>* windows)
                std::any_of(found->second.begin(), found->second.end(),
                            [&](const Window& w) { return w.lo <= hi && lo <= w.hi; });
     };
+    if (!windows) {
+        const auto all = [](float, float, float) { return true; };
+        gather(
+            context, [](float, float) { return true; }, all, all);
+        return;
+    }
+    gather(
+        context, [&](float x, float y) { return uprightMeets(x, y, y); }, levelMeets, uprightMeets);
+}
+
+Clearance::Clearance(const Context& context, const std::vector<core::Vec2>& around, float reach) {
+    // Cells `reach` wide; marked where a point's reach touches them, listed by row and by column.
+    const auto cell = [&](float v) { return static_cast<long long>(std::floor(v / reach)); };
+    std::unordered_map<long long, std::vector<long long>> rows; // the marked columns of each row
+    std::unordered_map<long long, std::vector<long long>> columns;
+    for (const core::Vec2 p : around) {
+        const auto [x, y] = Importer::pointKey(p);
+        for (long long cx = cell(x - reach); cx <= cell(x + reach); ++cx)
+            for (long long cy = cell(y - reach); cy <= cell(y + reach); ++cy) {
+                rows[cy].push_back(cx);
+                columns[cx].push_back(cy);
+            }
+    }
+    for (auto* lists : {&rows, &columns})
+        for (auto& [at, list] : *lists) {
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+        }
+    // Whether a marked cell of the line's row (or column) lies between lo and hi along it.
+    const auto marked = [&](const std::unordered_map<long long, std::vector<long long>>& lines, float at,
+                            float lo, float hi) {
+        const auto line = lines.find(cell(at));
+        if (line == lines.end()) return false;
+        const auto first = std::lower_bound(line->second.begin(), line->second.end(), cell(lo));
+        return first != line->second.end() && *first <= cell(hi);
+    };
+    gather(
+        context, [&](float x, float y) { return marked(rows, y, x, x); },
+        [&](float y, float lo, float hi) { return marked(rows, y, lo, hi); },
+        [&](float x, float lo, float hi) { return marked(columns, x, lo, hi); });
+}
+
+template <typename KeepPoint, typename KeepLevel, typename KeepUpright>
+void Clearance::gather(const Context& context, const KeepPoint& keepPoint, const KeepLevel& keepLevel,
+                       const KeepUpright& keepUpright) {
     // Each vertex keyed once; its wires reuse the keys.
     std::vector<std::pair<float, float>> keys(context.vertices.size());
     for (std::size_t i = 0; i < context.vertices.size(); ++i) {
@@ -107,14 +152,14 @@ Clearance::Clearance(const Context& context, const std::vector<Window>* windows)
         keys[i] = Importer::pointKey(v.pos);
         if (!v.valid()) continue;
         const auto [x, y] = keys[i];
-        if (!windows || uprightMeets(x, y, y)) points_.insert({x, y});
+        if (keepPoint(x, y)) points_.insert({x, y});
     }
     for (const Segment& s : context.segments) {
         if (!s.valid()) continue;
         const auto [ax, ay] = keys.at(s.a);
         const auto [bx, by] = keys.at(s.b);
-        if (windows && (ay == by ? !levelMeets(ay, std::min(ax, bx), std::max(ax, bx))
-                                 : ax != bx || !uprightMeets(ax, std::min(ay, by), std::max(ay, by))))
+        if (ay == by ? !keepLevel(ay, std::min(ax, bx), std::max(ax, bx))
+                     : ax != bx || !keepUpright(ax, std::min(ay, by), std::max(ay, by)))
             continue;
         addKeyed(ax, ay, bx, by);
     }

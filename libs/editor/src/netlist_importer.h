@@ -208,6 +208,9 @@ public:
     // Everything the context holds; with `windows`, only what lies in or crosses them, which then are
     // the only places asked about.
     explicit Clearance(const Context& context, const std::vector<Window>* windows = nullptr);
+    // What the context holds within `reach` of any of the points (and some more), where alone it will
+    // be asked about.
+    Clearance(const Context& context, const std::vector<core::Vec2>& around, float reach);
     // No vertex at the point and no wire through it.
     bool free(core::Vec2 p) const;
     // An upright or level wire from `from` (a vertex of the net) to a new point `to`: the point is free,
@@ -226,6 +229,10 @@ private:
         bool covers(float along) const;
     };
     using Lines = std::map<float, Line>;
+    // Takes in the context's vertices and its level and upright wires that the filters keep, sorted.
+    template <typename KeepPoint, typename KeepLevel, typename KeepUpright>
+    void gather(const Context& context, const KeepPoint& keepPoint, const KeepLevel& keepLevel,
+                const KeepUpright& keepUpright);
     // Sorts what the constructor gathered.
     void seal();
     // add with both ends keyed already.
