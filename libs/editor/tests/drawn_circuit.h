@@ -50,6 +50,12 @@ struct FlatCircuit {
     // The netlist: every name of a net that instances joined at the positions of one port, by the name
     // the net goes by here (a rail when one of them is).
     std::map<std::string, std::string> joined;
+
+    // The name the net of a port or net goes by.
+    std::string netOf(const std::string& name) const {
+        const auto to = joined.find(name);
+        return to == joined.end() ? name : to->second;
+    }
 };
 
 inline const char* const gnd = "gnd";
@@ -574,8 +580,7 @@ inline std::string behaviourDiffers(const FlatCircuit& want, const FlatCircuit& 
     const auto netsOf = [&](const std::vector<std::string>& ports) {
         std::vector<std::string> nets;
         for (const std::string& port : ports) {
-            const auto to = want.joined.find(port);
-            const std::string& net = to == want.joined.end() ? port : to->second;
+            const std::string net = want.netOf(port);
             if (net != gnd && net != vcc && std::find(nets.begin(), nets.end(), net) == nets.end())
                 nets.push_back(net);
         }
@@ -661,20 +666,16 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
     // inputs, outputs and io in turn, or the rail it is on (whose marker stands on its symbol).
     const auto portsOf = [&](const std::vector<std::string>& ports) {
         if (!options.flatten_subcircuits || want.joined.empty()) return ports;
-        const auto netOf = [&](const std::string& port) {
-            const auto to = want.joined.find(port);
-            return to == want.joined.end() ? port : to->second;
-        };
         const auto firstOf = [&](const std::string& net) {
             if (net == gnd || net == vcc) return net;
             for (const auto* list : {&want.inputs, &want.outputs, &want.io})
                 for (const std::string& p : *list)
-                    if (netOf(p) == net) return p;
+                    if (want.netOf(p) == net) return p;
             return net;
         };
         std::vector<std::string> kept;
         for (const std::string& port : ports) {
-            const std::string first = firstOf(netOf(port));
+            const std::string first = firstOf(want.netOf(port));
             if (std::find(kept.begin(), kept.end(), first) == kept.end()) kept.push_back(first);
         }
         return kept;
