@@ -574,7 +574,7 @@ inline std::string runsDiffer(morl::mos::Simulation& want,
 
 // The first difference in behaviour between the netlist's circuit `want` and the drawing's `got`,
 // driven with the netlist's inputs by name: every net both name is compared (runsDiffer). Every output
-// of the netlist must be named by the drawing.
+// of the netlist that a transistor or pull touches must be named by the drawing.
 inline std::string behaviourDiffers(const FlatCircuit& want, const FlatCircuit& got) {
     // The ports by the names of their nets: a net a port was joined to may go by another.
     const auto netsOf = [&](const std::vector<std::string>& ports) {
@@ -588,8 +588,13 @@ inline std::string behaviourDiffers(const FlatCircuit& want, const FlatCircuit& 
     };
     FlatCircuit driven = want;
     driven.inputs = netsOf(want.inputs);
+    // An output whose net joins nothing but ports (a feed-through port flattened) is drawn only by its
+    // marker, which meaningDiffers looks for.
+    std::set<std::string> touched;
+    for (const Switch& s : want.switches) touched.insert({s.gate, s.c1, s.c2});
+    for (const auto& [net, pull] : want.pulls) touched.insert(net);
     for (const std::string& out : netsOf(want.outputs))
-        if (!got.named.count(out)) return "output '" + out + "' is not in the drawing";
+        if (touched.count(out) && !got.named.count(out)) return "output '" + out + "' is not in the drawing";
     const morl::netlist::RailNames rails;
     const morl::netlist::Definition wantDefinition = detail::definitionOf(want, driven.inputs);
     const morl::netlist::Definition gotDefinition = drivenLike(got, driven);
