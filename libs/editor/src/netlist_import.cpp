@@ -228,10 +228,11 @@ NetlistImportResult importHierarchy(Context& target, const morl::netlist::Netlis
     if (!result.errors.empty()) return result;
 
     Importer top(target, netlist.top, options, &cells);
-    if (place(top)) {
-        removeUnusedTemplates(target, cells, result);
-        top.finish();
-    }
+    const bool placed = place(top);
+    // A top level that draws nothing leaves no template behind either: they would all stand at the
+    // origin, on each other's pins.
+    if (top.errors.empty()) removeUnusedTemplates(target, cells, result);
+    if (placed) top.finish();
     NetlistImportResult drawn = top.takeResult();
     addCounts(result, drawn);
     result.components = std::move(drawn.components);

@@ -100,6 +100,51 @@ Clearance::Clearance(const Context& context, const std::vector<Window>* windows)
                std::any_of(found->second.begin(), found->second.end(),
                            [&](const Window& w) { return w.lo <= hi && lo <= w.hi; });
     };
+    if (!windows) {
+        const auto all = [](float, float, float) { return true; };
+        gather(
+            context, [](float, float) { return true; }, all, all);
+        return;
+    }
+    gather(
+        context, [&](float x, float y) { return uprightMeets(x, y, y); }, levelMeets, uprightMeets);
+}
+
+Clearance::Clearance(const Context& context, const std::vector<core::Vec2>& around, float reach) {
+    // Cells `reach` wide; marked where a point's reach touches them, listed by row and by column.
+    const auto cell = [&](float v) { return static_cast<long long>(std::floor(v / reach)); };
+    std::unordered_map<long long, std::vector<long long>> rows; // the marked columns of each row
+    std::unordered_map<long long, std::vector<long long>> columns;
+    for (const core::Vec2 p : around) {
+        const auto [x, y] = Importer::pointKey(p);
+        for (long long cx = cell(x - reach); cx <= cell(x + reach); ++cx)
+            for (long long cy = cell(y - reach); cy <= cell(y + reach); ++cy) {
+                rows[cy].push_back(cx);
+                columns[cx].push_back(cy);
+            }
+    }
+    for (auto* lists : {&rows, &columns})
+        for (auto& [at, list] : *lists) {
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+        }
+    // Whether a marked cell of the line's row (or column) lies between lo and hi along it.
+    const auto marked = [&](const std::unordered_map<long long, std::vector<long long>>& lines, float at,
+                            float lo, float hi) {
+        const auto line = lines.find(cell(at));
+        if (line == lines.end()) return false;
+        const auto first = std::lower_bound(line->second.begin(), line->second.end(), cell(lo));
+        return first != line->second.end() && *first <= cell(hi);
+    };
+    gather(
+        context, [&](float x, float y) { return marked(rows, y, x, x); },
+        [&](float y, float lo, float hi) { return marked(rows, y, lo, hi); },
+        [&](float x, float lo, float hi) { return marked(columns, x, lo, hi); });
+}
+
+template <typename KeepPoint, typename KeepLevel, typename KeepUpright>
+void Clearance::gather(const Context& context, const KeepPoint& keepPoint, const KeepLevel& keepLevel,
+                       const KeepUpright& keepUpright) {
     // Each vertex keyed once; its wires reuse the keys.
     std::vector<std::pair<float, float>> keys(context.vertices.size());
     for (std::size_t i = 0; i < context.vertices.size(); ++i) {
@@ -107,14 +152,14 @@ Clearance::Clearance(const Context& context, const std::vector<Window>* windows)
         keys[i] = Importer::pointKey(v.pos);
         if (!v.valid()) continue;
         const auto [x, y] = keys[i];
-        if (!windows || uprightMeets(x, y, y)) points_.insert({x, y});
+        if (keepPoint(x, y)) points_.insert({x, y});
     }
     for (const Segment& s : context.segments) {
         if (!s.valid()) continue;
         const auto [ax, ay] = keys.at(s.a);
         const auto [bx, by] = keys.at(s.b);
-        if (windows && (ay == by ? !levelMeets(ay, std::min(ax, bx), std::max(ax, bx))
-                                 : ax != bx || !uprightMeets(ax, std::min(ay, by), std::max(ay, by))))
+        if (ay == by ? !keepLevel(ay, std::min(ax, bx), std::max(ax, bx))
+                     : ax != bx || !keepUpright(ax, std::min(ay, by), std::max(ay, by)))
             continue;
         addKeyed(ax, ay, bx, by);
     }
@@ -245,7 +290,25 @@ bool Importer::place() {
         replayed = true;
         return replayLayout();
     }
+    StackPlan plan;
+    if (!analyseNetworks(plan)) return false;
+    sizeStackRows(plan);
+    drawStacks(plan);
+    const bool routing = planWiring();
+    drawTracks();
+    placeInstances();
+    wireInstancePins();
+    routeGateNets(routing);
+    PortCollection ports = collectPorts();
+    // The rail symbols and pulls asked for so far, before the markers, which move off them, and off
+    // the markers' lines.
+    hangAll(ports.markers);
+    placePortMarkers(ports);
+    placeMissingPulls();
+    return true;
+}
 
+bool Importer::analyseNetworks(StackPlan& plan) {
     // 2. The networks, with every instance net and every net both polarities share a boundary of the
     // analysis.
     const morl::netlist::Netlist isolated = analysisNetlist(definition, rails);
@@ -253,7 +316,8 @@ bool Importer::place() {
     analysis.gnd = rails.gnd;
     analysis.vcc = rails.vcc;
     analysis.includeIgnored = false;
-    std::vector<GateNetworks> networks = morl::netlist::analyzeGates(isolated.top, analysis);
+    plan.networks = morl::netlist::analyzeGates(isolated.top, analysis);
+    std::vector<GateNetworks>& networks = plan.networks;
 
     // 3. Without networks and instances, ports are still drawn when they join the nets bound to them
     // or carry pulls.
@@ -275,15 +339,15 @@ bool Importer::place() {
     // output node and its rail symbol: it is drawn unstructured, with its own warning. So is a part whose
     // tree leaves a transistor out: one whose channel ends are one net conducts nothing, so the reduction
     // drops it, but it must still be drawn.
-    std::map<const PullNetwork*, std::string> offRail;
     const auto boundary = morl::netlist::boundaryNets(isolated.top);
     for (GateNetworks& g : networks) {
         for (auto [has, part] : {std::pair{g.hasPullUp, &g.pullUp}, std::pair{g.hasPullDown, &g.pullDown}}) {
             if (!has || !stacked(*part)) continue;
             if (leafCount(*part) < part->transistors.size()) {
-                offRail[part] = shortedChannelWarning(*part, drivenNet(boundary, inputNames(), *part, rails));
+                plan.offRail[part] =
+                    shortedChannelWarning(*part, drivenNet(boundary, inputNames(), *part, rails));
             } else if (!endsOnOwnRail(boundary, *part, rails)) {
-                offRail[part] =
+                plan.offRail[part] =
                     offRailWarning(boundary, *part, rails, drivenNet(boundary, inputNames(), *part, rails));
             } else {
                 continue;
@@ -291,7 +355,11 @@ bool Importer::place() {
             part->seriesParallel = false;
         }
     }
+    return true;
+}
 
+void Importer::sizeStackRows(StackPlan& plan) {
+    const std::vector<GateNetworks>& networks = plan.networks;
     // 5. Gate track rows.
     gate_track_rows = 0;
     if (route_gates) {
@@ -314,23 +382,19 @@ bool Importer::place() {
     }
 
     // 6. Measure.
-    struct Sizes {
-        BoxSize up;
-        BoxSize down;
-    };
-    std::vector<Sizes> sizes(networks.size());
+    plan.sizes.assign(networks.size(), {});
     float pu = 0;
     float pd = 0;
     bool pulledUp = false;
     for (std::size_t i = 0; i < networks.size(); ++i) {
         const GateNetworks& g = networks[i];
         if (g.hasPullUp) {
-            sizes[i].up = measurePart(g.pullUp);
-            pu = std::max(pu, sizes[i].up.height);
+            plan.sizes[i].up = measurePart(g.pullUp);
+            pu = std::max(pu, plan.sizes[i].up.height);
         }
         if (g.hasPullDown) {
-            sizes[i].down = measurePart(g.pullDown);
-            pd = std::max(pd, sizes[i].down.height);
+            plan.sizes[i].down = measurePart(g.pullDown);
+            pd = std::max(pd, plan.sizes[i].down.height);
         }
         if (definition.pullOf(g.output).pullup) pulledUp = true;
     }
@@ -358,98 +422,105 @@ bool Importer::place() {
 
     // The nets that parts drawn without a stack share with anything outside themselves.
     laned_nets = lanedNets(networks);
-    const auto lanedIn = [&](const GateNetworks& g, const PullNetwork& part, std::set<std::string>& nets) {
-        if (stacked(part)) return;
-        for (const std::string& net : part.nets)
-            if (net != g.output && laned_nets.count(net)) nets.insert(net);
+}
+
+float Importer::stackStart(const GateNetworks& g, float x) const {
+    // Every transistor of the stack counts, a part drawn without a stack too: the gate routing gives
+    // each of their gate nets, and each laned net of their lines, a vertical track in this gap.
+    std::set<std::string> gateNets;
+    for (const PullNetwork* part :
+         {g.hasPullUp ? &g.pullUp : nullptr, g.hasPullDown ? &g.pullDown : nullptr}) {
+        if (!part) continue;
+        for (const std::uint64_t t : part->transistors) {
+            const std::string& gate = definition.transistors.at(t).gate;
+            if (!rails.isRail(gate)) gateNets.insert(gate);
+        }
+        if (stacked(*part)) continue;
+        for (const std::string& net : part->nets)
+            if (net != g.output && laned_nets.count(net)) gateNets.insert(net);
+    }
+    const float n = static_cast<float>(gateNets.size());
+    return x + std::max((n + 2) * track_spacing + pitch.x, gate_gap) / pitch.x;
+}
+
+void Importer::drawStacks(const StackPlan& plan) {
+    // 8. Gate stacks, left to right.
+    float x = 0;
+    for (std::size_t i = 0; i < plan.networks.size(); ++i) {
+        const float x0 = i > 0 ? stackStart(plan.networks[i], x) : 0.0f;
+        x = drawStack(plan, i, x0);
+    }
+}
+
+float Importer::drawStack(const StackPlan& plan, std::size_t i, float x0) {
+    const GateNetworks& g = plan.networks[i];
+    const float o = origin.y;
+    const float h = pitch.y;
+    const float w = std::max({plan.sizes[i].up.width, plan.sizes[i].down.width, 1.0f});
+    const float centre = (x0 + w / 2) * pitch.x + origin.x;
+    gate_extents.push_back({x0 * pitch.x + origin.x, centre, (x0 + w) * pitch.x + origin.x});
+    gate_index = static_cast<std::uint32_t>(gate_extents.size() - 1);
+
+    // The output node.
+    const std::uint32_t output = addVertex({centre, output_y});
+    if (keep_names) context.vertices[output].name = g.output;
+    outputs[g.output] = {output, gate_index};
+    // An unstructured part drawn before this gate left its line of this net waiting for the node.
+    if (const auto head = track_heads.find(g.output); head != track_heads.end())
+        connectL(head->second, output, true);
+    // A part whose output is an input of the definition (a pass network) does not drive it: the input
+    // keeps its marker.
+    if (!inputNames().count(g.output)) driven_nets.insert(g.output);
+
+    const auto drawPart = [&](const PullNetwork& part, float height, float row) {
+        if (stacked(part))
+            return drawSeriesParallel(nodesInDrawingOrder(part), part.root, x0, row, w, height);
+        const Terminals ends = drawUnstructured(part, x0, row);
+        if (const auto off = plan.offRail.find(&part); off != plan.offRail.end())
+            warnings.back() = off->second;
+        return ends;
     };
 
-    // 8. Gate stacks, left to right.
-    const std::set<std::string> inputs(definition.inputs.begin(), definition.inputs.end());
-    float x = 0;
-    for (std::size_t i = 0; i < networks.size(); ++i) {
-        const GateNetworks& g = networks[i];
-        float x0 = 0;
-        if (i > 0) {
-            // Every transistor of the stack counts, a part drawn without a stack too: the gate routing
-            // gives each of their gate nets, and each laned net of their lines, a vertical track in this
-            // gap.
-            std::set<std::string> gateNets;
-            for (const PullNetwork* part :
-                 {g.hasPullUp ? &g.pullUp : nullptr, g.hasPullDown ? &g.pullDown : nullptr}) {
-                if (!part) continue;
-                for (const std::uint64_t t : part->transistors) {
-                    const std::string& gate = definition.transistors.at(t).gate;
-                    if (!rails.isRail(gate)) gateNets.insert(gate);
-                }
-                lanedIn(g, *part, gateNets);
-            }
-            const float n = static_cast<float>(gateNets.size());
-            x0 = x + std::max((n + 2) * track_spacing + pitch.x, gate_gap) / pitch.x;
-        }
-        const float w = std::max({sizes[i].up.width, sizes[i].down.width, 1.0f});
-        const float centre = (x0 + w / 2) * pitch.x + origin.x;
-        gate_extents.push_back({x0 * pitch.x + origin.x, centre, (x0 + w) * pitch.x + origin.x});
-        gate_index = static_cast<std::uint32_t>(gate_extents.size() - 1);
-        x = x0 + w;
-
-        // The output node.
-        const std::uint32_t output = addVertex({centre, output_y});
-        if (keep_names) context.vertices[output].name = g.output;
-        outputs[g.output] = {output, gate_index};
-        // An unstructured part drawn before this gate left its line of this net waiting for the node.
-        if (const auto head = track_heads.find(g.output); head != track_heads.end())
-            connectL(head->second, output, true);
-        // A part whose output is an input of the definition (a pass network) does not drive it: the
-        // input keeps its marker.
-        if (!inputs.count(g.output)) driven_nets.insert(g.output);
-
-        auto drawPart = [&](const PullNetwork& part, float height, float row) {
-            if (stacked(part))
-                return drawSeriesParallel(nodesInDrawingOrder(part), part.root, x0, row, w, height);
-            const Terminals ends = drawUnstructured(part, x0, row);
-            if (const auto off = offRail.find(&part); off != offRail.end()) warnings.back() = off->second;
-            return ends;
-        };
-
-        if (g.hasPullUp) {
-            current_side = 1;
-            points.clear();
-            const std::uint32_t vcc = addComponent(ComponentType::Vcc, vccOrientation, {centre, vcc_y});
-            const float height = sizes[i].up.height;
-            const Terminals ends =
-                drawPart(g.pullUp, height, (pull_up_top + pull_up_height - height * h - o) / h);
-            joinBuses();
-            wire(vcc, ends.top);
-            // An unstructured part joined its output line to the output node itself.
-            if (stacked(g.pullUp)) wire(ends.bottom, output);
-        }
-        if (g.hasPullDown) {
-            current_side = 0;
-            points.clear();
-            const Terminals ends = drawPart(g.pullDown, sizes[i].down.height, (pull_down_top - o) / h);
-            joinBuses();
-            const std::uint32_t gnd = addComponent(ComponentType::Gnd, gndOrientation, {centre, gnd_y});
-            if (stacked(g.pullDown)) wire(output, ends.top);
-            wire(ends.bottom, gnd);
-        }
-
-        const morl::netlist::Pull pull = definition.pullOf(g.output);
-        if (pull.pullup)
-            wire(addComponent(ComponentType::VccR, vccOrientation, {centre, output_y - q}), output);
-        if (pull.pulldown)
-            wire(output, addComponent(ComponentType::GndR, gndOrientation, {centre, output_y + q}));
-
-        anchors[g.output] = {output, {centre + pitch.x, output_y}, markerRight};
-        ++gates;
+    if (g.hasPullUp) {
+        current_side = 1;
+        points.clear();
+        const std::uint32_t vcc = addComponent(ComponentType::Vcc, vccOrientation, {centre, vcc_y});
+        const float height = plan.sizes[i].up.height;
+        const Terminals ends =
+            drawPart(g.pullUp, height, (pull_up_top + pull_up_height - height * h - o) / h);
+        joinBuses();
+        wire(vcc, ends.top);
+        // An unstructured part joined its output line to the output node itself.
+        if (stacked(g.pullUp)) wire(ends.bottom, output);
+    }
+    if (g.hasPullDown) {
+        current_side = 0;
+        points.clear();
+        const Terminals ends = drawPart(g.pullDown, plan.sizes[i].down.height, (pull_down_top - o) / h);
+        joinBuses();
+        const std::uint32_t gnd = addComponent(ComponentType::Gnd, gndOrientation, {centre, gnd_y});
+        if (stacked(g.pullDown)) wire(output, ends.top);
+        wire(ends.bottom, gnd);
     }
 
+    // The output's pulls hang from its node, above and below it where nothing else meets them.
+    const morl::netlist::Pull pull = definition.pullOf(g.output);
+    if (pull.pullup) hang(output, ComponentType::VccR);
+    if (pull.pulldown) hang(output, ComponentType::GndR);
+
+    anchors[g.output] = {output, {centre + pitch.x, output_y}, markerRight};
+    ++gates;
+    return x0 + w;
+}
+
+bool Importer::planWiring() {
     // 9. The bottom of the gate routing area, which also holds the tracks of the laned nets.
     std::set<std::string> routedNets;
     if (route_gates)
         for (const GateInput& input : gate_inputs) routedNets.insert(input.net);
     for (const GateInput& line : line_inputs) routedNets.insert(line.net);
     const bool routing = route_gates || !line_inputs.empty();
+    const float q = rail_offset;
     channel_bottom =
         (routing ? static_cast<float>(routedNets.size() + 1) * track_spacing + q : 0.0f) + gnd_y + q;
 
@@ -467,54 +538,58 @@ bool Importer::place() {
                 if (!rails.isRail(input.net)) signalGates.push_back(input);
         gate_plan = planGates(signalGates, line_inputs);
     }
-    if (!definition.instances.empty()) {
-        // The columns that wires rise or fall in between the stacks and the tracks, with their nets: the
-        // channel tracks from the instance pins, and the routing's vertical tracks and stubs.
-        std::map<float, std::set<std::string>> columns;
-        for (const PinHookup& hookup : pin_hookups)
-            if (!hookup.rail) columns[hookup.x].insert(hookup.net);
-        if (gate_plan) {
-            for (const auto& [key, x] : gate_plan->verticalX) columns[x].insert(key.second);
-            for (const auto& [net, x] : gate_plan->stubX) columns[x].insert(net);
-        }
-        const auto othersIn = [&](float x, const std::string& net) {
-            const auto column = columns.find(x);
-            return column != columns.end() && (column->second.size() > 1 || !column->second.count(net));
-        };
-        // A stack output that the routing does not take reaches its track down the stub column right of
-        // its stack, which nothing else above the tracks uses, rather than straight down through the
-        // stacks; where another net's channel track rises in that column, half a track spacing beside it.
-        for (const PinHookup& hookup : pin_hookups) {
-            const auto output = outputs.find(hookup.net);
-            if (hookup.rail || output == outputs.end() ||
-                (gate_plan && gate_plan->stacksOf.count(hookup.net)))
-                continue;
-            if (output_stubs.count(hookup.net)) continue;
-            const float stub = gate_extents.at(output->second.gate).right + pitch.x / 2 + track_spacing;
-            float x = stub;
-            for (const float shift : {0.0f, -track_spacing / 2, track_spacing / 2}) {
-                x = stub + shift;
-                if (!othersIn(x, hookup.net)) break;
-            }
-            output_stubs.emplace(hookup.net, x);
-            columns[x].insert(hookup.net);
-        }
-        for (const auto& [net, x] : output_stubs) join_x[net] = x;
-        // A routed net comes down to its track from the right end of its routing track, or further right
-        // where another net's column runs there: the join has a column of its own.
-        if (gate_plan) {
-            for (const std::string& net : gate_plan->order) {
-                float x = gate_plan->rightmostX(net);
-                while (othersIn(x, net)) x += track_spacing / 2;
-                join_x[net] = x;
-                columns[x].insert(net);
-            }
-        }
-    }
+    if (!definition.instances.empty()) planJoins();
     const std::uint32_t trackCount = assignTracks();
     instance_row = static_cast<float>(trackCount) * track_spacing + channel_bottom + q;
     for (InstanceSlot& slot : instance_slots) slot.y += instance_row;
+    return routing;
+}
 
+void Importer::planJoins() {
+    // The columns that wires rise or fall in between the stacks and the tracks, with their nets: the
+    // channel tracks from the instance pins, and the routing's vertical tracks and stubs.
+    std::map<float, std::set<std::string>> columns;
+    for (const PinHookup& hookup : pin_hookups)
+        if (!hookup.rail) columns[hookup.x].insert(hookup.net);
+    if (gate_plan) {
+        for (const auto& [key, x] : gate_plan->verticalX) columns[x].insert(key.second);
+        for (const auto& [net, x] : gate_plan->stubX) columns[x].insert(net);
+    }
+    const auto othersIn = [&](float x, const std::string& net) {
+        const auto column = columns.find(x);
+        return column != columns.end() && (column->second.size() > 1 || !column->second.count(net));
+    };
+    // A stack output that the routing does not take reaches its track down the stub column right of its
+    // stack, which nothing else above the tracks uses, rather than straight down through the stacks;
+    // where another net's channel track rises in that column, half a track spacing beside it.
+    for (const PinHookup& hookup : pin_hookups) {
+        const auto output = outputs.find(hookup.net);
+        if (hookup.rail || output == outputs.end() || (gate_plan && gate_plan->stacksOf.count(hookup.net)))
+            continue;
+        if (output_stubs.count(hookup.net)) continue;
+        const float stub = gate_extents.at(output->second.gate).right + pitch.x / 2 + track_spacing;
+        float x = stub;
+        for (const float shift : {0.0f, -track_spacing / 2, track_spacing / 2}) {
+            x = stub + shift;
+            if (!othersIn(x, hookup.net)) break;
+        }
+        output_stubs.emplace(hookup.net, x);
+        columns[x].insert(hookup.net);
+    }
+    for (const auto& [net, x] : output_stubs) join_x[net] = x;
+    // A routed net comes down to its track from the right end of its routing track, or further right
+    // where another net's column runs there: the join has a column of its own.
+    if (gate_plan) {
+        for (const std::string& net : gate_plan->order) {
+            float x = gate_plan->rightmostX(net);
+            while (othersIn(x, net)) x += track_spacing / 2;
+            join_x[net] = x;
+            columns[x].insert(net);
+        }
+    }
+}
+
+void Importer::drawTracks() {
     // 11. Tracks, in net name order.
     for (auto& [net, track] : tracks) {
         track.y = static_cast<float>(track.index) * track_spacing + channel_bottom;
@@ -544,56 +619,61 @@ bool Importer::place() {
             connectL(track.first_vertex, head->second, false);
         }
         track_heads[net] = track.first_vertex;
+        // A marker stands beyond the end of the whole line, which a join may carry past the hookups:
+        // within it, it could stand where another net's channel track crosses the line.
         if (!anchors.count(net)) {
-            anchors[net] = driven_nets.count(net)
-                               ? Anchor{track.last_vertex, {track.max_x + pitch.x, track.y}, markerRight}
-                               : Anchor{track.first_vertex, {track.min_x - pitch.x, track.y}, markerLeft};
+            anchors[net] =
+                driven_nets.count(net)
+                    ? Anchor{track.vertex_at.at(line.back()), {line.back() + pitch.x, track.y}, markerRight}
+                    : Anchor{track.vertex_at.at(line.front()), {line.front() - pitch.x, track.y}, markerLeft};
         }
     }
+}
 
+void Importer::placeInstances() {
     // 12. Instances placed: the first of a cell takes over its template, the others are linked copies.
     const std::vector<morl::netlist::Instance>& instances = definition.instances;
     placed_instances.assign(instances.size(), InvalidIndex);
-    if (cells && !instances.empty()) {
-        for (std::uint32_t i = 0; i < instances.size(); ++i) {
-            if (i >= placeable.size() || !placeable[i]) continue;
-            const morl::netlist::Instance& instance = instances[i];
-            CellEntry& e = cells->at(instance.definition);
-            std::uint32_t c = InvalidIndex;
-            const bool templateLive = e.context == &context &&
-                                      e.component_index < context.components.size() &&
-                                      context.components[e.component_index].valid();
-            if (!e.placed && templateLive) {
-                c = e.component_index;
-                e.placed = true;
-            } else if (e.context && e.component_index != InvalidIndex) {
-                c = e.context->duplicateLinked(e.component_index, context);
-            }
-            if (c == InvalidIndex) {
-                warnings.push_back("instance '" + instance.name + "' could not be placed");
-                continue;
-            }
-            const InstanceSlot& slot = instance_slots.at(i);
-            const core::Vec2 target{slot.x, slot.y};
-            const core::Vec2 d = target - context.components[c].pos;
-            std::vector<core::Vec2> moved;
-            for (const std::uint32_t v : context.components[c].connected)
-                moved.push_back(context.vertices.at(v).pos + d);
-            context.moveComponent(c, target);
-            const Component& placed = context.components[c];
-            for (std::size_t k = 0; k < placed.connected.size(); ++k) {
-                context.vertices[placed.connected[k]].pos = moved[k];
-                extendBounds(moved[k]);
-            }
-            extendBounds(placed.pos);
-            if (keep_names && morl::netlist::isValidName(instance.name))
-                context.components[c].name = instance.name;
-            components.push_back(c);
-            ++placements;
-            placed_instances[i] = c;
+    if (!cells || instances.empty()) return;
+    for (std::uint32_t i = 0; i < instances.size(); ++i) {
+        if (i >= placeable.size() || !placeable[i]) continue;
+        const morl::netlist::Instance& instance = instances[i];
+        CellEntry& e = cells->at(instance.definition);
+        std::uint32_t c = InvalidIndex;
+        const bool templateLive = e.context == &context && e.component_index < context.components.size() &&
+                                  context.components[e.component_index].valid();
+        if (!e.placed && templateLive) {
+            c = e.component_index;
+            e.placed = true;
+        } else if (e.context && e.component_index != InvalidIndex) {
+            c = e.context->duplicateLinked(e.component_index, context);
         }
+        if (c == InvalidIndex) {
+            warnings.push_back("instance '" + instance.name + "' could not be placed");
+            continue;
+        }
+        const InstanceSlot& slot = instance_slots.at(i);
+        const core::Vec2 target{slot.x, slot.y};
+        const core::Vec2 d = target - context.components[c].pos;
+        std::vector<core::Vec2> moved;
+        for (const std::uint32_t v : context.components[c].connected)
+            moved.push_back(context.vertices.at(v).pos + d);
+        context.moveComponent(c, target);
+        const Component& placed = context.components[c];
+        for (std::size_t k = 0; k < placed.connected.size(); ++k) {
+            context.vertices[placed.connected[k]].pos = moved[k];
+            extendBounds(moved[k]);
+        }
+        extendBounds(placed.pos);
+        if (keep_names && morl::netlist::isValidName(instance.name))
+            context.components[c].name = instance.name;
+        components.push_back(c);
+        ++placements;
+        placed_instances[i] = c;
     }
+}
 
+void Importer::wireInstancePins() {
     // 13. Instance pins: rails tied, the others up their channel track to the net's wiring track.
     std::map<std::pair<std::string, float>, std::vector<std::uint32_t>> channelGroups;
     for (const PinHookup& hookup : pin_hookups) {
@@ -602,7 +682,7 @@ bool Importer::place() {
         if (c == InvalidIndex) continue;
         const std::vector<std::uint32_t>& pins = context.components.at(c).connected;
         if (hookup.io >= pins.size()) {
-            warnings.push_back("instance '" + instances.at(hookup.instance).name +
+            warnings.push_back("instance '" + definition.instances.at(hookup.instance).name +
                                "' has a pin the definition does not, and is left partly unwired");
             continue;
         }
@@ -624,7 +704,9 @@ bool Importer::place() {
         if (const auto at = track.vertex_at.find(key.second); at != track.vertex_at.end())
             wire(group.front(), at->second);
     }
+}
 
+void Importer::routeGateNets(bool routing) {
     // 14. Gate routing. A gate on a rail is tied to its symbol: the routing joins a gate net to the
     // outputs, tracks and port markers of its net, and a rail has none of them. The lines of laned nets
     // are routed with or without the gates.
@@ -640,12 +722,18 @@ bool Importer::place() {
         gate_inputs = std::move(signalGates);
     }
     if (routing) routeGates();
+}
 
+PortCollection Importer::collectPorts() {
     // 15. Port markers: inputs in one column at the left, outputs and io at their anchors.
     PortCollection collection;
     for (const std::string& name : definition.inputs) collectPort(name, ComponentType::Input, collection);
     for (const std::string& name : definition.outputs) collectPort(name, ComponentType::Output, collection);
     for (const std::string& name : definition.io) collectPort(name, ComponentType::IO, collection);
+    return collection;
+}
+
+void Importer::placePortMarkers(PortCollection& collection) {
     bool anyInput = false;
     float inputX = 0;
     for (const PortMarker& marker : collection.markers) {
@@ -694,10 +782,6 @@ bool Importer::place() {
             context.setNetName(marker.vertex, marker.name);
         }
     }
-
-    // 16. The pulls of nets inside the networks and on the tracks, which the stacks do not draw.
-    placeMissingPulls();
-    return true;
 }
 
 } // namespace editor::detail

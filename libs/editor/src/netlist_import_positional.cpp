@@ -21,8 +21,6 @@ using morl::netlist::WirePoint;
 // Beyond this a drawing is not usable, and float positions have lost their fraction long before.
 constexpr float maxCoordinate = 1e7f;
 constexpr std::uint32_t defaultLayerColor = 0xff0080ffu;
-constexpr std::uint8_t supplyOrientation = 1;
-constexpr std::uint8_t groundOrientation = 3;
 
 std::uint8_t orientationOf(morl::netlist::Rotation rotation) {
     return rotation <= 3 ? static_cast<std::uint8_t>(rotation) : 0;
@@ -273,16 +271,11 @@ bool Importer::replayLayout() {
                                "' names a net no wire draws; its pull resistor is not placed");
             continue;
         }
-        const core::Vec2 at = context.vertices.at(anchor->second).pos;
-        if (pull.pullup) {
-            wire(addComponent(ComponentType::VccR, supplyOrientation, {at.x, at.y - rail_offset}),
-                 anchor->second);
-        }
-        if (pull.pulldown) {
-            wire(addComponent(ComponentType::GndR, groundOrientation, {at.x, at.y + rail_offset}),
-                 anchor->second);
-        }
+        if (pull.pullup) hang(anchor->second, ComponentType::VccR);
+        if (pull.pulldown) hang(anchor->second, ComponentType::GndR);
     }
+    // The rail symbols and pulls asked for above, each where its wire touches no other net.
+    hangAll();
 
     // Source marks: the channel pin whose net is c2. Only when both or neither carry it does the
     // recorded wiring decide, so that a source drawn at pin 2 stays at pin 2.

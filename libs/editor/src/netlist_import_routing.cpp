@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -175,23 +176,47 @@ void Importer::routeGates() {
     for (const auto& [key, gates] : rowGates)
         for (std::size_t k = 0; k < room(gates); ++k)
             obstacles.try_emplace(snapped(key.second + static_cast<float>(k) * halfSpacing));
-    const auto obstacle = [&](core::Vec2 p) {
-        if (const auto at = obstacles.find(snapped(p.y)); at != obstacles.end()) at->second.push_back(p.x);
-    };
-    for (const Vertex& v : context.vertices)
-        if (v.valid()) obstacle(v.pos);
-    // Splitting the power lines puts the pin of a rail symbol one grid step beyond each channel end
-    // that a rail feeds.
-    if (split_power_lines && context.workspace) {
-        const auto step = static_cast<float>(context.workspace->grid);
-        for (const std::uint32_t c : components) {
-            const Component& k = context.components.at(c);
-            if (k.type != ComponentType::Nmos && k.type != ComponentType::Pmos) continue;
-            obstacle(context.vertices.at(k.connected.at(1)).pos + core::Vec2{0, step});
-            obstacle(context.vertices.at(k.connected.at(2)).pos - core::Vec2{0, step});
+    // Every point that a line must not run through, handed to `take`.
+    const auto eachPoint = [&](const auto& take) {
+        for (const Vertex& v : context.vertices)
+            if (v.valid()) take(v.pos);
+        // The rail symbols and pulls still to hang, where they usually go.
+        for (const Hanging& h : hangings) take(usualSpot(pos(h.vertex), h.type).pin);
+        // Splitting the power lines puts the pin of a rail symbol one grid step beyond each channel end
+        // that a rail feeds.
+        if (split_power_lines && context.workspace) {
+            const auto step = static_cast<float>(context.workspace->grid);
+            for (const std::uint32_t c : components) {
+                const Component& k = context.components.at(c);
+                if (k.type != ComponentType::Nmos && k.type != ComponentType::Pmos) continue;
+                take(context.vertices.at(k.connected.at(1)).pos + core::Vec2{0, step});
+                take(context.vertices.at(k.connected.at(2)).pos - core::Vec2{0, step});
+            }
         }
-    }
+    };
+    eachPoint([&](core::Vec2 p) {
+        if (const auto at = obstacles.find(snapped(p.y)); at != obstacles.end()) at->second.push_back(p.x);
+    });
     for (auto& [y, xs] : obstacles) std::sort(xs.begin(), xs.end());
+    // How many times its room below a row a detour line may go down when the room is full; those
+    // heights are gathered on first need.
+    constexpr std::size_t reach = 3;
+    bool gatheredFurther = false;
+    const auto gatherFurther = [&] {
+        if (gatheredFurther) return;
+        gatheredFurther = true;
+        std::unordered_set<float, CoordinateHash> added;
+        for (const auto& [key, gates] : rowGates)
+            for (std::size_t k = room(gates); k < reach * room(gates); ++k) {
+                const float y = snapped(key.second + static_cast<float>(k) * halfSpacing);
+                if (obstacles.try_emplace(y).second) added.insert(y);
+            }
+        if (added.empty()) return;
+        eachPoint([&](core::Vec2 p) {
+            if (added.count(snapped(p.y))) obstacles.at(snapped(p.y)).push_back(p.x);
+        });
+        for (const float y : added) std::sort(obstacles.at(y).begin(), obstacles.at(y).end());
+    };
     // Whether a point drawn so far lies at height y between lo and hi, `except` left out.
     auto blocked = [&](float y, float lo, float hi, float except) {
         const auto at = obstacles.find(snapped(y));
@@ -201,44 +226,94 @@ void Importer::routeGates() {
             if (*x != except) return true;
         return false;
     };
-    auto isDirect = [&](const GateInput& input, const Row& row) {
+    // Whether each gate's line runs straight to its net's vertical track.
+    std::vector<char> direct(gateInputs.size());
+    for (std::size_t i = 0; i < gateInputs.size(); ++i) {
+        const GateInput& input = gateInputs[i];
+        const Row& row = rows.at({input.gate, snapped(input.y)});
         const core::Vec2 at = pos(input.vertex);
-        return at.x == row.left && row.count.at(input.net) == 1 &&
-               !blocked(at.y, verticalX.at({input.gate, input.net}), at.x, at.x);
-    };
+        direct[i] = at.x == row.left && row.count.at(input.net) == 1 &&
+                    !blocked(at.y, verticalX.at({input.gate, input.net}), at.x, at.x);
+    }
 
     // Detour lines under each row, ordered by the leftmost detoured gate of their net, then by name;
     // half a track spacing lower where a point drawn so far lies on the line.
     std::map<RowKey, std::map<std::string, std::pair<float, float>>> detourSpan; // leftmost, rightmost x
-    for (const GateInput& input : gateInputs) {
-        const RowKey key{input.gate, snapped(input.y)};
-        if (isDirect(input, rows.at(key))) continue;
+    for (std::size_t i = 0; i < gateInputs.size(); ++i) {
+        if (direct[i]) continue;
+        const GateInput& input = gateInputs[i];
         const float x = pos(input.vertex).x;
-        const auto [entry, added] = detourSpan[key].try_emplace(input.net, std::pair{x, x});
+        const auto [entry, added] =
+            detourSpan[{input.gate, snapped(input.y)}].try_emplace(input.net, std::pair{x, x});
         entry->second.first = std::min(entry->second.first, x);
         entry->second.second = std::max(entry->second.second, x);
     }
+    // The level lines already given, by stack and height: a direct gate line from its gate to its net's
+    // vertical track, and each detour line once chosen; a stack's lines stay between its vertical tracks
+    // and its right edge. A row's detour line must not run along another net's line at its height: rows
+    // of parallel branches of unequal height put one row's gates at the height of another row's detours.
+    struct LevelLine {
+        float lo;
+        float hi;
+        const std::string* net;
+    };
+    std::map<RowKey, std::vector<LevelLine>> levelLines;
+    for (std::size_t i = 0; i < gateInputs.size(); ++i)
+        if (direct[i]) {
+            const GateInput& input = gateInputs[i];
+            levelLines[{input.gate, snapped(pos(input.vertex).y)}].push_back(
+                {verticalX.at({input.gate, input.net}), pos(input.vertex).x, &input.net});
+        }
+    const auto alongALine = [&](std::uint32_t stack, float y, float lo, float hi, const std::string& net) {
+        const auto at = levelLines.find({stack, snapped(y)});
+        return at != levelLines.end() &&
+               std::any_of(at->second.begin(), at->second.end(), [&](const LevelLine& line) {
+                   return *line.net != net && line.lo <= hi && lo <= line.hi;
+               });
+    };
     for (auto& [key, nets] : detourSpan) {
-        std::vector<std::pair<float, std::string>> sorted;
-        for (const auto& [net, span] : nets) sorted.emplace_back(span.first, net);
-        std::sort(sorted.begin(), sorted.end());
+        std::vector<std::pair<float, const std::string*>> sorted;
+        for (const auto& [net, span] : nets) sorted.emplace_back(span.first, &net);
+        std::sort(sorted.begin(), sorted.end(), [](const auto& l, const auto& r) {
+            return std::tie(l.first, *l.second) < std::tie(r.first, *r.second);
+        });
         Row& row = rows.at(key);
         const std::size_t slots = room(rowGates.at(key));
         std::vector<bool> taken(slots, false);
         for (std::size_t j = 0; j < sorted.size(); ++j) {
-            const std::string& net = sorted[j].second;
+            const std::string& net = *sorted[j].second;
             const float lo = verticalX.at({key.first, net});
             const float hi = nets.at(net).second - track_spacing;
-            // The j-th line's own place, else the next free half step below it that nothing blocks.
+            const auto heightOf = [&](std::size_t k) {
+                return key.second + static_cast<float>(k) * halfSpacing;
+            };
+            const auto clearOfLines = [&](std::size_t k) {
+                return (k >= slots || !taken[k]) && !alongALine(key.first, heightOf(k), lo, hi, net);
+            };
+            const auto free = [&](std::size_t k) {
+                return clearOfLines(k) && !blocked(heightOf(k), lo, hi, hi + 1);
+            };
+            // The j-th line's own place, else the next free half step below it that nothing blocks, else
+            // a free one above it, else one further down (where the row's room holds its part's buses),
+            // else its own place.
             std::size_t slot = 2 * j;
-            for (std::size_t k = 2 * j; k < slots; ++k) {
-                if (taken[k] || blocked(key.second + static_cast<float>(k) * halfSpacing, lo, hi, hi + 1))
-                    continue;
+            std::size_t k = 2 * j;
+            while (k < slots && !free(k)) ++k;
+            if (k < slots) {
                 slot = k;
-                break;
+            } else {
+                gatherFurther();
+                for (k = 0; k < reach * slots; ++k) {
+                    if (k == 2 * j) k = slots; // the half steps from its own place on are taken
+                    if (k < reach * slots && free(k)) {
+                        slot = k;
+                        break;
+                    }
+                }
             }
             if (slot < slots) taken[slot] = true;
-            row.detourY[net] = key.second + static_cast<float>(slot) * halfSpacing;
+            row.detourY[net] = heightOf(slot);
+            levelLines[{key.first, snapped(row.detourY[net])}].push_back({lo, hi, &net});
         }
     }
 
@@ -246,17 +321,18 @@ void Importer::routeGates() {
     std::map<std::tuple<std::uint32_t, std::string, float>, std::uint32_t> junctionAt;
     std::map<std::pair<std::uint32_t, std::string>, std::vector<std::uint32_t>> junctions;
     std::map<std::uint32_t, std::vector<std::uint32_t>> feeders; // ordered by junction vertex
-    for (const GateInput& input : gateInputs) {
+    for (std::size_t i = 0; i < gateInputs.size(); ++i) {
+        const GateInput& input = gateInputs[i];
         const core::Vec2 gate = pos(input.vertex);
         const float tx = verticalX.at({input.gate, input.net});
         const Row& row = rows.at({input.gate, snapped(input.y)});
-        bool direct = isDirect(input, row);
+        bool straight = direct[i] != 0;
         float y = gate.y;
-        if (!direct) {
+        if (!straight) {
             if (const auto detour = row.detourY.find(input.net); detour != row.detourY.end()) {
                 y = detour->second;
             } else {
-                direct = true;
+                straight = true;
             }
         }
         const auto [entry, added] = junctionAt.try_emplace({input.gate, input.net, snapped(y)}, InvalidIndex);
@@ -265,7 +341,7 @@ void Importer::routeGates() {
             junctions[{input.gate, input.net}].push_back(entry->second);
         }
         const std::uint32_t junction = entry->second;
-        if (direct) {
+        if (straight) {
             wire(input.vertex, junction);
             continue;
         }

@@ -131,18 +131,19 @@ std::uint32_t Importer::assignTracks() {
         span.max_x = *highest;
         span.lo = span.min_x;
         span.hi = span.max_x;
-        // An undriven net gets its port marker at the left end, a driven one at the right end.
-        const std::string& net = *nets[k];
-        const bool driven = driven_nets.count(net) != 0;
-        if (driven) {
-            span.hi = span.max_x + g;
-        } else {
-            span.lo = span.min_x - g;
-        }
         // The join from the gate track runs along the line to the segment.
+        const std::string& net = *nets[k];
         if (const auto join = join_x.find(net); join != join_x.end()) {
             span.lo = std::min(span.lo, join->second);
             span.hi = std::max(span.hi, join->second);
+        }
+        // An undriven net gets its port marker beyond the left end of its line, a driven one beyond the
+        // right end.
+        const bool driven = driven_nets.count(net) != 0;
+        if (driven) {
+            span.hi += g;
+        } else {
+            span.lo -= g;
         }
         // An Input marker on the track stands in the column of all Input markers, left of the others on
         // the track: its wire runs along the line to there.

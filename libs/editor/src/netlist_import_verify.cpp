@@ -290,58 +290,33 @@ void Importer::placeMissingPulls() {
         }
         const std::uint8_t lacking = static_cast<std::uint8_t>(pullFlags(pull) & ~drawn.pullOf[row]);
         if (lacking == 0) continue;
-        // A vertex of the net (a wire vertex before a pin) from which the resistors' wires touch no other
-        // net, straight or from a point half a track spacing beside it; else the first wire vertex, else
-        // the first pin, as it stands.
+        // From the first vertex of the net (a wire vertex before a pin) where the resistor's wire
+        // touches no other net, straight or from beside it; else from the first vertex, anywhere clear.
         const NetRow& r = drawn.table.rows[row];
         if (!clearance) clearance.emplace(context);
-        const auto fitsFrom = [&](core::Vec2 p) {
-            return (!(lacking & pulledUp) || clearance->clearFrom(p, {p.x, p.y - rail_offset})) &&
-                   (!(lacking & pulledDown) || clearance->clearFrom(p, {p.x, p.y + rail_offset}));
-        };
-        std::uint32_t at = drawn.table.vertices[r.firstVertex];
-        std::optional<core::Vec2> beside;
-        bool found = false;
-        bool anyWireVertex = false;
-        for (const bool pins : {false, true}) {
-            for (std::uint32_t k = r.firstVertex; k < r.endVertex && !found; ++k) {
-                const std::uint32_t v = drawn.table.vertices[k];
-                if (context.vertices[v].component() != pins) continue;
-                if (!pins && !anyWireVertex) {
-                    at = v;
-                    anyWireVertex = true;
-                }
-                const core::Vec2 p = context.vertices[v].pos;
-                if (fitsFrom(p)) {
-                    at = v;
-                    beside.reset();
-                    found = true;
-                    break;
-                }
-                for (const float side : {-track_spacing / 2, track_spacing / 2}) {
-                    const core::Vec2 b{p.x + side, p.y};
-                    if (clearance->clearFrom(p, b) && fitsFrom(b)) {
-                        at = v;
-                        beside = b;
-                        found = true;
-                        break;
-                    }
+        std::uint32_t first = InvalidIndex;
+        for (const bool pins : {false, true})
+            for (std::uint32_t k = r.firstVertex; k < r.endVertex && first == InvalidIndex; ++k)
+                if (context.vertices[drawn.table.vertices[k]].component() == pins)
+                    first = drawn.table.vertices[k];
+        for (const ComponentType type : {ComponentType::VccR, ComponentType::GndR}) {
+            if (!(lacking & (type == ComponentType::VccR ? pulledUp : pulledDown))) continue;
+            std::optional<std::pair<std::uint32_t, HangSpot>> chosen;
+            for (const bool pins : {false, true}) {
+                for (std::uint32_t k = r.firstVertex; k < r.endVertex && !chosen; ++k) {
+                    const std::uint32_t v = drawn.table.vertices[k];
+                    if (context.vertices[v].component() != pins) continue;
+                    if (auto spot = hangSpot(*clearance, context.vertices[v].pos, type, false))
+                        chosen.emplace(v, *spot);
                 }
             }
+            if (!chosen) {
+                const core::Vec2 from = context.vertices[first].pos;
+                const std::optional<HangSpot> spot = hangSpot(*clearance, from, type, true);
+                chosen.emplace(first, spot ? *spot : usualSpot(from, type));
+            }
+            hangAt(*clearance, chosen->first, type, chosen->second);
         }
-        if (beside) {
-            const std::uint32_t b = addVertex(*beside);
-            clearance->add(context.vertices[at].pos, *beside);
-            wire(at, b);
-            at = b;
-        }
-        const core::Vec2 p = context.vertices[at].pos;
-        if (lacking & pulledUp) clearance->add(p, {p.x, p.y - rail_offset});
-        if (lacking & pulledDown) clearance->add(p, {p.x, p.y + rail_offset});
-        if (lacking & pulledUp)
-            wire(addComponent(ComponentType::VccR, vccOrientation, {p.x, p.y - rail_offset}), at);
-        if (lacking & pulledDown)
-            wire(at, addComponent(ComponentType::GndR, gndOrientation, {p.x, p.y + rail_offset}));
     }
 }
 

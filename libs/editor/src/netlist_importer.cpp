@@ -210,17 +210,6 @@ void Importer::wire(std::uint32_t a, std::uint32_t b) {
     if (wired.insert(std::minmax(a, b)).second) context.connectVertices(a, b);
 }
 
-void Importer::tieToRail(std::uint32_t vertex, bool supply) {
-    if (vertex == InvalidIndex) return;
-    const core::Vec2 at = context.vertices.at(vertex).pos;
-    constexpr std::uint8_t vccOrientation = 1;
-    constexpr std::uint8_t gndOrientation = 3;
-    const std::uint32_t pin =
-        supply ? addComponent(ComponentType::Vcc, vccOrientation, {at.x, at.y - rail_offset})
-               : addComponent(ComponentType::Gnd, gndOrientation, {at.x, at.y + rail_offset});
-    wire(pin, vertex);
-}
-
 void Importer::connectL(std::uint32_t from, std::uint32_t to, bool horizontalFirst) {
     if (from == InvalidIndex || to == InvalidIndex || from == to) return;
     const core::Vec2 a = context.vertices.at(from).pos;
@@ -311,7 +300,9 @@ void Importer::collectPinHookups() {
             const std::uint64_t pin = entry.pins[k];
             if (pin >= io.size()) continue;
             const std::string& net = instance.nets[k];
-            if (k >= firstOutput && k < endOutput) driven_nets.insert(net);
+            // An instance output that is an input of the definition does not drive it: the input keeps
+            // its marker, as it does under a stack.
+            if (k >= firstOutput && k < endOutput && !inputNames().count(net)) driven_nets.insert(net);
             const auto ioIndex = static_cast<std::uint32_t>(pin);
             if (rails.isRail(net)) {
                 pin_hookups.push_back({i, ioIndex, "", true, rails.isVcc(net), 0.0f});
@@ -343,7 +334,8 @@ std::uint32_t Importer::loneVertex() {
 void Importer::collectPort(const std::string& name, ComponentType type, PortCollection& collection) {
     if (name.empty()) return;
     const bool input = type == ComponentType::Input;
-    if (input ? (!place_inputs || driven_nets.count(name)) : !place_outputs) return;
+    // A declared input always gets its marker: only the marker makes it an input of the drawing.
+    if (input ? !place_inputs : !place_outputs) return;
     if (collection.seen.count(name)) {
         const auto marked = [&](ComponentType kind) {
             return std::any_of(collection.markers.begin(), collection.markers.end(),

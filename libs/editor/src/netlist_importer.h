@@ -167,6 +167,33 @@ struct PortCollection {
     std::set<std::string> seen;
 };
 
+// A rail symbol or pull resistor to hang from a vertex of its net once everything else is drawn.
+struct Hanging {
+    std::uint32_t vertex = InvalidIndex;
+    ComponentType type = ComponentType::Gnd; // Gnd, Vcc, GndR or VccR
+};
+
+// Where a hung symbol goes: its pin, the bend its wire takes when it leaves from beside its vertex, and
+// its orientation (0 left, 1 up, 2 right, 3 down of the vertex it hangs from).
+struct HangSpot {
+    core::Vec2 pin;
+    std::optional<core::Vec2> bend;
+    std::uint8_t orientation = 0;
+};
+
+// What the driver's first steps hand on to the drawing of the stacks: the networks in drawing order, the
+// size of each network's parts, and the warning of each part drawn without a stack because it cannot
+// hang between its output node and its rail.
+struct StackPlan {
+    struct Sizes {
+        BoxSize up;
+        BoxSize down;
+    };
+    std::vector<morl::netlist::GateNetworks> networks;
+    std::vector<Sizes> sizes; // per network
+    std::map<const morl::netlist::PullNetwork*, std::string> offRail;
+};
+
 // What the context holds where the finishing touches of a layout go (port markers, pull resistors):
 // the points of its vertices and the spans of its horizontal and vertical wires, so that a new pin or
 // an upright wire can be kept off every other net.
@@ -181,6 +208,9 @@ public:
     // Everything the context holds; with `windows`, only what lies in or crosses them, which then are
     // the only places asked about.
     explicit Clearance(const Context& context, const std::vector<Window>* windows = nullptr);
+    // What the context holds within `reach` of any of the points (and some more), where alone it will
+    // be asked about.
+    Clearance(const Context& context, const std::vector<core::Vec2>& around, float reach);
     // No vertex at the point and no wire through it.
     bool free(core::Vec2 p) const;
     // An upright or level wire from `from` (a vertex of the net) to a new point `to`: the point is free,
@@ -199,6 +229,10 @@ private:
         bool covers(float along) const;
     };
     using Lines = std::map<float, Line>;
+    // Takes in the context's vertices and its level and upright wires that the filters keep, sorted.
+    template <typename KeepPoint, typename KeepLevel, typename KeepUpright>
+    void gather(const Context& context, const KeepPoint& keepPoint, const KeepLevel& keepLevel,
+                const KeepUpright& keepUpright);
     // Sorts what the constructor gathered.
     void seal();
     // add with both ends keyed already.
@@ -342,6 +376,8 @@ public:
     // Pulled nets that nothing else draws: each a lone wire vertex with its pull resistor (net name,
     // vertex).
     std::vector<std::pair<std::string, std::uint32_t>> pull_only_nets;
+    // Rail symbols and pull resistors waiting for hangAll, in the order asked for.
+    std::vector<Hanging> hangings;
     // What the last successful verifyDrawing bound: per vertex its net row, per row the netlist's
     // signal net on it (empty for a rail or an unbound row).
     std::vector<std::uint32_t> verified_row_of;
@@ -364,6 +400,42 @@ public:
     // Draws the definition; false when it was refused (then `errors` or `warnings` say why and nothing
     // was drawn).
     bool place();
+    // ---- the driver's steps, in their order (netlist_import_place.cpp) ----
+
+    // The definition analysed into networks and checked; false (with `errors` or a warning) when it is
+    // refused. Parts that cannot hang between an output node and their rail lose their stack form.
+    bool analyseNetworks(StackPlan& plan);
+    // The gate track rows, the size of every part, the stack rows and the laned nets.
+    void sizeStackRows(StackPlan& plan);
+    // Every network's stack, left to right.
+    void drawStacks(const StackPlan& plan);
+    // The column where the stack of `g` starts when the stacks before it end at column x: room for a
+    // vertical track of each of its gate nets and laned nets, at least the gate gap.
+    float stackStart(const morl::netlist::GateNetworks& g, float x) const;
+    // Network i's stack from column x0: its Vcc, parts, output node, Gnd and pulls; returns the column
+    // where it ends.
+    float drawStack(const StackPlan& plan, std::size_t i, float x0);
+    // The bottom of the routing area, the instance columns and pin hookups, the routing plan, the joins
+    // onto the tracks and the tracks themselves; the instance row below them. True when anything is
+    // routed below the stacks.
+    bool planWiring();
+    // The columns down which stack outputs and routed nets come onto their wiring tracks, each clear of
+    // every other net's column: `output_stubs` and `join_x`.
+    void planJoins();
+    // Each wiring track's line with its joins, names and the anchor of a net that has none yet.
+    void drawTracks();
+    // The instances in their slots: `placed_instances`.
+    void placeInstances();
+    // Every instance pin to its rail or up its channel track to its wiring track.
+    void wireInstancePins();
+    // Gates on rails tied, then the gate routing when anything is routed.
+    void routeGateNets(bool routing);
+    // The port markers the options ask for, where each would go.
+    PortCollection collectPorts();
+    // The markers drawn: inputs in one column at the left, outputs and io at their anchors, each moved
+    // off other nets' wires.
+    void placePortMarkers(PortCollection& collection);
+
     // The nets of the parts of these networks drawn without a stack that reach beyond their part: the
     // output of another network, a channel end outside the part, a routed gate, an instance pin or a
     // port that gets a marker. A part's line of its own stack's output is joined in the stack and does
@@ -429,7 +501,8 @@ public:
     // One segment between two vertices, once per pair in either order; nothing for InvalidIndex or for
     // a vertex and itself.
     void wire(std::uint32_t a, std::uint32_t b);
-    // A Vcc (supply) or Gnd symbol `rail_offset` above or below the vertex, wired to it.
+    // A Vcc (supply) or Gnd symbol for the vertex, hung by hangAll: `rail_offset` above or below it where
+    // its wire touches no other net.
     void tieToRail(std::uint32_t vertex, bool supply);
     // A wire from `from` to `to`, through a corner at (to.x, from.y) with horizontalFirst or at
     // (from.x, to.y) without it when the two differ in both coordinates.
@@ -441,6 +514,24 @@ public:
     // Vertex positions compared by one coordinate; sort with std::stable_sort.
     bool lessX(std::uint32_t a, std::uint32_t b) const;
     bool lessY(std::uint32_t a, std::uint32_t b) const;
+
+    // ---- rail symbols and pull resistors hung last (netlist_import_hangings.cpp) ----
+
+    // Asks for a symbol of the type (Gnd, Vcc, GndR or VccR) on the vertex; nothing for InvalidIndex.
+    void hang(std::uint32_t vertex, ComponentType type);
+    // Draws every symbol asked for, in order, each where its wire touches nothing of another net nor the
+    // line of a marker still to come (an Input marker's to the left of everything).
+    void hangAll(const std::vector<PortMarker>& markers = {});
+    // Where a symbol of the type hung from the point `from` of its net touches nothing of another net:
+    // `rail_offset` above it (supply, pull-up) or below it (ground, pull-down), else from half a track
+    // spacing beside it; with `wide` also sideways, the other way and further or nearer. None when
+    // nothing is clear.
+    std::optional<HangSpot> hangSpot(const Clearance& clearance, core::Vec2 from, ComponentType type,
+                                     bool wide) const;
+    // Draws the symbol at the spot, wired to the vertex, and takes its wires into the clearance.
+    void hangAt(Clearance& clearance, std::uint32_t vertex, ComponentType type, const HangSpot& spot);
+    // The spot of a symbol hung straight from `from` the usual way, whatever lies there.
+    HangSpot usualSpot(core::Vec2 from, ComponentType type) const;
 
     // ---- gate stacks ----
     // Boxes are a left column a, top row b, width w and height h on the layout grid.
@@ -502,7 +593,7 @@ public:
     // ---- collection steps ----
 
     // `placeable` and `pin_hookups` for the definition's instances; reads `instance_slots` and the
-    // channel tables, adds instance outputs to `driven_nets`.
+    // channel tables, adds the instance outputs that are not inputs of the definition to `driven_nets`.
     void collectPinHookups();
     // Appends the marker of one declared port (type Input, Output or IO) to the collection: on its net,
     // on a rail symbol for a port named like a rail, or alone (with a warning) when nothing in the

@@ -184,6 +184,17 @@ inline std::string randomCmosGates(std::uint32_t seed, std::uint32_t gates, std:
     return head + w.text;
 }
 
+// The outputs a generated netlist declares: each net of `outputs` once, in order, inputs left out.
+inline std::vector<std::string> declaredOutputs(const std::vector<std::string>& outputs,
+                                                const std::vector<std::string>& inputs) {
+    std::vector<std::string> declared;
+    for (const std::string& out : outputs)
+        if (std::find(declared.begin(), declared.end(), out) == declared.end() &&
+            std::find(inputs.begin(), inputs.end(), out) == inputs.end())
+            declared.push_back(out);
+    return declared;
+}
+
 // The families of randomImportNetlist: every netlist a tracer's chip is made of, as the import meets it.
 enum class NetlistFamily : std::uint32_t {
     CmosChain, // static CMOS complex gates chained 2 to 4 deep, now and then an n-channel one among them
@@ -451,11 +462,7 @@ inline std::string randomImportNetlist(std::uint32_t seed) {
     }
     }
 
-    std::vector<std::string> declared;
-    for (const std::string& out : outputs)
-        if (std::find(declared.begin(), declared.end(), out) == declared.end() &&
-            std::find(inputs.begin(), inputs.end(), out) == inputs.end())
-            declared.push_back(out);
+    std::vector<std::string> declared = declaredOutputs(outputs, inputs);
     if (declared.empty()) declared.push_back(inverter(outputs.empty() ? inputs.front() : outputs.back()));
     std::string text = ".circuit random\n.inputs";
     for (const std::string& in : inputs) (text += ' ') += in;

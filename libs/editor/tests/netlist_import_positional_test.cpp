@@ -9,9 +9,11 @@
 #include "morl/netlist/writer.h"
 
 #include "circuit_fixture.h"
+#include "nets_apart.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,12 +61,15 @@ protected:
             if (v.valid() && v.pos == p) return v.index();
         return InvalidIndex;
     }
-    // The channel pins of the transistor (1 or 2) wired to a rail symbol of the type.
+    // The pins of the transistor wired to a rail symbol of the type, straight or round a bend.
     std::vector<std::size_t> railPins(const std::string& device, ComponentType rail) {
         std::vector<std::size_t> out;
-        for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::vector<std::uint32_t> on =
+                ctx().net(pinOf(component(device), k), NetMerge::Separate).components;
             for (const std::uint32_t r : ofType(rail))
-                if (ctx().hasWireBetween(pinOf(r, 0), pinOf(component(device), k))) out.push_back(k);
+                if (std::find(on.begin(), on.end(), r) != on.end()) out.push_back(k);
+        }
         return out;
     }
 };
@@ -138,7 +143,9 @@ TEST_F(ReplayTest, ProblemsOfTheBlockAreWarningsAndTheRestIsDrawn) {
     EXPECT_TRUE(ctx().vertices[vertexAt({10, 0})].via);
     EXPECT_FALSE(ctx().vertices[vertexAt({0, 0})].via);
     EXPECT_TRUE(ctx().vertices[pinOf(component("t1"), 0)].via);
-    EXPECT_EQ(ctx().countVertices(), 2u + 3u + 1u); // the wire's two, t1's pins, the ground symbol's pin
+    // The wire's two, t1's pins, the ground symbol's pin and its bend: ground is t1's upper channel end,
+    // and straight below it the symbol's wire would run through the lower one.
+    EXPECT_EQ(ctx().countVertices(), 2u + 3u + 2u);
 }
 
 TEST_F(ReplayTest, APointOnAnUnplacedDeviceSplitsTheWire) {
@@ -153,9 +160,9 @@ TEST_F(ReplayTest, APointOnAnUnplacedDeviceSplitsTheWire) {
 }
 
 TEST_F(ReplayTest, APullHangsAtItsNetsFirstVertex) {
-    ASSERT_TRUE(replay(inverterHead + ".node y pullup pulldown\n.wire y t1.1 0 -100\n"));
+    ASSERT_TRUE(replay(inverterHead + ".node y pullup pulldown\n.wire y 200 0 t1.1\n"));
     EXPECT_EQ(im->warnings, S{});
-    const std::uint32_t anchor = pinOf(component("t1"), 1);
+    const std::uint32_t anchor = vertexAt({200, 0});
     EXPECT_EQ(im->net_anchors.at("y"), anchor);
     const core::Vec2 at = ctx().vertices[anchor].pos;
     ASSERT_EQ(ofType(ComponentType::VccR).size(), 1u);
@@ -168,6 +175,19 @@ TEST_F(ReplayTest, APullHangsAtItsNetsFirstVertex) {
     EXPECT_EQ(ctx().vertices[down.connected[0]].pos, (core::Vec2{at.x, at.y + options.rail_offset}));
     EXPECT_TRUE(ctx().hasWireBetween(up.connected[0], anchor));
     EXPECT_TRUE(ctx().hasWireBetween(down.connected[0], anchor));
+}
+
+TEST_F(ReplayTest, APullWhoseWireWouldMeetAnotherNetHangsBesideIt) {
+    // y's first vertex is t1's lower channel end: straight up, the pull-up's wire would run through the
+    // upper one, which is ground.
+    ASSERT_TRUE(replay(inverterHead + ".node y pullup\n.wire y t1.1 0 -100\n"));
+    const std::uint32_t anchor = pinOf(component("t1"), 1);
+    EXPECT_EQ(im->net_anchors.at("y"), anchor);
+    ASSERT_EQ(ofType(ComponentType::VccR).size(), 1u);
+    const std::uint32_t pull = ofType(ComponentType::VccR)[0];
+    const std::vector<std::uint32_t> net = ctx().net(anchor, NetMerge::Separate).components;
+    EXPECT_NE(std::find(net.begin(), net.end(), pull), net.end());
+    EXPECT_EQ(netsapart::firstClash(ctx()), "");
 }
 
 TEST_F(ReplayTest, LayersAreFoundByNameOrAddedOnce) {
@@ -203,7 +223,7 @@ TEST_F(ReplayTest, LayersAreFoundByNameOrAddedOnce) {
 
 TEST_F(ReplayTest, ASecondWireThroughTheSameVerticesKeepsTheFirstSegment) {
     ASSERT_TRUE(replay(inverterHead + ".wire a m1 0 0 10 0\n.wire a m2 10 0 0 0\n"));
-    EXPECT_EQ(ctx().countSegments(), 1u + 1u); // the wire, and t1's ground symbol
+    EXPECT_EQ(ctx().countSegments(), 1u + 2u); // the wire, and t1's ground symbol round its bend
     const std::uint32_t a = vertexAt({0, 0});
     std::uint32_t layer = InvalidIndex;
     for (const NodeRef& r : ctx().vertices[a].connected)

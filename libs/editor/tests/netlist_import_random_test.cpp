@@ -1,21 +1,27 @@
-// Random netlists of the families a traced chip is made of (static CMOS gates chained 2 to 4 deep,
-// n-channel gates with pull-ups, transmission-gate and pass-transistor trees fed by inputs and by inner
-// gates, `.def` cells, a cell placed several times with gates between its places and now and then
-// nested in another cell, n-channel gates whose outputs pass onto pulled-down nets), each imported with
-// the import command's choices: the pre-check passes, the import draws it and its own connectivity
-// check agrees, every level of the drawing shows its nets apart (no point of two nets, no vertex of one
-// net on another's wire, no two nets' wires over each other on one layer), also when drawn with one
-// other choice of the dialog that the seed takes, the export of the drawing has the netlist's devices
-// joined by the netlist's nets (matched through the transistor names), and the drawing's circuit
-// settles as the netlist's at power-on and through every input combination, on every net that the
-// netlist's own evaluation determines.
+// Random netlists imported as the import command imports them, in two tests.
 //
-// The normal run takes 300 circuits from seed 1. QUORREL_RANDOM_IMPORTS=<count> takes any number and
-// QUORREL_RANDOM_IMPORT_SEED=<seed> another first seed. A failing circuit is named by its seed and
-// written as random-import-<seed>.netlist into the folder the test prints.
+// The families a traced chip is made of (static CMOS gates chained 2 to 4 deep, n-channel gates with
+// pull-ups, transmission-gate and pass-transistor trees fed by inputs and by inner gates, `.def` cells,
+// a cell placed several times with gates between its places and now and then nested in another cell,
+// n-channel gates whose outputs pass onto pulled-down nets), each imported with the defaults and with one
+// other choice of the dialog that the seed takes: the pre-check passes, the import draws it and its own
+// connectivity check agrees, every level of the drawing shows its nets apart (no point of two nets, no
+// vertex of one net on another's wire, no two nets' wires over each other on one layer), the drawn
+// circuit read by the tests' own code has the netlist's port markers and computes what the netlist does
+// (drawn_circuit.h), the export of the drawing has the netlist's devices joined by the netlist's nets
+// (matched through the transistor names), and the document's own circuit of the drawing settles as the
+// netlist's at power-on and through every input combination, on every net that the netlist's own
+// evaluation determines. The normal run takes 300 circuits from seed 1. QUORREL_RANDOM_IMPORTS=<count>
+// takes any number and QUORREL_RANDOM_IMPORT_SEED=<seed> another first seed. A failing circuit is named
+// by its seed and written as random-import-<seed>.netlist into the folder the test prints.
+//
+// The shapes people write around them (netlist_shapes.h), each with several combinations of the
+// dialog's choices: see EveryShapeIsDrawnAsItsNetlistWithEveryChoice below.
 #include "document_fixture.h"
+#include "drawn_circuit.h"
 #include "drawn_nodes.h"
 #include "netlist_drawing.h"
+#include "netlist_shapes.h"
 #include "nets_apart.h"
 
 #include "editor/document.h"
@@ -26,6 +32,7 @@
 #include "core/files.h"
 #include "morl/circuit_builder.h"
 #include "morl/netlist/reader.h"
+#include "morl/netlist/writer.h"
 #include "morl/proxy.h"
 #include "test_support/property_cases.h"
 
@@ -34,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +156,8 @@ Outcome checkCircuit(const std::string& text, std::uint32_t seed) {
         if (!result.errors.empty()) return fail(std::string(other.what) + ": the import refuses it");
         if (std::string clash = netsapart::firstClash(*doc); !clash.empty())
             return fail(std::string(other.what) + ": the drawing joins two nets to the eye: " + clash);
+        if (std::string d = drawncircuit::meaningDiffers(*doc, *doc->current, netlist, chosen); !d.empty())
+            return fail(std::string(other.what) + ": " + d);
     }
     std::vector<std::string> messages;
     const morl::netlist::Netlist flat = editor::flattenNetlist(netlist, options.rails, messages);
@@ -162,6 +172,8 @@ Outcome checkCircuit(const std::string& text, std::uint32_t seed) {
     if (!result.errors.empty()) return fail("the import refuses it: " + result.errors.front());
     if (std::string clash = netsapart::firstClash(*doc); !clash.empty())
         return fail("the drawing joins two nets to the eye: " + clash);
+    if (std::string d = drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options); !d.empty())
+        return fail(d);
     doc->buildCircuit(false);
 
     // The export: flat when the netlist is, else per cell and the top level, as the drawing holds them.
@@ -184,89 +196,198 @@ Outcome checkCircuit(const std::string& text, std::uint32_t seed) {
             return fail("net '" + source.nodeName(n) + "' has no name in the drawing");
     }
     if (source.circuit.inputs.size() != doc->circuit.inputs.size()) return fail("the inputs differ");
-    // The netlist's own evaluation decides which nets it determines. A net whose group floats (holds
-    // only charge, as an input does before it is driven or an inner net of a chain cut off) keeps
-    // whatever settled into it last, which follows the order the settling visits the devices and
-    // their channel ends: the drawing keeps the netlist's device order but orders each device's
-    // channel ends by its pins. So is every net whose group a device gated by such a net may join or
-    // part. Those nets are not compared; every other net is, at every step.
+    // Every named net of the top level, each step (drawncircuit::runsDiffer).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> compared;
+    for (std::uint32_t n = 2; n < drawn.size(); ++n)
+        if (drawn[n] < doc->circuit.nodes.size()) compared.emplace_back(n, drawn[n]);
+    // The settle flags are compared where each circuit settles alike in other orders of its devices: the
+    // netlist's, and the drawing's as the tests read it.
+    drawncircuit::OtherOrders orders(flat.top);
+    std::string unread;
+    const drawncircuit::FlatCircuit drawnCircuit =
+        drawncircuit::DrawingReader(*doc).read(*doc->current, unread);
+    drawncircuit::OtherOrders drawnOrders(
+        drawncircuit::drivenLike(drawnCircuit, drawncircuit::flatten(netlist, options.rails)));
     morl::mos::Simulation sourceSim(source.circuit);
-    morl::mos::Proxy sourceProxy(sourceSim);
-    morl::mos::Proxy drawnProxy(doc->simulation);
-    std::vector<std::uint8_t> undetermined;
-    const auto findUndetermined = [&] {
-        const morl::mos::Circuit& c = source.circuit;
-        undetermined.assign(c.nodes.size(), 0);
-        std::vector<std::uint32_t> work;
-        const auto markGroupOf = [&](std::uint32_t n) {
-            sourceSim.computeGroup(n);
-            for (const std::uint32_t m : sourceSim.group)
-                if (m > 1 && !undetermined[m]) {
-                    undetermined[m] = 1;
-                    work.push_back(m);
-                }
-        };
-        for (std::uint32_t n = 2; n < c.nodes.size(); ++n) {
-            if (undetermined[n]) continue;
-            sourceSim.computeGroup(n);
-            if (sourceSim.level <= morl::mos::GroupLevel::WasHigh) markGroupOf(n);
-        }
-        while (!work.empty()) {
-            const std::uint32_t m = work.back();
-            work.pop_back();
-            for (const std::uint32_t t : c.nodes[m].gates)
-                for (const std::uint32_t end : {c.transistors[t].c1, c.transistors[t].c2})
-                    if (end > 1 && end < c.nodes.size() && !undetermined[end]) markGroupOf(end);
-        }
-    };
-    auto differs = [&](const std::string& when) -> std::string {
-        findUndetermined();
-        for (std::uint32_t n = 2; n < drawn.size(); ++n) {
-            if (drawn[n] >= doc->circuit.nodes.size() || undetermined[n]) continue;
-            if (source.circuit.nodes[n].value != doc->circuit.nodes[drawn[n]].value)
-                return when + ": net '" + source.nodeName(n) + "' is " +
-                       std::to_string(source.circuit.nodes[n].value) + " from the netlist, " +
-                       std::to_string(doc->circuit.nodes[drawn[n]].value) + " from the drawing";
-        }
-        return {};
-    };
-    for (morl::SimulatorProxy* p : {static_cast<morl::SimulatorProxy*>(&sourceProxy),
-                                    static_cast<morl::SimulatorProxy*>(&drawnProxy)}) {
-        p->coldReset();
-        p->stabilize();
-    }
-    if (std::string d = differs("power-on"); !d.empty()) return fail(d);
-    const std::uint64_t combinations = std::uint64_t{1} << source.circuit.inputs.size();
-    for (const char* sweep : {"first", "second"}) {
-        for (std::uint64_t bits = 0; bits < combinations; ++bits) {
-            sourceProxy.simulateInputs(bits);
-            drawnProxy.simulateInputs(bits);
-            const std::string when = std::string(sweep) + " sweep, inputs " + std::to_string(bits);
-            if (std::string d = differs(when); !d.empty()) return fail(d);
-        }
-    }
+    if (std::string d = drawncircuit::runsDiffer(sourceSim, orders.simulations(), doc->simulation,
+                                                 drawnOrders.simulations(), compared,
+                                                 [&](std::uint32_t n) { return source.nodeName(n); });
+        !d.empty())
+        return fail(d);
     return {};
+}
+
+// Runs `check` on the netlist `write` makes of each seed. A failing one is named by its seed and written
+// as <stem>-<seed>.netlist into the folder the failure names; a broken rule fails many seeds alike, so
+// the first few say enough.
+void checkSeeds(const std::vector<std::uint32_t>& seeds, const std::string& stem,
+                std::string (*write)(std::uint32_t), Outcome (*check)(const std::string&, std::uint32_t)) {
+    const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-random-imports";
+    constexpr std::uint32_t enough = 5;
+    std::uint32_t failures = 0;
+    for (const std::uint32_t seed : seeds) {
+        const std::string text = write(seed);
+        const Outcome outcome = check(text, seed);
+        if (outcome.failure.empty()) continue;
+        std::filesystem::create_directories(kept);
+        const std::filesystem::path file = kept / (stem + "-" + std::to_string(seed) + ".netlist");
+        core::writeFile(file.string(), text);
+        ADD_FAILURE() << "seed " << seed << ": " << outcome.failure << " (netlist written to "
+                      << file.string() << ")";
+        if (++failures == enough) break;
+    }
+}
+
+// `count` seeds from `first`, after `always`.
+std::vector<std::uint32_t> seedsFrom(std::uint32_t first, std::uint32_t count,
+                                     std::vector<std::uint32_t> always = {}) {
+    for (std::uint32_t seed = first; seed - first < count; ++seed) always.push_back(seed);
+    return always;
 }
 
 TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
     const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_RANDOM_IMPORT_SEED", 1);
     const std::uint32_t count =
         test_support::numberFromEnvironment("QUORREL_RANDOM_IMPORTS", defaultCircuits);
-    const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-random-imports";
-    std::uint32_t failures = 0;
-    for (std::uint32_t seed = first; seed - first < count; ++seed) {
-        const std::string text = verilog_test::randomImportNetlist(seed);
-        const Outcome outcome = checkCircuit(text, seed);
-        if (outcome.failure.empty()) continue;
-        std::filesystem::create_directories(kept);
-        const std::filesystem::path file = kept / ("random-import-" + std::to_string(seed) + ".netlist");
-        core::writeFile(file.string(), text);
-        ADD_FAILURE() << "seed " << seed << ": " << outcome.failure << " (netlist written to "
-                      << file.string() << ")";
-        // A broken rule fails many seeds alike; the first few say enough.
-        constexpr std::uint32_t enough = 5;
-        if (++failures == enough) break;
+    // Seeds that once failed, run every time: an oscillating circuit whose values follow the order the
+    // settle visits it in (51197).
+    checkSeeds(seedsFrom(first, count, {51197}), "random-import", verilog_test::randomImportNetlist,
+               checkCircuit);
+}
+
+// ---- the shapes around them, with every choice of the dialog --------------------------------------------
+
+constexpr std::uint32_t defaultShapes = 200;
+// Every so many seeds, a netlist is drawn with all 128 combinations of the dialog's choices.
+constexpr std::uint32_t everyCombinationEvery = 40;
+constexpr std::uint32_t combinations = 128;
+constexpr std::uint32_t randomCombinations = 3;
+
+// The dialog's seven choices in its order; bit k of a combination turns choice k from its default.
+const char* const choiceNames[] = {"power lines kept", "packed in a group", "flattened",
+                                   "no gate routing",  "no port markers",   "names dropped",
+                                   "nothing selected"};
+constexpr std::uint32_t namesDropped = 1u << 5;
+
+// The options the import command passes for a combination.
+editor::NetlistImportOptions chosen(std::uint32_t combination) {
+    editor::NetlistImportOptions o = importChoices();
+    const auto on = [&](std::uint32_t k) { return (combination >> k & 1) != 0; };
+    o.split_power_lines = !on(0);
+    o.pack_in_group = on(1);
+    o.flatten_subcircuits = on(2);
+    o.route_gates = !on(3);
+    o.place_inputs = o.place_outputs = !on(4);
+    o.keep_names = !on(5);
+    o.select_placed = !on(6);
+    return o;
+}
+
+std::string describe(std::uint32_t combination) {
+    std::string text;
+    for (std::uint32_t k = 0; k < std::size(choiceNames); ++k)
+        if (combination >> k & 1) text += (text.empty() ? "" : ", ") + std::string(choiceNames[k]);
+    return text.empty() ? "defaults" : text;
+}
+
+// What one drawing of the netlist must be: no refusal, every level's nets apart, the netlist's circuit
+// (drawncircuit::meaningDiffers), and with names dropped the same layout as with them kept. A top level
+// with nothing of its own draws nothing. The drawings go into one document, emptied before each.
+class ShapeCheck {
+public:
+    explicit ShapeCheck(const morl::netlist::Netlist& netlist) : netlist_(netlist) {}
+
+    std::string drawingDiffers(std::uint32_t combination) {
+        const editor::NetlistImportOptions options = chosen(combination);
+        editor::Document& doc = emptied();
+        const editor::NetlistImportResult r = editor::importNetlist(*doc.current, netlist_, options);
+        if (!r.errors.empty()) return "the import refuses it: " + r.errors.front();
+        if (netlist_.top.transistors.empty() && netlist_.top.instances.empty()) {
+            if (doc.current->countComponents() != 0)
+                return "a top level with nothing of its own draws something";
+            return netsapart::firstClash(doc);
+        }
+        if (std::string clash = netsapart::firstClash(doc); !clash.empty()) return clash;
+        if (std::string d = drawncircuit::meaningDiffers(doc, *doc.current, netlist_, options); !d.empty())
+            return d;
+        const std::string layout = drawncircuit::layoutText(doc);
+        if (combination & namesDropped) {
+            if (layout != namedLayout(combination & ~namesDropped))
+                return "dropping the names changes the layout";
+        } else {
+            named_.emplace(combination, layout);
+        }
+        return {};
     }
+
+    // A flat netlist drawn with the defaults, exported with its positions and drawn again from them.
+    std::string replayDiffers() {
+        editor::Document& doc = emptied();
+        if (!editor::importNetlist(*doc.current, netlist_, importChoices()).errors.empty())
+            return "the import refuses it";
+        doc.buildCircuit(false);
+        editor::NetlistExportOptions withPositions;
+        withPositions.layout = 2;
+        const editor::NetlistExportResult exported = editor::buildNetlist(doc, withPositions);
+        if (!exported.exported) return "the drawing is not exported";
+        const morl::netlist::Netlist again =
+            morl::netlist::readText(morl::netlist::writeText(exported.netlist));
+        editor::Document& second = emptied();
+        const editor::NetlistImportResult r = editor::importNetlist(*second.current, again, importChoices());
+        if (!r.errors.empty()) return "the replay refuses it: " + r.errors.front();
+        if (std::string clash = netsapart::firstClash(second); !clash.empty()) return clash;
+        return drawncircuit::meaningDiffers(second, *second.current, netlist_, importChoices());
+    }
+
+private:
+    editor::Document& emptied() {
+        if (!doc_) doc_ = base_.open();
+        doc_->clear();
+        return *doc_;
+    }
+    std::string namedLayout(std::uint32_t combination) {
+        if (!named_.count(combination)) {
+            editor::Document& doc = emptied();
+            editor::importNetlist(*doc.current, netlist_, chosen(combination));
+            named_.emplace(combination, drawncircuit::layoutText(doc));
+        }
+        return named_.at(combination);
+    }
+
+    const morl::netlist::Netlist& netlist_;
+    docfix::Base base_;
+    std::unique_ptr<editor::Document> doc_;
+    std::map<std::uint32_t, std::string> named_;
+};
+
+Outcome checkShape(const std::string& text, std::uint32_t seed) {
+    const morl::netlist::Netlist netlist = morl::netlist::readText(text);
+    std::vector<std::uint32_t> drawn{0};
+    if (seed % everyCombinationEvery == 0) {
+        for (std::uint32_t c = 1; c < combinations; ++c) drawn.push_back(c);
+    } else {
+        std::mt19937 rng(seed);
+        for (std::uint32_t k = 0; k < randomCombinations; ++k)
+            drawn.push_back(std::uniform_int_distribution<std::uint32_t>(1, combinations - 1)(rng));
+    }
+    ShapeCheck check(netlist);
+    for (const std::uint32_t c : drawn)
+        if (std::string d = check.drawingDiffers(c); !d.empty()) return {describe(c) + ": " + d};
+    const bool flat = netlist.definitions.empty() && netlist.top.instances.empty();
+    if (flat && !netlist.top.transistors.empty() && !netlist.top.pulls.empty())
+        if (std::string d = check.replayDiffers(); !d.empty()) return {"drawn again from its export: " + d};
+    return {};
+}
+
+// Random shaped netlists (netlist_shapes.h), each drawn with the defaults and three other combinations
+// of the dialog's choices, every 40th with all 128, and the flat ones with pulls also exported with
+// their positions and drawn again. The normal run takes 200 from seed 1; QUORREL_RANDOM_SHAPES=<count>
+// takes any number and QUORREL_RANDOM_SHAPE_SEED=<seed> another first seed. A failing netlist is written
+// as random-shape-<seed>.netlist into the folder the test prints.
+TEST(RandomImports, EveryShapeIsDrawnAsItsNetlistWithEveryChoice) {
+    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_RANDOM_SHAPE_SEED", 1);
+    const std::uint32_t count = test_support::numberFromEnvironment("QUORREL_RANDOM_SHAPES", defaultShapes);
+    checkSeeds(seedsFrom(first, count), "random-shape", shapes::randomShapedNetlist, checkShape);
 }
 
 } // namespace

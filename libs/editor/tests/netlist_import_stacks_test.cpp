@@ -414,6 +414,7 @@ TEST_F(StacksTest, UnstructuredRowTiesRailsAndJoinsTheNetLine) {
     const std::uint32_t a = 1;
     const std::uint32_t b = 2;
     const Terminals ends = im->drawUnstructured(part, a, b);
+    im->hangAll(); // the rail symbols hang once everything else is drawn
     EXPECT_EQ(ends.top, InvalidIndex) << "the output net has no line";
     EXPECT_EQ(ends.bottom, InvalidIndex);
 

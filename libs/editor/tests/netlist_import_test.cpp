@@ -402,7 +402,8 @@ TEST_F(ImportEntryTest, TemplatesNoInstanceTookOverAreRemoved) {
     EXPECT_EQ(r.cells, 3u);
 }
 
-TEST_F(ImportEntryTest, TemplatesStayWhenTheTopLevelIsRefused) {
+TEST_F(ImportEntryTest, TemplatesGoAlsoWhenTheTopLevelDrawsNothing) {
+    // Left standing, every template would lie at the origin on the others' pins.
     Netlist n;
     addCell(n, "c", {"p"});
     n.top.instances = {instance("u1", "missing", {"x"})};
@@ -413,8 +414,9 @@ TEST_F(ImportEntryTest, TemplatesStayWhenTheTopLevelIsRefused) {
     options.select_placed = true;
     const NetlistImportResult r = run(n);
     EXPECT_TRUE(r.errors.empty());
-    EXPECT_EQ(r.warnings, (Lines{"the netlist has no transistor networks to place"}));
-    EXPECT_EQ(groups(ctx).size(), 1u);
+    EXPECT_EQ(r.warnings, (Lines{"'c' is defined but never placed, and is not drawn",
+                                 "the netlist has no transistor networks to place"}));
+    EXPECT_EQ(groups(ctx).size(), 0u);
     EXPECT_EQ(ctx.countSelectedComponents(), 0u) << "no finishing step";
 }
 

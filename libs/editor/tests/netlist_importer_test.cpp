@@ -2,6 +2,7 @@
 #include "netlist_importer.h"
 
 #include "importer_fixture.h"
+#include "nets_apart.h"
 
 #include "editor/document.h"
 
@@ -112,6 +113,8 @@ TEST_F(ImporterTest, TieToRailPutsTheSymbolOneRailOffsetAway) {
     for (const bool supply : {true, false}) {
         SCOPED_TRACE(supply ? "supply" : "ground");
         im->tieToRail(v, supply);
+        EXPECT_EQ(ctx.countComponents(), supply ? 0u : 1u) << "hung once everything else is drawn";
+        im->hangAll();
         const Component& rail = ctx.components.at(im->components.back());
         EXPECT_EQ(rail.type, supply ? ComponentType::Vcc : ComponentType::Gnd);
         EXPECT_EQ(rail.transfo, supply ? 1 : 3);
@@ -123,13 +126,53 @@ TEST_F(ImporterTest, TieToRailPutsTheSymbolOneRailOffsetAway) {
 
     const std::uint32_t before = ctx.countComponents();
     im->tieToRail(InvalidIndex, true);
+    im->hangAll();
     EXPECT_EQ(ctx.countComponents(), before);
 
     options.rail_offset = 40;
     auto other = importer();
-    other->tieToRail(v, true);
+    other->tieToRail(other->addVertex({480, 320}), true);
+    other->hangAll();
     EXPECT_EQ(ctx.vertices[ctx.components[other->components.back()].connected[0]].pos,
-              (core::Vec2{160, 280}));
+              (core::Vec2{480, 280}));
+}
+
+TEST_F(ImporterTest, ARailSymbolOrPullHangsWhereItsWireTouchesNoOtherNet) {
+    // Another net's wire runs where the symbol would go, or through its way there.
+    struct Case {
+        const char* what;
+        core::Vec2 a, b; // the other net's wire
+        ComponentType type;
+        core::Vec2 pin; // where the symbol's pin lands
+        bool bent;      // its wire leaves from half a track spacing beside the vertex
+    } cases[] = {
+        {"nothing in the way", {0, 0}, {0, 32}, ComponentType::Gnd, {160, 416}, false},
+        {"a level wire through the usual pin and beside it",
+         {100, 416},
+         {220, 416},
+         ComponentType::Gnd,
+         {64, 320},
+         false},
+        {"a vertex on the way up", {160, 260}, {300, 260}, ComponentType::VccR, {144, 224}, true},
+        {"an upright wire along the way down", {160, 350}, {160, 500}, ComponentType::GndR, {144, 416}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc = base.open();
+        Context& target = *doc->current;
+        Importer im(target, definition, options, nullptr);
+        const std::uint32_t v = im.addVertex({160, 320});
+        const std::uint32_t a = im.addVertex(c.a);
+        im.wire(a, im.addVertex(c.b));
+        im.hang(v, c.type);
+        im.hangAll();
+        const Component& symbol = target.components.at(im.components.back());
+        EXPECT_EQ(symbol.type, c.type);
+        const std::uint32_t pin = symbol.connected.at(0);
+        EXPECT_EQ(target.vertices[pin].pos, c.pin);
+        EXPECT_EQ(target.hasWireBetween(pin, v), !c.bent);
+        EXPECT_EQ(netsapart::firstClash(target), "");
+    }
 }
 
 TEST_F(ImporterTest, AddComponentPutsPinZeroExactlyOnThePoint) {
@@ -286,7 +329,9 @@ TEST_F(ImporterTest, CollectPortFindsAnchorsOutputsAndTrackHeads) {
     EXPECT_EQ(ports.seen, (std::set<std::string>{"a", "t", "y"}));
 }
 
-TEST_F(ImporterTest, CollectPortSkipsDrivenInputsAndSwitchedOffKinds) {
+TEST_F(ImporterTest, CollectPortSkipsSwitchedOffKinds) {
+    // A declared input keeps its marker on a net that something also drives: only the marker makes it
+    // an input of the drawing.
     struct Case {
         const char* name;
         std::string port;
@@ -299,7 +344,7 @@ TEST_F(ImporterTest, CollectPortSkipsDrivenInputsAndSwitchedOffKinds) {
         {"ground rail in another case", "GnD", ComponentType::Input, true, true, true},
         {"supply rail as an output", "VCC", ComponentType::Output, true, true, true},
         {"empty name", "", ComponentType::IO, true, true, false},
-        {"driven input", "d", ComponentType::Input, true, true, false},
+        {"input on a driven net", "d", ComponentType::Input, true, true, true},
         {"driven net as an output", "d", ComponentType::Output, true, true, true},
         {"input without place_inputs", "n", ComponentType::Input, false, true, false},
         {"output without place_outputs", "n", ComponentType::Output, true, false, false},
@@ -503,6 +548,7 @@ protected:
         const std::uint32_t high = n.connected[2];
         im.tieToRail(low, false);
         im.tieToRail(high, true);
+        im.hangAll();
         const std::uint32_t in = im.addVertex({at.x - 128, at.y});
         im.wire(in, gate);
     }

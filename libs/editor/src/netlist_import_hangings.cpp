@@ -1,0 +1,128 @@
+// The rail symbols and pull resistors of a netlist import, hung from their vertices once everything
+// else is drawn, each where its wire touches nothing of another net.
+#include "netlist_importer.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <utility>
+
+namespace editor::detail {
+
+namespace {
+
+constexpr std::uint8_t left = 0;
+constexpr std::uint8_t up = 1;
+constexpr std::uint8_t right = 2;
+constexpr std::uint8_t down = 3;
+
+core::Vec2 towards(std::uint8_t orientation, float distance) {
+    switch (orientation) {
+    case left:
+        return {-distance, 0};
+    case up:
+        return {0, -distance};
+    case right:
+        return {distance, 0};
+    default:
+        return {0, distance};
+    }
+}
+
+bool hangsUp(ComponentType type) {
+    return type == ComponentType::Vcc || type == ComponentType::VccR;
+}
+
+} // namespace
+
+void Importer::tieToRail(std::uint32_t vertex, bool supply) {
+    hang(vertex, supply ? ComponentType::Vcc : ComponentType::Gnd);
+}
+
+void Importer::hang(std::uint32_t vertex, ComponentType type) {
+    if (vertex == InvalidIndex) return;
+    hangings.push_back({vertex, type});
+}
+
+HangSpot Importer::usualSpot(core::Vec2 from, ComponentType type) const {
+    const std::uint8_t way = hangsUp(type) ? up : down;
+    return {from + towards(way, rail_offset), std::nullopt, way};
+}
+
+std::optional<HangSpot> Importer::hangSpot(const Clearance& clearance, core::Vec2 from, ComponentType type,
+                                           bool wide) const {
+    const std::uint8_t usual = hangsUp(type) ? up : down;
+    const float beside = track_spacing / 2;
+    const auto straight = [&](std::uint8_t way, float distance) -> std::optional<HangSpot> {
+        const core::Vec2 pin = from + towards(way, distance);
+        if (clearance.clearFrom(from, pin)) return HangSpot{pin, std::nullopt, way};
+        return std::nullopt;
+    };
+    // Half a track spacing to one side of the way out (left or up first), then out.
+    const auto aside = [&](std::uint8_t way, float distance) -> std::optional<HangSpot> {
+        const bool upright = way == up || way == down;
+        for (const std::uint8_t side : {upright ? left : up, upright ? right : down}) {
+            const core::Vec2 bend = from + towards(side, beside);
+            const core::Vec2 pin = bend + towards(way, distance);
+            if (clearance.clearFrom(from, bend) && clearance.clearFrom(bend, pin))
+                return HangSpot{pin, bend, way};
+        }
+        return std::nullopt;
+    };
+    if (auto spot = straight(usual, rail_offset)) return spot;
+    if (auto spot = aside(usual, rail_offset)) return spot;
+    if (!wide) return std::nullopt;
+    const std::array<std::uint8_t, 4> ways{usual, left, right, static_cast<std::uint8_t>((usual + 2) & 3)};
+    const std::array<float, 7> distances{rail_offset,
+                                         rail_offset + beside,
+                                         rail_offset - beside,
+                                         rail_offset + 2 * beside,
+                                         rail_offset + 3 * beside,
+                                         rail_offset / 2,
+                                         2 * rail_offset};
+    for (const float distance : distances) {
+        for (const std::uint8_t way : ways) {
+            if (auto spot = straight(way, distance)) return spot;
+            if (auto spot = aside(way, distance)) return spot;
+        }
+    }
+    return std::nullopt;
+}
+
+void Importer::hangAt(Clearance& clearance, std::uint32_t vertex, ComponentType type, const HangSpot& spot) {
+    const core::Vec2 from = context.vertices.at(vertex).pos;
+    std::uint32_t end = vertex;
+    if (spot.bend) {
+        end = addVertex(*spot.bend);
+        wire(vertex, end);
+        clearance.add(from, *spot.bend);
+    }
+    clearance.add(context.vertices.at(end).pos, spot.pin);
+    wire(addComponent(type, spot.orientation, spot.pin), end);
+}
+
+void Importer::hangAll(const std::vector<PortMarker>& markers) {
+    if (hangings.empty()) return;
+    // A symbol goes at most twice the rail offset, or the offset and three half track spacings, from its
+    // vertex (hangSpot's distances).
+    std::vector<core::Vec2> points;
+    points.reserve(hangings.size());
+    for (const Hanging& h : hangings) points.push_back(context.vertices.at(h.vertex).pos);
+    Clearance clearance(context, points, std::max(1.0f, 2 * (rail_offset + track_spacing)));
+    // The lines the port markers will take: a symbol hung on one would stand on another net's wire.
+    for (const PortMarker& marker : markers) {
+        const core::Vec2 from = context.vertices.at(marker.vertex).pos;
+        const core::Vec2 to = marker.column
+                                  ? core::Vec2{std::numeric_limits<float>::lowest(), marker.position.y}
+                                  : marker.position;
+        clearance.add(from, to);
+    }
+    for (const Hanging& h : hangings) {
+        const core::Vec2 from = context.vertices.at(h.vertex).pos;
+        const std::optional<HangSpot> spot = hangSpot(clearance, from, h.type, true);
+        hangAt(clearance, h.vertex, h.type, spot ? *spot : usualSpot(from, h.type));
+    }
+    hangings.clear();
+}
+
+} // namespace editor::detail
