@@ -271,7 +271,10 @@ void Importer::routeGates() {
                    return *line.net != net && line.lo <= hi && lo <= line.hi;
                });
     };
-    for (auto& [key, nets] : detourSpan) {
+    for (auto& entry : detourSpan) {
+        // Named apart, not as a structured binding, so that the lambdas below may capture them.
+        const auto& key = entry.first;
+        const auto& nets = entry.second;
         std::vector<std::pair<float, const std::string*>> sorted;
         for (const auto& [net, span] : nets) sorted.emplace_back(span.first, &net);
         std::sort(sorted.begin(), sorted.end(), [](const auto& l, const auto& r) {
