@@ -11,6 +11,8 @@
 #include "morl/netlist/netlist.h"
 #include "morl/proxy.h"
 
+#include "switch_table.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -184,7 +186,9 @@ public:
     // The names a netlist joined (FlatCircuit::joined) count as the name of their class.
     FlatCircuit read(const editor::Context& top, std::string& fault,
                      const std::map<std::string, std::string>& joined = {}) {
-        parent_ = {0, 1};
+        ids_ = {};
+        ids_.add(); // ground
+        ids_.add(); // supply
         switches_.clear();
         pulls_.clear();
         ports_.clear();
@@ -194,7 +198,7 @@ public:
             if (const auto to = joined.find(name); to != joined.end()) name = to->second;
 
         std::map<std::uint32_t, std::set<std::string>> namesOf;
-        for (const auto& [name, id] : names_) namesOf[find(id)].insert(name);
+        for (const auto& [name, id] : names_) namesOf[ids_.root(id)].insert(name);
         std::map<std::uint32_t, std::string> nameOf;
         FlatCircuit out;
         for (const auto& [root, names] : namesOf) {
@@ -217,13 +221,13 @@ public:
         }
         std::map<std::string, std::uint32_t> rootOfName;
         for (const auto& [name, id] : names_) {
-            const auto [at, added] = rootOfName.try_emplace(name, find(id));
-            if (!added && at->second != find(id)) {
+            const auto [at, added] = rootOfName.try_emplace(name, ids_.root(id));
+            if (!added && at->second != ids_.root(id)) {
                 fault = "the name '" + name + "' is on two nets";
                 return {};
             }
         }
-        const auto named = [&](std::uint32_t id) { return nameOfRoot(nameOf, find(id)); };
+        const auto named = [&](std::uint32_t id) { return nameOfRoot(nameOf, ids_.root(id)); };
         for (const auto& [p, g, c1, c2] : switches_)
             out.switches.push_back({p, named(g), named(c1), named(c2)});
         for (const auto& [id, pull] : pulls_) {
@@ -256,22 +260,6 @@ private:
         std::uint32_t id;
     };
 
-    std::uint32_t fresh() {
-        parent_.push_back(static_cast<std::uint32_t>(parent_.size()));
-        return parent_.back();
-    }
-    std::uint32_t find(std::uint32_t id) {
-        while (parent_[id] != id) id = parent_[id] = parent_[parent_[id]];
-        return id;
-    }
-    // The rails stay roots.
-    void join(std::uint32_t a, std::uint32_t b) {
-        a = find(a);
-        b = find(b);
-        if (a == b) return;
-        if (a < b) std::swap(a, b);
-        parent_[a] = b;
-    }
     static std::string nameOfRoot(const std::map<std::uint32_t, std::string>& nameOf, std::uint32_t root) {
         if (root == 0) return gnd;
         if (root == 1) return vcc;
@@ -296,7 +284,7 @@ private:
         std::map<std::uint32_t, std::uint32_t> idOf;
         const auto netOf = [&](std::uint32_t v) {
             const auto [at, added] = idOf.try_emplace(root(v), 0);
-            if (added) at->second = fresh();
+            if (added) at->second = ids_.add();
             return at->second;
         };
         // Names of the level, for gates that carry their net in their name.
@@ -317,7 +305,7 @@ private:
             // A net nothing else draws: the names alone make it one.
             const auto [at, added] = byName.try_emplace(name, 0);
             if (added) {
-                at->second = fresh();
+                at->second = ids_.add();
                 if (top) names_.emplace_back(name, at->second);
             }
             return at->second;
@@ -328,10 +316,10 @@ private:
             const std::uint32_t pin0 = netOf(c.connected[0]);
             switch (c.type) {
             case ComponentType::Gnd:
-                join(pin0, 0);
+                ids_.join(pin0, 0);
                 break;
             case ComponentType::Vcc:
-                join(pin0, 1);
+                ids_.join(pin0, 1);
                 break;
             case ComponentType::GndR:
                 pulls_.push_back({pin0, Pull{false, true}});
@@ -367,7 +355,7 @@ private:
                     if (!c.name.empty()) names_.emplace_back(c.name, pin0);
                 } else if (def) {
                     for (std::size_t k = 0; k < def->io.size() && k < pinNets.size(); ++k)
-                        if (def->io[k].component == c.index()) join(pin0, pinNets[k]);
+                        if (def->io[k].component == c.index()) ids_.join(pin0, pinNets[k]);
                 }
                 break;
             default:
@@ -378,7 +366,7 @@ private:
 
     const editor::Workspace& ws_;
     morl::netlist::RailNames rails_;
-    std::vector<std::uint32_t> parent_;
+    switchtable::UnionFind ids_; // the rails are 0 and 1 and stay roots
     std::vector<std::tuple<bool, std::uint32_t, std::uint32_t, std::uint32_t>> switches_;
     std::vector<std::pair<std::uint32_t, Pull>> pulls_;
     std::vector<Port> ports_;
