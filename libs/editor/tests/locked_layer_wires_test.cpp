@@ -1,14 +1,21 @@
 // Wires on a hidden or locked trace layer under the commands that take the selection: grouping keeps
 // them and the circuit through them, or refuses and changes nothing; deleting leaves them and the
-// points they end on; copies leave them out and leave them be.
+// points they end on; copies leave them out and leave them be; the geometric edits (joining vertices
+// to wires, merging duplicates, dissolving) and the group pins that follow a group's ports leave them
+// with their ends.
 #include "editor/document.h"
+#include "editor/record_delta.h"
 
 #include "copy_check.h"
+#include "quiet_output.h"
+#include "switch_table.h"
 #include "verilog_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +67,44 @@ protected:
     }
 
     std::uint32_t gateWire = InvalidIndex;
+
+public: // the drawings of the edits' table build on these
+    void setLayer(Layer layer) {
+        doc->trace_layers[kMetal].locked = layer == locked || layer == hiddenAndLocked;
+        doc->trace_layers[kMetal].visible = layer == editable || layer == locked;
+    }
+    std::uint32_t vertexAt(core::Vec2 p) {
+        const std::uint32_t v = ctx().addVertex();
+        ctx().vertices[v].pos = p;
+        return v;
+    }
+    std::uint32_t wire(std::uint32_t a, std::uint32_t b, std::uint32_t layer) {
+        const std::uint32_t w = ctx().connectVertices(a, b);
+        ctx().segments[w].layer = layer;
+        return w;
+    }
+    std::string table() { return switchtable::truthTable(switchtable::fromDrawing(*doc)); }
+
+    // An empty drawing with the two layers, and an nMOS inverter whose gate nothing joins yet: the
+    // Output y on the drain with a pull-up, Gnd on the source. Returns the transistor.
+    std::uint32_t inverterWithOpenGate() {
+        doc->clear();
+        doc->addTraceLayer("poly", 0xff0000ffu);
+        doc->addTraceLayer("metal", 0xff3060a0u);
+        Context& c = ctx();
+        const std::uint32_t t = add(ComponentType::Nmos, {320, 320});
+        copycheck::putPinOn(c, add(ComponentType::Gnd, {400, 400}, 3), 0, pin(t, 1));
+        copycheck::putPinOn(c, add(ComponentType::VccR, {400, 240}, 1), 0, pin(t, 2));
+        const std::uint32_t out = add(ComponentType::Output, {480, 288}, 2);
+        copycheck::putPinOn(c, out, 0, pin(t, 2));
+        c.components[out].name = "y";
+        return t;
+    }
+    std::uint32_t input(core::Vec2 at) {
+        const std::uint32_t in = add(ComponentType::Input, at);
+        ctx().components[in].name = "a";
+        return in;
+    }
 };
 
 const char* layerName(std::uint8_t layer) {
@@ -118,6 +163,186 @@ TEST_F(LockedLayerWires, GroupingKeepsTheCircuitAndEveryWireOfTheLayer) {
             ASSERT_TRUE(doc->enterGroup(ctx().components[n]));
         }
         EXPECT_EQ(copycheck::truthTable(*doc), kInverterTable);
+    }
+}
+
+// The geometric edits of the context menu on drawings where a wire on the second layer, "metal", lies
+// where the edit reaches: with the layer hidden, locked or both the drawing stays as it was, whether the
+// selection was made before the layer changed or after; with the layer editable the edit does what it
+// always did. Each edit undoes and redoes as one step.
+TEST_F(LockedLayerWires, GeometricEditsLeaveTheLayerAndItsJoins) {
+    struct Case {
+        const char* name;
+        std::function<void(LockedLayerWires&)> draw;
+        void (Context::*edit)();
+        std::size_t metalAfter;  // with the layer editable
+        bool tableChanges;       // with the layer editable
+        std::size_t componentsAfter; // with the layer editable; 0: as before
+        bool selectAll = true;       // else the drawing selects
+    };
+    const Case cases[] = {
+        // Input a reaches the gate over two metal wires; the wire from the Output z ends on the second
+        // without joining it.
+        {"connect nodes to wires",
+         [](LockedLayerWires& t) {
+             const std::uint32_t n = t.inverterWithOpenGate();
+             const core::Vec2 gate = t.ctx().vertices[t.pin(n, 0)].pos;
+             const std::uint32_t corner = t.vertexAt(gate + core::Vec2(0, -128));
+             t.wire(t.pin(t.input({160, 192}), 0), corner, kMetal);
+             t.wire(corner, t.pin(n, 0), kMetal);
+             const std::uint32_t z = t.add(ComponentType::Output, gate + core::Vec2(-160, -64), 2);
+             t.ctx().components[z].name = "z";
+             t.wire(t.pin(z, 0), t.vertexAt(gate + core::Vec2(0, -64)), 0);
+         },
+         &Context::joinSelectedVerticesToSegments, 3, true, 0},
+        // Two transistors on one place; Input a reaches the first's gate on the first layer and the
+        // second's on metal.
+        {"merge duplicate components",
+         [](LockedLayerWires& t) {
+             const std::uint32_t n = t.inverterWithOpenGate();
+             const std::uint32_t twin = t.add(ComponentType::Nmos, {320, 320});
+             const std::uint32_t a = t.pin(t.input({160, 320}), 0);
+             t.wire(a, t.pin(n, 0), 0);
+             t.wire(a, t.pin(twin, 0), kMetal);
+         },
+         &Context::mergeDuplicateComponents, 0, false, 5},
+        // The twin alone reaches Input a, over metal: merged, the wire moves to the first's gate.
+        {"merge duplicate components, the twin's wire its only one",
+         [](LockedLayerWires& t) {
+             t.inverterWithOpenGate();
+             const std::uint32_t twin = t.add(ComponentType::Nmos, {320, 320});
+             t.wire(t.pin(t.input({160, 320}), 0), t.pin(twin, 0), kMetal);
+         },
+         &Context::mergeDuplicateComponents, 1, true, 5},
+        // A metal wire from Input a and a first-layer wire from the gate end on two vertices at one spot.
+        {"merge duplicate vertices",
+         [](LockedLayerWires& t) {
+             const std::uint32_t n = t.inverterWithOpenGate();
+             t.wire(t.pin(t.input({160, 192}), 0), t.vertexAt({224, 320}), kMetal);
+             t.wire(t.pin(n, 0), t.vertexAt({224, 320}), 0);
+         },
+         &Context::mergeDuplicateVertices, 1, true, 0},
+        // Input a's pin marked selected (as a script may mark it) with a metal wire, merged into a wire
+        // vertex of the gate with a lower index: with the layer editable the metal wire moves over and
+        // Input a is left alone.
+        {"merge vertices, a pin marked selected",
+         [](LockedLayerWires& t) {
+             const std::uint32_t n = t.inverterWithOpenGate();
+             const std::uint32_t keep = t.vertexAt({224, 320});
+             t.wire(t.pin(n, 0), keep, 0);
+             const std::uint32_t a = t.pin(t.input({160, 192}), 0);
+             t.wire(a, t.vertexAt({224, 192}), kMetal);
+             t.ctx().vertices[a].selected = true;
+             t.ctx().vertices[keep].selected = true;
+         },
+         &Context::mergeSelectedVertices, 1, false, 0, false},
+        // Input a reaches the gate over two vertices joined twice, on the first layer and on metal.
+        {"merge duplicate segments",
+         [](LockedLayerWires& t) {
+             const std::uint32_t n = t.inverterWithOpenGate();
+             const std::uint32_t u = t.vertexAt({224, 192});
+             const std::uint32_t v = t.vertexAt({224, 320});
+             t.wire(t.pin(t.input({160, 192}), 0), u, 0);
+             t.wire(u, v, 0);
+             t.wire(u, v, kMetal);
+             t.wire(v, t.pin(n, 0), 0);
+         },
+         &Context::mergeDuplicateSegments, 0, false, 0},
+        // Input a reaches the gate over a corner between two metal wires.
+        {"dissolve vertices",
+         [](LockedLayerWires& t) {
+             const std::uint32_t n = t.inverterWithOpenGate();
+             const std::uint32_t corner = t.vertexAt({224, 192});
+             t.wire(t.pin(t.input({160, 192}), 0), corner, kMetal);
+             t.wire(corner, t.pin(n, 0), kMetal);
+         },
+         &Context::dissolveSelectedVertices, 1, false, 0},
+    };
+    const testquiet::QuietOutput quiet;
+    for (const Case& c : cases) {
+        for (const Layer layer : {editable, locked, hidden, hiddenAndLocked}) {
+            for (const bool selectFirst : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + layerName(layer) +
+                             (selectFirst ? ", selected before the layer changed" : ""));
+                c.draw(*this);
+                if (selectFirst && c.selectAll) {
+                    ctx().verticesSelectAll(true);
+                    ctx().componentsSelectAll(true);
+                }
+                setLayer(layer);
+                if (!selectFirst && c.selectAll) {
+                    ctx().verticesSelectAll(true);
+                    ctx().componentsSelectAll(true);
+                }
+                const std::string before = doc->documentText("");
+                const std::string tableBefore = table();
+                const std::vector<WireRecord> metal = wiresOn(ctx(), kMetal);
+                const std::size_t components = ctx().countComponents();
+                {
+                    editor::HistoryScope scope(doc->history, std::make_unique<editor::RecordDelta>(c.name, 0));
+                    (ctx().*c.edit)();
+                }
+                const std::string after = doc->documentText("");
+                if (layer == editable) {
+                    EXPECT_EQ(wiresOn(ctx(), kMetal).size(), c.metalAfter);
+                    EXPECT_EQ(table() != tableBefore, c.tableChanges) << table();
+                    EXPECT_EQ(ctx().countComponents(), c.componentsAfter ? c.componentsAfter : components);
+                    EXPECT_NE(after, before) << "the edit does something";
+                } else {
+                    EXPECT_EQ(wiresOn(ctx(), kMetal), metal);
+                    EXPECT_EQ(table(), tableBefore);
+                    EXPECT_EQ(after, before);
+                }
+                doc->history.undo();
+                EXPECT_EQ(doc->documentText(""), before) << "undone";
+                doc->history.redo();
+                EXPECT_EQ(doc->documentText(""), after) << "redone";
+                expectSavesAsItLoads();
+            }
+        }
+    }
+}
+
+// A port deleted inside a group takes its pin off the placements; a wire on a hidden or locked layer
+// that ends on that pin outside stays, its end a point now. With the layer editable it goes with the
+// pin as before.
+TEST_F(LockedLayerWires, APinThatGoesLeavesTheWiresOfTheLayer) {
+    for (const Layer layer : {editable, locked, hidden}) {
+        SCOPED_TRACE(layerName(layer));
+        doc->clear();
+        doc->addTraceLayer("poly", 0xff0000ffu);
+        doc->addTraceLayer("metal", 0xff3060a0u);
+        const Group g = newGroup("cell", {320, 320});
+        add(*g.contents, ComponentType::Input, {0, 0});
+        const std::uint32_t kept = add(*g.contents, ComponentType::Output, {128, 0}, 2);
+        rebuildPins(ctx(), g.component);
+        ASSERT_EQ(ctx().components[g.component].connected.size(), 2u);
+        const std::uint32_t outside = vertexAt({160, 320});
+        wire(pin(g.component, 0), outside, kMetal);
+        const std::uint32_t out = vertexAt({480, 320});
+        wire(pin(g.component, 1), out, 0);
+        setLayer(layer);
+        const std::vector<WireRecord> metal = wiresOn(ctx(), kMetal);
+
+        ASSERT_TRUE(doc->enterGroup(ctx().components[g.component]));
+        ctx().selectComponent(ctx().components[0], true);
+        ctx().deleteSelection();
+        ASSERT_TRUE(doc->leaveGroup());
+        EXPECT_EQ(doc->syncGroupPorts(g.contents->index), 1u);
+
+        const std::vector<std::uint32_t>& pins = ctx().components[g.component].connected;
+        ASSERT_EQ(pins.size(), 1u);
+        EXPECT_EQ(doc->group_defs.at(g.definition).io.at(0).component, kept);
+        EXPECT_TRUE(ctx().hasWireBetween(pins[0], out)) << "the other pin keeps its vertex and wire";
+        if (layer == editable) {
+            EXPECT_TRUE(wiresOn(ctx(), kMetal).empty());
+        } else {
+            EXPECT_EQ(wiresOn(ctx(), kMetal), metal);
+            const editor::Vertex& end = ctx().vertices.at(std::get<1>(metal.at(0)));
+            EXPECT_FALSE(end.component());
+            EXPECT_FALSE(end.selected_component);
+        }
+        expectSavesAsItLoads();
     }
 }
 

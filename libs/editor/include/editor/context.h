@@ -129,6 +129,9 @@ public:
     // The workspace's editability tests applied to this context.
     bool isEditable(const Vertex& v) const;
     bool isEditable(const Component& c) const;
+    // A valid wire on a hidden or locked layer ends at v (references past the wires skipped): the edits
+    // leave such a wire's ends where they are, a pin's included.
+    bool holdsUneditableWire(const Vertex& v) const;
 
     // --- Nets (context_nets.cpp) ---------------------------------------------------------------
     // All but setNetName only read the context. A start vertex out of range or free gives the empty

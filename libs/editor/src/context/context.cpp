@@ -162,6 +162,15 @@ bool Context::isEditable(const Component& c) const {
     return workspace->isEditable(c);
 }
 
+bool Context::holdsUneditableWire(const Vertex& v) const {
+    for (const NodeRef& r : v.connected) {
+        if (r.type != ComponentType::Wire || r.index >= segments.size()) continue;
+        const Segment& s = segments[r.index];
+        if (s.valid() && !workspace->isEditable(s)) return true;
+    }
+    return false;
+}
+
 bool Workspace::isEditable(const Segment& s) const {
     return layerEditable(traceLayer(s.layer));
 }

@@ -32,16 +32,6 @@ Component& checkedComponent(std::vector<Component>& components, std::uint32_t n,
     return components[n];
 }
 
-// True when a valid wire on a hidden or locked layer ends at v (references past the segments skipped).
-bool holdsUneditableWire(const Context& context, const Vertex& v) {
-    for (const NodeRef& r : v.connected) {
-        if (r.type != ComponentType::Wire || r.index >= context.segments.size()) continue;
-        const Segment& s = context.segments[r.index];
-        if (s.valid() && !context.workspace->isEditable(s)) return true;
-    }
-    return false;
-}
-
 // The live contexts reached from `start` through Group placements, `start` included (explicit stack:
 // nesting depth is the user's to choose).
 std::vector<bool> reachedFrom(const Workspace& ws, std::uint32_t start) {
@@ -249,7 +239,7 @@ bool Context::removeComponent(std::uint32_t n, bool keepUneditableWires) {
     for (const std::uint32_t v : c.connected) vertices[v].removeReference({n, c.type});
     for (const std::uint32_t v : c.connected) {
         Vertex& pin = vertices[v];
-        if (keepUneditableWires && pin.valid() && !pin.component() && holdsUneditableWire(*this, pin)) {
+        if (keepUneditableWires && pin.valid() && !pin.component() && holdsUneditableWire(pin)) {
             pin.selected_component = false;
             continue;
         }

@@ -71,6 +71,14 @@ std::vector<std::uint32_t> selectedEditableVertices(const Context& ctx) {
     return out;
 }
 
+// The selected editable vertices whose wires a merge or a join may move: a pin is editable through its
+// component, yet a wire on a hidden or locked layer at it keeps its end there.
+std::vector<std::uint32_t> movableSelectedVertices(const Context& ctx) {
+    std::vector<std::uint32_t> out = selectedEditableVertices(ctx);
+    std::erase_if(out, [&](std::uint32_t v) { return ctx.holdsUneditableWire(ctx.vertices[v]); });
+    return out;
+}
+
 // Whether both ends of s are slots of the level. A script may write any index into a segment; a search
 // skips such a wire rather than fail on it.
 bool endsExist(const Context& ctx, const Segment& s) {
@@ -78,16 +86,18 @@ bool endsExist(const Context& ctx, const Segment& s) {
 }
 
 // The nearest valid segment among the candidates that does not end at v; ties go to the lower index,
-// whatever order the candidates come in. Candidates may repeat.
+// whatever order the candidates come in. Candidates may repeat. With `editableOnly`, wires on a hidden
+// or locked layer are passed over.
 template <typename Candidates>
-Context::SegmentDistance nearestAmong(Context& ctx, std::uint32_t v, float limit,
-                                      const Candidates& candidates) {
+Context::SegmentDistance nearestAmong(Context& ctx, std::uint32_t v, float limit, const Candidates& candidates,
+                                      bool editableOnly) {
     const core::Vec2 p = ctx.vertices[v].pos;
     float best = std::numeric_limits<float>::infinity();
     std::uint32_t bestIndex = InvalidIndex;
     for (const std::uint32_t i : candidates) {
         const Segment& s = ctx.segments[i];
         if (s.invalid() || s.a == v || s.b == v || !endsExist(ctx, s)) continue;
+        if (editableOnly && !ctx.workspace->isEditable(s)) continue;
         const float d = ctx.distanceToSegment(s, p);
         if (d < best || (d == best && i < bestIndex)) {
             best = d;
@@ -163,7 +173,7 @@ float Context::distanceToSegment(const Segment& s, core::Vec2 p) const {
 
 Context::SegmentDistance Context::nearestSegment(std::uint32_t v, float limit) {
     checkedAt(vertices, v, "nearestSegment: vertex");
-    return nearestAmong(*this, v, limit, IndexRange{static_cast<std::uint32_t>(segments.size())});
+    return nearestAmong(*this, v, limit, IndexRange{static_cast<std::uint32_t>(segments.size())}, false);
 }
 
 Segment* Context::pickSegment(core::Vec2 p, float radius) {
@@ -241,7 +251,7 @@ bool Context::mergeVertex(std::uint32_t keep, std::uint32_t drop) {
 }
 
 void Context::mergeSelectedVertices() {
-    const std::vector<std::uint32_t> selected = selectedEditableVertices(*this);
+    const std::vector<std::uint32_t> selected = movableSelectedVertices(*this);
     for (std::size_t i = 1; i < selected.size(); ++i) mergeVertex(selected[0], selected[i]);
 }
 
@@ -254,7 +264,7 @@ void Context::mergeDuplicateVertices() {
         std::uint32_t index;
     };
     std::vector<Entry> entries;
-    for (const std::uint32_t v : selectedEditableVertices(*this)) {
+    for (const std::uint32_t v : movableSelectedVertices(*this)) {
         const PositionKey key(vertices[v].pos);
         if (key.comparable()) entries.push_back({key, v});
     }
@@ -328,6 +338,11 @@ void Context::mergeDuplicateComponents() {
             throw std::out_of_range("mergeDuplicateComponents: component " + std::to_string(k) +
                                     " has fewer pins than " + std::to_string(d));
         }
+        // A wire on a hidden or locked layer keeps its ends: the duplicate it ends on stays, joined as
+        // it was.
+        const auto pinHoldsFixedWire = [&](std::uint32_t p) { return holdsUneditableWire(vertices[p]); };
+        if (std::any_of(components[d].connected.begin(), components[d].connected.end(), pinHoldsFixedWire))
+            continue;
         for (std::size_t i = 0; i < components[d].connected.size(); ++i) {
             const std::uint32_t p = components[d].connected[i];
             const std::uint32_t q = components[k].connected[i];
@@ -348,7 +363,7 @@ void Context::mergeDuplicateComponents() {
 
 void Context::joinSelectedVerticesToSegments() {
     raiseRevision();
-    const std::vector<std::uint32_t> selected = selectedEditableVertices(*this);
+    const std::vector<std::uint32_t> selected = movableSelectedVertices(*this);
     if (selected.empty()) return;
     // The search reads every wire's ends: check them all before anything changes.
     for (const Segment& s : segments) {
@@ -393,9 +408,11 @@ void Context::joinSelectedVerticesToSegments() {
                 if (pieces != piecesOf.end())
                     found.insert(found.end(), pieces->second.begin(), pieces->second.end());
             }
-            nearest = nearestAmong(*this, n, joinDistance, found);
+            nearest = nearestAmong(*this, n, joinDistance, found, true);
         } else {
-            nearest = nearestSegment(n, joinDistance);
+            // A wire on a hidden or locked layer is neither split nor joined through.
+            nearest = nearestAmong(*this, n, joinDistance,
+                                   IndexRange{static_cast<std::uint32_t>(segments.size())}, true);
         }
         if (!nearest.segment) continue;
 

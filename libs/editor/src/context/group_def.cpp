@@ -42,6 +42,18 @@ void movePins(Context& context, const Component& placement, const std::vector<Io
     }
 }
 
+// Removes a pin vertex whose placement let go of it, with its wires. A vertex another component still
+// uses stays; so does one that a wire on a hidden or locked layer ends on, a wire vertex now, with its
+// wires: the edit leaves that layer as it was.
+void dropPinVertex(Context& context, std::uint32_t v) {
+    Vertex& vertex = context.vertices[v];
+    if (!vertex.component() && context.holdsUneditableWire(vertex)) {
+        vertex.selected_component = false;
+        return;
+    }
+    context.removeVertex(v);
+}
+
 // The definitions that placements name together with context k, ascending; free ones left out.
 std::vector<std::uint32_t> definitionsShownBy(const Workspace& ws, std::uint32_t k) {
     std::vector<std::uint32_t> defs;
@@ -210,7 +222,7 @@ bool Workspace::rebuildGroupIo(Context& context, std::uint32_t c) {
     const NodeRef ref{c, ComponentType::Group};
     for (const std::uint32_t v : placement.connected) {
         checkedAt(context.vertices, v, "rebuildGroupIo: pin vertex").removeReference(ref);
-        context.removeVertex(v); // refuses a vertex another component still uses
+        dropPinVertex(context, v);
     }
     placement.connected.clear();
     for (const IoEntry& e : def.io) {
@@ -268,7 +280,7 @@ std::uint32_t Workspace::syncPlacementPins(std::uint32_t d, const std::vector<Io
             for (std::size_t j = 0; j < previous.size(); ++j) {
                 if (taken[j] || !live(previous[j])) continue;
                 context.vertices[previous[j]].removeReference(ref);
-                context.removeVertex(previous[j]);
+                dropPinVertex(context, previous[j]);
             }
             for (std::uint32_t& v : next) {
                 if (v != InvalidIndex) continue;
