@@ -120,6 +120,66 @@ std::vector<BorderWire> pointsLeftOutside(const Workspace& workspace, const Cont
     return out;
 }
 
+// The selected components that are ports of the level, when some placement shows it: an Input,
+// Output or IO that the pin layout takes. Grouping leaves them on their level, so that the placements'
+// pins stay; each becomes a point the new group's pin is wired back to.
+std::vector<std::uint32_t> selectedPorts(const Workspace& workspace, const Context& k,
+                                         const Selection& selection) {
+    constexpr std::uint8_t mirrored = 4;
+    std::vector<std::uint32_t> out;
+    if (workspace.countPlacements(k.index) == 0) return out;
+    for (const std::uint32_t n : selection.components) {
+        const Component& c = k.components[n];
+        const bool marker =
+            c.type == ComponentType::Input || c.type == ComponentType::Output || c.type == ComponentType::IO;
+        if (marker && (c.transfo & mirrored) == 0) out.push_back(n);
+    }
+    return out;
+}
+
+// `Input "a"`, or `Input #4` without a name.
+std::string markerName(const Component& c) {
+    std::string kind = componentTypeName(c.type);
+    if (kind == "io") {
+        kind = "IO";
+    } else {
+        kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
+    }
+    return kind + (c.name.empty() ? " #" + std::to_string(c._index) : " \"" + c.name + "\"");
+}
+
+// The selection without the listed components.
+Selection without(const Context& k, Selection selection, const std::vector<std::uint32_t>& left) {
+    std::erase_if(selection.components, [&](std::uint32_t n) {
+        return std::find(left.begin(), left.end(), n) != left.end();
+    });
+    std::vector<bool> inside = insideOf(k, selection);
+    std::erase_if(selection.segments, [&](std::uint32_t w) {
+        const Segment& s = k.segments[w];
+        return !inside[s.a] || !inside[s.b];
+    });
+    return selection;
+}
+
+// Clears the selection flags of the listed components; a pin another selected component shares stays
+// marked.
+void deselect(Context& k, const std::vector<std::uint32_t>& components) {
+    for (const std::uint32_t n : components) {
+        Component& c = k.components[n];
+        c.selected = false;
+        for (const std::uint32_t pin : c.connected) {
+            if (pin >= k.vertices.size()) continue;
+            Vertex& v = k.vertices[pin];
+            v.selected_component = false;
+            for (const NodeRef& r : v.connected) {
+                if (r.type != ComponentType::Wire && r.index < k.components.size() &&
+                    k.components[r.index].valid() && k.components[r.index].selected)
+                    v.selected_component = true;
+            }
+        }
+    }
+}
+
 // A new wire from a to b, registered at both ends.
 void wire(Context& k, std::uint32_t a, std::uint32_t b) {
     const std::uint32_t w = k.addSegment();
@@ -151,13 +211,25 @@ private:
 std::uint32_t Document::groupFromSelection() {
     Context& k = *current;
     const auto g = static_cast<float>(grid);
-    const Selection s1 = k.selection();
-    if (s1.vertices.empty() && s1.components.empty()) {
+    const Selection selected = k.selection();
+    if (selected.vertices.empty() && selected.components.empty()) {
         if (log) log->event("nothing to group (the selection is empty, or on a hidden or locked layer)");
         return InvalidIndex;
     }
     if (!layerEditable(traceLayer(0))) {
         if (log) log->event("cannot group: new components are created on " + layerState(*this, 0));
+        return InvalidIndex;
+    }
+    // The ports of the group being edited stay where they are: moved into the new group they would no
+    // longer be its ports, and its placements would lose their pins.
+    const std::vector<std::uint32_t> ports = selectedPorts(*this, k, selected);
+    const Selection s1 = without(k, selected, ports);
+    if (s1.vertices.empty() && s1.components.empty()) {
+        if (log) {
+            log->event("cannot group: " + markerName(k.components[ports.front()]) +
+                       " is a port of the group being edited and stays on its level, and nothing else is "
+                       "selected");
+        }
         return InvalidIndex;
     }
     const std::vector<bool> inside = insideOf(k, s1);
@@ -168,6 +240,8 @@ std::uint32_t Document::groupFromSelection() {
         }
         return InvalidIndex;
     }
+
+    deselect(k, ports);
 
     // The crossing wires first, then the points left outside: the ordinals of the wires stay what they
     // were.

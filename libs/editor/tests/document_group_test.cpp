@@ -1,16 +1,25 @@
 // Grouping the selection: border wires become pins, the selection moves into a new group's contents,
 // the refusals and the wiring back.
 #include "editor/document.h"
+#include "editor/record_delta.h"
 
+#include "copy_check.h"
+#include "netlist_drawing.h"
+#include "quiet_output.h"
+#include "switch_table.h"
 #include "verilog_fixture.h"
 
 #include "core/contract.h"
+#include "core/files.h"
+#include "morl/netlist/reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -293,6 +302,181 @@ TEST_F(GroupingTest, CurrentContextIsRestoredWhenTheMoveFails) {
     EXPECT_THROW(doc->groupFromSelection(), std::runtime_error);
     EXPECT_EQ(doc->current->index, k);
     EXPECT_EQ(doc->contextPath, path);
+}
+
+// Grouping a region inside a placed group that holds one of the group's port markers: the marker stays
+// on its level, a port still, joined to the new group's pin, so that the placement keeps its pins and
+// the wires outside, and the truth table read at the top is the drawing's. A marker selected alone is
+// refused by name. Undo and redo take the grouping as one step.
+TEST_F(GroupingTest, GroupingInsideAGroupKeepsItsPorts) {
+    struct Circuit {
+        const char* name;
+        std::function<void(GroupingTest&)> draw; // at the top level, markers named after their nets
+    };
+    const auto netlist = [](std::string text) {
+        return [text](GroupingTest& t) {
+            verilog_test::drawNetlist(t.ctx(), morl::netlist::readText(text).top);
+            for (Component& c : t.ctx().components)
+                if (c.valid() && !c.connected.empty()) c.name = t.ctx().vertices[c.connected[0]].name;
+        };
+    };
+    const Circuit circuits[] = {
+        {"the NAND example", netlist(core::readFile(std::string(QUORREL_REPO_ROOT) + "examples/nand.netlist"))},
+        {"a CMOS inverter", netlist(".circuit inv\n.inputs a\n.outputs y\npmos p a vcc y\nnmos n a gnd y\n")},
+        {"two random CMOS gates", netlist(verilog_test::randomCmosGates(3, 2, 3, 3))},
+        // The Input shares its point with both gates, the Output with both drains: no wire joins them.
+        {"an inverter whose markers share the transistors' points",
+         [](GroupingTest& t) {
+             Context& c = t.ctx();
+             const std::uint32_t p = t.add(ComponentType::Pmos, {320, 192});
+             const std::uint32_t n = t.add(ComponentType::Nmos, {320, 320});
+             t.chain({t.pin(p, 0), t.pin(n, 0)});
+             t.chain({t.pin(p, 2), t.pin(n, 2)});
+             copycheck::putPinOn(c, t.add(ComponentType::Vcc, {400, 96}, 1), 0, t.pin(p, 1));
+             copycheck::putPinOn(c, t.add(ComponentType::Gnd, {400, 416}, 3), 0, t.pin(n, 1));
+             const std::uint32_t in = t.add(ComponentType::Input, {160, 192});
+             copycheck::putPinOn(c, in, 0, t.pin(p, 0));
+             c.components[in].name = "a";
+             const std::uint32_t out = t.add(ComponentType::Output, {480, 192}, 2);
+             copycheck::putPinOn(c, out, 0, t.pin(p, 2));
+             c.components[out].name = "y";
+         }},
+    };
+    const auto is = [](ComponentType type, std::initializer_list<ComponentType> types) {
+        return std::find(types.begin(), types.end(), type) != types.end();
+    };
+    using Pick = std::function<bool(const Component&, const Component& firstInput)>;
+    struct Region {
+        const char* name;
+        Pick take;
+        bool wireVertices; // the wire vertices too
+    };
+    const Region regions[] = {
+        {"the first Input and the transistors",
+         [&](const Component& c, const Component& first) {
+             return &c == &first || is(c.type, {ComponentType::Nmos, ComponentType::Pmos});
+         },
+         false},
+        {"the Outputs and the rails",
+         [&](const Component& c, const Component&) {
+             return is(c.type, {ComponentType::Output, ComponentType::Gnd, ComponentType::Vcc,
+                                ComponentType::GndR, ComponentType::VccR});
+         },
+         false},
+        {"everything", [](const Component&, const Component&) { return true; }, true},
+    };
+    const testquiet::QuietOutput quiet;
+    for (const Circuit& circuit : circuits) {
+        for (const Region& region : regions) {
+            SCOPED_TRACE(std::string(circuit.name) + ", " + region.name);
+            doc->clear();
+            doc->addTraceLayer("metal", 0xff3060a0u);
+            circuit.draw(*this);
+            const std::string table = switchtable::truthTable(switchtable::fromDrawing(*doc));
+            ASSERT_FALSE(table.empty());
+            ctx().componentsSelectAll(true);
+            ctx().verticesSelectAll(true);
+            const std::uint32_t g = doc->groupFromSelection();
+            ASSERT_NE(g, InvalidIndex);
+            // The group's ports read at the top through markers of their own, wired to its pins.
+            for (std::size_t p = 0; p < definition(g).io.size(); ++p) {
+                const Component& port = contents(g).components.at(definition(g).io[p].component);
+                const core::Vec2 at = ctx().vertices.at(placement(g).connected.at(p)).pos;
+                const std::uint32_t marker = add(port.type, at + core::Vec2(-320, 64));
+                ctx().components[marker].name = port.name;
+                ctx().connectVertices(pin(marker, 0), placement(g).connected[p]);
+            }
+            ASSERT_EQ(switchtable::truthTable(switchtable::fromDrawing(*doc)), table) << "grouped whole";
+            const std::vector<std::uint32_t> pins = placement(g).connected;
+            const std::vector<editor::IoEntry> io = definition(g).io;
+            const auto allWires = [](const editor::Segment&) { return true; };
+            const std::vector<copycheck::WireRecord> outside = copycheck::wires(ctx(), allWires);
+
+            ASSERT_TRUE(doc->enterGroup(placement(g)));
+            const std::uint32_t k = ctx().index;
+            const Component* firstInput = nullptr;
+            for (const Component& c : ctx().components)
+                if (!firstInput && c.valid() && c.type == ComponentType::Input) firstInput = &c;
+            ASSERT_NE(firstInput, nullptr);
+            for (Component& c : ctx().components)
+                if (c.valid() && region.take(c, *firstInput)) ctx().selectComponent(c, true);
+            if (region.wireVertices) ctx().verticesSelectAll(true);
+            const std::string before = doc->documentText("");
+            log.lines.clear();
+            std::uint32_t n = InvalidIndex;
+            {
+                editor::HistoryScope scope(doc->history, std::make_unique<editor::RecordDelta>("group", 1));
+                n = doc->groupFromSelection();
+                // What the edit tool runs after an edit inside a group: the ports are the same.
+                EXPECT_EQ(doc->syncGroupPorts(k), 0u);
+            }
+            ASSERT_NE(n, InvalidIndex);
+            EXPECT_EQ(log.lines, std::vector<std::string>{});
+            std::uint32_t markers = 0;
+            for (const Component& c : ctx().components)
+                markers += c.valid() && is(c.type, {ComponentType::Input, ComponentType::Output});
+            EXPECT_EQ(markers, io.size()) << "every port marker stays on its level";
+            const std::string after = doc->documentText("");
+
+            ASSERT_TRUE(doc->leaveGroup());
+            EXPECT_EQ(placement(g).connected, pins);
+            ASSERT_EQ(definition(g).io.size(), io.size());
+            for (std::size_t p = 0; p < io.size(); ++p) {
+                EXPECT_EQ(definition(g).io[p].component, io[p].component) << "pin " << p;
+                EXPECT_EQ(definition(g).io[p].x1, io[p].x1) << "pin " << p;
+                EXPECT_EQ(definition(g).io[p].y1, io[p].y1) << "pin " << p;
+            }
+            EXPECT_EQ(copycheck::wires(ctx(), allWires), outside);
+            EXPECT_EQ(switchtable::truthTable(switchtable::fromDrawing(*doc)), table);
+            expectSavesAsItLoads();
+
+            ASSERT_TRUE(doc->enterGroup(placement(g)));
+            doc->history.undo();
+            EXPECT_EQ(doc->documentText(""), before) << "undone";
+            doc->history.redo();
+            EXPECT_EQ(doc->documentText(""), after) << "redone";
+        }
+    }
+}
+
+// A port marker selected alone inside a group is not grouped: the grouping names it and changes
+// nothing. At the top level, where no placement shows the level, the markers go into the group.
+TEST_F(GroupingTest, APortMarkerAloneInsideAGroupIsRefusedByName) {
+    const Group g = newGroup("cell", {640, 320});
+    const std::uint32_t named = add(*g.contents, ComponentType::Input, {0, 0});
+    g.contents->components[named].name = "a";
+    add(*g.contents, ComponentType::Output, {320, 0}, 2);
+    rebuildPins(ctx(), g.component);
+    ASSERT_TRUE(doc->enterGroup(ctx().components[g.component]));
+    struct Case {
+        std::uint32_t marker;
+        const char* event;
+    };
+    const Case cases[] = {
+        {named, "event: cannot group: Input \"a\" is a port of the group being edited and stays on its "
+                "level, and nothing else is selected"},
+        {1, "event: cannot group: Output #1 is a port of the group being edited and stays on its level, and "
+            "nothing else is selected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        ctx().componentsSelectAll(false);
+        selectComponent(c.marker);
+        const std::string before = doc->documentText("");
+        log.lines.clear();
+        EXPECT_EQ(doc->groupFromSelection(), InvalidIndex);
+        EXPECT_EQ(log.lines, std::vector<std::string>{c.event});
+        EXPECT_EQ(doc->documentText(""), before);
+    }
+
+    ASSERT_TRUE(doc->leaveGroup());
+    ctx().componentsSelectAll(false);
+    const std::uint32_t top = add(ComponentType::Input, {0, 0});
+    selectComponent(top);
+    const std::uint32_t n = doc->groupFromSelection();
+    ASSERT_NE(n, InvalidIndex);
+    EXPECT_EQ(definition(n).io.size(), 1u);
+    EXPECT_EQ(contents(n).components.at(definition(n).io[0].component).type, ComponentType::Input);
 }
 
 } // namespace
