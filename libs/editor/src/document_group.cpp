@@ -120,19 +120,30 @@ std::vector<BorderWire> pointsLeftOutside(const Workspace& workspace, const Cont
     return out;
 }
 
-// The selected components that are ports of the level, when some placement shows it: an Input,
-// Output or IO that the pin layout takes. Grouping leaves them on their level, so that the placements'
-// pins stay; each becomes a point the new group's pin is wired back to.
+// The selected components that are ports of the level: an Input, Output or IO that the pin layout
+// takes and a pin of a definition that a placement shows the level with names. Grouping leaves them on
+// their level, so that the placements keep their pins; each becomes a point the new group's pin is
+// wired back to. A marker no pin names yet (placed by an import that packs it into a group) goes in.
 std::vector<std::uint32_t> selectedPorts(const Workspace& workspace, const Context& k,
                                          const Selection& selection) {
     constexpr std::uint8_t mirrored = 4;
+    std::vector<bool> pinned(k.components.size(), false);
+    for (const auto& level : workspace.contexts) {
+        if (!level) continue;
+        for (const Component& p : level->components) {
+            if (p.invalid() || p.type != ComponentType::Group || p.context_index != k.index ||
+                p.group_index >= workspace.group_defs.size())
+                continue;
+            for (const IoEntry& e : workspace.group_defs[p.group_index].io)
+                if (e.component < pinned.size()) pinned[e.component] = true;
+        }
+    }
     std::vector<std::uint32_t> out;
-    if (workspace.countPlacements(k.index) == 0) return out;
     for (const std::uint32_t n : selection.components) {
         const Component& c = k.components[n];
         const bool marker =
             c.type == ComponentType::Input || c.type == ComponentType::Output || c.type == ComponentType::IO;
-        if (marker && (c.transfo & mirrored) == 0) out.push_back(n);
+        if (marker && (c.transfo & mirrored) == 0 && pinned[n]) out.push_back(n);
     }
     return out;
 }
@@ -150,9 +161,8 @@ std::string markerName(const Component& c) {
 
 // The selection without the listed components.
 Selection without(const Context& k, Selection selection, const std::vector<std::uint32_t>& left) {
-    std::erase_if(selection.components, [&](std::uint32_t n) {
-        return std::find(left.begin(), left.end(), n) != left.end();
-    });
+    std::erase_if(selection.components,
+                  [&](std::uint32_t n) { return std::find(left.begin(), left.end(), n) != left.end(); });
     std::vector<bool> inside = insideOf(k, selection);
     std::erase_if(selection.segments, [&](std::uint32_t w) {
         const Segment& s = k.segments[w];

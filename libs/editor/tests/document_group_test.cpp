@@ -321,7 +321,8 @@ TEST_F(GroupingTest, GroupingInsideAGroupKeepsItsPorts) {
         };
     };
     const Circuit circuits[] = {
-        {"the NAND example", netlist(core::readFile(std::string(QUORREL_REPO_ROOT) + "examples/nand.netlist"))},
+        {"the NAND example",
+         netlist(core::readFile(std::string(QUORREL_REPO_ROOT) + "examples/nand.netlist"))},
         {"a CMOS inverter", netlist(".circuit inv\n.inputs a\n.outputs y\npmos p a vcc y\nnmos n a gnd y\n")},
         {"two random CMOS gates", netlist(verilog_test::randomCmosGates(3, 2, 3, 3))},
         // The Input shares its point with both gates, the Output with both drains: no wire joins them.
@@ -440,7 +441,8 @@ TEST_F(GroupingTest, GroupingInsideAGroupKeepsItsPorts) {
 }
 
 // A port marker selected alone inside a group is not grouped: the grouping names it and changes
-// nothing. At the top level, where no placement shows the level, the markers go into the group.
+// nothing. A marker no pin names yet (an import places and packs it in one step) goes into the group,
+// as the markers do at the top level, where no placement shows the level.
 TEST_F(GroupingTest, APortMarkerAloneInsideAGroupIsRefusedByName) {
     const Group g = newGroup("cell", {640, 320});
     const std::uint32_t named = add(*g.contents, ComponentType::Input, {0, 0});
@@ -468,6 +470,15 @@ TEST_F(GroupingTest, APortMarkerAloneInsideAGroupIsRefusedByName) {
         EXPECT_EQ(log.lines, std::vector<std::string>{c.event});
         EXPECT_EQ(doc->documentText(""), before);
     }
+
+    ctx().componentsSelectAll(false);
+    const std::uint32_t placed = add(ComponentType::Input, {0, 160});
+    selectComponent(placed);
+    const std::uint32_t packed = doc->groupFromSelection();
+    ASSERT_NE(packed, InvalidIndex);
+    EXPECT_FALSE(ctx().components[placed].valid() && ctx().components[placed].type == ComponentType::Input);
+    EXPECT_EQ(definition(packed).io.size(), 1u);
+    EXPECT_TRUE(ctx().components[named].valid());
 
     ASSERT_TRUE(doc->leaveGroup());
     ctx().componentsSelectAll(false);
