@@ -5,11 +5,15 @@
 // places and partners, the truth table stays the drawing's, and the wires on a hidden or locked layer
 // stay as they were (checked by copy_check.h, which shares no code with the copy paths). Copies take no
 // such wire, so their joins and truth table are those of the drawing without them; grouping keeps
-// them outside, joined to the group's pins, or refuses a selection that one of them joins.
+// them outside, joined to the group's pins, or refuses a selection that one of them joins. A drawing
+// inside a group is also entered and a region of it grouped, port markers and all: the markers stay
+// ports on their level, so the placement keeps its pins and the wires outside, the truth table at the
+// top stays the drawing's, and undo and redo take the grouping as one step.
 //
 // The normal run takes 200 drawings from seed 1. QUORREL_COPY_JOIN_CASES=<count> takes any number and
 // QUORREL_COPY_JOIN_SEED=<seed> another first seed; a failure names its seed.
 #include "editor/document.h"
+#include "editor/record_delta.h"
 
 #include "copy_check.h"
 #include "netlist_drawing.h"
@@ -27,6 +31,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -221,13 +226,16 @@ protected:
         }
     }
 
-    // The most selected points (selected wire vertices or pins of selected components) that one wire
-    // copies leave ends on: 0, 1, or 2 when it joins two of them.
-    int selectedEndsOfAWireLeft() {
+    // The most selected points (selected wire vertices or pins of selected components, but for the
+    // components listed as staying) that one wire copies leave ends on: 0, 1, or 2 when it joins two of
+    // them.
+    int selectedEndsOfAWireLeft(const std::vector<std::uint32_t>& staying = {}) {
         std::vector<bool> inside(ctx().vertices.size(), false);
         for (const std::uint32_t v : copycheck::selectedWireVertices(ctx())) inside[v] = true;
-        for (const std::uint32_t k : copycheck::selectedComponents(ctx()))
+        for (const std::uint32_t k : copycheck::selectedComponents(ctx())) {
+            if (std::find(staying.begin(), staying.end(), k) != staying.end()) continue;
             for (const std::uint32_t v : ctx().components[k].connected) inside.at(v) = true;
+        }
         int most = 0;
         for (const editor::Segment& s : ctx().segments) {
             if (s.invalid() || copycheck::takenByCopies(ctx(), s)) continue;
@@ -236,6 +244,87 @@ protected:
         }
         return most;
     }
+
+    // The group placement of the top level, for a drawing made inside one; InvalidIndex otherwise.
+    std::uint32_t placementAtTheTop() {
+        for (const Component& c : ctx().components)
+            if (c.valid() && c.type == ComponentType::Group) return c._index;
+        return InvalidIndex;
+    }
+
+    enum class InnerGrouping { grouped, refused, nothing };
+
+    // Enters placement g, selects a random region of its contents, port markers included, and groups it
+    // as the edit tool does (the group's pins following its ports after): grouped, the placement keeps
+    // its pins and the wires around it, and the truth table at the top stays `table`; refused, nothing
+    // changes. Undo and redo each take one step.
+    InnerGrouping groupInside(std::uint32_t g, std::mt19937& rng, const std::string& table) {
+        const auto everyWire = [](const editor::Segment&) { return true; };
+        const std::vector<std::uint32_t> pins = ctx().components[g].connected;
+        const editor::GroupDef def = doc->group_defs.at(ctx().components[g].group_index);
+        const std::vector<copycheck::WireRecord> around = copycheck::wires(ctx(), everyWire);
+        EXPECT_TRUE(doc->enterGroup(ctx().components[g]));
+        const std::uint32_t k = ctx().index;
+        // The ports are what the definition's pins name.
+        std::vector<std::uint32_t> ports;
+        for (const editor::IoEntry& e : def.io) ports.push_back(e.component);
+        const std::size_t elements =
+            copycheck::allComponents(ctx()).size() + copycheck::allWireVertices(ctx()).size();
+        std::vector<bool> mask(elements);
+        for (std::size_t i = 0; i < elements; ++i) mask[i] = rng() % 2 == 0;
+        select(&mask, true);
+        portsInRegion_ = 0;
+        std::size_t others = copycheck::selectedWireVertices(ctx()).size();
+        for (const std::uint32_t c : copycheck::selectedComponents(ctx())) {
+            const bool port = std::find(ports.begin(), ports.end(), c) != ports.end();
+            portsInRegion_ += port ? 1 : 0;
+            others += port ? 0 : 1;
+        }
+        const int selectedEnds = selectedEndsOfAWireLeft(ports);
+        const std::string before = doc->documentText("");
+        log.lines.clear();
+        std::uint32_t n = InvalidIndex;
+        {
+            editor::HistoryScope scope(doc->history, std::make_unique<editor::RecordDelta>("group", 1));
+            n = doc->groupFromSelection();
+            EXPECT_EQ(doc->syncGroupPorts(k), 0u) << "the ports stay";
+        }
+        if (n == InvalidIndex) {
+            EXPECT_EQ(doc->documentText(""), before);
+            EXPECT_EQ(log.lines.size(), 1u);
+            if (others == 0 && portsInRegion_ > 0) {
+                EXPECT_NE(log.lines.at(0).find("is a port of the group being edited"), std::string::npos)
+                    << log.lines.at(0);
+                return InnerGrouping::refused;
+            }
+            if (selectedEnds == 2) {
+                EXPECT_NE(log.lines.at(0).find(", joins two points of the selection"), std::string::npos)
+                    << log.lines.at(0);
+                return InnerGrouping::refused;
+            }
+            EXPECT_EQ(others, 0u) << log.lines.at(0);
+            return InnerGrouping::nothing;
+        }
+        EXPECT_NE(selectedEnds, 2);
+        EXPECT_EQ(log.lines, std::vector<std::string>{});
+        for (const std::uint32_t p : ports) {
+            EXPECT_TRUE(ctx().components.at(p).valid()) << "port " << p << " stays on its level";
+        }
+        const std::string after = doc->documentText("");
+        EXPECT_TRUE(doc->leaveGroup());
+        EXPECT_EQ(ctx().components[g].connected, pins);
+        EXPECT_EQ(doc->group_defs.at(ctx().components[g].group_index).io.size(), def.io.size());
+        EXPECT_EQ(copycheck::wires(ctx(), everyWire), around);
+        EXPECT_EQ(copycheck::truthTable(*doc), table);
+        expectSavesAsItLoads();
+        doc->history.undo();
+        EXPECT_EQ(doc->documentText(""), before) << "undone";
+        doc->history.redo();
+        EXPECT_EQ(doc->documentText(""), after) << "redone";
+        return InnerGrouping::grouped;
+    }
+
+    std::size_t portsInRegion_ = 0; // of the last inner grouping
 };
 
 TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
@@ -245,6 +334,9 @@ TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
     std::uint32_t grouped = 0;
     std::uint32_t besideWiresLeft = 0; // groupings with such a wire at the border
     std::uint32_t refused = 0;
+    std::uint32_t innerGrouped = 0;
+    std::uint32_t innerPortsKept = 0; // of them with port markers selected
+    std::uint32_t innerRefused = 0;
     std::uint32_t sharedPoints = 0;
     std::uint32_t wiresLeft = 0;
     for (std::uint32_t seed = first; seed < first + cases; ++seed) {
@@ -344,11 +436,21 @@ TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
             EXPECT_EQ(log.lines, std::vector<std::string>{});
             expectSavesAsItLoads();
         }
+        open(text);
+        if (const std::uint32_t g = placementAtTheTop(); g != InvalidIndex) {
+            SCOPED_TRACE("grouped inside the group, the ports in the region");
+            const InnerGrouping outcome = groupInside(g, rng, table);
+            innerGrouped += outcome == InnerGrouping::grouped;
+            innerPortsKept += outcome == InnerGrouping::grouped && portsInRegion_ > 0;
+            innerRefused += outcome == InnerGrouping::refused;
+        }
         if (HasFailure()) break;
     }
     std::cerr << cases << " drawings, " << sharedPoints << " points holding two pins or more, " << wiresLeft
               << " wires on a hidden or locked layer, " << grouped << " groupings (" << besideWiresLeft
-              << " beside such a wire), " << refused << " refused for one\n";
+              << " beside such a wire), " << refused << " refused for one; inside a group " << innerGrouped
+              << " groupings (" << innerPortsKept << " with port markers in the region), " << innerRefused
+              << " refused\n";
 }
 
 } // namespace

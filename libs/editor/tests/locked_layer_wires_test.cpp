@@ -175,8 +175,8 @@ TEST_F(LockedLayerWires, GeometricEditsLeaveTheLayerAndItsJoins) {
         const char* name;
         std::function<void(LockedLayerWires&)> draw;
         void (Context::*edit)();
-        std::size_t metalAfter;  // with the layer editable
-        bool tableChanges;       // with the layer editable
+        std::size_t metalAfter;      // with the layer editable
+        bool tableChanges;           // with the layer editable
         std::size_t componentsAfter; // with the layer editable; 0: as before
         bool selectAll = true;       // else the drawing selects
     };
@@ -279,7 +279,8 @@ TEST_F(LockedLayerWires, GeometricEditsLeaveTheLayerAndItsJoins) {
                 const std::vector<WireRecord> metal = wiresOn(ctx(), kMetal);
                 const std::size_t components = ctx().countComponents();
                 {
-                    editor::HistoryScope scope(doc->history, std::make_unique<editor::RecordDelta>(c.name, 0));
+                    editor::HistoryScope scope(doc->history,
+                                               std::make_unique<editor::RecordDelta>(c.name, 0));
                     (ctx().*c.edit)();
                 }
                 const std::string after = doc->documentText("");

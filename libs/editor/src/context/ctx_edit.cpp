@@ -89,8 +89,8 @@ bool endsExist(const Context& ctx, const Segment& s) {
 // whatever order the candidates come in. Candidates may repeat. With `editableOnly`, wires on a hidden
 // or locked layer are passed over.
 template <typename Candidates>
-Context::SegmentDistance nearestAmong(Context& ctx, std::uint32_t v, float limit, const Candidates& candidates,
-                                      bool editableOnly) {
+Context::SegmentDistance nearestAmong(Context& ctx, std::uint32_t v, float limit,
+                                      const Candidates& candidates, bool editableOnly) {
     const core::Vec2 p = ctx.vertices[v].pos;
     float best = std::numeric_limits<float>::infinity();
     std::uint32_t bestIndex = InvalidIndex;
