@@ -7,7 +7,7 @@
 //   Vertices, wires  addVertex, removeVertex, addSegment, removeSegment, connectVertices, hasWireBetween
 //   Components       addComponent, moveComponent, removeComponent, invertSelectedPowerLines,
 //                    invertSelectedTransistors
-//   Editability      isEditable (through the workspace's trace layers)
+//   Editability      isEditable (through the workspace's trace layers), holdsUneditableWire
 //   Nets             floodNet, net, netName, setNetName, netTable, nets, namedNets, segmentNet, railFlags
 //   Selection        the selection flags, flood fills, layer moves, collectConnected
 //   Geometric edits  nearest and picked wires, splitting, merging, deleting, turning and scaling the
@@ -249,7 +249,9 @@ public:
     // drop with them. A pin vertex drop stays, with its components and the wires to keep; the result is
     // removeVertex's. Merging a vertex into itself changes nothing and returns false.
     bool mergeVertex(std::uint32_t keep, std::uint32_t drop);
-    // Merges every selected editable vertex into the first one (lowest index).
+    // Merges every selected editable vertex into the first one (lowest index). Here and in the edits
+    // below a vertex that a wire on a hidden or locked layer ends on (a pin too) is left out: such a wire
+    // keeps its ends.
     void mergeSelectedVertices();
     // Merges selected editable vertices at one position (to 1/1024 unit) into the lowest index.
     void mergeDuplicateVertices();
@@ -258,10 +260,12 @@ public:
     void mergeDuplicateSegments();
     // Merges selected editable components of one type, orientation and position (and, for groups, one
     // definition and contents) into the lowest index: the duplicate's wires move to the kept pins
-    // unless they would repeat a connection there, then the duplicate is removed.
+    // unless they would repeat a connection there, then the duplicate is removed. A duplicate that a wire
+    // on a hidden or locked layer ends on stays as it is.
     void mergeDuplicateComponents();
-    // Moves each selected editable wire vertex lying closer than 0.01 to a wire it does not end on onto
-    // that wire, which is split there; prints "log: join vertex <n> to segment <s>" for each.
+    // Moves each selected editable wire vertex lying closer than 0.01 to an editable wire it does not
+    // end on onto that wire, which is split there; prints "log: join vertex <n> to segment <s>" for
+    // each. Wires on hidden or locked layers are neither split nor joined to.
     void joinSelectedVerticesToSegments();
     // Removes the selected editable vertices with their wires, then the selected editable components.
     // A pin vertex that a wire on a hidden or locked layer ends on stays with its wires, as a pin

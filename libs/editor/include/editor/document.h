@@ -320,8 +320,10 @@ public:
     // crossing the selection's border becomes a pin (an IO component inside, named by the wire's
     // ordinal) wired back to the wire's outer end; so does each pin point that a selected component
     // shares with one left outside, after the wires, the point staying outside with that component and
-    // wired to the placement's pin. Returns the new placement, or InvalidIndex when
-    // nothing was grouped (refusals are logged as events). The current context stays current.
+    // wired to the placement's pin. Inside a placed group, the selected markers that its pins name stay
+    // on the level as its ports, joined to the new placement's pins in the same way (selected alone,
+    // grouping is refused naming one). Returns the new placement, or InvalidIndex when nothing was
+    // grouped (refusals are logged as events). The current context stays current.
     std::uint32_t groupFromSelection();
 
 private:

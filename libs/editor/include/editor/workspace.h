@@ -199,7 +199,9 @@ public:
     // usable placement.
     bool generateGroupIo(std::uint32_t c, core::Vec2& low, core::Vec2& high, std::vector<IoEntry>& io);
     // Lays the definition of placement c of context out anew from its contents and gives this
-    // placement fresh pin vertices (wires on the old ones go; a vertex another component uses stays).
+    // placement fresh pin vertices (wires on the old ones go; a vertex another component uses stays, and
+    // one that a wire on a hidden or locked layer ends on stays as a wire vertex with its wires, as in
+    // syncPlacementPins).
     // False for a component without a definition or with an empty contents slot.
     bool rebuildGroupIo(Context& context, std::uint32_t c);
     // Stores the pin list in definition d and brings every placement of it up to date: a pin whose
