@@ -115,7 +115,43 @@ std::uint32_t nextStamp(std::uint32_t& counter, Clear clear) {
     return counter;
 }
 
-// After a settle cut at the pass limit: the values of the last pass stay, and what it queued is
+// A settle's state between two passes is the node values, the transistors' conduction and the
+// queue of the next pass: nothing else decides what the passes do. Past its watched pass a settle
+// keeps a hash of the first two as the exclusive-or of the keys of every node and transistor that
+// changed an odd number of times since (so none need be read to start it), and adds the queue's at
+// the end of each pass. Keys from the splitmix64 finaliser: distinct and well spread.
+constexpr std::uint64_t spread(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15u;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return x ^ (x >> 31);
+}
+constexpr std::uint64_t nodeKey(std::uint32_t n) {
+    return spread(n);
+}
+constexpr std::uint64_t transistorKey(std::uint32_t t) {
+    return spread(std::uint64_t{t} | std::uint64_t{1} << 32);
+}
+std::uint64_t stateHash(std::uint64_t changes, const std::uint32_t* queue, std::size_t count) {
+    std::uint64_t h = count;
+    for (std::size_t i = 0; i < count; ++i) h = (h ^ queue[i]) * 0x100000001B3u;
+    return changes ^ spread(h);
+}
+
+// The queueing of a watched pass: as `queue` does, and every change's key toggled in `changes`.
+template <class Queue>
+struct WatchedQueue {
+    Queue queue;
+    std::uint64_t* changes;
+    void operator()(std::uint32_t n) const { queue(n); }
+    void changed(std::uint64_t key) const { *changes ^= key; }
+};
+template <class Enqueue>
+concept Watching = requires(const Enqueue& e) {
+    e.changed(std::uint64_t{});
+};
+
+// After a settle that was cut: the values of the last pass stay, and what it queued is
 // recomputed first by the next settle, or a node whose input changed in the last pass would keep a
 // stale value for good. Out of line, away from the passes' loop.
 [[gnu::cold, gnu::noinline]] void keepQueued(Simulation& sim, const std::uint32_t* queue, std::size_t count) {
@@ -347,22 +383,28 @@ public:
         // Most recomputations of a real chip change nothing.
         if (__builtin_expect(member.value == v, 1)) return;
         member.value = v;
+        if constexpr (Watching<Enqueue>) enqueue.changed(nodeKey(m));
         const std::uint32_t* const l = links + m * FieldCount;
         const std::uint32_t fall = l[Fall];
         const std::uint32_t rise = l[Rise];
-        for (std::uint32_t i = l[Gates]; i < fall; ++i) switchTransistor(lists[i], v);
+        for (std::uint32_t i = l[Gates]; i < fall; ++i) {
+            const bool switched = switchTransistor(lists[i], v);
+            if constexpr (Watching<Enqueue>) {
+                if (switched) enqueue.changed(transistorKey(lists[i]));
+            }
+        }
         const std::uint32_t from = v ? rise : fall;
         const std::uint32_t to = v ? l[FieldCount + Gates] : rise;
         for (std::uint32_t i = from; i < to; ++i) enqueue(lists[i]);
     }
 
     // A transistor whose gate took value v: when that changes its conduction, the change goes to
-    // its record, its channel entries and their counters.
-    void switchTransistor(std::uint32_t ti, bool v) const {
+    // its record, its channel entries and their counters. Returns whether it switched.
+    bool switchTransistor(std::uint32_t ti, bool v) const {
         const std::uint16_t state = states[ti];
         // Already in its new state only when listed under two gates, or when its `on` did not
         // follow its gate.
-        if (__builtin_expect((state & GateHigh) == unsigned{v}, 0)) return;
+        if (__builtin_expect((state & GateHigh) == unsigned{v}, 0)) return false;
         const bool on = v != ((state & PChannel) != 0);
         states[ti] = state ^ GateHigh;
         transistors[ti].on = on;
@@ -378,6 +420,7 @@ public:
                 channels[extraEndings[k].entry] ^= 1u;
             }
         }
+        return true;
     }
 
     Node* const nodes;
@@ -716,53 +759,94 @@ void Simulation::settle() {
         runPasses<false>(queue, following, count);
 }
 
+template <bool Sources, bool Watch>
+std::size_t Simulation::runPass(const Passes& passes, bool first, const std::uint32_t* queue,
+                                std::size_t count, std::uint32_t* following, std::uint64_t& changes) {
+    const Node* const nodes = passes.nodes;
+    const std::uint32_t* const links = passes.links;
+    const std::uint32_t stamp =
+        nextStamp(passStamp_, [&] { std::fill(queuedFor_.begin(), queuedFor_.end(), 0); });
+    std::size_t followingCount = 0;
+    const auto queueNext = [&](std::uint32_t n) {
+        // Nothing in the circuit changes a source: the lists' other entries cover what switched
+        // at one.
+        if constexpr (Sources) {
+            if (passes.sourceRank(n) != 0) return;
+        }
+        std::uint32_t& queuedFor = queuedFor_[n];
+        if (queuedFor == stamp) return;
+        queuedFor = stamp;
+        following[followingCount++] = n;
+    };
+    const auto enqueue = [&] {
+        if constexpr (Watch)
+            return WatchedQueue<decltype(queueNext)>{queueNext, &changes};
+        else
+            return queueNext;
+    }();
+    if (first && !drivenPins_.empty()) passes.template takeDrives<Sources>(enqueue);
+    for (std::size_t i = 0; i < count; ++i) {
+        // The records of the nodes a few places ahead are fetched while this one is worked on.
+        __builtin_prefetch(&nodes[queue[i + LookAhead]]);
+        __builtin_prefetch(links + queue[i + LookAhead] * FieldCount);
+        const std::uint32_t n = queue[i];
+        if (n <= SupplyNode) continue; // a rail's group is empty
+        if constexpr (Sources) {
+            // Only queued from outside: its drive may have changed.
+            if (const int rank = passes.sourceRank(n)) {
+                passes.recomputeSource(n, rank, enqueue);
+                continue;
+            }
+        }
+        // A group of its own, as recomputeGroup would find it: most recomputations are, and
+        // this short cut leaves the loop's values in registers.
+        if (links[n * FieldCount + SignalOn] == 0) {
+            passes.apply(n, knownRankValue(passes.rankOf(n)), enqueue);
+            continue;
+        }
+        passes.template recomputeGroup<Sources>(n, enqueue, [](std::uint32_t) {});
+    }
+    return followingCount;
+}
+
 template <bool Sources>
 void Simulation::runPasses(std::uint32_t* queue, std::uint32_t* following, std::size_t count) {
     const Passes passes(*this);
-    const Node* const nodes = passes.nodes;
-    const std::uint32_t* const links = passes.links;
+    std::uint64_t changes = 0;
+    const std::size_t watched = watchedPass();
     const std::size_t limit = passLimit();
-    for (std::size_t pass = 0; pass < limit && count > 0; ++pass) {
-        const std::uint32_t stamp =
-            nextStamp(passStamp_, [&] { std::fill(queuedFor_.begin(), queuedFor_.end(), 0); });
-        std::size_t followingCount = 0;
-        const auto enqueue = [&](std::uint32_t n) {
-            // Nothing in the circuit changes a source: the lists' other entries cover what switched
-            // at one.
-            if constexpr (Sources) {
-                if (passes.sourceRank(n) != 0) return;
-            }
-            std::uint32_t& queuedFor = queuedFor_[n];
-            if (queuedFor == stamp) return;
-            queuedFor = stamp;
-            following[followingCount++] = n;
-        };
-        if (pass == 0 && !drivenPins_.empty()) passes.template takeDrives<Sources>(enqueue);
-        for (std::size_t i = 0; i < count; ++i) {
-            // The records of the nodes a few places ahead are fetched while this one is worked on.
-            __builtin_prefetch(&nodes[queue[i + LookAhead]]);
-            __builtin_prefetch(links + queue[i + LookAhead] * FieldCount);
-            const std::uint32_t n = queue[i];
-            if (n <= SupplyNode) continue; // a rail's group is empty
-            if constexpr (Sources) {
-                // Only queued from outside: its drive may have changed.
-                if (const int rank = passes.sourceRank(n)) {
-                    passes.recomputeSource(n, rank, enqueue);
-                    continue;
-                }
-            }
-            // A group of its own, as recomputeGroup would find it: most recomputations are, and
-            // this short cut leaves the loop's values in registers.
-            if (links[n * FieldCount + SignalOn] == 0) {
-                passes.apply(n, knownRankValue(passes.rankOf(n)), enqueue);
-                continue;
-            }
-            passes.template recomputeGroup<Sources>(n, enqueue, [](std::uint32_t) {});
-        }
+    std::size_t pass = 0;
+    for (; pass < watched && count > 0; ++pass) {
+        count = runPass<Sources, false>(passes, pass == 0, queue, count, following, changes);
         std::swap(queue, following);
-        count = followingCount;
+    }
+    // Past the watched pass, Brent's cycle search: the state is compared with the one kept at the
+    // last power of two passes since, so that a cycle of any length is found within about twice its
+    // length (and the passes before it), for a hash and a comparison per pass.
+    bool repeated = false;
+    if (count > 0 && pass < limit) {
+        std::uint64_t kept = stateHash(changes, queue, count);
+        std::size_t power = 1;
+        std::size_t since = 0;
+        while (pass < limit) {
+            count = runPass<Sources, true>(passes, false, queue, count, following, changes);
+            std::swap(queue, following);
+            ++pass;
+            if (count == 0) break;
+            const std::uint64_t now = stateHash(changes, queue, count);
+            if (now == kept) {
+                repeated = true;
+                break;
+            }
+            if (++since == power) {
+                kept = now;
+                power *= 2;
+                since = 0;
+            }
+        }
     }
     quiet = count == 0;
+    oscillates = repeated;
     if (!quiet) keepQueued(*this, queue, count);
 }
 

@@ -36,14 +36,41 @@ public:
         next_.push_back(n);
     }
 
+    // Passes until quiet; from the watched pass on, Brent's cycle search over whole states (values,
+    // conduction and the queue), each compared in full, cuts a settle that comes back to a state it
+    // was in; the pass bound cuts any other.
     void settle() {
-        const std::size_t limit = std::max(Simulation::MinPassLimit, c_.nodes.size());
-        for (std::size_t pass = 0; pass < limit && !next_.empty(); ++pass) {
+        const std::size_t watched = std::max(Simulation::MinWatchedPass, c_.nodes.size());
+        const std::size_t limit = Simulation::PassesPerNode * watched;
+        std::size_t pass = 0;
+        const auto runPass = [&] {
             std::swap(current_, next_);
             next_.clear();
             std::fill(queued_.begin(), queued_.end(), 0);
             if (pass == 0) takeDrives();
             for (std::uint32_t n : current_) recompute(n);
+            ++pass;
+        };
+        while (pass < watched && !next_.empty()) runPass();
+        oscillates = false;
+        if (!next_.empty() && pass < limit) {
+            State kept = state();
+            std::size_t power = 1;
+            std::size_t since = 0;
+            while (pass < limit) {
+                runPass();
+                if (next_.empty()) break;
+                State now = state();
+                if (now == kept) {
+                    oscillates = true;
+                    break;
+                }
+                if (++since == power) {
+                    kept = std::move(now);
+                    power *= 2;
+                    since = 0;
+                }
+            }
         }
         // Nodes still queued after the last pass stay queued for the next settle.
         quiet = next_.empty();
@@ -55,8 +82,23 @@ public:
     }
 
     bool quiet = true;
+    bool oscillates = false;
+    const std::vector<std::uint32_t>& pending() const { return next_; }
 
 private:
+    struct State {
+        std::vector<bool> values, conduction;
+        std::vector<std::uint32_t> queue;
+        bool operator==(const State&) const = default;
+    };
+    State state() const {
+        State s;
+        for (const auto& node : c_.nodes) s.values.push_back(node.value);
+        for (const auto& t : c_.transistors) s.conduction.push_back(t.on);
+        s.queue = next_;
+        return s;
+    }
+
     void addToGroup(std::uint32_t n) {
         if (n == morl::mos::GroundNode) {
             level_ = GroupLevel::Ground;
@@ -260,6 +302,7 @@ public:
     bool settled() const override { return sim_.quiet; }
 
     ReferenceSimulation& simulation() { return sim_; }
+    const ReferenceSimulation& simulation() const { return sim_; }
 
 private:
     Circuit& c_;
@@ -275,6 +318,9 @@ struct Twins {
     // alike; else the first difference.
     std::string difference() const {
         if (proxy.settled() != referenceProxy.settled()) return "whether the last settle became quiet";
+        if (simulation.next != referenceProxy.simulation().pending()) return "the queue left";
+        if (simulation.oscillates != referenceProxy.simulation().oscillates)
+            return "whether the last settle was found to oscillate";
         for (std::size_t n = 0; n < fast.nodes.size(); ++n)
             if (fast.nodes[n].value != reference.nodes[n].value) return "value of node " + std::to_string(n);
         for (std::size_t t = 0; t < fast.transistors.size(); ++t)
@@ -581,14 +627,38 @@ TEST(SettleEquivalenceTest, ListsNamingMissingElementsAreRefused) {
 }
 
 // settle spelled out with the public steps, as a tool stepping through the passes does: the passes
-// over `current` and `next`, each node through recomputeNode.
+// over `current` and `next`, each node through recomputeNode, and from the watched pass on Brent's
+// search for a state seen before, over whole states.
 void settleByPublicSteps(Simulation& sim) {
-    for (std::size_t pass = 0; pass < sim.passLimit() && !sim.next.empty(); ++pass) {
+    const Circuit& c = *sim.circuit;
+    const auto state = [&] {
+        std::vector<std::uint32_t> s = sim.next;
+        for (const auto& node : c.nodes) s.push_back(node.value ? 3 : 2);
+        for (const auto& t : c.transistors) s.push_back(t.on ? 5 : 4);
+        return s;
+    };
+    std::size_t pass = 0;
+    const auto runPass = [&] {
         sim.current.swap(sim.next);
         sim.next.clear();
         for (std::uint32_t n : sim.current) sim.queued[n] = 0;
         if (pass == 0) sim.takeDrives(sim.current);
         for (std::uint32_t n : sim.current) sim.recomputeNode(n);
+        ++pass;
+    };
+    while (pass < sim.watchedPass() && !sim.next.empty()) runPass();
+    if (sim.next.empty()) return;
+    std::vector<std::uint32_t> kept = state();
+    for (std::size_t power = 1, since = 0; pass < sim.passLimit();) {
+        runPass();
+        if (sim.next.empty()) return;
+        std::vector<std::uint32_t> now = state();
+        if (now == kept) return;
+        if (++since == power) {
+            kept = std::move(now);
+            power *= 2;
+            since = 0;
+        }
     }
 }
 

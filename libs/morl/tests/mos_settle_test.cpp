@@ -279,7 +279,8 @@ TEST(SettleTest, ChainsOfAnyDepthSettleFully) {
             }
             Circuit c = s.finish();
             Simulation sim(c);
-            EXPECT_EQ(sim.passLimit(), std::max<std::size_t>(100, stages + 3));
+            EXPECT_EQ(sim.watchedPass(), std::max<std::size_t>(100, stages + 3));
+            EXPECT_EQ(sim.passLimit(), 100 * sim.watchedPass());
             const auto expectChain = [&](bool in) {
                 for (std::uint32_t k = 0; k <= stages; ++k)
                     ASSERT_EQ(c.nodes[chain[k]].value, (k % 2 == 0) == in) << "stage " << k;
@@ -301,9 +302,9 @@ TEST(SettleTest, ChainsOfAnyDepthSettleFully) {
     }
 }
 
-// A ring never becomes quiet: each settle runs the whole pass limit, says so, and leaves queued
-// exactly what its last pass queued.
-TEST(SettleTest, RingOfThreeInvertersIsCutAtThePassLimit) {
+// A ring never becomes quiet: each settle comes back to a state it was in soon after its watched
+// pass, is cut there and says it oscillates, and leaves queued exactly what its last pass queued.
+TEST(SettleTest, RingOfThreeInvertersIsCutAsOscillating) {
     CircuitSketch s;
     const auto a = s.node(true);
     const auto b = s.inverter(a);
@@ -311,11 +312,12 @@ TEST(SettleTest, RingOfThreeInvertersIsCutAtThePassLimit) {
     s.nmos(c3, a, morl_test::GroundNode);
     Circuit c = s.finish();
     Simulation sim(c);
-    EXPECT_EQ(sim.passLimit(), 100u);
+    EXPECT_EQ(sim.watchedPass(), 100u);
     for (std::uint32_t round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
         sim.stabilize();
         EXPECT_FALSE(sim.quiet);
+        EXPECT_TRUE(sim.oscillates);
         EXPECT_EQ(sim.cutSettles, round);
         ASSERT_FALSE(sim.next.empty());
         for (std::uint32_t n = 0; n < c.nodes.size(); ++n)
@@ -336,8 +338,40 @@ TEST(SettleTest, RingOfThreeInvertersIsCutAtThePassLimit) {
     sim.queueNode(a);
     sim.settle();
     EXPECT_TRUE(sim.quiet);
+    EXPECT_FALSE(sim.oscillates);
     EXPECT_EQ(sim.cutSettles, 0u);
     EXPECT_TRUE(sim.next.empty());
+}
+
+// Rings whose common period is far beyond the pass bound: the settle runs the whole bound, is cut
+// there, and is not called an oscillation; stopped, the circuit settles again.
+TEST(SettleTest, RingsWithoutARepeatWithinTheBoundAreCutThere) {
+    CircuitSketch s;
+    const auto enable = s.input();
+    for (const std::uint32_t length : {3u, 5u, 7u, 11u, 13u}) {
+        std::vector<std::uint32_t> ring;
+        for (std::uint32_t k = 0; k < length; ++k) ring.push_back(s.node(true));
+        for (std::uint32_t k = 1; k < length; ++k) s.nmos(ring[k - 1], ring[k], morl_test::GroundNode);
+        const auto middle = s.node();
+        s.nmos(enable, ring[0], middle);
+        s.nmos(ring[length - 1], middle, morl_test::GroundNode);
+    }
+    Circuit c = s.finish();
+    Simulation sim(c);
+    drive(c, enable, false);
+    sim.stabilize();
+    ASSERT_TRUE(sim.quiet);
+    drive(c, enable, true);
+    sim.queueNode(enable);
+    sim.settle();
+    EXPECT_FALSE(sim.quiet);
+    EXPECT_FALSE(sim.oscillates);
+    EXPECT_EQ(sim.cutSettles, 1u);
+    EXPECT_FALSE(sim.next.empty());
+    drive(c, enable, false);
+    sim.queueNode(enable);
+    sim.settle();
+    EXPECT_TRUE(sim.quiet);
 }
 
 // After a settle ends at the pass limit, an input that is itself a node of the oscillating ring

@@ -181,8 +181,12 @@ enum class GroupLevel : std::int32_t {
 // listed or queued.
 class Simulation {
 public:
-    // The fewest passes one `settle` may run before it is cut; see passLimit.
-    static constexpr std::size_t MinPassLimit = 100;
+    // A settle that has run as many passes as the circuit has nodes, at least MinWatchedPass, is
+    // crossing nodes again or oscillating: from there on it looks for a state it has been in before.
+    static constexpr std::size_t MinWatchedPass = 100;
+    // Its bound, in passes per node (counted as above): a change that crossed every node this often
+    // and still moves is taken for an oscillation too long to be recognised.
+    static constexpr std::size_t PassesPerNode = 100;
 
     // Copies the circuit's wiring and conduction; std::out_of_range when a list names a node or
     // transistor that does not exist.
@@ -191,15 +195,22 @@ public:
     // Queues a node for the next settle unless it is queued already; std::out_of_range for a node
     // number outside the circuit.
     void queueNode(std::uint32_t node);
-    // Passes one `settle` runs at most: the node count, never below MinPassLimit. A change travels
-    // at least one node further per pass, so a circuit without a feedback loop is quiet well within
-    // it; only an oscillating one is cut.
-    std::size_t passLimit() const { return queued.size() > MinPassLimit ? queued.size() : MinPassLimit; }
+    // The pass from which a settle watches for a state it has been in: the node count, at least
+    // MinWatchedPass. A change travels at least one node further per pass, so most circuits are
+    // quiet well within it.
+    std::size_t watchedPass() const {
+        return queued.size() > MinWatchedPass ? queued.size() : MinWatchedPass;
+    }
+    // Passes one `settle` runs at most: PassesPerNode times watchedPass.
+    std::size_t passLimit() const { return PassesPerNode * watchedPass(); }
 
-    // Recomputes queued nodes pass by pass until nothing changes or passLimit passes have run.
-    // A settle that is cut keeps the values of the last pass, sets `quiet` false and counts itself
-    // in `cutSettles`; the nodes still queued stay in `next`, so the next settle recomputes them
-    // first. Allocates nothing once the vectors have grown (a re-wired circuit aside).
+    // Recomputes queued nodes pass by pass until nothing changes. A settle is cut only when the
+    // circuit comes back to a state it was in during this settle (node values, conduction and the
+    // queue of the next pass: it oscillates, and `oscillates` is set), or when passLimit passes have
+    // run without either (`oscillates` false). A cut settle keeps the values of the last pass, sets
+    // `quiet` false and counts itself in `cutSettles`; the nodes still queued stay in `next`, so the
+    // next settle recomputes them first. Allocates nothing once the vectors have grown (a re-wired
+    // circuit aside).
     // std::logic_error when the circuit's node count changed; std::out_of_range, with nothing
     // changed, when `next` (filled by hand) names a node outside the circuit or holds more entries
     // than it has nodes. Leaves `group`, `inGroup` and `level` as they were: it walks with scratch
@@ -233,9 +244,12 @@ public:
     std::vector<std::uint32_t> group;
     std::vector<std::uint8_t> inGroup; // per node: 1 for members of `group`
     GroupLevel level = GroupLevel::Nothing;
-    // The last settle became quiet; false when it was cut at the pass limit (the circuit oscillates).
+    // The last settle became quiet; false when it was cut (see settle).
     bool quiet = true;
-    // Settles cut at the pass limit; whoever reports them sets it back to 0.
+    // The last settle was cut because the circuit came back to a state it had been in: it
+    // oscillates. False for a settle that became quiet or ran passLimit passes.
+    bool oscillates = false;
+    // Settles cut; whoever reports them sets it back to 0.
     std::uint32_t cutSettles = 0;
 
 private:
@@ -293,6 +307,11 @@ private:
     // The pass loop; with Sources false no node can be a source and the checks are left out.
     template <bool Sources>
     void runPasses(std::uint32_t* queue, std::uint32_t* following, std::size_t count);
+    // One pass over `queue`, queueing into `following`; returns how many it queued. With Watch,
+    // every change of a node value or of a transistor's conduction toggles its key in `changes`.
+    template <bool Sources, bool Watch>
+    std::size_t runPass(const Passes& passes, bool first, const std::uint32_t* queue, std::size_t count,
+                        std::uint32_t* following, std::uint64_t& changes);
     // computeGroup's and addToGroup's collection into `group`.
     void collect(std::uint32_t node);
     // rewire's rise list of `node`, copied into lists_ from `from` on, gains after each source pin
