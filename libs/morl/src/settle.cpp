@@ -179,7 +179,7 @@ public:
     // The rank a member gives its group: its conducting rails, else its pulls, else its value.
     // Looked up rather than tested in turn: which of these hold varies from node to node without a
     // pattern, so a chain of branches would mostly be guessed wrong.
-    int rankOf(std::uint32_t n) const {
+    [[gnu::always_inline]] int rankOf(std::uint32_t n) const {
         const std::uint32_t* const l = links + n * FieldCount;
         return MemberRank[ownBits(nodes[n]) | unsigned{l[GroundOn] != 0} << 4 |
                           unsigned{l[SupplyOn] != 0} << 5];
@@ -378,7 +378,7 @@ public:
     // Gives a member of a recomputed group the group's value: switches the transistors it gates and
     // queues its dependents through `enqueue` when that changes it.
     template <class Enqueue>
-    void apply(std::uint32_t m, bool v, Enqueue enqueue) const {
+    [[gnu::always_inline]] void apply(std::uint32_t m, bool v, Enqueue enqueue) const {
         Node& member = nodes[m];
         // Most recomputations of a real chip change nothing.
         if (__builtin_expect(member.value == v, 1)) return;
@@ -400,7 +400,7 @@ public:
 
     // A transistor whose gate took value v: when that changes its conduction, the change goes to
     // its record, its channel entries and their counters. Returns whether it switched.
-    bool switchTransistor(std::uint32_t ti, bool v) const {
+    [[gnu::always_inline]] bool switchTransistor(std::uint32_t ti, bool v) const {
         const std::uint16_t state = states[ti];
         // Already in its new state only when listed under two gates, or when its `on` did not
         // follow its gate.
@@ -760,8 +760,12 @@ void Simulation::settle() {
 }
 
 template <bool Sources, bool Watch>
-std::size_t Simulation::runPass(const Passes& passes, bool first, const std::uint32_t* queue,
-                                std::size_t count, std::uint32_t* following, std::uint64_t& changes) {
+[[gnu::always_inline]] inline std::size_t Simulation::runPass(bool first, const std::uint32_t* queue,
+                                                              std::size_t count, std::uint32_t* following,
+                                                              std::uint64_t& changes) {
+    // A view of its own, so that the compiler keeps its pointers in registers across the byte stores
+    // of values and conduction.
+    const Passes passes(*this);
     const Node* const nodes = passes.nodes;
     const std::uint32_t* const links = passes.links;
     const std::uint32_t stamp =
@@ -811,13 +815,12 @@ std::size_t Simulation::runPass(const Passes& passes, bool first, const std::uin
 
 template <bool Sources>
 void Simulation::runPasses(std::uint32_t* queue, std::uint32_t* following, std::size_t count) {
-    const Passes passes(*this);
     std::uint64_t changes = 0;
     const std::size_t watched = watchedPass();
     const std::size_t limit = passLimit();
     std::size_t pass = 0;
     for (; pass < watched && count > 0; ++pass) {
-        count = runPass<Sources, false>(passes, pass == 0, queue, count, following, changes);
+        count = runPass<Sources, false>(pass == 0, queue, count, following, changes);
         std::swap(queue, following);
     }
     // Past the watched pass, Brent's cycle search: the state is compared with the one kept at the
@@ -829,7 +832,7 @@ void Simulation::runPasses(std::uint32_t* queue, std::uint32_t* following, std::
         std::size_t power = 1;
         std::size_t since = 0;
         while (pass < limit) {
-            count = runPass<Sources, true>(passes, false, queue, count, following, changes);
+            count = runPass<Sources, true>(false, queue, count, following, changes);
             std::swap(queue, following);
             ++pass;
             if (count == 0) break;

@@ -310,8 +310,8 @@ private:
     // One pass over `queue`, queueing into `following`; returns how many it queued. With Watch,
     // every change of a node value or of a transistor's conduction toggles its key in `changes`.
     template <bool Sources, bool Watch>
-    std::size_t runPass(const Passes& passes, bool first, const std::uint32_t* queue, std::size_t count,
-                        std::uint32_t* following, std::uint64_t& changes);
+    std::size_t runPass(bool first, const std::uint32_t* queue, std::size_t count, std::uint32_t* following,
+                        std::uint64_t& changes);
     // computeGroup's and addToGroup's collection into `group`.
     void collect(std::uint32_t node);
     // rewire's rise list of `node`, copied into lists_ from `from` on, gains after each source pin
