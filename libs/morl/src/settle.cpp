@@ -489,26 +489,7 @@ void Simulation::rewire() {
         return other > SupplyNode && (other >= nodeCount || other == n) ? InvalidIndex : other;
     };
 
-    // An input with a channel to a rail is a pin the circuit drives itself; one without signal
-    // entries is alone in its group anyway, so only the others are source pins.
-    pinKinds_.assign(nodeCount, 0);
-    hasSourcePins_ = false;
-    pins_.clear();
-    drivenPins_.clear();
-    for (const std::uint32_t n : c.inputs) {
-        if (n <= SupplyNode || n >= nodeCount || pinKinds_[n] != 0) continue;
-        bool toRail = false;
-        bool toSignal = false;
-        for (std::uint32_t ti : c.nodes[n].channels) {
-            const std::uint32_t other = otherEnd(c.transistors[checkTransistor(ti)], n);
-            toRail = toRail || other <= SupplyNode;
-            toSignal = toSignal || (other > SupplyNode && other != InvalidIndex);
-        }
-        pinKinds_[n] = !toRail && toSignal ? SourcePin : MemberPin;
-        hasSourcePins_ = hasSourcePins_ || pinKinds_[n] == SourcePin;
-        pins_.push_back(n);
-    }
-    drivenPins_.reserve(pins_.size());
+    classifyPins();
 
     // Reused, so that copying again after a cold reset allocates nothing.
     links_.clear();
@@ -604,6 +585,92 @@ void Simulation::rewire() {
     changeStamp_ = c.changeStamp();
     transistorCount_ = transistorCount;
     inputCount_ = c.inputs.size();
+}
+
+void Simulation::classifyPins() {
+    const Circuit& c = *circuit;
+    const std::size_t nodeCount = c.nodes.size();
+    const std::size_t transistorCount = c.transistors.size();
+    pinKinds_.assign(nodeCount, 0);
+    hasSourcePins_ = false;
+    pins_.clear();
+    drivenPins_.clear();
+    for (const std::uint32_t n : c.inputs) {
+        if (n <= SupplyNode || n >= nodeCount || pinKinds_[n] != 0) continue;
+        pinKinds_[n] = MemberPin;
+        pins_.push_back(n);
+    }
+    drivenPins_.reserve(pins_.size());
+    if (pins_.empty()) return;
+
+    const auto transistor = [&](std::uint32_t t) -> const Transistor& {
+        if (t >= transistorCount)
+            throw std::out_of_range("transistor " + std::to_string(t) +
+                                    " is listed but not in the circuit (" + std::to_string(transistorCount) +
+                                    " transistors)");
+        return c.transistors[t];
+    };
+    // The end the walk takes from node n, or InvalidIndex when it can never join anything.
+    const auto otherEnd = [&](const Transistor& t, std::uint32_t n) {
+        const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
+        return other > SupplyNode && (other >= nodeCount || other == n) ? InvalidIndex : other;
+    };
+    // A switch may conduct when a signal node gates it (the passes switch it) or when it conducts
+    // now; any other never changes, and one that is off joins nothing, ever.
+    std::vector<std::uint8_t> mayConduct(transistorCount, 0);
+    for (std::size_t t = 0; t < transistorCount; ++t) mayConduct[t] = c.transistors[t].on;
+    for (std::size_t n = SupplyNode + 1; n < nodeCount; ++n)
+        for (const std::uint32_t ti : c.nodes[n].gates) {
+            transistor(ti);
+            mayConduct[ti] = 1;
+        }
+    // The nets of the nodes that are not inputs, joined through switches that may conduct (union
+    // and find with path halving); a net with such a switch to a rail is marked at its root.
+    std::vector<std::uint32_t> net(nodeCount);
+    for (std::size_t n = 0; n < nodeCount; ++n) net[n] = static_cast<std::uint32_t>(n);
+    const auto root = [&](std::uint32_t n) {
+        while (net[n] != n) n = net[n] = net[net[n]];
+        return n;
+    };
+    constexpr std::uint8_t ToRail = 4; // beside the pin kinds: a node that is no input has a rail switch
+    const auto isPin = [&](std::uint32_t n) { return (pinKinds_[n] & (SourcePin | MemberPin)) != 0; };
+    for (std::uint32_t n = SupplyNode + 1; n < nodeCount; ++n) {
+        if (isPin(n)) continue;
+        for (const std::uint32_t ti : c.nodes[n].channels) {
+            const Transistor& t = transistor(ti);
+            const std::uint32_t other = otherEnd(t, n);
+            if (!mayConduct[ti] || other == InvalidIndex || (other > SupplyNode && isPin(other))) continue;
+            if (other <= SupplyNode) {
+                pinKinds_[n] = ToRail;
+                continue;
+            }
+            const std::uint32_t a = root(n), b = root(other);
+            if (a != b) net[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    for (std::uint32_t n = SupplyNode + 1; n < nodeCount; ++n) {
+        if (pinKinds_[n] != ToRail) continue;
+        pinKinds_[root(n)] |= ToRail;
+    }
+    const auto railward = [&](std::uint32_t n) {
+        return n <= SupplyNode || (!isPin(n) && (pinKinds_[root(n)] & ToRail) != 0);
+    };
+    // A pin with signal entries whose net no rail reaches is a source while driven.
+    for (const std::uint32_t n : pins_) {
+        bool toRail = false;
+        bool toSignal = false;
+        for (const std::uint32_t ti : c.nodes[n].channels) {
+            const Transistor& t = transistor(ti);
+            const std::uint32_t other = otherEnd(t, n);
+            if (other == InvalidIndex) continue;
+            toSignal = toSignal || other > SupplyNode;
+            toRail = toRail || (mayConduct[ti] && railward(other));
+        }
+        pinKinds_[n] = !toRail && toSignal ? SourcePin : MemberPin;
+        hasSourcePins_ = hasSourcePins_ || pinKinds_[n] == SourcePin;
+    }
+    for (std::uint32_t n = SupplyNode + 1; n < nodeCount; ++n)
+        if (pinKinds_[n] == ToRail) pinKinds_[n] = 0;
 }
 
 void Simulation::addSwitchedEnds(const Node& node, std::size_t from) {

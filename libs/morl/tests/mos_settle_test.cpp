@@ -523,20 +523,41 @@ TEST(SettleTest, GroupValueOfEveryLevel) {
     }
 }
 
-// A driven input with a channel to another signal node and none to a rail.
+// A driven input with a channel to another signal node, whose net no rail reaches through switches
+// that may conduct (gated by a signal node, or on now) over nodes that are not inputs.
 bool isSource(const Circuit& c, std::uint32_t n) {
     const auto& node = c.nodes[n];
-    if (!node.driven || (!node.pullup && !node.pulldown) ||
-        std::find(c.inputs.begin(), c.inputs.end(), n) == c.inputs.end())
-        return false;
+    const auto isInput = [&](std::uint32_t m) {
+        return std::find(c.inputs.begin(), c.inputs.end(), m) != c.inputs.end();
+    };
+    if (!node.driven || (!node.pullup && !node.pulldown) || !isInput(n)) return false;
     bool toSignal = false;
     for (std::uint32_t ti : node.channels) {
         const auto& t = c.transistors[ti];
         const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
-        if (other <= 1) return false;
-        toSignal = toSignal || (other < c.nodes.size() && other != n);
+        toSignal = toSignal || (other > 1 && other < c.nodes.size() && other != n);
     }
-    return toSignal;
+    if (!toSignal) return false;
+    std::vector<bool> gated(c.transistors.size(), false);
+    for (std::size_t m = 2; m < c.nodes.size(); ++m)
+        for (std::uint32_t ti : c.nodes[m].gates) gated[ti] = true;
+    std::vector<bool> seen(c.nodes.size(), false);
+    std::vector<std::uint32_t> todo{n};
+    seen[n] = true;
+    while (!todo.empty()) {
+        const std::uint32_t m = todo.back();
+        todo.pop_back();
+        for (std::uint32_t ti : c.nodes[m].channels) {
+            const auto& t = c.transistors[ti];
+            const std::uint32_t other = t.c1 == m ? t.c2 : t.c1;
+            if (!gated[ti] && !t.on) continue;
+            if (other <= 1) return false;
+            if (other >= c.nodes.size() || seen[other] || isInput(other)) continue;
+            seen[other] = true;
+            todo.push_back(other);
+        }
+    }
+    return true;
 }
 
 // The reference: the recursive walk that the explicit stack replaces. A source is not entered,

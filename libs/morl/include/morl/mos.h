@@ -161,17 +161,19 @@ enum class GroupLevel : std::int32_t {
 // `driven` flag is set (Node::drive; the proxy's writes of inputs and the truth table drive through
 // it; a write elsewhere only holds a node with the strength of a pull, Node::hold), and
 // then ranks DrivenLow or DrivenHigh by its pulls (pulled down, or both pulls, is low). When no
-// transistor joins it to a rail, the circuit cannot drive its pin, so it is a source: it keeps its
-// driven value, does not join any group, and a group that reaches it through a conducting transistor
-// stops there and takes its rank. Nothing in the circuit changes a source, so no pass queues one: a
-// transistor at a source that switches gets the node on its other side recomputed instead (also
-// where the source is its c1 and the rising dependents name only c1), and a source that is
-// recomputed (queued from outside, its drive changed) recomputes in the same pass the groups it
-// conducts to. A hop through a source so costs one pass, as a hop through a rail does. An input with
-// a channel to a rail is a pin the circuit drives itself (a bus, an open-drain line): it joins its
+// chain of switches joins it to a rail, the circuit cannot drive its pin, so it is a source: it keeps
+// its driven value, does not join any group, and a group that reaches it through a conducting
+// transistor stops there and takes its rank. Nothing in the circuit changes a source, so no pass
+// queues one: a transistor at a source that switches gets the node on its other side recomputed
+// instead (also where the source is its c1 and the rising dependents name only c1), and a source
+// that is recomputed (queued from outside, its drive changed) recomputes in the same pass the groups
+// it conducts to. A hop through a source so costs one pass, as a hop through a rail does. An input
+// whose net a rail reaches through switches, channel to channel through nodes that are not inputs
+// (a bus, an open-drain line, a pull-down stack), is a pin the circuit drives itself: it joins its
 // group with its driven rank, above the pulls, so that only the circuit's own conducting rail beats
-// it. An input that is not driven (never driven, or released) is an ordinary node with its own pulls.
-// Which inputs may be sources is taken with the wiring copy, so `inputs` edited by hand needs
+// it. A switch that can never conduct (one that no signal node gates and that is off) joins
+// nothing. An input that is not driven (never driven, or released) is an ordinary node with its own
+// pulls. Which inputs may be sources is taken with the wiring copy, so `inputs` edited by hand needs
 // rewire() as the lists do.
 //
 // Before the first group walk of a settle, every driven input in the queue takes its value and
@@ -317,6 +319,8 @@ private:
     // rewire's rise list of `node`, copied into lists_ from `from` on, gains after each source pin
     // the other ends of the switches that the node closes at it.
     void addSwitchedEnds(const Node& node, std::size_t from);
+    // rewire's pinKinds_ and pins_, from the circuit's inputs, channel and gate lists.
+    void classifyPins();
 
     std::vector<NodeLinks> links_; // one per node, and one more
     // Every node's channel entries to signal nodes, node after node, in `channels` order: the
@@ -328,8 +332,9 @@ private:
     std::vector<std::uint32_t> risers_;     // rewire's scratch
     std::vector<std::uint32_t> pins_;       // every input that is a signal node, once, in input order
     std::vector<std::uint32_t> drivenPins_; // what the gather of drives leaves for takeDrives
-    // Per node: SourcePin for an input with signal channels and none to a rail, a source while
-    // driven; MemberPin for any other input, a member of its group; 0 for every other node. Apart
+    // Per node: SourcePin for an input with signal channels whose net no rail reaches (see Driven
+    // inputs above), a source while driven; MemberPin for any other input, a member of its group; 0
+    // for every other node. Apart
     // from the records, so that the check of every queued node reads a byte the cache holds.
     static constexpr std::uint8_t SourcePin = 1;
     static constexpr std::uint8_t MemberPin = 2;
