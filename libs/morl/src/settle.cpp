@@ -615,6 +615,16 @@ void Simulation::classifyPins() {
         const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
         return other > SupplyNode && (other >= nodeCount || other == n) ? InvalidIndex : other;
     };
+    // A pin without signal entries is alone in its group anyway, a member; only where some pin has
+    // one do the nets around need finding.
+    const auto hasSignalEntry = [&](std::uint32_t n) {
+        for (const std::uint32_t ti : c.nodes[n].channels)
+            if (const std::uint32_t other = otherEnd(transistor(ti), n);
+                other > SupplyNode && other != InvalidIndex)
+                return true;
+        return false;
+    };
+    if (std::none_of(pins_.begin(), pins_.end(), hasSignalEntry)) return;
     // A switch may conduct when a signal node gates it (the passes switch it) or when it conducts
     // now; any other never changes, and one that is off joins nothing, ever.
     std::vector<std::uint8_t> mayConduct(transistorCount, 0);
