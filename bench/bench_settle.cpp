@@ -224,7 +224,7 @@ void BM_AdderRandomOperands(benchmark::State& state) {
                         adderAdds});
 }
 
-// Every settle of an oscillating ring runs to its watched pass (100 for its five nodes) and on until
+// Every settle of an oscillating ring runs to its watched pass (64 for its five nodes) and on until
 // it repeats a state.
 void BM_RingOscillator(benchmark::State& state) {
     runScenario(state, {ringOscillator(), nullptr, queueAll});

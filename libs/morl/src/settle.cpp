@@ -118,8 +118,9 @@ std::uint32_t nextStamp(std::uint32_t& counter, Clear clear) {
 // A settle's state between two passes is the node values, the transistors' conduction and the
 // queue of the next pass: nothing else decides what the passes do. Past its watched pass a settle
 // keeps a hash of the first two as the exclusive-or of the keys of every node and transistor that
-// changed an odd number of times since (so none need be read to start it), and adds the queue's at
-// the end of each pass. Keys from the splitmix64 finaliser: distinct and well spread.
+// changed an odd number of times since (so none need be read to start it); the queue's length and
+// its hash in order complete it, the hash taken only where the rest already matches. Keys from the
+// splitmix64 finaliser: distinct and well spread.
 constexpr std::uint64_t spread(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15u;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
@@ -132,11 +133,17 @@ constexpr std::uint64_t nodeKey(std::uint32_t n) {
 constexpr std::uint64_t transistorKey(std::uint32_t t) {
     return spread(std::uint64_t{t} | std::uint64_t{1} << 32);
 }
-std::uint64_t stateHash(std::uint64_t changes, const std::uint32_t* queue, std::size_t count) {
+std::uint64_t queueHash(const std::uint32_t* queue, std::size_t count) {
     std::uint64_t h = count;
     for (std::size_t i = 0; i < count; ++i) h = (h ^ queue[i]) * 0x100000001B3u;
-    return changes ^ spread(h);
+    return spread(h);
 }
+
+struct SettleState {
+    std::uint64_t changes;
+    std::size_t count;
+    std::uint64_t queue;
+};
 
 // The queueing of a watched pass: as `queue` does, and every change's key toggled in `changes`.
 template <class Queue>
@@ -902,10 +909,10 @@ void Simulation::runPasses(std::uint32_t* queue, std::uint32_t* following, std::
     }
     // Past the watched pass, Brent's cycle search: the state is compared with the one kept at the
     // last power of two passes since, so that a cycle of any length is found within about twice its
-    // length (and the passes before it), for a hash and a comparison per pass.
+    // length (and the passes before it), for a comparison per pass.
     bool repeated = false;
     if (count > 0 && pass < limit) {
-        std::uint64_t kept = stateHash(changes, queue, count);
+        SettleState kept{changes, count, queueHash(queue, count)};
         std::size_t power = 1;
         std::size_t since = 0;
         while (pass < limit) {
@@ -913,13 +920,12 @@ void Simulation::runPasses(std::uint32_t* queue, std::uint32_t* following, std::
             std::swap(queue, following);
             ++pass;
             if (count == 0) break;
-            const std::uint64_t now = stateHash(changes, queue, count);
-            if (now == kept) {
+            if (changes == kept.changes && count == kept.count && queueHash(queue, count) == kept.queue) {
                 repeated = true;
                 break;
             }
             if (++since == power) {
-                kept = now;
+                kept = {changes, count, queueHash(queue, count)};
                 power *= 2;
                 since = 0;
             }

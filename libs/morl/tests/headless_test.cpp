@@ -266,7 +266,7 @@ TEST(HeadlessTest, AStepCutAtThePassBoundSaysSo) {
     ASSERT_TRUE(run.succeeded) << run.error;
     EXPECT_EQ(run.mismatches, 0u);
     EXPECT_EQ(run.messages,
-              std::vector<std::string>{"step 2 did not settle within 10000 passes; its outputs are "
+              std::vector<std::string>{"step 2 did not settle within 6400 passes; its outputs are "
                                        "those of the last pass"});
 }
 

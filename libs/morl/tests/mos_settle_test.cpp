@@ -279,7 +279,7 @@ TEST(SettleTest, ChainsOfAnyDepthSettleFully) {
             }
             Circuit c = s.finish();
             Simulation sim(c);
-            EXPECT_EQ(sim.watchedPass(), std::max<std::size_t>(100, stages + 3));
+            EXPECT_EQ(sim.watchedPass(), std::max<std::size_t>(Simulation::MinWatchedPass, stages + 3));
             EXPECT_EQ(sim.passLimit(), 100 * sim.watchedPass());
             const auto expectChain = [&](bool in) {
                 for (std::uint32_t k = 0; k <= stages; ++k)
@@ -312,7 +312,7 @@ TEST(SettleTest, RingOfThreeInvertersIsCutAsOscillating) {
     s.nmos(c3, a, morl_test::GroundNode);
     Circuit c = s.finish();
     Simulation sim(c);
-    EXPECT_EQ(sim.watchedPass(), 100u);
+    EXPECT_EQ(sim.watchedPass(), Simulation::MinWatchedPass);
     for (std::uint32_t round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
         sim.stabilize();

@@ -185,7 +185,7 @@ class Simulation {
 public:
     // A settle that has run as many passes as the circuit has nodes, at least MinWatchedPass, is
     // crossing nodes again or oscillating: from there on it looks for a state it has been in before.
-    static constexpr std::size_t MinWatchedPass = 100;
+    static constexpr std::size_t MinWatchedPass = 64;
     // Its bound, in passes per node (counted as above): a change that crossed every node this often
     // and still moves is taken for an oscillation too long to be recognised.
     static constexpr std::size_t PassesPerNode = 100;
