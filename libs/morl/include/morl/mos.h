@@ -334,8 +334,8 @@ private:
     std::vector<std::uint32_t> drivenPins_; // what the gather of drives leaves for takeDrives
     // Per node: SourcePin for an input with signal channels whose net no rail reaches (see Driven
     // inputs above), a source while driven; MemberPin for any other input, a member of its group; 0
-    // for every other node. Apart
-    // from the records, so that the check of every queued node reads a byte the cache holds.
+    // for every other node. Apart from the records, so that the check of every queued node reads a
+    // byte the cache holds.
     static constexpr std::uint8_t SourcePin = 1;
     static constexpr std::uint8_t MemberPin = 2;
     std::vector<std::uint8_t> pinKinds_;
