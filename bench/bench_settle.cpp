@@ -62,7 +62,8 @@ Circuit rippleCarryAdder() {
     return g.finish();
 }
 
-// Three inverters in a ring: never quiet, so every settle runs the full pass limit.
+// Three inverters in a ring: never quiet, so every settle runs until it comes back to a state it was
+// in, just past its watched pass.
 Circuit ringOscillator() {
     Generator g;
     const std::uint32_t first = g.node(true);
@@ -71,12 +72,13 @@ Circuit ringOscillator() {
     return g.finish();
 }
 
-// settle as a loop over the public steps, counting node value changes.
+// settle as a loop over the public steps, counting node value changes; passes beyond the watched pass
+// (only an oscillating circuit's here) are not counted.
 std::uint64_t countingSettle(Simulation& sim) {
     std::uint64_t changes = 0;
     std::vector<std::uint32_t> members;
     std::vector<bool> before;
-    for (std::size_t pass = 0; pass < sim.passLimit() && !sim.next.empty(); ++pass) {
+    for (std::size_t pass = 0; pass < sim.watchedPass() && !sim.next.empty(); ++pass) {
         sim.current.swap(sim.next);
         sim.next.clear();
         for (std::uint32_t n : sim.current) sim.queued[n] = 0;
@@ -222,13 +224,14 @@ void BM_AdderRandomOperands(benchmark::State& state) {
                         adderAdds});
 }
 
-// Every settle of an oscillating ring runs the whole pass limit (100 passes for its five nodes).
+// Every settle of an oscillating ring runs to its watched pass (64 for its five nodes) and on until
+// it repeats a state.
 void BM_RingOscillator(benchmark::State& state) {
     runScenario(state, {ringOscillator(), nullptr, queueAll});
 }
 
 // Random inputs into random circuits of n- and p-channel transistors, pulls and floating nodes:
-// groups of every size, charge sharing, and settles that end at the pass limit.
+// groups of every size, charge sharing, and settles cut as oscillating.
 void BM_RandomCircuit(benchmark::State& state) {
     morl_test::RandomCircuitShape shape;
     shape.nodes = static_cast<std::uint32_t>(state.range(0));

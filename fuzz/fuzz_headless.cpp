@@ -43,8 +43,11 @@ struct Unsettled {
 Unsettled unsettledSteps(const morl::HeadlessRun& run) {
     Unsettled u;
     const std::string tail = std::string(" ") + morl::unsettledNoteTail;
+    const std::string boundTail = "; its outputs are those of the last pass";
     for (const std::string& m : run.messages) {
-        if (startsWith(m, "step ") && endsWith(m, tail)) {
+        if (startsWith(m, "step ") &&
+            (endsWith(m, tail) ||
+             (m.find(" did not settle within ") != std::string::npos && endsWith(m, boundTail)))) {
             const std::uint64_t step = leadingNumber(std::string_view(m).substr(5));
             fuzz::check(step >= 1 && step <= run.table.steps, "a step named unsettled is not in the table");
             u.named.push_back(static_cast<std::uint32_t>(step - 1));

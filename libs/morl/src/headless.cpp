@@ -76,7 +76,8 @@ HeadlessRun simulateHeadless(const std::string& netlistText, const std::string& 
     proxy.coldReset();
     proxy.stabilize();
     std::vector<std::uint32_t> unsettled;
-    if (!runSignals(proxy, table, &unsettled)) {
+    std::vector<std::uint64_t> passesWithoutRepeat;
+    if (!runSignals(proxy, table, &unsettled, &passesWithoutRepeat)) {
         return HeadlessRun::failed("the simulation could not be run: " + plural(inputs, "input", "s") +
                                        " and " + plural(outputs, "output", "s") + " (over " +
                                        std::to_string(MaxReplayInputs) + " inputs is not supported)",
@@ -85,7 +86,9 @@ HeadlessRun simulateHeadless(const std::string& netlistText, const std::string& 
 
     // Steps are counted from 1, as a reader counts the lines of the run text.
     for (std::size_t k = 0; k < unsettled.size() && k < MaxUnsettledNotes; ++k)
-        messages.push_back("step " + std::to_string(unsettled[k] + 1) + " " + unsettledNoteTail);
+        messages.push_back("step " + std::to_string(unsettled[k] + 1) + " " +
+                           (passesWithoutRepeat[k] == 0 ? std::string(unsettledNoteTail)
+                                                        : unsettledWithinNoteTail(passesWithoutRepeat[k])));
     if (unsettled.size() > MaxUnsettledNotes)
         messages.push_back(plural(unsettled.size() - MaxUnsettledNotes, "more step", "s") +
                            " did not settle either");
@@ -119,6 +122,11 @@ HeadlessRun simulateHeadless(const std::string& netlistText, const std::string& 
     run.inputNames = std::move(inputNames);
     run.outputNames = std::move(outputNames);
     return run;
+}
+
+std::string unsettledWithinNoteTail(std::uint64_t passes) {
+    return "did not settle within " + std::to_string(passes) +
+           " passes; its outputs are those of the last pass";
 }
 
 std::string formatPortLines(const std::vector<std::string>& inputNames,

@@ -99,6 +99,10 @@ bool Proxy::settled() const {
     return simulation->quiet;
 }
 
+std::uint64_t Proxy::passesWithoutRepeat() const {
+    return simulation->quiet || simulation->oscillates ? 0 : simulation->passLimit();
+}
+
 } // namespace mos
 
 void SignalRecorder::begin(std::uint32_t inputs, std::uint32_t outputs) {
@@ -188,8 +192,12 @@ bool RecordingProxy::readOutput(std::uint32_t output) const {
 bool RecordingProxy::settled() const {
     return inner->settled();
 }
+std::uint64_t RecordingProxy::passesWithoutRepeat() const {
+    return inner->passesWithoutRepeat();
+}
 
-bool runSignals(SimulatorProxy& proxy, SignalTable& table, std::vector<std::uint32_t>* unsettledSteps) {
+bool runSignals(SimulatorProxy& proxy, SignalTable& table, std::vector<std::uint32_t>* unsettledSteps,
+                std::vector<std::uint64_t>* passesWithoutRepeat) {
     if (table.inputs != proxy.inputsCount() || table.outputs != proxy.outputsCount() ||
         table.inputs > MaxReplayInputs)
         return false;
@@ -202,7 +210,10 @@ bool runSignals(SimulatorProxy& proxy, SignalTable& table, std::vector<std::uint
             if (cell != SignalUndriven) mask |= std::uint64_t{1} << j;
         }
         proxy.simulateInputs(bits, mask);
-        if (unsettledSteps != nullptr && !proxy.settled()) unsettledSteps->push_back(s);
+        if (unsettledSteps != nullptr && !proxy.settled()) {
+            unsettledSteps->push_back(s);
+            if (passesWithoutRepeat != nullptr) passesWithoutRepeat->push_back(proxy.passesWithoutRepeat());
+        }
         for (std::uint32_t o = 0; o < table.outputs; ++o)
             table.setOutput(s, o, proxy.readOutput(o) ? SignalHigh : SignalLow);
     }

@@ -115,7 +115,50 @@ std::uint32_t nextStamp(std::uint32_t& counter, Clear clear) {
     return counter;
 }
 
-// After a settle cut at the pass limit: the values of the last pass stay, and what it queued is
+// A settle's state between two passes is the node values, the transistors' conduction and the
+// queue of the next pass: nothing else decides what the passes do. Past its watched pass a settle
+// keeps a hash of the first two as the exclusive-or of the keys of every node and transistor that
+// changed an odd number of times since (so none need be read to start it); the queue's length and
+// its hash in order complete it, the hash taken only where the rest already matches. Keys from the
+// splitmix64 finaliser: distinct and well spread.
+constexpr std::uint64_t spread(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15u;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return x ^ (x >> 31);
+}
+constexpr std::uint64_t nodeKey(std::uint32_t n) {
+    return spread(n);
+}
+constexpr std::uint64_t transistorKey(std::uint32_t t) {
+    return spread(std::uint64_t{t} | std::uint64_t{1} << 32);
+}
+std::uint64_t queueHash(const std::uint32_t* queue, std::size_t count) {
+    std::uint64_t h = count;
+    for (std::size_t i = 0; i < count; ++i) h = (h ^ queue[i]) * 0x100000001B3u;
+    return spread(h);
+}
+
+struct SettleState {
+    std::uint64_t changes;
+    std::size_t count;
+    std::uint64_t queue;
+};
+
+// The queueing of a watched pass: as `queue` does, and every change's key toggled in `changes`.
+template <class Queue>
+struct WatchedQueue {
+    Queue queue;
+    std::uint64_t* changes;
+    void operator()(std::uint32_t n) const { queue(n); }
+    void changed(std::uint64_t key) const { *changes ^= key; }
+};
+template <class Enqueue>
+concept Watching = requires(const Enqueue& e) {
+    e.changed(std::uint64_t{});
+};
+
+// After a settle that was cut: the values of the last pass stay, and what it queued is
 // recomputed first by the next settle, or a node whose input changed in the last pass would keep a
 // stale value for good. Out of line, away from the passes' loop.
 [[gnu::cold, gnu::noinline]] void keepQueued(Simulation& sim, const std::uint32_t* queue, std::size_t count) {
@@ -143,7 +186,7 @@ public:
     // The rank a member gives its group: its conducting rails, else its pulls, else its value.
     // Looked up rather than tested in turn: which of these hold varies from node to node without a
     // pattern, so a chain of branches would mostly be guessed wrong.
-    int rankOf(std::uint32_t n) const {
+    [[gnu::always_inline]] int rankOf(std::uint32_t n) const {
         const std::uint32_t* const l = links + n * FieldCount;
         return MemberRank[ownBits(nodes[n]) | unsigned{l[GroundOn] != 0} << 4 |
                           unsigned{l[SupplyOn] != 0} << 5];
@@ -342,27 +385,33 @@ public:
     // Gives a member of a recomputed group the group's value: switches the transistors it gates and
     // queues its dependents through `enqueue` when that changes it.
     template <class Enqueue>
-    void apply(std::uint32_t m, bool v, Enqueue enqueue) const {
+    [[gnu::always_inline]] void apply(std::uint32_t m, bool v, Enqueue enqueue) const {
         Node& member = nodes[m];
         // Most recomputations of a real chip change nothing.
         if (__builtin_expect(member.value == v, 1)) return;
         member.value = v;
+        if constexpr (Watching<Enqueue>) enqueue.changed(nodeKey(m));
         const std::uint32_t* const l = links + m * FieldCount;
         const std::uint32_t fall = l[Fall];
         const std::uint32_t rise = l[Rise];
-        for (std::uint32_t i = l[Gates]; i < fall; ++i) switchTransistor(lists[i], v);
+        for (std::uint32_t i = l[Gates]; i < fall; ++i) {
+            const bool switched = switchTransistor(lists[i], v);
+            if constexpr (Watching<Enqueue>) {
+                if (switched) enqueue.changed(transistorKey(lists[i]));
+            }
+        }
         const std::uint32_t from = v ? rise : fall;
         const std::uint32_t to = v ? l[FieldCount + Gates] : rise;
         for (std::uint32_t i = from; i < to; ++i) enqueue(lists[i]);
     }
 
     // A transistor whose gate took value v: when that changes its conduction, the change goes to
-    // its record, its channel entries and their counters.
-    void switchTransistor(std::uint32_t ti, bool v) const {
+    // its record, its channel entries and their counters. Returns whether it switched.
+    [[gnu::always_inline]] bool switchTransistor(std::uint32_t ti, bool v) const {
         const std::uint16_t state = states[ti];
         // Already in its new state only when listed under two gates, or when its `on` did not
         // follow its gate.
-        if (__builtin_expect((state & GateHigh) == unsigned{v}, 0)) return;
+        if (__builtin_expect((state & GateHigh) == unsigned{v}, 0)) return false;
         const bool on = v != ((state & PChannel) != 0);
         states[ti] = state ^ GateHigh;
         transistors[ti].on = on;
@@ -378,6 +427,7 @@ public:
                 channels[extraEndings[k].entry] ^= 1u;
             }
         }
+        return true;
     }
 
     Node* const nodes;
@@ -446,26 +496,7 @@ void Simulation::rewire() {
         return other > SupplyNode && (other >= nodeCount || other == n) ? InvalidIndex : other;
     };
 
-    // An input with a channel to a rail is a pin the circuit drives itself; one without signal
-    // entries is alone in its group anyway, so only the others are source pins.
-    pinKinds_.assign(nodeCount, 0);
-    hasSourcePins_ = false;
-    pins_.clear();
-    drivenPins_.clear();
-    for (const std::uint32_t n : c.inputs) {
-        if (n <= SupplyNode || n >= nodeCount || pinKinds_[n] != 0) continue;
-        bool toRail = false;
-        bool toSignal = false;
-        for (std::uint32_t ti : c.nodes[n].channels) {
-            const std::uint32_t other = otherEnd(c.transistors[checkTransistor(ti)], n);
-            toRail = toRail || other <= SupplyNode;
-            toSignal = toSignal || (other > SupplyNode && other != InvalidIndex);
-        }
-        pinKinds_[n] = !toRail && toSignal ? SourcePin : MemberPin;
-        hasSourcePins_ = hasSourcePins_ || pinKinds_[n] == SourcePin;
-        pins_.push_back(n);
-    }
-    drivenPins_.reserve(pins_.size());
+    classifyPins();
 
     // Reused, so that copying again after a cold reset allocates nothing.
     links_.clear();
@@ -561,6 +592,102 @@ void Simulation::rewire() {
     changeStamp_ = c.changeStamp();
     transistorCount_ = transistorCount;
     inputCount_ = c.inputs.size();
+}
+
+void Simulation::classifyPins() {
+    const Circuit& c = *circuit;
+    const std::size_t nodeCount = c.nodes.size();
+    const std::size_t transistorCount = c.transistors.size();
+    pinKinds_.assign(nodeCount, 0);
+    hasSourcePins_ = false;
+    pins_.clear();
+    drivenPins_.clear();
+    for (const std::uint32_t n : c.inputs) {
+        if (n <= SupplyNode || n >= nodeCount || pinKinds_[n] != 0) continue;
+        pinKinds_[n] = MemberPin;
+        pins_.push_back(n);
+    }
+    drivenPins_.reserve(pins_.size());
+    if (pins_.empty()) return;
+
+    const auto transistor = [&](std::uint32_t t) -> const Transistor& {
+        if (t >= transistorCount)
+            throw std::out_of_range("transistor " + std::to_string(t) +
+                                    " is listed but not in the circuit (" + std::to_string(transistorCount) +
+                                    " transistors)");
+        return c.transistors[t];
+    };
+    // The end the walk takes from node n, or InvalidIndex when it can never join anything.
+    const auto otherEnd = [&](const Transistor& t, std::uint32_t n) {
+        const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
+        return other > SupplyNode && (other >= nodeCount || other == n) ? InvalidIndex : other;
+    };
+    // A pin without signal entries is alone in its group anyway, a member; only where some pin has
+    // one do the nets around need finding.
+    const auto hasSignalEntry = [&](std::uint32_t n) {
+        for (const std::uint32_t ti : c.nodes[n].channels)
+            if (const std::uint32_t other = otherEnd(transistor(ti), n);
+                other > SupplyNode && other != InvalidIndex)
+                return true;
+        return false;
+    };
+    if (std::none_of(pins_.begin(), pins_.end(), hasSignalEntry)) return;
+    // A switch may conduct when a signal node gates it (the passes switch it) or when it conducts
+    // now; any other never changes, and one that is off joins nothing, ever.
+    std::vector<std::uint8_t> mayConduct(transistorCount, 0);
+    for (std::size_t t = 0; t < transistorCount; ++t) mayConduct[t] = c.transistors[t].on;
+    for (std::size_t n = SupplyNode + 1; n < nodeCount; ++n)
+        for (const std::uint32_t ti : c.nodes[n].gates) {
+            transistor(ti);
+            mayConduct[ti] = 1;
+        }
+    // The nets of the nodes that are not inputs, joined through switches that may conduct (union
+    // and find with path halving); a net with such a switch to a rail is marked at its root.
+    std::vector<std::uint32_t> net(nodeCount);
+    for (std::size_t n = 0; n < nodeCount; ++n) net[n] = static_cast<std::uint32_t>(n);
+    const auto root = [&](std::uint32_t n) {
+        while (net[n] != n) n = net[n] = net[net[n]];
+        return n;
+    };
+    constexpr std::uint8_t ToRail = 4; // beside the pin kinds: a node that is no input has a rail switch
+    const auto isPin = [&](std::uint32_t n) { return (pinKinds_[n] & (SourcePin | MemberPin)) != 0; };
+    for (std::uint32_t n = SupplyNode + 1; n < nodeCount; ++n) {
+        if (isPin(n)) continue;
+        for (const std::uint32_t ti : c.nodes[n].channels) {
+            const Transistor& t = transistor(ti);
+            const std::uint32_t other = otherEnd(t, n);
+            if (!mayConduct[ti] || other == InvalidIndex || (other > SupplyNode && isPin(other))) continue;
+            if (other <= SupplyNode) {
+                pinKinds_[n] = ToRail;
+                continue;
+            }
+            const std::uint32_t a = root(n), b = root(other);
+            if (a != b) net[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    for (std::uint32_t n = SupplyNode + 1; n < nodeCount; ++n) {
+        if (pinKinds_[n] != ToRail) continue;
+        pinKinds_[root(n)] |= ToRail;
+    }
+    const auto railward = [&](std::uint32_t n) {
+        return n <= SupplyNode || (!isPin(n) && (pinKinds_[root(n)] & ToRail) != 0);
+    };
+    // A pin with signal entries whose net no rail reaches is a source while driven.
+    for (const std::uint32_t n : pins_) {
+        bool toRail = false;
+        bool toSignal = false;
+        for (const std::uint32_t ti : c.nodes[n].channels) {
+            const Transistor& t = transistor(ti);
+            const std::uint32_t other = otherEnd(t, n);
+            if (other == InvalidIndex) continue;
+            toSignal = toSignal || other > SupplyNode;
+            toRail = toRail || (mayConduct[ti] && railward(other));
+        }
+        pinKinds_[n] = !toRail && toSignal ? SourcePin : MemberPin;
+        hasSourcePins_ = hasSourcePins_ || pinKinds_[n] == SourcePin;
+    }
+    for (std::uint32_t n = SupplyNode + 1; n < nodeCount; ++n)
+        if (pinKinds_[n] == ToRail) pinKinds_[n] = 0;
 }
 
 void Simulation::addSwitchedEnds(const Node& node, std::size_t from) {
@@ -716,53 +843,96 @@ void Simulation::settle() {
         runPasses<false>(queue, following, count);
 }
 
-template <bool Sources>
-void Simulation::runPasses(std::uint32_t* queue, std::uint32_t* following, std::size_t count) {
+template <bool Sources, bool Watch>
+[[gnu::always_inline]] inline std::size_t Simulation::runPass(bool first, const std::uint32_t* queue,
+                                                              std::size_t count, std::uint32_t* following,
+                                                              std::uint64_t& changes) {
+    // A view of its own, so that the compiler keeps its pointers in registers across the byte stores
+    // of values and conduction.
     const Passes passes(*this);
     const Node* const nodes = passes.nodes;
     const std::uint32_t* const links = passes.links;
-    const std::size_t limit = passLimit();
-    for (std::size_t pass = 0; pass < limit && count > 0; ++pass) {
-        const std::uint32_t stamp =
-            nextStamp(passStamp_, [&] { std::fill(queuedFor_.begin(), queuedFor_.end(), 0); });
-        std::size_t followingCount = 0;
-        const auto enqueue = [&](std::uint32_t n) {
-            // Nothing in the circuit changes a source: the lists' other entries cover what switched
-            // at one.
-            if constexpr (Sources) {
-                if (passes.sourceRank(n) != 0) return;
-            }
-            std::uint32_t& queuedFor = queuedFor_[n];
-            if (queuedFor == stamp) return;
-            queuedFor = stamp;
-            following[followingCount++] = n;
-        };
-        if (pass == 0 && !drivenPins_.empty()) passes.template takeDrives<Sources>(enqueue);
-        for (std::size_t i = 0; i < count; ++i) {
-            // The records of the nodes a few places ahead are fetched while this one is worked on.
-            __builtin_prefetch(&nodes[queue[i + LookAhead]]);
-            __builtin_prefetch(links + queue[i + LookAhead] * FieldCount);
-            const std::uint32_t n = queue[i];
-            if (n <= SupplyNode) continue; // a rail's group is empty
-            if constexpr (Sources) {
-                // Only queued from outside: its drive may have changed.
-                if (const int rank = passes.sourceRank(n)) {
-                    passes.recomputeSource(n, rank, enqueue);
-                    continue;
-                }
-            }
-            // A group of its own, as recomputeGroup would find it: most recomputations are, and
-            // this short cut leaves the loop's values in registers.
-            if (links[n * FieldCount + SignalOn] == 0) {
-                passes.apply(n, knownRankValue(passes.rankOf(n)), enqueue);
+    const std::uint32_t stamp =
+        nextStamp(passStamp_, [&] { std::fill(queuedFor_.begin(), queuedFor_.end(), 0); });
+    std::size_t followingCount = 0;
+    const auto queueNext = [&](std::uint32_t n) {
+        // Nothing in the circuit changes a source: the lists' other entries cover what switched
+        // at one.
+        if constexpr (Sources) {
+            if (passes.sourceRank(n) != 0) return;
+        }
+        std::uint32_t& queuedFor = queuedFor_[n];
+        if (queuedFor == stamp) return;
+        queuedFor = stamp;
+        following[followingCount++] = n;
+    };
+    const auto enqueue = [&] {
+        if constexpr (Watch)
+            return WatchedQueue<decltype(queueNext)>{queueNext, &changes};
+        else
+            return queueNext;
+    }();
+    if (first && !drivenPins_.empty()) passes.template takeDrives<Sources>(enqueue);
+    for (std::size_t i = 0; i < count; ++i) {
+        // The records of the nodes a few places ahead are fetched while this one is worked on.
+        __builtin_prefetch(&nodes[queue[i + LookAhead]]);
+        __builtin_prefetch(links + queue[i + LookAhead] * FieldCount);
+        const std::uint32_t n = queue[i];
+        if (n <= SupplyNode) continue; // a rail's group is empty
+        if constexpr (Sources) {
+            // Only queued from outside: its drive may have changed.
+            if (const int rank = passes.sourceRank(n)) {
+                passes.recomputeSource(n, rank, enqueue);
                 continue;
             }
-            passes.template recomputeGroup<Sources>(n, enqueue, [](std::uint32_t) {});
         }
+        // A group of its own, as recomputeGroup would find it: most recomputations are, and
+        // this short cut leaves the loop's values in registers.
+        if (links[n * FieldCount + SignalOn] == 0) {
+            passes.apply(n, knownRankValue(passes.rankOf(n)), enqueue);
+            continue;
+        }
+        passes.template recomputeGroup<Sources>(n, enqueue, [](std::uint32_t) {});
+    }
+    return followingCount;
+}
+
+template <bool Sources>
+void Simulation::runPasses(std::uint32_t* queue, std::uint32_t* following, std::size_t count) {
+    std::uint64_t changes = 0;
+    const std::size_t watched = watchedPass();
+    const std::size_t limit = passLimit();
+    std::size_t pass = 0;
+    for (; pass < watched && count > 0; ++pass) {
+        count = runPass<Sources, false>(pass == 0, queue, count, following, changes);
         std::swap(queue, following);
-        count = followingCount;
+    }
+    // Past the watched pass, Brent's cycle search: the state is compared with the one kept at the
+    // last power of two passes since, so that a cycle of any length is found within about twice its
+    // length (and the passes before it), for a comparison per pass.
+    bool repeated = false;
+    if (count > 0 && pass < limit) {
+        SettleState kept{changes, count, queueHash(queue, count)};
+        std::size_t power = 1;
+        std::size_t since = 0;
+        while (pass < limit) {
+            count = runPass<Sources, true>(false, queue, count, following, changes);
+            std::swap(queue, following);
+            ++pass;
+            if (count == 0) break;
+            if (changes == kept.changes && count == kept.count && queueHash(queue, count) == kept.queue) {
+                repeated = true;
+                break;
+            }
+            if (++since == power) {
+                kept = {changes, count, queueHash(queue, count)};
+                power *= 2;
+                since = 0;
+            }
+        }
     }
     quiet = count == 0;
+    oscillates = repeated;
     if (!quiet) keepQueued(*this, queue, count);
 }
 

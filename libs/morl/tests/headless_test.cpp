@@ -245,6 +245,31 @@ TEST(HeadlessTest, DeepChainsFollowTheirInput) {
     }
 }
 
+// A change that crosses the same nodes twice needs more passes than the circuit has nodes; the step
+// still settles, to the circuit's only fixed point, and the next step with the same inputs agrees.
+TEST(HeadlessTest, AChangeThatCrossesAChainTwiceSettles) {
+    for (const std::uint32_t stages : {48u, 200u}) {
+        SCOPED_TRACE(std::to_string(stages) + " stages");
+        const HeadlessRun run = simulateHeadless(morl_test::twoWaveNetlist(stages),
+                                                 "01 - 0100\n00 - 0100\n10 - 1000\n10 - 1000\n01 - 0100\n");
+        ASSERT_TRUE(run.succeeded) << run.error;
+        EXPECT_EQ(run.testedValues, 20u);
+        EXPECT_EQ(run.mismatches, 0u) << formatHeadlessReport(run);
+        EXPECT_EQ(run.messages, std::vector<std::string>{});
+    }
+}
+
+// A circuit that neither settles nor comes back to a state within its pass bound is cut there, and
+// the note says so rather than calling it an oscillation.
+TEST(HeadlessTest, AStepCutAtThePassBoundSaysSo) {
+    const HeadlessRun run = simulateHeadless(morl_test::coprimeRingsNetlist(), "0 - 1\n1\n0 - 1\n");
+    ASSERT_TRUE(run.succeeded) << run.error;
+    EXPECT_EQ(run.mismatches, 0u);
+    EXPECT_EQ(run.messages,
+              std::vector<std::string>{"step 2 did not settle within 6400 passes; its outputs are "
+                                       "those of the last pass"});
+}
+
 // A step whose settle is cut is named, in the report and among the messages the shell prints; the
 // outputs after the ring is stopped again are right.
 TEST(HeadlessTest, StepsThatDoNotSettleAreNamed) {

@@ -36,14 +36,42 @@ public:
         next_.push_back(n);
     }
 
+    // Passes until quiet; from the watched pass on, Brent's cycle search over whole states (values,
+    // conduction and the queue), each compared in full, cuts a settle that comes back to a state it
+    // was in; the pass bound cuts any other.
     void settle() {
-        const std::size_t limit = std::max(Simulation::MinPassLimit, c_.nodes.size());
-        for (std::size_t pass = 0; pass < limit && !next_.empty(); ++pass) {
+        classifyPins();
+        const std::size_t watched = std::max(Simulation::MinWatchedPass, c_.nodes.size());
+        const std::size_t limit = Simulation::PassesPerNode * watched;
+        std::size_t pass = 0;
+        const auto runPass = [&] {
             std::swap(current_, next_);
             next_.clear();
             std::fill(queued_.begin(), queued_.end(), 0);
             if (pass == 0) takeDrives();
             for (std::uint32_t n : current_) recompute(n);
+            ++pass;
+        };
+        while (pass < watched && !next_.empty()) runPass();
+        oscillates = false;
+        if (!next_.empty() && pass < limit) {
+            State kept = state();
+            std::size_t power = 1;
+            std::size_t since = 0;
+            while (pass < limit) {
+                runPass();
+                if (next_.empty()) break;
+                State now = state();
+                if (now == kept) {
+                    oscillates = true;
+                    break;
+                }
+                if (++since == power) {
+                    kept = std::move(now);
+                    power *= 2;
+                    since = 0;
+                }
+            }
         }
         // Nodes still queued after the last pass stay queued for the next settle.
         quiet = next_.empty();
@@ -54,9 +82,66 @@ public:
         settle();
     }
 
+    // Forgets the pins found, as Simulation::rewire does (after a hand edit of the conduction).
+    void rewire() { pinsStamp_ = 0; }
+
     bool quiet = true;
+    bool oscillates = false;
+    const std::vector<std::uint32_t>& pending() const { return next_; }
 
 private:
+    struct State {
+        std::vector<bool> values, conduction;
+        std::vector<std::uint32_t> queue;
+        bool operator==(const State&) const = default;
+    };
+    State state() const {
+        State s;
+        for (const auto& node : c_.nodes) s.values.push_back(node.value);
+        for (const auto& t : c_.transistors) s.conduction.push_back(t.on);
+        s.queue = next_;
+        return s;
+    }
+
+    // Which inputs are pins, found again whenever the circuit's stamp changes: an input is a pin
+    // when a search from it, through switches that may conduct (gated by a signal node, or on now)
+    // and over nodes that are not inputs, meets a rail.
+    void classifyPins() {
+        if (pinsStamp_ == c_.changeStamp() && pinsInputs_ == c_.inputs &&
+            pinsTransistors_ == c_.transistors.size())
+            return;
+        pinsStamp_ = c_.changeStamp();
+        pinsInputs_ = c_.inputs;
+        pinsTransistors_ = c_.transistors.size();
+        std::vector<std::uint8_t> switched(c_.transistors.size(), 0);
+        for (std::size_t n = 2; n < c_.nodes.size(); ++n)
+            for (std::uint32_t ti : c_.nodes[n].gates) switched.at(ti) = 1;
+        const auto mayConduct = [&](std::uint32_t ti) { return switched[ti] || c_.transistors[ti].on; };
+        railPin_.assign(c_.nodes.size(), 0);
+        for (const std::uint32_t input : c_.inputs) {
+            if (input <= morl::mos::SupplyNode || input >= c_.nodes.size()) continue;
+            std::vector<std::uint8_t> seen(c_.nodes.size(), 0);
+            std::vector<std::uint32_t> todo{input};
+            seen[input] = 1;
+            while (!todo.empty() && !railPin_[input]) {
+                const std::uint32_t n = todo.back();
+                todo.pop_back();
+                for (std::uint32_t ti : c_.nodes[n].channels) {
+                    const morl::mos::Transistor& t = c_.transistors.at(ti);
+                    const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
+                    if (!mayConduct(ti) || other == n) continue;
+                    if (other <= morl::mos::SupplyNode) {
+                        railPin_[input] = 1;
+                        break;
+                    }
+                    if (other >= c_.nodes.size() || seen[other] || isInput(other)) continue;
+                    seen[other] = 1;
+                    todo.push_back(other);
+                }
+            }
+        }
+    }
+
     void addToGroup(std::uint32_t n) {
         if (n == morl::mos::GroundNode) {
             level_ = GroupLevel::Ground;
@@ -90,15 +175,14 @@ private:
                std::find(c_.inputs.begin(), c_.inputs.end(), n) != c_.inputs.end();
     }
 
-    // An input with a channel to another signal node and none to a rail.
+    // An input with a channel to another signal node whose net no rail reaches.
     bool sourcePin(std::uint32_t n) const {
-        if (!isInput(n)) return false;
+        if (!isInput(n) || railPin_[n]) return false;
         bool toSignal = false;
         for (std::uint32_t ti : c_.nodes[n].channels) {
             const morl::mos::Transistor& t = c_.transistors[ti];
             const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
-            if (other <= morl::mos::SupplyNode) return false;
-            toSignal = toSignal || (other < c_.nodes.size() && other != n);
+            toSignal = toSignal || (other > morl::mos::SupplyNode && other < c_.nodes.size() && other != n);
         }
         return toSignal;
     }
@@ -135,6 +219,15 @@ private:
         const bool sources =
             std::any_of(c_.inputs.begin(), c_.inputs.end(), [&](std::uint32_t n) { return sourcePin(n); });
         std::vector<bool> values;
+        // Without sources the pins take their values in the order in which they are queued (a pin
+        // left queued by a cut settle comes before the inputs queued since), with sources in input
+        // order.
+        if (!sources) {
+            std::stable_sort(pins.begin(), pins.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return std::find(current_.begin(), current_.end(), a) <
+                       std::find(current_.begin(), current_.end(), b);
+            });
+        }
         for (std::uint32_t n : pins) {
             collectGroup(n);
             values.push_back(highLevel());
@@ -210,6 +303,10 @@ private:
     }
 
     Circuit& c_;
+    std::uint64_t pinsStamp_ = 0;
+    std::vector<std::uint32_t> pinsInputs_;
+    std::size_t pinsTransistors_ = 0;
+    std::vector<std::uint8_t> railPin_;
     std::vector<std::uint32_t> current_, next_, group_;
     std::vector<std::uint8_t> queued_, inGroup_, reached_;
     GroupLevel level_ = GroupLevel::Nothing;
@@ -260,6 +357,7 @@ public:
     bool settled() const override { return sim_.quiet; }
 
     ReferenceSimulation& simulation() { return sim_; }
+    const ReferenceSimulation& simulation() const { return sim_; }
 
 private:
     Circuit& c_;
@@ -275,6 +373,9 @@ struct Twins {
     // alike; else the first difference.
     std::string difference() const {
         if (proxy.settled() != referenceProxy.settled()) return "whether the last settle became quiet";
+        if (simulation.next != referenceProxy.simulation().pending()) return "the queue left";
+        if (simulation.oscillates != referenceProxy.simulation().oscillates)
+            return "whether the last settle was found to oscillate";
         for (std::size_t n = 0; n < fast.nodes.size(); ++n)
             if (fast.nodes[n].value != reference.nodes[n].value) return "value of node " + std::to_string(n);
         for (std::size_t t = 0; t < fast.transistors.size(); ++t)
@@ -485,6 +586,7 @@ TEST(SettleEquivalenceTest, RewiredCircuitsStayInStep) {
             std::reverse(c.nodes[2].channels.begin(), c.nodes[2].channels.end());
         });
         t.simulation.rewire();
+        t.referenceProxy.simulation().rewire();
         steps(20);
     }
 }
@@ -508,6 +610,7 @@ TEST(SettleEquivalenceTest, TransistorListedAtOneEndOnly) {
         list.erase(list.begin()); // mid forgets the transistor to near
     });
     t.simulation.rewire();
+    t.referenceProxy.simulation().rewire();
     for (const std::uint64_t bits : {0b11, 0b01, 0b10, 0b11, 0b00, 0b11}) {
         SCOPED_TRACE(bits);
         t.proxy.simulateInputs(bits);
@@ -535,6 +638,7 @@ TEST(SettleEquivalenceTest, TransistorListedAtOneEndOnly) {
                                         static_cast<std::ptrdiff_t>(pick() % node.channels.size()));
         });
         r.simulation.rewire();
+        r.referenceProxy.simulation().rewire();
         const auto nodeCount = static_cast<std::uint32_t>(r.fast.nodes.size());
         r.proxy.stabilize();
         r.referenceProxy.stabilize();
@@ -581,14 +685,38 @@ TEST(SettleEquivalenceTest, ListsNamingMissingElementsAreRefused) {
 }
 
 // settle spelled out with the public steps, as a tool stepping through the passes does: the passes
-// over `current` and `next`, each node through recomputeNode.
+// over `current` and `next`, each node through recomputeNode, and from the watched pass on Brent's
+// search for a state seen before, over whole states.
 void settleByPublicSteps(Simulation& sim) {
-    for (std::size_t pass = 0; pass < sim.passLimit() && !sim.next.empty(); ++pass) {
+    const Circuit& c = *sim.circuit;
+    const auto state = [&] {
+        std::vector<std::uint32_t> s = sim.next;
+        for (const auto& node : c.nodes) s.push_back(node.value ? 3 : 2);
+        for (const auto& t : c.transistors) s.push_back(t.on ? 5 : 4);
+        return s;
+    };
+    std::size_t pass = 0;
+    const auto runPass = [&] {
         sim.current.swap(sim.next);
         sim.next.clear();
         for (std::uint32_t n : sim.current) sim.queued[n] = 0;
         if (pass == 0) sim.takeDrives(sim.current);
         for (std::uint32_t n : sim.current) sim.recomputeNode(n);
+        ++pass;
+    };
+    while (pass < sim.watchedPass() && !sim.next.empty()) runPass();
+    if (sim.next.empty()) return;
+    std::vector<std::uint32_t> kept = state();
+    for (std::size_t power = 1, since = 0; pass < sim.passLimit();) {
+        runPass();
+        if (sim.next.empty()) return;
+        std::vector<std::uint32_t> now = state();
+        if (now == kept) return;
+        if (++since == power) {
+            kept = std::move(now);
+            power *= 2;
+            since = 0;
+        }
     }
 }
 

@@ -279,7 +279,8 @@ TEST(SettleTest, ChainsOfAnyDepthSettleFully) {
             }
             Circuit c = s.finish();
             Simulation sim(c);
-            EXPECT_EQ(sim.passLimit(), std::max<std::size_t>(100, stages + 3));
+            EXPECT_EQ(sim.watchedPass(), std::max<std::size_t>(Simulation::MinWatchedPass, stages + 3));
+            EXPECT_EQ(sim.passLimit(), 100 * sim.watchedPass());
             const auto expectChain = [&](bool in) {
                 for (std::uint32_t k = 0; k <= stages; ++k)
                     ASSERT_EQ(c.nodes[chain[k]].value, (k % 2 == 0) == in) << "stage " << k;
@@ -301,9 +302,9 @@ TEST(SettleTest, ChainsOfAnyDepthSettleFully) {
     }
 }
 
-// A ring never becomes quiet: each settle runs the whole pass limit, says so, and leaves queued
-// exactly what its last pass queued.
-TEST(SettleTest, RingOfThreeInvertersIsCutAtThePassLimit) {
+// A ring never becomes quiet: each settle comes back to a state it was in soon after its watched
+// pass, is cut there and says it oscillates, and leaves queued exactly what its last pass queued.
+TEST(SettleTest, RingOfThreeInvertersIsCutAsOscillating) {
     CircuitSketch s;
     const auto a = s.node(true);
     const auto b = s.inverter(a);
@@ -311,11 +312,12 @@ TEST(SettleTest, RingOfThreeInvertersIsCutAtThePassLimit) {
     s.nmos(c3, a, morl_test::GroundNode);
     Circuit c = s.finish();
     Simulation sim(c);
-    EXPECT_EQ(sim.passLimit(), 100u);
+    EXPECT_EQ(sim.watchedPass(), Simulation::MinWatchedPass);
     for (std::uint32_t round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
         sim.stabilize();
         EXPECT_FALSE(sim.quiet);
+        EXPECT_TRUE(sim.oscillates);
         EXPECT_EQ(sim.cutSettles, round);
         ASSERT_FALSE(sim.next.empty());
         for (std::uint32_t n = 0; n < c.nodes.size(); ++n)
@@ -336,8 +338,40 @@ TEST(SettleTest, RingOfThreeInvertersIsCutAtThePassLimit) {
     sim.queueNode(a);
     sim.settle();
     EXPECT_TRUE(sim.quiet);
+    EXPECT_FALSE(sim.oscillates);
     EXPECT_EQ(sim.cutSettles, 0u);
     EXPECT_TRUE(sim.next.empty());
+}
+
+// Rings whose common period is far beyond the pass bound: the settle runs the whole bound, is cut
+// there, and is not called an oscillation; stopped, the circuit settles again.
+TEST(SettleTest, RingsWithoutARepeatWithinTheBoundAreCutThere) {
+    CircuitSketch s;
+    const auto enable = s.input();
+    for (const std::uint32_t length : {3u, 5u, 7u, 11u, 13u}) {
+        std::vector<std::uint32_t> ring;
+        for (std::uint32_t k = 0; k < length; ++k) ring.push_back(s.node(true));
+        for (std::uint32_t k = 1; k < length; ++k) s.nmos(ring[k - 1], ring[k], morl_test::GroundNode);
+        const auto middle = s.node();
+        s.nmos(enable, ring[0], middle);
+        s.nmos(ring[length - 1], middle, morl_test::GroundNode);
+    }
+    Circuit c = s.finish();
+    Simulation sim(c);
+    drive(c, enable, false);
+    sim.stabilize();
+    ASSERT_TRUE(sim.quiet);
+    drive(c, enable, true);
+    sim.queueNode(enable);
+    sim.settle();
+    EXPECT_FALSE(sim.quiet);
+    EXPECT_FALSE(sim.oscillates);
+    EXPECT_EQ(sim.cutSettles, 1u);
+    EXPECT_FALSE(sim.next.empty());
+    drive(c, enable, false);
+    sim.queueNode(enable);
+    sim.settle();
+    EXPECT_TRUE(sim.quiet);
 }
 
 // After a settle ends at the pass limit, an input that is itself a node of the oscillating ring
@@ -489,20 +523,41 @@ TEST(SettleTest, GroupValueOfEveryLevel) {
     }
 }
 
-// A driven input with a channel to another signal node and none to a rail.
+// A driven input with a channel to another signal node, whose net no rail reaches through switches
+// that may conduct (gated by a signal node, or on now) over nodes that are not inputs.
 bool isSource(const Circuit& c, std::uint32_t n) {
     const auto& node = c.nodes[n];
-    if (!node.driven || (!node.pullup && !node.pulldown) ||
-        std::find(c.inputs.begin(), c.inputs.end(), n) == c.inputs.end())
-        return false;
+    const auto isInput = [&](std::uint32_t m) {
+        return std::find(c.inputs.begin(), c.inputs.end(), m) != c.inputs.end();
+    };
+    if (!node.driven || (!node.pullup && !node.pulldown) || !isInput(n)) return false;
     bool toSignal = false;
     for (std::uint32_t ti : node.channels) {
         const auto& t = c.transistors[ti];
         const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
-        if (other <= 1) return false;
-        toSignal = toSignal || (other < c.nodes.size() && other != n);
+        toSignal = toSignal || (other > 1 && other < c.nodes.size() && other != n);
     }
-    return toSignal;
+    if (!toSignal) return false;
+    std::vector<bool> gated(c.transistors.size(), false);
+    for (std::size_t m = 2; m < c.nodes.size(); ++m)
+        for (std::uint32_t ti : c.nodes[m].gates) gated[ti] = true;
+    std::vector<bool> seen(c.nodes.size(), false);
+    std::vector<std::uint32_t> todo{n};
+    seen[n] = true;
+    while (!todo.empty()) {
+        const std::uint32_t m = todo.back();
+        todo.pop_back();
+        for (std::uint32_t ti : c.nodes[m].channels) {
+            const auto& t = c.transistors[ti];
+            const std::uint32_t other = t.c1 == m ? t.c2 : t.c1;
+            if (!gated[ti] && !t.on) continue;
+            if (other <= 1) return false;
+            if (other >= c.nodes.size() || seen[other] || isInput(other)) continue;
+            seen[other] = true;
+            todo.push_back(other);
+        }
+    }
+    return true;
 }
 
 // The reference: the recursive walk that the explicit stack replaces. A source is not entered,

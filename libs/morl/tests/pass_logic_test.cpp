@@ -1,9 +1,9 @@
 // Pass logic between driven inputs: an input the circuit cannot drive itself is a source, so pass
 // trees settle to their answer, a ripple from a source as fast as one from a rail, and two sources
-// joined by a switch keep their drives; a pin with a channel to a rail joins its group, outranking
-// its net's pulls, and only the circuit's own rail overrides it; inputs take their values before
-// anything reaches through them, however the netlist is written; a released input is an ordinary
-// node with its own pull.
+// joined by a switch keep their drives; a pin whose net a rail reaches through switches joins its
+// group, outranking its net's pulls, and only the circuit's own rail overrides it; inputs take their values
+// before anything reaches through them, however the netlist is written; a released input is an ordinary node
+// with its own pull.
 //
 // The property test generates pass-transistor and transmission-gate trees and compares
 // computeTruthTable with a static evaluation. It runs 600 circuits; set QUORREL_PASS_TREE_CASES to
@@ -95,44 +95,55 @@ TEST(PassLogicTest, PassTreesBetweenInputsGiveTheirTables) {
 }
 
 // A pin with a channel to a rail is driven by the circuit itself (open drain): the rail wins, and
-// the recording shows the rail's value. A source next to a conducting path to a rail keeps its drive
-// while the path takes the rail's value.
-TEST(PassLogicTest, OnlyPinsWithoutARailChannelHoldTheirDrive) {
+// the recording shows the rail's value; so does one whose net reaches ground through two switches. A
+// source, whose net no rail reaches, keeps its drive while a node it conducts to, pulled down, takes
+// it.
+TEST(PassLogicTest, OnlyPinsWhoseNetNoRailReachesHoldTheirDrive) {
     CircuitSketch s;
     const auto en = s.input();
-    const auto pin = s.input();    // open drain: pulled to ground while en is high
-    const auto source = s.input(); // joined to a node that en also pulls to ground
-    const auto path = s.node();
+    const auto pin = s.input();     // open drain: pulled to ground while en is high
+    const auto source = s.input();  // joined to a node with a pull-down of its own
+    const auto stacked = s.input(); // open drain through two switches
+    const auto pulled = s.node(false, true);
+    const auto mid = s.node();
     s.nmos(en, pin, GroundNode);
-    s.nmos(en, source, path);
-    s.nmos(en, path, GroundNode);
+    s.nmos(en, source, pulled);
+    s.nmos(en, stacked, mid);
+    s.nmos(en, mid, GroundNode);
     s.output(pin);
     s.output(source);
-    s.output(path);
+    s.output(pulled);
+    s.output(stacked);
     Circuit c = s.finish();
     morl::mos::Simulation sim(c);
     morl::mos::Proxy proxy(sim);
     morl::SignalRecorder recorder;
     morl::RecordingProxy recording(proxy, recorder);
-    recorder.begin(3, 3);
+    recorder.begin(4, 4);
     recording.coldReset();
     recording.stabilize();
     recorder.clear();
-    // en high, pin and source driven high.
-    recording.simulateInputs(0b111);
+    // en high, the other three driven high.
+    recording.simulateInputs(0b1111);
     EXPECT_FALSE(recording.readInput(1)) << "the circuit's own driver wins on its pin";
     EXPECT_TRUE(recording.readInput(2)) << "a source keeps its drive";
-    EXPECT_FALSE(recording.readOutput(2)) << "the rail beats the source on the path";
+    EXPECT_TRUE(recording.readOutput(2)) << "the drive beats the pull on the node it reaches";
+    EXPECT_FALSE(recording.readInput(3)) << "ground wins through a stack of switches too";
+    EXPECT_FALSE(c.nodes[mid].value);
     ASSERT_EQ(recorder.table.steps, 1u);
     EXPECT_EQ(recorder.table.input(0, 1), morl::SignalLow) << "the recording shows the rail's value";
     EXPECT_EQ(recorder.table.input(0, 2), morl::SignalHigh);
-    // en low: the pin follows its drive again; the source, cut off, still holds.
-    recording.simulateInputs(0b110);
+    EXPECT_EQ(recorder.table.input(0, 3), morl::SignalLow);
+    // en low: the pins follow their drives again; the source, cut off, still holds.
+    recording.simulateInputs(0b1110);
     EXPECT_TRUE(recording.readInput(1));
     EXPECT_TRUE(recording.readInput(2));
+    EXPECT_TRUE(recording.readInput(3));
+    EXPECT_FALSE(recording.readOutput(2));
     EXPECT_EQ(recorder.table.input(1, 1), morl::SignalHigh);
-    // Undriven, the source is an ordinary node again: en high joins it to the grounded path.
-    recording.simulateInputs(0b011, 0b011);
+    EXPECT_EQ(recorder.table.input(1, 3), morl::SignalHigh);
+    // Undriven, the source is an ordinary node again: en high joins it to the pulled-down node.
+    recording.simulateInputs(0b1011, 0b1011);
     EXPECT_FALSE(recording.readInput(2));
 }
 
@@ -142,6 +153,51 @@ void expectCleanRun(const std::string& netlist, const std::string& signals) {
     ASSERT_TRUE(run.succeeded) << run.error;
     EXPECT_EQ(run.mismatches, 0u) << morl::formatHeadlessReport(run);
     EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+}
+
+// An open-drain driver: the bus, pulled up and read by an inverter y, goes to ground through one,
+// two or three switches in series gated by the inputs a1...ak. Driven high while every switch
+// conducts, the bus loses to the circuit's ground however long the stack, and a switch that can
+// never conduct (gated by ground) at the bus changes nothing. Inputs bus a1...ak, outputs bus y.
+TEST(PassLogicTest, APinLosesToARailThroughAnyChainOfSwitches) {
+    for (const std::uint32_t stack : {1u, 2u, 3u}) {
+        for (const bool dead : {false, true}) {
+            SCOPED_TRACE(std::to_string(stack) + " switches" + (dead ? ", with a dead one" : ""));
+            std::string netlist = ".circuit open_drain\n.inputs bus";
+            for (std::uint32_t k = 1; k <= stack; ++k) netlist += " a" + std::to_string(k);
+            netlist += "\n.outputs bus y\n.node bus pullup\n.node y pullup\nnmos ty bus y gnd\n";
+            for (std::uint32_t k = 1; k <= stack; ++k) {
+                const std::string from = k == 1 ? "bus" : "m" + std::to_string(k - 1);
+                const std::string to = k == stack ? "gnd" : "m" + std::to_string(k);
+                netlist +=
+                    "nmos t" + std::to_string(k) + " a" + std::to_string(k) + " " + from + " " + to + "\n";
+            }
+            if (dead) netlist += "nmos t9 gnd bus gnd\n";
+            const std::string on(stack, '1');
+            const std::string firstOff = "0" + std::string(stack - 1, '1');
+            const std::string lastOff = std::string(stack - 1, '1') + "0";
+            const std::string signals = "1" + on + " - 01\n" +       // every switch on: ground wins
+                                        "1" + firstOff + " - 10\n" + // the stack open: the drive holds
+                                        "1" + lastOff + " - 10\n" +  //
+                                        "0" + on + " - 01\n" +       // driven low, pulled low alike
+                                        "0" + lastOff + " - 01\n" +  //
+                                        "z" + on + " - 01\n" +       // released: the stack beats the pull
+                                        "z" + lastOff + " - 10\n" +  // released and open: the pull-up
+                                        "1" + on + " - 01\n";
+            expectCleanRun(netlist, signals);
+        }
+    }
+}
+
+// A switch that can never conduct (an n-channel one gated by ground, a p-channel one by the supply)
+// between an input and a rail makes no pin: two inputs joined by a switch keep their drives as
+// sources, with or without it. Inputs a b en, outputs a b.
+TEST(PassLogicTest, ASwitchThatNeverConductsMakesNoPin) {
+    for (const char* dead : {"", "nmos t9 gnd b gnd\n", "pmos t9 vcc gnd b\n", "nmos t9 gnd b vcc\n"}) {
+        SCOPED_TRACE(dead);
+        expectCleanRun(std::string(".circuit joined\n.inputs a b en\n.outputs a b\nnmos t1 en a b\n") + dead,
+                       "011 - 01\n101 - 10\n010 - 01\n111 - 11\n001 - 00\n");
+    }
 }
 
 // Each stage of the ripple is reached through the source a. Such a hop costs one pass, as a hop
@@ -334,6 +390,11 @@ PassTree randomPassTree(std::uint32_t seed) {
     PassTree tree;
     const std::uint32_t inputs = 2 + random() % 3;
     for (std::uint32_t i = 0; i < inputs; ++i) signals.push_back({Kind::Input, s.input()});
+    // Some inputs (never the first) are data only: they select nothing and feed no gate, so that a
+    // fight a changing select opens may move them (a pin the circuit drives: see below) without
+    // feeding back.
+    std::vector<bool> dataOnly(inputs, false);
+    for (std::uint32_t i = 1; i < inputs; ++i) dataOnly[i] = random() % 2 == 0;
     // Static CMOS gates: their outputs conduct to a rail, so they drive whatever they join.
     const auto gate = [&](int function, std::uint32_t x, std::uint32_t y, bool selectSide) {
         const std::uint32_t out = s.node();
@@ -360,19 +421,24 @@ PassTree randomPassTree(std::uint32_t seed) {
     // Gate outputs that select and gate outputs that are data are kept apart (inputs are both):
     // while a select changes, both branches of a multiplexer may conduct for a pass, and two gate
     // outputs joined so fight (ground wins); were the loser in a select's fan-in, the switch-level
-    // model would oscillate whatever inputs do. An input, a source, is never moved by such a fight.
+    // model would oscillate whatever inputs do. An input the circuit cannot drive, a source, is never
+    // moved by such a fight.
     const auto drivenSignal = [&](bool selectSide) {
         std::vector<std::uint32_t> driven;
         for (std::uint32_t i = 0; i < signals.size(); ++i)
-            if (signals[i].kind == Kind::Input ||
+            if ((signals[i].kind == Kind::Input && !dataOnly[i]) ||
                 (signals[i].kind == Kind::Gate && signals[i].selectSide == selectSide))
                 driven.push_back(i);
         return driven[random() % driven.size()];
     };
+    // Half the trees take their data from inputs and pass nodes alone: pass logic between driven
+    // inputs, all sources. In the others gate outputs are data too, which makes the inputs they meet
+    // pins (see below).
+    const bool gatesAsData = random() % 2 == 0;
     const auto dataSignal = [&] {
         std::vector<std::uint32_t> data;
         for (std::uint32_t i = 0; i < signals.size(); ++i)
-            if (signals[i].kind != Kind::Gate || !signals[i].selectSide) data.push_back(i);
+            if (signals[i].kind != Kind::Gate || (gatesAsData && !signals[i].selectSide)) data.push_back(i);
         return data[random() % data.size()];
     };
     const std::uint32_t gates = random() % 3;
@@ -430,6 +496,41 @@ PassTree randomPassTree(std::uint32_t seed) {
                                        : static_cast<std::uint32_t>(random() % signals.size()));
     for (const std::uint32_t o : outputs) s.output(signals[o].node);
     tree.circuit = s.finish();
+
+    // An input that the pass switches join, over pass nodes, to a gate's output (which has a switch to
+    // a rail) is a pin the circuit may drive: a fight that a changing select opens for a pass may
+    // move it. Where its value reaches back into that net (it, or a gate fed from it, selects a switch
+    // there or is one of the gates there), the fight feeds back into itself and may latch or
+    // oscillate, which no static evaluation tells: such trees are skipped.
+    for (std::uint32_t i = 0; i < inputs && tree.evaluable; ++i) {
+        std::vector<std::uint8_t> fed(signals.size(), 0); // i itself, and the gates fed from it
+        fed[i] = 1;
+        for (std::uint32_t g = 0; g < signals.size(); ++g)
+            if (signals[g].kind == Kind::Gate && (fed[signals[g].x] || fed[signals[g].y])) fed[g] = 1;
+        std::vector<std::uint8_t> seen(signals.size(), 0);
+        std::vector<std::uint32_t> todo{i};
+        seen[i] = 1;
+        bool pin = false;
+        bool feedsBack = false;
+        while (!todo.empty()) {
+            const std::uint32_t n = todo.back();
+            todo.pop_back();
+            for (const Switch& sw : switches) {
+                if (sw.a != n && sw.b != n) continue;
+                feedsBack = feedsBack || fed[sw.gate];
+                const std::uint32_t other = sw.a == n ? sw.b : sw.a;
+                if (seen[other] || signals[other].kind == Kind::Input) continue;
+                seen[other] = 1;
+                if (signals[other].kind == Kind::Gate) {
+                    pin = true;
+                    feedsBack = feedsBack || fed[other];
+                    continue;
+                }
+                todo.push_back(other);
+            }
+        }
+        if (pin && feedsBack) tree.evaluable = false;
+    }
 
     // The static evaluation, combination by combination.
     const std::uint32_t combinations = 1u << inputs;

@@ -2,14 +2,17 @@
 // inputs meet (pass and transmission-gate trees, static CMOS, ripples whose stages conduct from an
 // input, inputs joined by switches, inputs with pulls of their own, released and driven at random,
 // pins the circuit drives itself with pulls on their nets, meshes of switches between inputs whose
-// gates are fed back from inside) run through the headless simulation three times: as written, with
-// every transistor's channel ends swapped and the inputs listed in another order, and with the
-// transistors and the inputs in shuffled order. The outputs and the steps that did not settle must
-// be the same each time, every step must settle (no generated circuit oscillates), and every output
-// an evaluation of its own can tell must have its value (ripples of any generated depth among them).
+// gates are fed back from inside, bus pins whose drivers are stacks of one to three switches, chains
+// that a change crosses twice before a latch settles) run through the headless simulation three
+// times: as written, with every transistor's channel ends swapped and the inputs listed in another
+// order, and with the transistors and the inputs in shuffled order. The outputs and the steps that did not
+// settle must be the same each time, every step must settle (no generated circuit oscillates), and every
+// output an evaluation of its own can tell must have its value (ripples of any generated depth among them).
 // Only a charge may go either way, as it would on a chip: a mesh node's, cut off while the nodes it
 // could reach change, or a floating pin's, which a glitching gate may join to its net for a moment.
-// The evaluation names such values (and what gates read them), and the comparison skips them.
+// The evaluation names such values (and what gates read them), and the comparison skips them. A
+// design in which a rail reaches an input that the evaluation takes for a source (a multiplexer
+// joins it to a gate's output) is counted and left out: that input is a pin the circuit may move.
 //
 // It runs 300 circuits from seed 1; set QUORREL_SETTLE_ORDER_CASES to run any other number
 // (QUORREL_SETTLE_ORDER_CASES=20000 for a long run) and QUORREL_SETTLE_ORDER_SEED for another first
@@ -52,7 +55,8 @@ enum class Kind {
     Stage,   // pulled; conducts from `source` when `select` is high (n-channel switches and
              // transmission gates) or low (p-channel, pulled up): a ripple's stage, whose select is
              // the stage before, or a lone switch
-    Inner,   // the node between a NAND's or NOR's series transistors
+    Inner,   // the node between a NAND's or NOR's series transistors, or a stack's switches
+    Wave,    // a node of a two-wave chain (see Wave): evaluated with its latch's state
 };
 
 struct Signal {
@@ -76,6 +80,16 @@ struct Join {
     bool pmos;
 };
 
+// A change that crosses a chain twice: inb = NOT in, x0 = NOR(inb, m), x1...xk inverters from x0 (k
+// even), and a latch m = NOR(rst, mn), mn = NOR(xk, m), in and rst always-driven inputs. With rst low, a
+// rise of in runs down the chain, sets the latch, and the head of the chain falls again, so the
+// step needs about twice as many passes as the chain has stages. The latch holds until rst.
+struct Wave {
+    std::uint32_t in, rst;
+    std::vector<std::uint32_t> chain; // inb, x0, ..., xk
+    std::uint32_t m, mn;
+};
+
 struct Design {
     std::vector<Signal> signals;
     std::vector<Device> devices;
@@ -85,6 +99,7 @@ struct Design {
     std::vector<std::uint32_t> inputs; // Input and Pulled signals in port order
     std::vector<std::string> families;
     std::uint32_t deepestRipple = 0;
+    std::vector<Wave> waves;
 };
 
 class Generator {
@@ -106,12 +121,13 @@ public:
             s.selectSide = s.kind == Kind::Input;
             d_.inputs.push_back(add(s));
         }
-        // The bus pins' own drivers: to ground, to the supply, or both, gated from the select side.
+        // The bus pins' own drivers: to ground, to the supply, or both, each a stack of one to three
+        // switches gated from the select side.
         for (const std::uint32_t p : d_.inputs) {
             if (d_.signals[p].kind != Kind::BusPin) continue;
             const std::uint32_t kind = pick(3);
-            if (kind != 1) railSwitch(false, selectSignal(), p, GroundSignal);
-            if (kind != 0) railSwitch(true, selectSignal(), p, SupplySignal);
+            if (kind != 1) railStack(false, p, GroundSignal);
+            if (kind != 0) railStack(true, p, SupplySignal);
             family("bus");
         }
         const std::uint32_t blocks = 1 + pick(5);
@@ -135,6 +151,11 @@ public:
                 busNode();
                 break;
             case 5:
+                if (pick(3) == 0) {
+                    wave();
+                    family("wave");
+                    break;
+                }
                 mesh();
                 family("mesh");
                 break;
@@ -203,8 +224,9 @@ private:
         std::vector<std::uint32_t> found;
         for (std::uint32_t i = 0; i < d_.signals.size(); ++i) {
             const Signal& s = d_.signals[i];
-            if (s.kind == Kind::Inner || (s.kind == Kind::Gate && s.selectSide) || s.kind == Kind::BusPin ||
-                s.kind == Kind::BusNode || s.kind == Kind::MeshA || s.kind == Kind::MeshB)
+            if (s.kind == Kind::Inner || s.kind == Kind::Wave || (s.kind == Kind::Gate && s.selectSide) ||
+                s.kind == Kind::BusPin || s.kind == Kind::BusNode || s.kind == Kind::MeshA ||
+                s.kind == Kind::MeshB)
                 continue;
             if (!driven || s.kind == Kind::Input || s.kind == Kind::Gate) found.push_back(i);
         }
@@ -340,13 +362,23 @@ private:
         return gateDevices(add(g));
     }
 
-    // A switch to a rail at a bus pin.
-    void railSwitch(bool pmos, std::uint32_t gate, std::uint32_t pin, std::uint32_t rail) {
-        d_.joins.push_back({pin, rail, gate, pmos});
-        if (pick(2))
-            device(pmos, gate, pin, rail);
-        else
-            device(pmos, gate, rail, pin);
+    // A bus pin's driver: a stack of one to three switches in series from the pin to a rail, gated
+    // from the select side, the nodes between them of their own (never outputs: cut off, they keep a
+    // charge that races may leave either way).
+    void railStack(bool pmos, std::uint32_t pin, std::uint32_t rail) {
+        const std::uint32_t length = 1 + pick(3);
+        if (length > 1) family("stack");
+        std::uint32_t from = pin;
+        for (std::uint32_t k = 0; k < length; ++k) {
+            const std::uint32_t to = k + 1 == length ? rail : add({Kind::Inner, next("s")});
+            const std::uint32_t gate = selectSignal();
+            d_.joins.push_back({from, to, gate, pmos});
+            if (pick(2))
+                device(pmos, gate, from, to);
+            else
+                device(pmos, gate, to, from);
+            from = to;
+        }
     }
 
     // A pulled node on a bus pin's net, as a pin's line continues on the chip: joined to the pin
@@ -415,6 +447,41 @@ private:
             }
             d_.outputs.push_back(b);
         }
+    }
+
+    void wave() {
+        std::vector<std::uint32_t> driven;
+        for (const std::uint32_t i : d_.inputs)
+            if (d_.signals[i].kind == Kind::Input) driven.push_back(i);
+        Wave w;
+        w.in = driven[pick(static_cast<std::uint32_t>(driven.size()))];
+        w.rst = driven[pick(static_cast<std::uint32_t>(driven.size()))];
+        // An even count, so that the end of the chain follows its head and sets the latch.
+        const std::uint32_t stages = 2 * (pick(4) == 0 ? 30 + pick(100) : 1 + pick(20));
+        const auto node = [&](const char* prefix) { return add({Kind::Wave, next(prefix)}); };
+        // Static CMOS inverters and NORs, as gateDevices builds them.
+        const auto inverter = [&](std::uint32_t x, std::uint32_t out) {
+            device(false, x, out, GroundSignal);
+            device(true, x, SupplySignal, out);
+        };
+        const auto nor = [&](std::uint32_t x, std::uint32_t y, std::uint32_t out) {
+            const std::uint32_t inner = add({Kind::Inner, next("m")});
+            device(false, x, out, GroundSignal);
+            device(false, y, out, GroundSignal);
+            device(true, x, SupplySignal, inner);
+            device(true, y, inner, out);
+        };
+        w.chain.push_back(node("w"));
+        for (std::uint32_t k = 0; k <= stages; ++k) w.chain.push_back(node("w"));
+        w.m = node("l");
+        w.mn = node("l");
+        inverter(w.in, w.chain[0]);
+        nor(w.chain[0], w.m, w.chain[1]);
+        for (std::size_t k = 2; k < w.chain.size(); ++k) inverter(w.chain[k - 1], w.chain[k]);
+        nor(w.rst, w.mn, w.m);
+        nor(w.chain.back(), w.m, w.mn);
+        d_.outputs.insert(d_.outputs.end(), {w.m, w.mn, w.chain[1], w.chain.back()});
+        d_.waves.push_back(w);
     }
 
     void join() {
@@ -644,6 +711,32 @@ void evaluateMesh(const Design& d, std::vector<int>& previous, StepValues& step)
         if (isMesh(n)) previous[n] = value[n];
 }
 
+// The two-wave chains. The latch is reset while rst is high; released, it is set when in is high,
+// or when mn was low after the last step (the end of the chain or the latch itself held it low): m
+// then rises before any change can come down the chain. Otherwise it holds: unknown, and left to
+// the order of events, until first told. The chain follows in and the latch.
+void evaluateWaves(const Design& d, std::vector<int>& previous, StepValues& step) {
+    std::vector<int>& value = step.value;
+    for (const Wave& w : d.waves) {
+        const int in = value[w.in], rst = value[w.rst];
+        const int mn = previous[w.mn];
+        const int m = rst == 1 ? 0 : in == 1 || mn == 0 ? 1 : mn == 1 ? 0 : Unknown;
+        value[w.chain[0]] = !in;
+        previous[w.mn] = Unknown;
+        if (m == Unknown) {
+            // Never set nor reset since power-on, where the order of the first walk decided it.
+            step.mayGoEitherWay[w.m] = step.mayGoEitherWay[w.mn] = 1;
+            for (std::size_t k = 1; k < w.chain.size(); ++k) step.mayGoEitherWay[w.chain[k]] = 1;
+            continue;
+        }
+        value[w.m] = m;
+        int x = in == 1 && m == 0;
+        for (std::size_t k = 1; k < w.chain.size(); ++k, x = !x) value[w.chain[k]] = x;
+        value[w.mn] = !(value[w.chain.back()] || m);
+        previous[w.mn] = value[w.mn];
+    }
+}
+
 // The value of every signal the evaluation can tell for one step's input cells (0, 1, or 2 for a
 // released input), Unknown for the others; `previous` carries the values of bus pins and mesh nodes
 // from step to step.
@@ -667,6 +760,7 @@ StepValues evaluate(const Design& d, const std::vector<int>& cells, std::vector<
     }
     evaluateBus(d, cellOf, previous, step);
     evaluateMesh(d, previous, step);
+    evaluateWaves(d, previous, step);
     for (std::uint32_t i = 0; i < d.signals.size(); ++i) {
         const Signal& s = d.signals[i];
         if (value[i] != Unknown || s.kind == Kind::Input || s.kind == Kind::Pulled) continue;
@@ -696,6 +790,36 @@ StepValues evaluate(const Design& d, const std::vector<int>& cells, std::vector<
     return step;
 }
 
+// Whether some input that the evaluation takes for a source (an Input, or a Pulled one) is a pin the
+// circuit drives: a rail reaches it through the devices' channels over signals that are not inputs.
+bool drivenSourceInput(const Design& d) {
+    const auto isRail = [](std::uint32_t s) {
+        return s == Generator::GroundSignal || s == Generator::SupplySignal;
+    };
+    const auto isInput = [&](std::uint32_t s) {
+        return std::find(d.inputs.begin(), d.inputs.end(), s) != d.inputs.end();
+    };
+    for (const std::uint32_t input : d.inputs) {
+        if (d.signals[input].kind != Kind::Input && d.signals[input].kind != Kind::Pulled) continue;
+        std::vector<std::uint8_t> seen(d.signals.size(), 0);
+        std::vector<std::uint32_t> todo{input};
+        seen[input] = 1;
+        while (!todo.empty()) {
+            const std::uint32_t n = todo.back();
+            todo.pop_back();
+            for (const Device& dev : d.devices) {
+                if (dev.c1 != n && dev.c2 != n) continue;
+                const std::uint32_t other = dev.c1 == n ? dev.c2 : dev.c1;
+                if (isRail(other)) return true;
+                if (other == n || seen[other] || isInput(other)) continue;
+                seen[other] = 1;
+                todo.push_back(other);
+            }
+        }
+    }
+    return false;
+}
+
 // The outputs of every step, output after output, in the design's output order.
 std::string run(const std::string& netlist, const std::string& signals, std::vector<std::string>& unsettled) {
     const morl::HeadlessRun r = morl::simulateHeadless(netlist, signals);
@@ -717,12 +841,20 @@ TEST(SettleOrderProperty, GeneratedCircuitsSettleAlikeHoweverWritten) {
     std::uint32_t deepest = 0;
     std::uint32_t released = 0;
     std::uint32_t eitherWay = 0;
+    std::uint32_t drivenSources = 0;
     for (std::uint32_t seed = first; seed - first < cases; ++seed) {
         Generator gen(seed);
         const Design d = gen.make();
         std::string description;
         for (const std::string& f : d.families) description += " " + f;
         SCOPED_TRACE("seed " + std::to_string(seed) + ":" + description);
+        // Where a rail reaches an input the evaluation takes for a source (a multiplexer joins it to a
+        // gate's output), that input is a pin the circuit may move, and the selects it feeds may
+        // oscillate: nothing here tells its values, so such designs are counted and left out.
+        if (drivenSourceInput(d)) {
+            ++drivenSources;
+            continue;
+        }
 
         // Random steps; pulled inputs and bus pins are released now and then after the first step,
         // the others always driven (what a node floating since power-on holds is not the order's to
@@ -799,7 +931,8 @@ TEST(SettleOrderProperty, GeneratedCircuitsSettleAlikeHoweverWritten) {
     }
     std::cout << "settle order: " << cases << " circuits, " << checked << " expected values checked, "
               << released << " inputs released, " << eitherWay << " charges left to the order of "
-              << "events, deepest ripple " << deepest << " stages\n";
+              << "events, deepest ripple " << deepest << " stages, " << drivenSources
+              << " left out (an input taken for a source is a pin)\n";
     // The evaluation must tell enough for the comparison with it to mean something.
     EXPECT_GT(checked, cases * 4);
 }

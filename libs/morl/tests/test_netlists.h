@@ -43,6 +43,49 @@ inline const std::string gatedRingNetlist = ".circuit ring\n.inputs en\n.outputs
                                             "nmos t1 en a m\nnmos t2 y m gnd\n"
                                             "nmos t3 a b gnd\nnmos t4 b y gnd\n";
 
+// A change that crosses a chain twice: inb = NOT in, x0 = NOR(inb, m), `stages` inverters from x0 to
+// x<stages>, and a latch m = NOR(rst, mn), mn = NOR(x<stages>, m). With rst low, the rise of in runs
+// down the chain, sets the latch, and the head of the chain falls again, so that settling needs about
+// twice as many passes as the chain has stages. Outputs m mn x0 x<stages>.
+inline std::string twoWaveNetlist(std::uint32_t stages) {
+    const std::string last = "x" + std::to_string(stages);
+    std::string text = ".circuit two_wave\n.inputs in rst\n.outputs m mn x0 " + last + "\n";
+    const auto nor = [&](const std::string& out, const std::string& a, const std::string& b) {
+        text += ".node " + out + " pullup\nnmos " + out + "_a " + a + " " + out + " gnd\n";
+        if (!b.empty()) text += "nmos " + out + "_b " + b + " " + out + " gnd\n";
+    };
+    nor("inb", "in", "");
+    nor("x0", "inb", "m");
+    for (std::uint32_t k = 1; k <= stages; ++k) nor("x" + std::to_string(k), "x" + std::to_string(k - 1), "");
+    nor("m", "rst", "mn");
+    nor("mn", last, "m");
+    return text;
+}
+
+// Rings of 3, 5, 7, 11 and 13 inverting stages, each closed through a NAND with the input en: with
+// en high each runs with its own period, and the circuit as a whole comes back to a state only after
+// their least common multiple of passes, far beyond its pass bound. Output r0 of the first ring.
+inline std::string coprimeRingsNetlist() {
+    std::string text = ".circuit rings\n.inputs en\n.outputs r0_0\n";
+    for (const std::uint32_t length : {3u, 5u, 7u, 11u, 13u}) {
+        const std::string ring = "r" + std::to_string(length) + "_";
+        const auto stage = [&](std::uint32_t k) {
+            return k == 0 && length == 3 ? std::string("r0_0") : ring + std::to_string(k);
+        };
+        for (std::uint32_t k = 0; k < length; ++k) {
+            const std::string out = stage(k);
+            text += ".node " + out + " pullup\n";
+            if (k == 0) {
+                text += "nmos " + ring + "e en " + out + " " + ring + "m\nnmos " + ring + "l " +
+                        stage(length - 1) + " " + ring + "m gnd\n";
+            } else {
+                text += "nmos " + out + "_t " + stage(k - 1) + " " + out + " gnd\n";
+            }
+        }
+    }
+    return text;
+}
+
 // y = a AND b through two pass transistors: a=0 joins y to input a, a=1 joins it to input b.
 inline const std::string passAndNetlist = ".circuit and_pass\n.inputs a b\n.outputs y\n"
                                           "nmos t1 a inv gnd\npmos t2 a vcc inv\n"

@@ -15,15 +15,18 @@
 
 namespace morl {
 
-// What follows "step <n> " in the note on a step whose settle was cut at the pass limit.
+// What follows "step <n> " in the note on a step whose settle was cut because the circuit came back
+// to a state it had been in.
 inline constexpr const char* unsettledNoteTail =
     "did not settle: the circuit oscillates; its outputs are those of the last pass";
+// The same for a step cut after `passes` passes that neither became quiet nor repeated a state.
+std::string unsettledWithinNoteTail(std::uint64_t passes);
 
 struct HeadlessRun {
     bool succeeded = false; // the run took place
     std::string error;      // one-line reason of a failed run, else empty
     // "error: "/"warning: " build lines, then "signals line" lines of a failed run, or, for a run,
-    // one "step <n> did not settle: ..." line per step (from 1) that the circuit's oscillation cut.
+    // one "step <n> did not settle..." line per step (from 1) whose settle was cut.
     std::vector<std::string> messages;
     SignalTable table;                    // the signals as read, with the recorded outputs after the run
     std::vector<std::string> inputNames;  // in circuit order

@@ -161,17 +161,19 @@ enum class GroupLevel : std::int32_t {
 // `driven` flag is set (Node::drive; the proxy's writes of inputs and the truth table drive through
 // it; a write elsewhere only holds a node with the strength of a pull, Node::hold), and
 // then ranks DrivenLow or DrivenHigh by its pulls (pulled down, or both pulls, is low). When no
-// transistor joins it to a rail, the circuit cannot drive its pin, so it is a source: it keeps its
-// driven value, does not join any group, and a group that reaches it through a conducting transistor
-// stops there and takes its rank. Nothing in the circuit changes a source, so no pass queues one: a
-// transistor at a source that switches gets the node on its other side recomputed instead (also
-// where the source is its c1 and the rising dependents name only c1), and a source that is
-// recomputed (queued from outside, its drive changed) recomputes in the same pass the groups it
-// conducts to. A hop through a source so costs one pass, as a hop through a rail does. An input with
-// a channel to a rail is a pin the circuit drives itself (a bus, an open-drain line): it joins its
+// chain of switches joins it to a rail, the circuit cannot drive its pin, so it is a source: it keeps
+// its driven value, does not join any group, and a group that reaches it through a conducting
+// transistor stops there and takes its rank. Nothing in the circuit changes a source, so no pass
+// queues one: a transistor at a source that switches gets the node on its other side recomputed
+// instead (also where the source is its c1 and the rising dependents name only c1), and a source
+// that is recomputed (queued from outside, its drive changed) recomputes in the same pass the groups
+// it conducts to. A hop through a source so costs one pass, as a hop through a rail does. An input
+// whose net a rail reaches through switches, channel to channel through nodes that are not inputs
+// (a bus, an open-drain line, a pull-down stack), is a pin the circuit drives itself: it joins its
 // group with its driven rank, above the pulls, so that only the circuit's own conducting rail beats
-// it. An input that is not driven (never driven, or released) is an ordinary node with its own pulls.
-// Which inputs may be sources is taken with the wiring copy, so `inputs` edited by hand needs
+// it. A switch that can never conduct (one that no signal node gates and that is off) joins
+// nothing. An input that is not driven (never driven, or released) is an ordinary node with its own
+// pulls. Which inputs may be sources is taken with the wiring copy, so `inputs` edited by hand needs
 // rewire() as the lists do.
 //
 // Before the first group walk of a settle, every driven input in the queue takes its value and
@@ -181,8 +183,12 @@ enum class GroupLevel : std::int32_t {
 // listed or queued.
 class Simulation {
 public:
-    // The fewest passes one `settle` may run before it is cut; see passLimit.
-    static constexpr std::size_t MinPassLimit = 100;
+    // A settle that has run as many passes as the circuit has nodes, at least MinWatchedPass, is
+    // crossing nodes again or oscillating: from there on it looks for a state it has been in before.
+    static constexpr std::size_t MinWatchedPass = 64;
+    // Its bound, in passes per node (counted as above): a change that crossed every node this often
+    // and still moves is taken for an oscillation too long to be recognised.
+    static constexpr std::size_t PassesPerNode = 100;
 
     // Copies the circuit's wiring and conduction; std::out_of_range when a list names a node or
     // transistor that does not exist.
@@ -191,15 +197,22 @@ public:
     // Queues a node for the next settle unless it is queued already; std::out_of_range for a node
     // number outside the circuit.
     void queueNode(std::uint32_t node);
-    // Passes one `settle` runs at most: the node count, never below MinPassLimit. A change travels
-    // at least one node further per pass, so a circuit without a feedback loop is quiet well within
-    // it; only an oscillating one is cut.
-    std::size_t passLimit() const { return queued.size() > MinPassLimit ? queued.size() : MinPassLimit; }
+    // The pass from which a settle watches for a state it has been in: the node count, at least
+    // MinWatchedPass. A change travels at least one node further per pass, so most circuits are
+    // quiet well within it.
+    std::size_t watchedPass() const {
+        return queued.size() > MinWatchedPass ? queued.size() : MinWatchedPass;
+    }
+    // Passes one `settle` runs at most: PassesPerNode times watchedPass.
+    std::size_t passLimit() const { return PassesPerNode * watchedPass(); }
 
-    // Recomputes queued nodes pass by pass until nothing changes or passLimit passes have run.
-    // A settle that is cut keeps the values of the last pass, sets `quiet` false and counts itself
-    // in `cutSettles`; the nodes still queued stay in `next`, so the next settle recomputes them
-    // first. Allocates nothing once the vectors have grown (a re-wired circuit aside).
+    // Recomputes queued nodes pass by pass until nothing changes. A settle is cut only when the
+    // circuit comes back to a state it was in during this settle (node values, conduction and the
+    // queue of the next pass: it oscillates, and `oscillates` is set), or when passLimit passes have
+    // run without either (`oscillates` false). A cut settle keeps the values of the last pass, sets
+    // `quiet` false and counts itself in `cutSettles`; the nodes still queued stay in `next`, so the
+    // next settle recomputes them first. Allocates nothing once the vectors have grown (a re-wired
+    // circuit aside).
     // std::logic_error when the circuit's node count changed; std::out_of_range, with nothing
     // changed, when `next` (filled by hand) names a node outside the circuit or holds more entries
     // than it has nodes. Leaves `group`, `inGroup` and `level` as they were: it walks with scratch
@@ -233,9 +246,12 @@ public:
     std::vector<std::uint32_t> group;
     std::vector<std::uint8_t> inGroup; // per node: 1 for members of `group`
     GroupLevel level = GroupLevel::Nothing;
-    // The last settle became quiet; false when it was cut at the pass limit (the circuit oscillates).
+    // The last settle became quiet; false when it was cut (see settle).
     bool quiet = true;
-    // Settles cut at the pass limit; whoever reports them sets it back to 0.
+    // The last settle was cut because the circuit came back to a state it had been in: it
+    // oscillates. False for a settle that became quiet or ran passLimit passes.
+    bool oscillates = false;
+    // Settles cut; whoever reports them sets it back to 0.
     std::uint32_t cutSettles = 0;
 
 private:
@@ -293,11 +309,18 @@ private:
     // The pass loop; with Sources false no node can be a source and the checks are left out.
     template <bool Sources>
     void runPasses(std::uint32_t* queue, std::uint32_t* following, std::size_t count);
+    // One pass over `queue`, queueing into `following`; returns how many it queued. With Watch,
+    // every change of a node value or of a transistor's conduction toggles its key in `changes`.
+    template <bool Sources, bool Watch>
+    std::size_t runPass(bool first, const std::uint32_t* queue, std::size_t count, std::uint32_t* following,
+                        std::uint64_t& changes);
     // computeGroup's and addToGroup's collection into `group`.
     void collect(std::uint32_t node);
     // rewire's rise list of `node`, copied into lists_ from `from` on, gains after each source pin
     // the other ends of the switches that the node closes at it.
     void addSwitchedEnds(const Node& node, std::size_t from);
+    // rewire's pinKinds_ and pins_, from the circuit's inputs, channel and gate lists.
+    void classifyPins();
 
     std::vector<NodeLinks> links_; // one per node, and one more
     // Every node's channel entries to signal nodes, node after node, in `channels` order: the
@@ -309,9 +332,10 @@ private:
     std::vector<std::uint32_t> risers_;     // rewire's scratch
     std::vector<std::uint32_t> pins_;       // every input that is a signal node, once, in input order
     std::vector<std::uint32_t> drivenPins_; // what the gather of drives leaves for takeDrives
-    // Per node: SourcePin for an input with signal channels and none to a rail, a source while
-    // driven; MemberPin for any other input, a member of its group; 0 for every other node. Apart
-    // from the records, so that the check of every queued node reads a byte the cache holds.
+    // Per node: SourcePin for an input with signal channels whose net no rail reaches (see Driven
+    // inputs above), a source while driven; MemberPin for any other input, a member of its group; 0
+    // for every other node. Apart from the records, so that the check of every queued node reads a
+    // byte the cache holds.
     static constexpr std::uint8_t SourcePin = 1;
     static constexpr std::uint8_t MemberPin = 2;
     std::vector<std::uint8_t> pinKinds_;

@@ -57,6 +57,9 @@ public:
     // The last stabilize, simulate or simulateInputs became quiet; false when it was cut at the
     // pass limit because the circuit oscillates (its outputs are then those of the last pass).
     virtual bool settled() const { return true; }
+    // When the last of those was cut: 0 when the circuit came back to a state it had been in (it
+    // oscillates), else the passes it ran without becoming quiet or repeating itself.
+    virtual std::uint64_t passesWithoutRepeat() const { return 0; }
 };
 
 namespace mos {
@@ -84,6 +87,7 @@ public:
     bool readInput(std::uint32_t input) const override;
     bool readOutput(std::uint32_t output) const override;
     bool settled() const override;
+    std::uint64_t passesWithoutRepeat() const override;
 
     Simulation* simulation; // not owned
 
@@ -134,6 +138,7 @@ public:
     bool readInput(std::uint32_t input) const override;
     bool readOutput(std::uint32_t output) const override;
     bool settled() const override;
+    std::uint64_t passesWithoutRepeat() const override;
 
     SimulatorProxy* inner;
     SignalRecorder* recorder;
@@ -145,8 +150,10 @@ inline constexpr std::uint32_t MaxReplayInputs = 64;
 // Replays the table's input cells step by step through simulateInputs (a cell of 2 leaves the
 // input undriven) and stores readOutput of every output in the recorded cells. Returns false and
 // changes nothing when the counts differ from the proxy's or the table has more than 64 inputs.
-// With `unsettledSteps`, the steps (from 0) whose settle the proxy reports cut are appended to it.
+// With `unsettledSteps`, the steps (from 0) whose settle the proxy reports cut are appended to it;
+// with `passesWithoutRepeat` too, beside each its passesWithoutRepeat.
 bool runSignals(SimulatorProxy& proxy, SignalTable& table,
-                std::vector<std::uint32_t>* unsettledSteps = nullptr);
+                std::vector<std::uint32_t>* unsettledSteps = nullptr,
+                std::vector<std::uint64_t>* passesWithoutRepeat = nullptr);
 
 } // namespace morl
