@@ -90,6 +90,12 @@ void Importer::splitPowerLines() {
 
     // The refactoring works on the selection: exactly what was placed.
     selectPlacedElements();
+    for (const std::uint32_t c : unsplit_components)
+        if (c < context.components.size() && context.components[c].valid())
+            context.selectComponent(context.components[c], false);
+    for (const std::uint32_t v : unsplit_vertices)
+        if (v < context.vertices.size() && context.vertices[v].valid())
+            context.selectVertex(context.vertices[v], false);
     context.refactorGndLines();
     context.refactorVccLines();
 

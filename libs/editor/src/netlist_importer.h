@@ -378,6 +378,12 @@ public:
     std::vector<std::pair<std::string, std::uint32_t>> pull_only_nets;
     // Rail symbols and pull resistors waiting for hangAll, in the order asked for.
     std::vector<Hanging> hangings;
+    // hangAll puts a rail symbol where splitPowerLines would redraw it, when that is clear (a replay,
+    // whose symbols hang from pins that face any way); the symbols it could not put there, with their
+    // bends, are kept out of the split.
+    bool split_spots = false;
+    std::vector<std::uint32_t> unsplit_components;
+    std::vector<std::uint32_t> unsplit_vertices;
     // What the last successful verifyDrawing bound: per vertex its net row, per row the netlist's
     // signal net on it (empty for a rail or an unbound row).
     std::vector<std::uint32_t> verified_row_of;
@@ -532,6 +538,8 @@ public:
     void hangAt(Clearance& clearance, std::uint32_t vertex, ComponentType type, const HangSpot& spot);
     // The spot of a symbol hung straight from `from` the usual way, whatever lies there.
     HangSpot usualSpot(core::Vec2 from, ComponentType type) const;
+    // Draws a rail symbol where splitPowerLines would redraw it for the vertex, when that spot is clear.
+    bool hangWhereSplit(Clearance& clearance, const Hanging& hanging);
 
     // ---- gate stacks ----
     // Boxes are a left column a, top row b, width w and height h on the layout grid.

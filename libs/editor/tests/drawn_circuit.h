@@ -633,7 +633,7 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
     const FlatCircuit got = reader.read(importedLevel(ws, target, options), fault, want.joined);
     if (!fault.empty()) return fault;
     const auto markers = [&](ComponentType type, const std::vector<std::string>& ports, bool placed,
-                             const char* kind) -> std::string {
+                             const char* kind, const std::vector<std::string>& declared) -> std::string {
         std::vector<std::string> have;
         for (const std::string& n : reader.markerNames(type))
             if (!options.rails.isRail(n)) have.push_back(n);
@@ -642,6 +642,12 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
             for (const std::string& n : ports)
                 if (!options.keep_names || !options.rails.isRail(n)) expected.push_back(n);
         if (!options.keep_names) {
+            // Unnamed, a rail declared as a port is told from the others only by its marker's count.
+            std::set<std::string> rails;
+            if (placed)
+                for (const std::string& n : declared)
+                    if (options.rails.isRail(n)) rails.insert(n);
+            expected.insert(expected.end(), rails.begin(), rails.end());
             if (have.size() == expected.size()) return {};
             return std::to_string(have.size()) + " " + kind + " markers for " +
                    std::to_string(expected.size()) + " ports";
@@ -673,14 +679,17 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
         }
         return kept;
     };
-    if (std::string d = markers(ComponentType::Input, portsOf(want.inputs), options.place_inputs, "input");
+    if (std::string d = markers(ComponentType::Input, portsOf(want.inputs), options.place_inputs, "input",
+                                netlist.top.inputs);
+        !d.empty())
+        return d;
+    if (std::string d = markers(ComponentType::Output, portsOf(want.outputs), options.place_outputs, "output",
+                                netlist.top.outputs);
         !d.empty())
         return d;
     if (std::string d =
-            markers(ComponentType::Output, portsOf(want.outputs), options.place_outputs, "output");
+            markers(ComponentType::IO, portsOf(want.io), options.place_outputs, "io", netlist.top.io);
         !d.empty())
-        return d;
-    if (std::string d = markers(ComponentType::IO, portsOf(want.io), options.place_outputs, "io"); !d.empty())
         return d;
     if (!options.keep_names) return {};
     return behaviourDiffers(want, got);
