@@ -745,7 +745,9 @@ void Importer::placePortMarkers(PortCollection& collection) {
     // one beside its net moves on outwards.
     // Where the markers may go: the column and anything left of it, or a few steps outwards.
     constexpr int steps = 4;
-    const float outwards = steps * track_spacing / 2;
+    // Where those are all taken (a crowded level), further on.
+    constexpr int furthest = 64;
+    const float outwards = furthest * track_spacing / 2;
     std::vector<Clearance::Window> windows;
     for (const PortMarker& marker : collection.markers) {
         const float x = marker.position.x;
@@ -770,7 +772,10 @@ void Importer::placePortMarkers(PortCollection& collection) {
             marker.position.x = inputX;
         } else {
             const float step = marker.orientation == markerLeft ? -track_spacing / 2 : track_spacing / 2;
-            for (int k = 0; k < steps && !clearance.free(marker.position); ++k) marker.position.x += step;
+            const core::Vec2 first = marker.position;
+            int k = 0;
+            for (; k < furthest && !clearance.free(marker.position); ++k) marker.position.x += step;
+            if (k == furthest) marker.position = {first.x + steps * step, first.y};
         }
         clearance.add(marker.position, context.vertices.at(marker.vertex).pos);
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);

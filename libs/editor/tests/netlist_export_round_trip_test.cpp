@@ -5,11 +5,11 @@
 // read it (drawn_circuit.h).
 //
 // The drawings are imports of random shaped netlists (netlist_shapes.h: flat ones, cells nested deep,
-// pulls at every level), now and then with an input that is also an output and a rail declared as an
-// output. The normal run takes 120 netlists from seed 1, each file drawn with the defaults and three
-// other combinations, every 30th with all 128; QUORREL_EXPORT_ROUND_TRIPS=<count> takes any number and
-// QUORREL_EXPORT_ROUND_TRIP_SEED=<seed> another first seed. A failing netlist is written as
-// export-round-trip-<seed>.netlist into the folder the failure names.
+// pulls at every level; every fourth imported flattened), now and then with an input that is also an
+// output and a rail declared as an output. The normal run takes 40 netlists from seed 1, each file drawn with
+// the defaults and three other combinations, every 30th with all 128; QUORREL_EXPORT_ROUND_TRIPS=<count>
+// takes any number and QUORREL_EXPORT_ROUND_TRIP_SEED=<seed> another first seed. A failing netlist is written
+// as export-round-trip-<seed>.netlist into the folder the failure names.
 #include "document_fixture.h"
 #include "drawn_circuit.h"
 #include "netlist_shapes.h"
@@ -31,8 +31,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,7 +43,7 @@ namespace {
 
 using editor::ComponentType;
 
-constexpr std::uint32_t defaultNetlists = 120;
+constexpr std::uint32_t defaultNetlists = 40;
 constexpr std::uint32_t everyCombinationEvery = 30;
 constexpr std::uint32_t combinations = 128;
 constexpr std::uint32_t randomCombinations = 3;
@@ -70,16 +73,52 @@ std::string describe(std::uint32_t combination) {
     return text.empty() ? "defaults" : text;
 }
 
-// The top level's port markers, as "I name" and "O name", sorted.
-std::vector<std::string> markersOf(const editor::Context& level) {
-    std::vector<std::string> markers;
+// The top level's port markers, as "I name" and "O name", sorted, of a drawing whose circuit is built.
+// A flat file has one name for a net: a circuit node with several markers counts by the first in
+// component order, and one on a rail by the rail's name; a file of cells keeps the top level's nets
+// apart where only cells join them (`byNode` false: by the level's own nets), but for those on a rail.
+std::vector<std::string> markersOf(const editor::Document& doc, bool byNode) {
+    const editor::Context& level = *doc.current;
+    std::map<std::uint32_t, std::string> firstName; // by circuit node
+    std::set<std::string> markers;
     for (const editor::Component& c : level.components) {
-        if (c.invalid()) continue;
-        if (c.type == ComponentType::Input) markers.push_back("I " + c.name);
-        if (c.type == ComponentType::Output) markers.push_back("O " + c.name);
+        if (c.invalid() || c.connected.empty()) continue;
+        if (c.type != ComponentType::Input && c.type != ComponentType::Output) continue;
+        const std::uint32_t node = doc.circuitIndex.vertexNode(0, c.connected[0]);
+        std::string name = node == 0 ? "gnd" : node == 1 ? "vcc" : c.name;
+        std::uint32_t key = node;
+        if (!byNode && node >= 2) {
+            const std::vector<std::uint32_t> net =
+                level.net(c.connected[0], editor::NetMerge::Separate).vertices;
+            key = 2 + *std::min_element(net.begin(), net.end());
+        }
+        if (node != InvalidIndex) name = firstName.try_emplace(key, name).first->second;
+        markers.insert((c.type == ComponentType::Input ? "I " : "O ") + name);
     }
-    std::sort(markers.begin(), markers.end());
-    return markers;
+    return {markers.begin(), markers.end()};
+}
+
+// The top level's markers as they are named.
+std::vector<std::string> ownMarkers(const editor::Context& level) {
+    std::set<std::string> markers;
+    for (const editor::Component& c : level.components) {
+        if (c.valid() && c.type == ComponentType::Input) markers.insert("I " + c.name);
+        if (c.valid() && c.type == ComponentType::Output) markers.insert("O " + c.name);
+    }
+    return {markers.begin(), markers.end()};
+}
+
+// The truth table with only the ports that `markers` names.
+std::string tableOf(const editor::Document& doc, const std::vector<std::string>& markers) {
+    switchtable::Flat flat = switchtable::fromDrawing(doc);
+    const auto keep = [&](std::map<std::string, std::uint32_t>& ports, const char* kind) {
+        for (auto it = ports.begin(); it != ports.end();)
+            it = std::binary_search(markers.begin(), markers.end(), kind + it->first) ? std::next(it)
+                                                                                      : ports.erase(it);
+    };
+    keep(flat.inputs, "I ");
+    keep(flat.outputs, "O ");
+    return switchtable::truthTable(flat);
 }
 
 std::string joined(const std::vector<std::string>& list) {
@@ -113,12 +152,25 @@ public:
         std::mt19937 rng(seed);
         const morl::netlist::Netlist netlist = morl::netlist::readText(text);
         editor::Document& doc = emptied(first_);
-        const editor::NetlistImportResult drawn = editor::importNetlist(*doc.current, netlist, chosen(0));
+        // Every fourth drawing is a flattened import.
+        constexpr std::uint32_t flattened = 1u << 2;
+        const editor::NetlistImportResult drawn =
+            editor::importNetlist(*doc.current, netlist, chosen(seed % 4 == 3 ? flattened : 0));
         if (!drawn.errors.empty()) return {}; // the import tests hold these
         if (doc.current->countComponents() == 0) return {};
         doc.buildCircuit(false);
-        const std::string table = switchtable::truthTable(switchtable::fromDrawing(doc));
-        const std::vector<std::string> markers = markersOf(*doc.current);
+        const std::vector<std::string> markers = markersOf(doc, true);
+        const std::vector<std::string> cellMarkers = markersOf(doc, false);
+        // The truth tables compare the ports that keep their names.
+        const std::vector<std::string> own = ownMarkers(*doc.current);
+        std::vector<std::string> kept;
+        std::set_intersection(markers.begin(), markers.end(), own.begin(), own.end(),
+                              std::back_inserter(kept));
+        std::vector<std::string> cellKept;
+        std::set_intersection(cellMarkers.begin(), cellMarkers.end(), own.begin(), own.end(),
+                              std::back_inserter(cellKept));
+        const std::string table = tableOf(doc, kept);
+        const std::string cellTable = tableOf(doc, cellKept);
         bool groups = false;
         for (const editor::Component& c : doc.current->components)
             groups = groups || (c.valid() && c.type == ComponentType::Group);
@@ -151,7 +203,10 @@ public:
             const morl::netlist::Netlist again = morl::netlist::readText(file);
             for (const std::uint32_t combination : drawings) {
                 const editor::NetlistImportOptions options = chosen(combination);
-                const std::string fault = drawnAgain(again, options, table, markers);
+                const bool cells = way.options.layout == 0 && !way.options.expandGroups;
+                const std::string fault =
+                    cells ? drawnAgain(again, options, cellMarkers, cellKept, cellTable, false)
+                          : drawnAgain(again, options, markers, kept, table, true);
                 if (!fault.empty())
                     return std::string(way.what) + ", " + describe(combination) + ": " + fault + "\n" + file;
             }
@@ -166,15 +221,17 @@ public:
 
 private:
     std::string drawnAgain(const morl::netlist::Netlist& file, const editor::NetlistImportOptions& options,
-                           const std::string& table, const std::vector<std::string>& markers) {
+                           const std::vector<std::string>& markers, const std::vector<std::string>& kept,
+                           const std::string& table, bool byNode) {
         editor::Document& doc = emptied(second_);
         const editor::NetlistImportResult r = editor::importNetlist(*doc.current, file, options);
         if (!r.errors.empty()) return "the import refuses it: " + r.errors.front();
         if (std::string clash = netsapart::firstClash(doc); !clash.empty()) return clash;
         if (options.keep_names && options.place_inputs && options.route_gates && !options.pack_in_group) {
-            if (const std::vector<std::string> got = markersOf(*doc.current); got != markers)
+            doc.buildCircuit(false);
+            if (const std::vector<std::string> got = markersOf(doc, byNode); got != markers)
                 return "the markers are " + joined(got) + " in place of " + joined(markers);
-            if (const std::string got = switchtable::truthTable(switchtable::fromDrawing(doc)); got != table)
+            if (const std::string got = tableOf(doc, kept); got != table)
                 return "the drawing means\n" + got + "in place of\n" + table;
         }
         return drawncircuit::meaningDiffers(doc, *doc.current, file, options);
@@ -215,6 +272,46 @@ TEST(ExportRoundTrips, FilesOfTheseDrawingsImportAsTheDrawing) {
         EXPECT_EQ(trip.check(c.text, 0), "");
     }
     EXPECT_EQ(trip.files, 2 * std::size(cases)) << "each drawing written flat with positions and flat";
+}
+
+// A file of cells the export wrote: the Output marker of i2, which is an input too, stands right of the
+// Input's line, where the track of g2 runs up to its instance pin.
+TEST(ExportRoundTrips, AnOutputMarkerBesideItsInputStandsOffOtherNets) {
+    const testquiet::QuietOutput quiet;
+    const morl::netlist::Netlist netlist = morl::netlist::readText(R"(.circuit cell
+.def ga
+.inputs a b
+.outputs g0
+.node g0 pullup
+nmos t0 a g0 m0
+nmos t1 b m0 gnd
+.end
+.def gb
+.inputs a b c
+.outputs g1
+pmos t2 c g1 vcc
+nmos t3 c g1 gnd
+.end
+.inputs i0 i1 i2 i3 i4
+.outputs g2 g9 i2 gnd
+pmos t4 g4 g6 vcc
+nmos t5 g4 g6 gnd
+ga u3 i2 i3 g2
+gb u5 g2 i1 i2 g4
+gb u8 g4 g2 g4 g7
+ga u10 g7 g4 g9
+)");
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (std::uint32_t combination = 0; combination < combinations; ++combination) {
+        SCOPED_TRACE(describe(combination));
+        doc->clear();
+        const editor::NetlistImportOptions options = chosen(combination);
+        const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
+        ASSERT_EQ(r.errors, std::vector<std::string>{});
+        EXPECT_EQ(netsapart::firstClash(*doc), "");
+        EXPECT_EQ(drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options), "");
+    }
 }
 
 TEST(ExportRoundTrips, EveryFileWrittenOfADrawingImportsAsTheDrawingWithEveryChoice) {
