@@ -5,8 +5,9 @@
 // read it (drawn_circuit.h).
 //
 // The drawings are imports of random shaped netlists (netlist_shapes.h: flat ones, cells nested deep,
-// pulls at every level; every fourth imported flattened), now and then with an input that is also an
-// output and a rail declared as an output. The normal run takes 40 netlists from seed 1, each file drawn with
+// pulls at every level; every fourth imported flattened; every third with its left part grouped, and
+// that group now and then with more), now and then with an input that is also an output and a rail
+// declared as an output. The normal run takes 40 netlists from seed 1, each file drawn with
 // the defaults and three other combinations, every 30th with all 128; QUORREL_EXPORT_ROUND_TRIPS=<count>
 // takes any number and QUORREL_EXPORT_ROUND_TRIP_SEED=<seed> another first seed. A failing netlist is written
 // as export-round-trip-<seed>.netlist into the folder the failure names.
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -145,6 +147,32 @@ std::string writeNetlist(std::uint32_t seed) {
     return morl::netlist::writeText(netlist);
 }
 
+// Groups the components (not the ports) and wire vertices of the top level left of a fraction of its
+// width.
+void groupLeftOf(editor::Document& doc, float fraction) {
+    editor::Context& level = *doc.current;
+    float low = std::numeric_limits<float>::max();
+    float high = std::numeric_limits<float>::lowest();
+    for (const editor::Vertex& v : level.vertices)
+        if (v.valid()) {
+            low = std::min(low, v.pos.x);
+            high = std::max(high, v.pos.x);
+        }
+    const float edge = low + (high - low) * fraction;
+    level.componentsSelectAll(false);
+    level.verticesSelectAll(false);
+    for (editor::Component& c : level.components) {
+        const bool port =
+            c.type == ComponentType::Input || c.type == ComponentType::Output || c.type == ComponentType::IO;
+        if (c.valid() && !port && c.pos.x <= edge) level.selectComponent(c, true);
+    }
+    for (editor::Vertex& v : level.vertices)
+        if (v.valid() && !v.component() && v.pos.x <= edge) level.selectVertex(v, true);
+    doc.groupFromSelection();
+    level.componentsSelectAll(false);
+    level.verticesSelectAll(false);
+}
+
 class ExportRoundTrip {
 public:
     // The first way a file written of the drawing of `text` is not drawn as that drawing, or empty.
@@ -158,6 +186,13 @@ public:
             editor::importNetlist(*doc.current, netlist, chosen(seed % 4 == 3 ? flattened : 0));
         if (!drawn.errors.empty()) return {}; // the import tests hold these
         if (doc.current->countComponents() == 0) return {};
+        // Every third drawing has its left part grouped, and now and then that group with more, so that
+        // lines run through groups.
+        if (seed % 3 == 1) {
+            const float fraction = 0.2f + 0.1f * static_cast<float>(rng() % 5);
+            groupLeftOf(doc, fraction);
+            if (rng() % 2 == 0) groupLeftOf(doc, fraction + 0.3f);
+        }
         doc.buildCircuit(false);
         const std::vector<std::string> markers = markersOf(doc, true);
         const std::vector<std::string> cellMarkers = markersOf(doc, false);
