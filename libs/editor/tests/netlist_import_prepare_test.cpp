@@ -153,7 +153,8 @@ TEST(NetlistImportPrepare, FlatteningPullsAndPorts) {
     Lines messages;
     Netlist flat = editor::flattenNetlist(n, RailNames{}, messages);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(flat.top.pullOf("q"), (Pull{false, true}));
+    // The top level pulls q up, the cell pulls it down through its port: both resistors are the net's.
+    EXPECT_EQ(flat.top.pullOf("q"), (Pull{true, true}));
     EXPECT_EQ(flat.top.pullOf("a/inner"), (Pull{true, false}));
     EXPECT_EQ(names(flat.top.transistors), (Lines{"a/t:first,q,gnd"}));
 }
