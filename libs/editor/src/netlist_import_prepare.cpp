@@ -361,7 +361,8 @@ private:
             for (const Later& l : later_) {
                 std::size_t& k = nextSuffix.try_emplace(l.composed, 2).first->second;
                 std::string name = l.composed + "_" + std::to_string(k++);
-                while (claimant_.count(name) || taken.count(name)) name = l.composed + "_" + std::to_string(k++);
+                while (claimant_.count(name) || taken.count(name))
+                    name = l.composed + "_" + std::to_string(k++);
                 taken.insert(name);
                 out[l.serial].emplace(l.name, std::move(name));
             }
@@ -523,7 +524,8 @@ PortClasses portClasses(const Definition& d, const CellIndex& cells,
         const PortClasses* inner = placed[i];
         if (!inner) continue;
         const morl::netlist::Instance& instance = d.instances[i];
-        const std::vector<std::string> ports = netlist.definitions[cells.find(instance.definition)].body.ports();
+        const std::vector<std::string> ports =
+            netlist.definitions[cells.find(instance.definition)].body.ports();
         std::map<std::uint32_t, std::vector<std::uint32_t>> members; // by class of the cell
         for (std::size_t k = 0; k < ports.size(); ++k)
             members[inner->classOf[k]].push_back(joins.node(instance.nets[k]));
@@ -532,7 +534,8 @@ PortClasses portClasses(const Definition& d, const CellIndex& cells,
             if (joins.join(nodes)) continue;
             std::vector<std::string> named;
             for (std::size_t k = 0; k < ports.size(); ++k)
-                if (inner->classOf[k] == cls && std::find(named.begin(), named.end(), ports[k]) == named.end())
+                if (inner->classOf[k] == cls &&
+                    std::find(named.begin(), named.end(), ports[k]) == named.end())
                     named.push_back(ports[k]);
             lines.push_back("instance '" + instance.name + "' joins the rails '" + rails.gnd + "' and '" +
                             rails.vcc + "' at " + (named.size() == 1 ? "port " : "ports ") +
@@ -544,7 +547,8 @@ PortClasses portClasses(const Definition& d, const CellIndex& cells,
     for (const auto* list : {&d.inputs, &d.outputs, &d.io}) {
         for (const std::string& port : *list) {
             const std::uint32_t r = joins.root(joins.node(port));
-            const auto [at, added] = classOfRoot.try_emplace(r, static_cast<std::uint32_t>(out.railOf.size()));
+            const auto [at, added] =
+                classOfRoot.try_emplace(r, static_cast<std::uint32_t>(out.railOf.size()));
             if (added) out.railOf.push_back(joins.railOf(r));
             out.classOf.push_back(at->second);
         }
@@ -576,7 +580,8 @@ void flattenDefinition(const Netlist& netlist, const Definition& definition, con
                        Definition& into, std::vector<std::string>& messages) {
     const CellIndex cells(netlist);
     std::optional<FlatNames> names;
-    if (flatNamesMayCollide(netlist, definition)) names.emplace(netlist, cells, definition, prefix, netMap, rails);
+    if (flatNamesMayCollide(netlist, definition))
+        names.emplace(netlist, cells, definition, prefix, netMap, rails);
     auto resolve = [&](const ExpansionFrame& f, const std::string& name) -> std::string {
         if (rails.isRail(name)) return name;
         auto it = f.netMap.find(name);
@@ -789,7 +794,8 @@ std::vector<std::string> railJoins(const Netlist& netlist, const RailNames& rail
     }
     std::vector<std::string> all;
     for (std::size_t i = 0; i < n; ++i)
-        for (const std::string& line : lines[i]) all.push_back("in '" + netlist.definitions[i].name + "': " + line);
+        for (const std::string& line : lines[i])
+            all.push_back("in '" + netlist.definitions[i].name + "': " + line);
     all.insert(all.end(), lines[n].begin(), lines[n].end());
     return all;
 }

@@ -5,7 +5,8 @@
 //   - flattening: flatteningRefusal, flattenNetlist, flattenDefinition, joinedNetNames,
 //     listsAPortTwice, portsJoinNets
 //   - isolation: isolateDefinition, sharedChannelNets, analysisNetlist
-//   - pre-check: replaysPositionalBlock, railJoins, checkNetlistImport, checkDefinition, reportNonSeriesParallel,
+//   - pre-check: replaysPositionalBlock, railJoins, checkNetlistImport, checkDefinition,
+//   reportNonSeriesParallel,
 //     explainPlacedWithoutWires
 //   - parts a gate stack cannot draw: endsOnOwnRail, offRailWarning
 //
@@ -56,12 +57,11 @@ morl::netlist::Netlist flattenNetlist(const morl::netlist::Netlist& netlist,
 // pulled at several levels keeps every pull), then each instance's cell in turn. A net name resolves to
 // itself when it is a rail, to its `netMap` entry when it has one, else to prefix + name; a device name
 // to prefix + name. Where such a composed name is already another net's (or device's), the later one
-// takes it with the first free suffix "_2", "_3"... An instance of an undefined cell, with the wrong number of nets, or of
-// a cell already being flattened around it is skipped with a message.
-// The nets an instance binds at the positions of one port name are one net, as is a net bound to a port
-// named like a rail with that rail: at the end every net of `into` so joined (ports and pulls too) is
-// renamed as joinedNetNames chooses, with `into`'s ports; their pulls add up, and a net that became a
-// rail loses its own.
+// takes it with the first free suffix "_2", "_3"... An instance of an undefined cell, with the wrong number
+// of nets, or of a cell already being flattened around it is skipped with a message. The nets an instance
+// binds at the positions of one port name are one net, as is a net bound to a port named like a rail with
+// that rail: at the end every net of `into` so joined (ports and pulls too) is renamed as joinedNetNames
+// chooses, with `into`'s ports; their pulls add up, and a net that became a rail loses its own.
 void flattenDefinition(const morl::netlist::Netlist& netlist, const morl::netlist::Definition& definition,
                        const std::string& prefix, const std::map<std::string, std::string>& netMap,
                        const morl::netlist::RailNames& rails, morl::netlist::Definition& into,
