@@ -807,7 +807,10 @@ std::vector<std::string> checkNetlistImport(const Netlist& netlist, const Netlis
         // The flattening's own messages are reported by the import when it flattens again; a refusal,
         // though, leaves nothing to import.
         std::string refusal = flatteningRefusal(netlist);
-        if (!refusal.empty()) return {refusal};
+        if (!refusal.empty()) {
+            problems.push_back(std::move(refusal));
+            return problems;
+        }
         std::vector<std::string> ignored;
         Netlist flat = flattenUnchecked(netlist, options.rails, ignored);
         std::vector<std::string> top =
