@@ -263,6 +263,8 @@ bool Importer::replayLayout() {
         for (std::size_t k = 0; k < 3; ++k) {
             if (!reached[k] && rails.isRail(*meant[k])) tieToRail(pins[k], rails.isVcc(*meant[k]));
         }
+        // Where nothing else decides, the check of the drawing takes the channel the way it was drawn.
+        if (pin1 == t.c1 && pin2 == t.c2) turned_devices.insert(placed->second);
         channels[i] = {true, std::move(pin1), std::move(pin2)};
     }
 

@@ -262,7 +262,11 @@ private:
         const editor::NetlistImportResult r = editor::importNetlist(*doc.current, file, options);
         if (!r.errors.empty()) return "the import refuses it: " + r.errors.front();
         if (std::string clash = netsapart::firstClash(doc); !clash.empty()) return clash;
-        if (options.keep_names && options.place_inputs && options.route_gates && !options.pack_in_group) {
+        // Flattened, a file of cells joins the top level's nets that only cells joined, each under the
+        // first of its ports (drawncircuit::meaningDiffers knows which).
+        const bool cellsJoined = !byNode && options.flatten_subcircuits;
+        if (options.keep_names && options.place_inputs && options.route_gates && !options.pack_in_group &&
+            !cellsJoined) {
             doc.buildCircuit(false);
             if (const std::vector<std::string> got = markersOf(doc, byNode); got != markers)
                 return "the markers are " + joined(got) + " in place of " + joined(markers);
@@ -335,6 +339,36 @@ ga u3 i2 i3 g2
 gb u5 g2 i1 i2 g4
 gb u8 g4 g2 g4 g7
 ga u10 g7 g4 g9
+)");
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (std::uint32_t combination = 0; combination < combinations; ++combination) {
+        SCOPED_TRACE(describe(combination));
+        doc->clear();
+        const editor::NetlistImportOptions options = chosen(combination);
+        const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
+        ASSERT_EQ(r.errors, std::vector<std::string>{});
+        EXPECT_EQ(netsapart::firstClash(*doc), "");
+        EXPECT_EQ(drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options), "");
+    }
+}
+
+// A replayed pass device whose channel nets nothing else decides (no markers drawn, no other device):
+// its first channel net is drawn on pin 1, and the pull of the second stays on the second.
+TEST(ExportRoundTrips, AReplayedPassDeviceIsCheckedTheWayItsChannelIsDrawn) {
+    const testquiet::QuietOutput quiet;
+    const morl::netlist::Netlist netlist = morl::netlist::readText(R"(.circuit c
+.inputs a b
+.outputs y
+.node y pulldown
+npass t1 a b y
+.at t1 0 0
+.pin a -200 0
+.pin b 0 200 r90
+.pin y 0 -200 r270
+.wire a -200 0 t1.0
+.wire b 0 200 t1.1
+.wire y 0 -200 t1.2
 )");
     docfix::Base base;
     std::unique_ptr<editor::Document> doc = base.open();
