@@ -767,9 +767,15 @@ void Importer::placePortMarkers(PortCollection& collection) {
     for (std::size_t tries = 0; anyInput && tries < context.segments.size() && columnTouches(); ++tries)
         inputX -= track_spacing;
     // A marker whose line to the column crosses other nets' stays beside its net.
+    std::map<std::string, std::uint32_t> columnPins; // the pin of each Input marker in the column
     for (PortMarker& marker : collection.markers) {
         if (marker.column) {
             marker.position.x = inputX;
+        } else if (const auto input = columnPins.find(marker.name);
+                   marker.besideColumn && input != columnPins.end() && !clearance.free(marker.position)) {
+            marker.vertex = input->second;
+            marker.position = {inputX - pitch.x, context.vertices.at(input->second).pos.y};
+            marker.orientation = markerLeft;
         } else {
             const float step = marker.orientation == markerLeft ? -track_spacing / 2 : track_spacing / 2;
             const core::Vec2 first = marker.position;
@@ -780,6 +786,7 @@ void Importer::placePortMarkers(PortCollection& collection) {
         clearance.add(marker.position, context.vertices.at(marker.vertex).pos);
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);
         const std::uint32_t c = components.back();
+        if (marker.column) columnPins.emplace(marker.name, pin);
         wire(pin, marker.vertex);
         placed_markers.push_back({marker.name, c});
         if (keep_names && morl::netlist::isValidName(marker.name)) {

@@ -357,7 +357,9 @@ void Importer::collectPort(const std::string& name, ComponentType type, PortColl
                                      [&](const PortMarker& m) { return m.name == name; });
         const std::uint32_t v = of->vertex;
         const core::Vec2 at = context.vertices.at(v).pos;
+        const bool besideColumn = of->column && !rails.isRail(name);
         collection.markers.push_back({name, type, v, {at.x + pitch.x, at.y}, 2});
+        collection.markers.back().besideColumn = besideColumn;
         return;
     }
 

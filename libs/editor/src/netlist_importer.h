@@ -159,6 +159,9 @@ struct PortMarker {
     // An Input marker whose line leftwards belongs to its net alone (a wiring track that made room for
     // it, a gate track, a row of its own): it moves along it to the column of the Input markers.
     bool column = false;
+    // The Output marker of an input that is also an output, whose Input marker stands in the column:
+    // where its own spot is taken, it stands left of that marker, wired to its pin.
+    bool besideColumn = false;
 };
 
 // The markers collected so far and the names they were made for.
