@@ -745,9 +745,7 @@ void Importer::placePortMarkers(PortCollection& collection) {
     // one beside its net moves on outwards.
     // Where the markers may go: the column and anything left of it, or a few steps outwards.
     constexpr int steps = 4;
-    // Where those are all taken (a crowded level), further on.
-    constexpr int furthest = 64;
-    const float outwards = furthest * track_spacing / 2;
+    const float outwards = steps * track_spacing / 2;
     std::vector<Clearance::Window> windows;
     for (const PortMarker& marker : collection.markers) {
         const float x = marker.position.x;
@@ -771,17 +769,13 @@ void Importer::placePortMarkers(PortCollection& collection) {
     for (PortMarker& marker : collection.markers) {
         if (marker.column) {
             marker.position.x = inputX;
-        } else if (const auto input = columnPins.find(marker.name);
-                   marker.besideColumn && input != columnPins.end() && !clearance.free(marker.position)) {
-            marker.vertex = input->second;
-            marker.position = {inputX - pitch.x, context.vertices.at(input->second).pos.y};
+        } else if (marker.besideColumn && columnPins.count(marker.name) && !clearance.free(marker.position)) {
+            marker.vertex = columnPins.at(marker.name);
+            marker.position = {inputX - pitch.x, context.vertices.at(marker.vertex).pos.y};
             marker.orientation = markerLeft;
         } else {
             const float step = marker.orientation == markerLeft ? -track_spacing / 2 : track_spacing / 2;
-            const core::Vec2 first = marker.position;
-            int k = 0;
-            for (; k < furthest && !clearance.free(marker.position); ++k) marker.position.x += step;
-            if (k == furthest) marker.position = {first.x + steps * step, first.y};
+            for (int k = 0; k < steps && !clearance.free(marker.position); ++k) marker.position.x += step;
         }
         clearance.add(marker.position, context.vertices.at(marker.vertex).pos);
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);
