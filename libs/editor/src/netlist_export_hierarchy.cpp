@@ -298,13 +298,30 @@ void CellExporter::nameNets() {
     for (std::size_t n = 0; n < netCount; ++n) {
         if (named[n] && !netNames[n].empty()) used.insert(netNames[n]);
     }
+    // Two nets of the top level that groups join are one net of the circuit last built for it: a port
+    // on the one keeps a name a port of the other, or the rail it is joined to, holds, rather than
+    // losing it to a number.
+    const CircuitIndex& built = document.circuitIndex;
+    const bool top = cellName.empty() && built.generation != 0 && !built.instances.rows.empty() &&
+                     built.instances.rows[0].context == context.index;
+    const auto nodeOf = [&](std::uint32_t vertex) {
+        return top ? built.vertexNode(0, vertex) : InvalidIndex;
+    };
+    std::unordered_map<std::string, std::uint32_t> portNodes;
     for (const Component& c : context.components) {
         if (!c.valid() || c.connected.empty() || c.name.empty()) continue;
         if (c.type != ComponentType::Input && c.type != ComponentType::Output && c.type != ComponentType::IO)
             continue;
         const std::int32_t net = netOf(c.connected[0]);
-        if (net < 0 || named[static_cast<std::size_t>(net)]) continue;
-        if (!writable(c.name) || !used.insert(c.name).second) continue;
+        if (net < 0 || named[static_cast<std::size_t>(net)] || !writable(c.name)) continue;
+        const std::uint32_t node = nodeOf(c.connected[0]);
+        if (!used.insert(c.name).second) {
+            const bool rail =
+                (node == 0 && c.name == options.gndName) || (node == 1 && c.name == options.vccName);
+            const auto held = portNodes.find(c.name);
+            if (!rail && (held == portNodes.end() || node == InvalidIndex || held->second != node)) continue;
+        }
+        if (node != InvalidIndex) portNodes.emplace(c.name, node);
         netNames[static_cast<std::size_t>(net)] = c.name;
         named[static_cast<std::size_t>(net)] = true;
     }

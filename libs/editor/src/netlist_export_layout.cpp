@@ -217,20 +217,31 @@ void NetlistExporter::exportLayout() {
     std::set<std::string> declared;
     for (const auto* list : {&netlist.top.inputs, &netlist.top.outputs, &netlist.top.io})
         declared.insert(list->begin(), list->end());
-    std::set<std::string> marked;
+    // A net that is an input and an output keeps a marker of each kind, the input's first, so that
+    // the replay draws both; every other net one.
+    const std::set<std::string> inputs(netlist.top.inputs.begin(), netlist.top.inputs.end());
+    const std::set<std::string> outputs(netlist.top.outputs.begin(), netlist.top.outputs.end());
+    std::set<std::pair<std::string, bool>> marked; // name, marked as an input of a net that is both
     for (const Component& c : ctx->components) {
         if (!c.valid() || !isPortType(c.type) || c.connected.empty()) continue;
         if (selectionOnly && !c.selected) continue;
         const std::uint32_t node = document.circuitIndex.vertexNode(0, c.connected[0]);
         const std::string& name = netName(node);
         if (name.empty() || declared.count(name) == 0) continue;
-        if (!marked.insert(name).second) {
+        const bool both = inputs.count(name) != 0 && outputs.count(name) != 0;
+        const bool asInput = both && c.type == ComponentType::Input;
+        if (!marked.insert({name, asInput}).second) {
             messages.push_back("net '" + name +
                                "' carries more than one port marker; only the first is placed");
             continue;
         }
         const core::Vec2 at = ctx->vertices.at(c.connected[0]).pos;
-        block.pins.push_back({name, at.x, at.y, rotationOf(c.transfo)});
+        const morl::netlist::PinPlacement pin{name, at.x, at.y, rotationOf(c.transfo)};
+        auto before = block.pins.end();
+        if (asInput)
+            before = std::find_if(block.pins.begin(), block.pins.end(),
+                                  [&](const morl::netlist::PinPlacement& p) { return p.node == name; });
+        block.pins.insert(before, pin);
     }
 
     if (layout >= 2) {

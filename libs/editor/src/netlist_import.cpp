@@ -250,6 +250,12 @@ NetlistImportResult importAny(Context& target, const morl::netlist::Netlist& net
         Importer importer(target, netlist.top, options, nullptr);
         return importer.run(place);
     }
+    // Neither a flattening nor a drawing keeps apart rails that a port joins: refused in both alike.
+    if (std::vector<std::string> joined = railJoins(netlist, options.rails); !joined.empty()) {
+        NetlistImportResult refused;
+        refused.errors = std::move(joined);
+        return refused;
+    }
     if (options.flatten_subcircuits && !netlist.definitions.empty()) {
         std::vector<std::string> messages;
         const morl::netlist::Netlist flat = flattenNetlist(netlist, options.rails, messages);

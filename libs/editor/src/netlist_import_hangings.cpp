@@ -2,6 +2,8 @@
 // else is drawn, each where its wire touches nothing of another net.
 #include "netlist_importer.h"
 
+#include "editor/workspace.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -117,12 +119,49 @@ void Importer::hangAll(const std::vector<PortMarker>& markers) {
                                   : marker.position;
         clearance.add(from, to);
     }
+    const bool splitting = split_spots && split_power_lines;
     for (const Hanging& h : hangings) {
+        const bool rail = h.type == ComponentType::Vcc || h.type == ComponentType::Gnd;
+        if (splitting && rail && hangWhereSplit(clearance, h)) continue;
         const core::Vec2 from = context.vertices.at(h.vertex).pos;
         const std::optional<HangSpot> spot = hangSpot(clearance, from, h.type, true);
+        const std::size_t vertexCount = vertices.size();
         hangAt(clearance, h.vertex, h.type, spot ? *spot : usualSpot(from, h.type));
+        if (splitting && rail) {
+            // The split would move it onto what the spot kept clear of.
+            unsplit_components.push_back(components.back());
+            unsplit_vertices.insert(unsplit_vertices.end(),
+                                    vertices.begin() + static_cast<std::ptrdiff_t>(vertexCount),
+                                    vertices.end());
+        }
     }
     hangings.clear();
+}
+
+bool Importer::hangWhereSplit(Clearance& clearance, const Hanging& hanging) {
+    const Vertex& v = context.vertices.at(hanging.vertex);
+    const Component* owner = nullptr;
+    for (const NodeRef& r : v.connected)
+        if (r.type != ComponentType::Wire && r.index < context.components.size()) {
+            owner = &context.components[r.index];
+            break;
+        }
+    core::Vec2 at;
+    std::uint8_t way = 0;
+    if (!owner || !context.refactoredRail(*owner, hanging.vertex, at, way)) return false;
+    const ComponentShape& shape = context.workspace->componentTable.shape(hanging.type, way);
+    if (shape.pins.empty()) return false;
+    const float unit = context.workspace->unit;
+    const core::Vec2 pin{shape.pins[0].pos.x * unit + at.x, shape.pins[0].pos.y * unit + at.y};
+    const core::Vec2 from = v.pos;
+    if ((pin.x != from.x && pin.y != from.y) || !clearance.clearFrom(from, pin)) return false;
+    const std::uint32_t c = context.addComponent(hanging.type, at, way, true);
+    components.push_back(c);
+    extendBounds(at);
+    extendBounds(pin);
+    wire(context.components[c].connected.at(0), hanging.vertex);
+    clearance.add(from, pin);
+    return true;
 }
 
 } // namespace editor::detail

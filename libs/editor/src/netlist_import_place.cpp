@@ -765,9 +765,14 @@ void Importer::placePortMarkers(PortCollection& collection) {
     for (std::size_t tries = 0; anyInput && tries < context.segments.size() && columnTouches(); ++tries)
         inputX -= track_spacing;
     // A marker whose line to the column crosses other nets' stays beside its net.
+    std::map<std::string, std::uint32_t> columnPins; // the pin of each Input marker in the column
     for (PortMarker& marker : collection.markers) {
         if (marker.column) {
             marker.position.x = inputX;
+        } else if (marker.besideColumn && columnPins.count(marker.name) && !clearance.free(marker.position)) {
+            marker.vertex = columnPins.at(marker.name);
+            marker.position = {inputX - pitch.x, context.vertices.at(marker.vertex).pos.y};
+            marker.orientation = markerLeft;
         } else {
             const float step = marker.orientation == markerLeft ? -track_spacing / 2 : track_spacing / 2;
             for (int k = 0; k < steps && !clearance.free(marker.position); ++k) marker.position.x += step;
@@ -775,6 +780,7 @@ void Importer::placePortMarkers(PortCollection& collection) {
         clearance.add(marker.position, context.vertices.at(marker.vertex).pos);
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);
         const std::uint32_t c = components.back();
+        if (marker.column) columnPins.emplace(marker.name, pin);
         wire(pin, marker.vertex);
         placed_markers.push_back({marker.name, c});
         if (keep_names && morl::netlist::isValidName(marker.name)) {

@@ -35,13 +35,18 @@ struct Ports {
           io(d.io.begin(), d.io.end()) {}
 
     // The marker type a port gets, or nothing when the options leave it out; `declared` tells whether
-    // the name is a port at all.
-    std::optional<ComponentType> markerType(const Importer& im, const std::string& name,
-                                            bool& declared) const {
+    // the name is a port at all. A port that is an input and an output has a marker of each kind, the
+    // input's first: `again` tells that an earlier one of the name was met.
+    std::optional<ComponentType> markerType(const Importer& im, const std::string& name, bool& declared,
+                                            bool again = false) const {
         const bool input = inputs.count(name) != 0;
         const bool output = outputs.count(name) != 0;
         const bool inout = io.count(name) != 0;
         declared = input || output || inout;
+        if (input && output && again) {
+            if (!im.place_outputs) return std::nullopt;
+            return inout ? ComponentType::IO : ComponentType::Output;
+        }
         if (input) {
             if (!im.place_inputs || (output && !im.place_outputs)) return std::nullopt;
             return inout ? ComponentType::IO : ComponentType::Input;
@@ -132,10 +137,12 @@ bool Importer::replayLayout() {
         ++devices;
     }
 
-    // Port markers, each with its pin exactly on its point.
+    // Port markers, each with its pin exactly on its point; one named like a rail is tied to it.
+    std::unordered_set<std::string_view> met;
     for (const morl::netlist::PinPlacement& marker : block.pins) {
         bool declared = false;
-        const std::optional<ComponentType> type = ports.markerType(*this, marker.node, declared);
+        const bool again = !met.insert(marker.node).second;
+        const std::optional<ComponentType> type = ports.markerType(*this, marker.node, declared, again);
         if (!declared) {
             warnings.push_back(
                 "'.pin " + marker.node +
@@ -147,6 +154,7 @@ bool Importer::replayLayout() {
         if (keep_names) context.components[components.back()].name = marker.node;
         placed_markers.emplace_back(marker.node, components.back());
         replay_points[{at.x, at.y}] = pin;
+        if (rails.isRail(marker.node)) tieToRail(pin, rails.isVcc(marker.node));
     }
 
     // Wires.
@@ -255,6 +263,8 @@ bool Importer::replayLayout() {
         for (std::size_t k = 0; k < 3; ++k) {
             if (!reached[k] && rails.isRail(*meant[k])) tieToRail(pins[k], rails.isVcc(*meant[k]));
         }
+        // Where nothing else decides, the check of the drawing takes the channel the way it was drawn.
+        if (pin1 == t.c1 && pin2 == t.c2) turned_devices.insert(placed->second);
         channels[i] = {true, std::move(pin1), std::move(pin2)};
     }
 
@@ -274,7 +284,9 @@ bool Importer::replayLayout() {
         if (pull.pullup) hang(anchor->second, ComponentType::VccR);
         if (pull.pulldown) hang(anchor->second, ComponentType::GndR);
     }
-    // The rail symbols and pulls asked for above, each where its wire touches no other net.
+    // The rail symbols and pulls asked for above, each where its wire touches no other net. The pins
+    // face every way, so a rail symbol goes where the power-line split redraws it, or is kept from it.
+    split_spots = true;
     hangAll();
 
     // Source marks: the channel pin whose net is c2. Only when both or neither carry it does the

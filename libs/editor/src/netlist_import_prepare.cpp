@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -202,6 +203,192 @@ std::string countFlattening(const Netlist& netlist) {
     return {};
 }
 
+// One definition being expanded: the prefix of the names it brings in, the nets its ports stand for,
+// the cell it is the body of (noCell for none), the next instance to expand, and its place in the order
+// the frames are entered.
+struct ExpansionFrame {
+    const Definition* definition;
+    std::string prefix;
+    std::map<std::string, std::string> netMap;
+    std::size_t cell;
+    std::size_t next = 0;
+    std::size_t serial = 0;
+};
+
+// Expands cells depth first on an explicit stack, as the flattening does: an instance of an undefined
+// cell, with the wrong number of nets, or of a cell already being expanded around it is skipped, with a
+// message when `messages` is given. `bind(parent, instance, ports, child)` fills the child's netMap;
+// `enter(frame)` sees every frame once, `top` first.
+template <class Bind, class Enter>
+void expandCells(const Netlist& netlist, const CellIndex& cells, ExpansionFrame top, Bind&& bind,
+                 Enter&& enter, std::vector<std::string>* messages) {
+    std::vector<char> inChain(netlist.definitions.size(), 0);
+    std::size_t serial = 0;
+    top.serial = serial++;
+    std::vector<ExpansionFrame> stack;
+    stack.push_back(std::move(top));
+    if (stack.back().cell != noCell) inChain[stack.back().cell] = 1;
+    enter(stack.back());
+    while (!stack.empty()) {
+        ExpansionFrame& f = stack.back();
+        if (f.next >= f.definition->instances.size()) {
+            if (f.cell != noCell) inChain[f.cell] = 0;
+            stack.pop_back();
+            continue;
+        }
+        const morl::netlist::Instance& instance = f.definition->instances[f.next++];
+        std::size_t c = cells.find(instance.definition);
+        if (c == noCell) {
+            if (messages)
+                messages->push_back("instance '" + instance.name + "' places '" + instance.definition +
+                                    "', which is not defined");
+            continue;
+        }
+        const Definition& body = netlist.definitions[c].body;
+        const std::vector<std::string> ports = body.ports();
+        if (instance.nets.size() != ports.size()) {
+            if (messages)
+                messages->push_back("instance '" + instance.name + "' binds " +
+                                    std::to_string(instance.nets.size()) + " net(s) to a definition with " +
+                                    std::to_string(ports.size()) + " port(s), and is skipped");
+            continue;
+        }
+        if (inChain[c]) {
+            if (messages)
+                messages->push_back("instance '" + instance.name + "' places '" + instance.definition +
+                                    "', which is already being flattened around it, and is skipped");
+            continue;
+        }
+        ExpansionFrame child{&body, f.prefix + instance.name + "/", {}, c, 0, serial++};
+        bind(f, instance, ports, child);
+        inChain[c] = 1;
+        stack.push_back(std::move(child));
+        enter(stack.back());
+    }
+}
+
+// Whether composing prefix + name could give two nets, or two devices, of an expansion one name: only
+// when a name holds a '/' or a definition names two instances alike. Otherwise a composed name spells
+// out one path of instances and one name at its end.
+bool flatNamesMayCollide(const Netlist& netlist, const Definition& definition) {
+    const auto slashed = [](const std::string& name) { return name.find('/') != std::string::npos; };
+    const auto mayCollide = [&](const Definition& d) {
+        for (const auto* list : {&d.inputs, &d.outputs, &d.io})
+            if (std::any_of(list->begin(), list->end(), slashed)) return true;
+        for (const morl::netlist::Transistor& t : d.transistors)
+            if (slashed(t.name) || slashed(t.gate) || slashed(t.c1) || slashed(t.c2)) return true;
+        for (const auto& [net, pull] : d.pulls)
+            if (slashed(net)) return true;
+        std::unordered_set<std::string_view> instances;
+        for (const morl::netlist::Instance& instance : d.instances) {
+            if (slashed(instance.name) || !instances.insert(instance.name).second) return true;
+            if (std::any_of(instance.nets.begin(), instance.nets.end(), slashed)) return true;
+        }
+        return false;
+    };
+    if (mayCollide(definition)) return true;
+    return std::any_of(netlist.definitions.begin(), netlist.definitions.end(),
+                       [&](const NamedDefinition& cell) { return mayCollide(cell.body); });
+}
+
+// The flattened names of an expansion where composing prefix + name gives two nets, or two devices, one
+// name. Every name is claimed in the order the flattening meets it (each frame before those inside it;
+// in a frame its ports, transistors, pulls and instance nets), the first claimant keeps it, and a later
+// one takes that name with the smallest suffix "_2", "_3"... that no other name is composed to and none
+// took before. Names that collide with nothing are composed as usual.
+class FlatNames {
+public:
+    FlatNames(const Netlist& netlist, const CellIndex& cells, const Definition& definition,
+              const std::string& prefix, const std::map<std::string, std::string>& netMap,
+              const RailNames& rails) {
+        Claims nets;
+        Claims devices;
+        const auto enter = [&](const ExpansionFrame& f) {
+            const Definition& d = *f.definition;
+            std::unordered_set<std::string_view> seen;
+            const auto net = [&](const std::string& name) {
+                if (!rails.isRail(name) && !f.netMap.count(name) && seen.insert(name).second)
+                    nets.claim(f, name);
+            };
+            for (const auto* list : {&d.inputs, &d.outputs, &d.io})
+                for (const std::string& port : *list) net(port);
+            for (const morl::netlist::Transistor& t : d.transistors) {
+                net(t.gate);
+                net(t.c1);
+                net(t.c2);
+            }
+            for (const auto& [name, pull] : d.pulls) net(name);
+            for (const morl::netlist::Instance& instance : d.instances)
+                for (const std::string& name : instance.nets) net(name);
+            std::unordered_set<std::string_view> seenDevices;
+            for (const morl::netlist::Transistor& t : d.transistors)
+                if (seenDevices.insert(t.name).second) devices.claim(f, t.name);
+        };
+        // Only which names are ports matters here, not the nets bound to them.
+        const auto bind = [&](const ExpansionFrame&, const morl::netlist::Instance&,
+                              const std::vector<std::string>& ports, ExpansionFrame& child) {
+            for (const std::string& port : ports)
+                if (!rails.isRail(port)) child.netMap.try_emplace(port);
+        };
+        expandCells(netlist, cells, {&definition, prefix, netMap, cells.owning(definition)}, bind, enter,
+                    nullptr);
+        netNames_ = nets.renames();
+        deviceNames_ = devices.renames();
+    }
+
+    std::string net(const ExpansionFrame& f, const std::string& name) const {
+        return lookUp(netNames_, f, name);
+    }
+    std::string device(const ExpansionFrame& f, const std::string& name) const {
+        return lookUp(deviceNames_, f, name);
+    }
+
+private:
+    // Per frame (by serial): the local names given another name than prefix + name.
+    using Renames = std::unordered_map<std::size_t, std::unordered_map<std::string, std::string>>;
+
+    class Claims {
+    public:
+        void claim(const ExpansionFrame& f, const std::string& name) {
+            std::string composed = f.prefix + name;
+            const auto [first, added] = claimant_.try_emplace(composed, f.serial);
+            if (!added && first->second != f.serial) later_.push_back({f.serial, name, std::move(composed)});
+        }
+        Renames renames() const {
+            Renames out;
+            std::unordered_set<std::string> taken;
+            std::unordered_map<std::string_view, std::size_t> nextSuffix;
+            for (const Later& l : later_) {
+                std::size_t& k = nextSuffix.try_emplace(l.composed, 2).first->second;
+                std::string name = l.composed + "_" + std::to_string(k++);
+                while (claimant_.count(name) || taken.count(name))
+                    name = l.composed + "_" + std::to_string(k++);
+                taken.insert(name);
+                out[l.serial].emplace(l.name, std::move(name));
+            }
+            return out;
+        }
+
+    private:
+        struct Later {
+            std::size_t serial;
+            std::string name;
+            std::string composed;
+        };
+        std::unordered_map<std::string, std::size_t> claimant_; // composed name to the first frame's serial
+        std::vector<Later> later_;
+    };
+
+    static std::string lookUp(const Renames& renames, const ExpansionFrame& f, const std::string& name) {
+        if (const auto frame = renames.find(f.serial); frame != renames.end())
+            if (const auto to = frame->second.find(name); to != frame->second.end()) return to->second;
+        return f.prefix + name;
+    }
+
+    Renames netNames_;
+    Renames deviceNames_;
+};
+
 // Nets that instances join (those bound at the positions of one port, and a net bound to a port
 // named like a rail with that rail), as pairs of flattened names. Applied once the whole definition
 // is flattened, as the joins may name nets already written.
@@ -275,6 +462,100 @@ std::string quotedList(const std::vector<std::string>& names) {
     return text;
 }
 
+// What a definition's ports join, as an instance sees it: per port position, the class of the nets
+// its positions are one net with, and per class the rail it is (railGnd, railVcc or 0).
+struct PortClasses {
+    std::vector<std::uint32_t> classOf;
+    std::vector<std::uint8_t> railOf;
+};
+
+constexpr std::uint8_t railGnd = 1;
+constexpr std::uint8_t railVcc = 2;
+
+// The nets of one definition joined through its instances' ports, the rails kept apart: a join that
+// would make them one is reported instead of made.
+class PortJoins {
+public:
+    explicit PortJoins(const RailNames& rails) : rails_(rails), parent_{0, 1}, rail_{railGnd, railVcc} {}
+
+    std::uint32_t node(const std::string& name) {
+        if (rails_.isRail(name)) return rails_.isVcc(name) ? 1 : 0;
+        const auto [at, added] = id_.try_emplace(name, static_cast<std::uint32_t>(parent_.size()));
+        if (added) {
+            parent_.push_back(at->second);
+            rail_.push_back(0);
+        }
+        return at->second;
+    }
+    std::uint32_t root(std::uint32_t a) {
+        while (parent_[a] != a) a = parent_[a] = parent_[parent_[a]];
+        return a;
+    }
+    // Joins the nodes unless that joins both rails; false then, and nothing is joined.
+    bool join(const std::vector<std::uint32_t>& nodes) {
+        std::uint8_t rails = 0;
+        for (const std::uint32_t n : nodes) rails |= rail_[root(n)];
+        if (rails == (railGnd | railVcc)) return false;
+        for (const std::uint32_t n : nodes) {
+            const std::uint32_t a = root(n);
+            const std::uint32_t b = root(nodes.front());
+            if (a == b) continue;
+            parent_[a] = b;
+            rail_[b] |= rail_[a];
+        }
+        return true;
+    }
+    std::uint8_t railOf(std::uint32_t n) { return rail_[root(n)]; }
+
+private:
+    const RailNames& rails_;
+    std::unordered_map<std::string, std::uint32_t> id_;
+    std::vector<std::uint32_t> parent_;
+    std::vector<std::uint8_t> rail_;
+};
+
+// The port classes of `d`, given those of the cells its instances place (null where the instance is
+// left out), with a line for each instance that would join the rails.
+PortClasses portClasses(const Definition& d, const CellIndex& cells,
+                        const std::vector<const PortClasses*>& placed, const RailNames& rails,
+                        const Netlist& netlist, std::vector<std::string>& lines) {
+    PortJoins joins(rails);
+    for (std::size_t i = 0; i < d.instances.size(); ++i) {
+        const PortClasses* inner = placed[i];
+        if (!inner) continue;
+        const morl::netlist::Instance& instance = d.instances[i];
+        const std::vector<std::string> ports =
+            netlist.definitions[cells.find(instance.definition)].body.ports();
+        std::map<std::uint32_t, std::vector<std::uint32_t>> members; // by class of the cell
+        for (std::size_t k = 0; k < ports.size(); ++k)
+            members[inner->classOf[k]].push_back(joins.node(instance.nets[k]));
+        for (auto& [cls, nodes] : members) {
+            if (inner->railOf[cls] != 0) nodes.push_back(inner->railOf[cls] == railVcc ? 1 : 0);
+            if (joins.join(nodes)) continue;
+            std::vector<std::string> named;
+            for (std::size_t k = 0; k < ports.size(); ++k)
+                if (inner->classOf[k] == cls &&
+                    std::find(named.begin(), named.end(), ports[k]) == named.end())
+                    named.push_back(ports[k]);
+            lines.push_back("instance '" + instance.name + "' joins the rails '" + rails.gnd + "' and '" +
+                            rails.vcc + "' at " + (named.size() == 1 ? "port " : "ports ") +
+                            quotedList(named) + " of '" + instance.definition + "'");
+        }
+    }
+    PortClasses out;
+    std::map<std::uint32_t, std::uint32_t> classOfRoot;
+    for (const auto* list : {&d.inputs, &d.outputs, &d.io}) {
+        for (const std::string& port : *list) {
+            const std::uint32_t r = joins.root(joins.node(port));
+            const auto [at, added] =
+                classOfRoot.try_emplace(r, static_cast<std::uint32_t>(out.railOf.size()));
+            if (added) out.railOf.push_back(joins.railOf(r));
+            out.classOf.push_back(at->second);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 // ---- flattening ------------------------------------------------------------------------------------
@@ -298,68 +579,38 @@ void flattenDefinition(const Netlist& netlist, const Definition& definition, con
                        const std::map<std::string, std::string>& netMap, const RailNames& rails,
                        Definition& into, std::vector<std::string>& messages) {
     const CellIndex cells(netlist);
-    // Cells are expanded depth first on an explicit stack; a cell already on it is not expanded again.
-    struct Frame {
-        const Definition* definition;
-        std::string prefix;
-        std::map<std::string, std::string> netMap;
-        std::size_t cell;
-        std::size_t next = 0;
-    };
-    std::vector<char> inChain(netlist.definitions.size(), 0);
-    auto resolve = [&](const Frame& f, const std::string& name) -> std::string {
+    std::optional<FlatNames> names;
+    if (flatNamesMayCollide(netlist, definition))
+        names.emplace(netlist, cells, definition, prefix, netMap, rails);
+    auto resolve = [&](const ExpansionFrame& f, const std::string& name) -> std::string {
         if (rails.isRail(name)) return name;
         auto it = f.netMap.find(name);
         if (it != f.netMap.end()) return it->second;
+        if (names) return names->net(f, name);
         return f.prefix + name;
     };
-    auto enter = [&](const Frame& f) {
+    auto enter = [&](const ExpansionFrame& f) {
         for (const morl::netlist::Transistor& t : f.definition->transistors) {
             morl::netlist::Transistor copy = t;
-            copy.name = f.prefix + t.name;
+            copy.name = names ? names->device(f, t.name) : f.prefix + t.name;
             copy.gate = resolve(f, t.gate);
             copy.c1 = resolve(f, t.c1);
             copy.c2 = resolve(f, t.c2);
             into.transistors.push_back(std::move(copy));
         }
-        for (const auto& [net, pull] : f.definition->pulls) into.pulls[resolve(f, net)] = pull;
+        // A net pulled at several levels keeps every pull.
+        for (const auto& [net, pull] : f.definition->pulls) {
+            morl::netlist::Pull& held = into.pulls[resolve(f, net)];
+            held.pullup = held.pullup || pull.pullup;
+            held.pulldown = held.pulldown || pull.pulldown;
+        }
     };
 
     NetJoins joins(rails);
-    std::vector<Frame> stack;
-    stack.push_back({&definition, prefix, netMap, cells.owning(definition)});
-    if (stack.back().cell != noCell) inChain[stack.back().cell] = 1;
-    enter(stack.back());
-    while (!stack.empty()) {
-        Frame& f = stack.back();
-        if (f.next >= f.definition->instances.size()) {
-            if (f.cell != noCell) inChain[f.cell] = 0;
-            stack.pop_back();
-            continue;
-        }
-        const morl::netlist::Instance& instance = f.definition->instances[f.next++];
-        std::size_t c = cells.find(instance.definition);
-        if (c == noCell) {
-            messages.push_back("instance '" + instance.name + "' places '" + instance.definition +
-                               "', which is not defined");
-            continue;
-        }
-        const Definition& body = netlist.definitions[c].body;
-        const std::vector<std::string> ports = body.ports();
-        if (instance.nets.size() != ports.size()) {
-            messages.push_back("instance '" + instance.name + "' binds " +
-                               std::to_string(instance.nets.size()) + " net(s) to a definition with " +
-                               std::to_string(ports.size()) + " port(s), and is skipped");
-            continue;
-        }
-        if (inChain[c]) {
-            messages.push_back("instance '" + instance.name + "' places '" + instance.definition +
-                               "', which is already being flattened around it, and is skipped");
-            continue;
-        }
-        Frame child{&body, f.prefix + instance.name + "/", {}, c};
-        // A port is one net of the cell however often the cell lists it, and a port named like a rail
-        // is that rail: the nets bound at its positions are one net.
+    // A port is one net of the cell however often the cell lists it, and a port named like a rail is
+    // that rail: the nets bound at its positions are one net.
+    auto bind = [&](const ExpansionFrame& f, const morl::netlist::Instance& instance,
+                    const std::vector<std::string>& ports, ExpansionFrame& child) {
         for (std::size_t k = 0; k < ports.size(); ++k) {
             std::string net = resolve(f, instance.nets[k]);
             if (rails.isRail(ports[k])) {
@@ -369,10 +620,9 @@ void flattenDefinition(const Netlist& netlist, const Definition& definition, con
             const auto [bound, added] = child.netMap.try_emplace(ports[k], net);
             if (!added) joins.add(bound->second, net);
         }
-        inChain[c] = 1;
-        stack.push_back(std::move(child));
-        enter(stack.back());
-    }
+    };
+    expandCells(netlist, cells, {&definition, prefix, netMap, cells.owning(definition)}, bind, enter,
+                &messages);
     joins.apply(into);
 }
 
@@ -499,17 +749,75 @@ bool replaysPositionalBlock(const Definition& definition, std::uint32_t layout_m
            !definition.layout.wires.empty() && everyTransistorPlaced(definition);
 }
 
+std::vector<std::string> railJoins(const Netlist& netlist, const RailNames& rails) {
+    const CellIndex cells(netlist);
+    const std::size_t n = netlist.definitions.size();
+    std::vector<std::optional<PortClasses>> classes(n);
+    std::vector<std::vector<std::string>> lines(n + 1);
+    std::vector<char> inProgress(n, 0);
+    // Cells below first, on an explicit stack: a chain of cells may be as long as the file. An instance
+    // of a cell still in progress (a cycle, which nothing expands) is left out.
+    const auto summarize = [&](std::size_t index, const Definition& d) {
+        std::vector<const PortClasses*> placed;
+        for (const morl::netlist::Instance& instance : d.instances) {
+            const std::size_t c = cells.target(instance);
+            placed.push_back(c != noCell && classes[c] ? &*classes[c] : nullptr);
+        }
+        return portClasses(d, cells, placed, rails, netlist, lines[index]);
+    };
+    struct Frame {
+        std::size_t cell;
+        std::size_t next;
+    };
+    for (std::size_t start = 0; start <= n; ++start) {
+        if (start < n && (classes[start] || inProgress[start])) continue;
+        std::vector<Frame> stack{{start, 0}};
+        if (start < n) inProgress[start] = 1;
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            const Definition& d = f.cell == n ? netlist.top : netlist.definitions[f.cell].body;
+            if (f.next < d.instances.size()) {
+                const std::size_t c = cells.target(d.instances[f.next++]);
+                if (c == noCell || classes[c] || inProgress[c]) continue;
+                inProgress[c] = 1;
+                stack.push_back({c, 0});
+                continue;
+            }
+            if (f.cell < n) {
+                classes[f.cell] = summarize(f.cell, d);
+                inProgress[f.cell] = 0;
+            } else {
+                summarize(n, d);
+            }
+            stack.pop_back();
+        }
+    }
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < n; ++i)
+        for (const std::string& line : lines[i])
+            all.push_back("in '" + netlist.definitions[i].name + "': " + line);
+    all.insert(all.end(), lines[n].begin(), lines[n].end());
+    return all;
+}
+
 std::vector<std::string> checkNetlistImport(const Netlist& netlist, const NetlistImportOptions& options) {
+    // Rails that a port joins are refused alike with and without flattening, named by the hierarchy.
+    std::vector<std::string> problems = railJoins(netlist, options.rails);
     if (options.flatten_subcircuits) {
         // The flattening's own messages are reported by the import when it flattens again; a refusal,
         // though, leaves nothing to import.
         std::string refusal = flatteningRefusal(netlist);
-        if (!refusal.empty()) return {refusal};
+        if (!refusal.empty()) {
+            problems.push_back(std::move(refusal));
+            return problems;
+        }
         std::vector<std::string> ignored;
         Netlist flat = flattenUnchecked(netlist, options.rails, ignored);
-        return checkDefinition(flat.top, options.rails, "", options.allow_unstructured, options.layout_mode);
+        std::vector<std::string> top =
+            checkDefinition(flat.top, options.rails, "", options.allow_unstructured, options.layout_mode);
+        problems.insert(problems.end(), top.begin(), top.end());
+        return problems;
     }
-    std::vector<std::string> problems;
     for (const NamedDefinition& cell : netlist.definitions) {
         std::vector<std::string> lines = checkDefinition(cell.body, options.rails, cell.name,
                                                          options.allow_unstructured, options.layout_mode);

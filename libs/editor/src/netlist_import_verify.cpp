@@ -265,7 +265,7 @@ void Importer::placeMissingPulls() {
     for (const auto& [net, pull] : definition.pulls)
         if (pull.any() && !rails.isRail(net)) missing.emplace_back(net, pull);
     if (missing.empty()) return;
-    const DrawnNets drawn = bindDrawing(*this);
+    DrawnNets drawn = bindDrawing(*this);
     // A drawing that does not bind is refused by verifyDrawing, which says why.
     if (!drawn.fault.empty()) return;
     constexpr std::uint8_t vccOrientation = 1;
@@ -290,6 +290,8 @@ void Importer::placeMissingPulls() {
         }
         const std::uint8_t lacking = static_cast<std::uint8_t>(pullFlags(pull) & ~drawn.pullOf[row]);
         if (lacking == 0) continue;
+        // Another name of the same net may ask for the same pull: it is hung once.
+        drawn.pullOf[row] |= lacking;
         // From the first vertex of the net (a wire vertex before a pin) where the resistor's wire
         // touches no other net, straight or from beside it; else from the first vertex, anywhere clear.
         const NetRow& r = drawn.table.rows[row];
@@ -328,13 +330,14 @@ bool Importer::verifyDrawing() {
     }
     const NetBinding& binding = *drawn.binding;
     const std::vector<std::uint8_t>& pullOf = drawn.pullOf;
-    // Pull resistors: each on a net the netlist pulls that way, and each pull of a drawn net drawn.
+    // Pull resistors: each on a net the netlist pulls that way, and each pull of a drawn net drawn; the
+    // pulls of nets joined into one add up.
     std::vector<std::uint8_t> expected(pullOf.size(), 0);
     for (const auto& [net, pull] : definition.pulls) {
         const std::string name = binding.canonical(net);
         if (!pull.any() || rails.isRail(name)) continue;
         const std::uint32_t r = binding.rowOf(name);
-        if (r != InvalidIndex) expected[r] = pullFlags(pull);
+        if (r != InvalidIndex) expected[r] |= pullFlags(pull);
     }
     for (std::uint32_t r = 0; r < pullOf.size(); ++r) {
         if (pullOf[r] == expected[r]) continue;

@@ -90,6 +90,12 @@ void Importer::splitPowerLines() {
 
     // The refactoring works on the selection: exactly what was placed.
     selectPlacedElements();
+    for (const std::uint32_t c : unsplit_components)
+        if (c < context.components.size() && context.components[c].valid())
+            context.selectComponent(context.components[c], false);
+    for (const std::uint32_t v : unsplit_vertices)
+        if (v < context.vertices.size() && context.vertices[v].valid())
+            context.selectVertex(context.vertices[v], false);
     context.refactorGndLines();
     context.refactorVccLines();
 
@@ -351,7 +357,9 @@ void Importer::collectPort(const std::string& name, ComponentType type, PortColl
                                      [&](const PortMarker& m) { return m.name == name; });
         const std::uint32_t v = of->vertex;
         const core::Vec2 at = context.vertices.at(v).pos;
+        const bool besideColumn = of->column && !rails.isRail(name);
         collection.markers.push_back({name, type, v, {at.x + pitch.x, at.y}, 2});
+        collection.markers.back().besideColumn = besideColumn;
         return;
     }
 

@@ -159,6 +159,9 @@ struct PortMarker {
     // An Input marker whose line leftwards belongs to its net alone (a wiring track that made room for
     // it, a gate track, a row of its own): it moves along it to the column of the Input markers.
     bool column = false;
+    // The Output marker of an input that is also an output, whose Input marker stands in the column:
+    // where its own spot is taken, it stands left of that marker, wired to its pin.
+    bool besideColumn = false;
 };
 
 // The markers collected so far and the names they were made for.
@@ -378,6 +381,12 @@ public:
     std::vector<std::pair<std::string, std::uint32_t>> pull_only_nets;
     // Rail symbols and pull resistors waiting for hangAll, in the order asked for.
     std::vector<Hanging> hangings;
+    // hangAll puts a rail symbol where splitPowerLines would redraw it, when that is clear (a replay,
+    // whose symbols hang from pins that face any way); the symbols it could not put there, with their
+    // bends, are kept out of the split.
+    bool split_spots = false;
+    std::vector<std::uint32_t> unsplit_components;
+    std::vector<std::uint32_t> unsplit_vertices;
     // What the last successful verifyDrawing bound: per vertex its net row, per row the netlist's
     // signal net on it (empty for a rail or an unbound row).
     std::vector<std::uint32_t> verified_row_of;
@@ -532,6 +541,8 @@ public:
     void hangAt(Clearance& clearance, std::uint32_t vertex, ComponentType type, const HangSpot& spot);
     // The spot of a symbol hung straight from `from` the usual way, whatever lies there.
     HangSpot usualSpot(core::Vec2 from, ComponentType type) const;
+    // Draws a rail symbol where splitPowerLines would redraw it for the vertex, when that spot is clear.
+    bool hangWhereSplit(Clearance& clearance, const Hanging& hanging);
 
     // ---- gate stacks ----
     // Boxes are a left column a, top row b, width w and height h on the layout grid.

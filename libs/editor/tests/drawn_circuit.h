@@ -52,6 +52,8 @@ struct FlatCircuit {
     // The netlist: every name of a net that instances joined at the positions of one port, by the name
     // the net goes by here (a rail when one of them is).
     std::map<std::string, std::string> joined;
+    // The netlist: instances join the ground and the supply rail (which no import draws).
+    bool railsJoined = false;
 
     // The name the net of a port or net goes by.
     std::string netOf(const std::string& name) const {
@@ -88,16 +90,33 @@ private:
     std::map<std::string, std::string> parent_;
 };
 
+// Which expansions of the cells compose one name for a net of their own: the first pass counts, the
+// second names. A name composed for nets of several expansions belongs to none of them but the top
+// level's own; the others are named apart with a '#', which no drawing's name holds, so they are
+// compared by what they do only.
+struct Composed {
+    std::map<std::string, std::set<std::uint32_t>> expansions;
+    std::uint32_t next = 0;
+    bool counting = true;
+};
+
 inline void expand(const morl::netlist::Netlist& netlist, const morl::netlist::Definition& body,
                    const std::string& prefix, const std::map<std::string, std::string>& ports,
                    const morl::netlist::RailNames& rails, std::uint32_t depth, NameJoins& joins,
-                   FlatCircuit& out) {
+                   Composed& composed, FlatCircuit& out) {
     constexpr std::uint32_t deepest = 64;
     if (depth > deepest) throw std::logic_error("cells nested deeper than " + std::to_string(deepest));
+    const std::uint32_t expansion = composed.next++;
     const auto net = [&](const std::string& name) -> std::string {
         if (rails.isRail(name)) return rails.isVcc(name) ? vcc : gnd;
         const auto port = ports.find(name);
-        return port != ports.end() ? port->second : prefix + name;
+        if (port != ports.end()) return port->second;
+        std::set<std::uint32_t>& by = composed.expansions[prefix + name];
+        if (composed.counting)
+            by.insert(expansion);
+        else if (by.size() > 1 && expansion != 0)
+            return prefix + name + "#" + std::to_string(expansion);
+        return prefix + name;
     };
     for (const morl::netlist::Transistor& t : body.transistors) {
         if (t.ignore) continue;
@@ -105,21 +124,31 @@ inline void expand(const morl::netlist::Netlist& netlist, const morl::netlist::D
         for (const std::string* n : {&t.gate, &t.c1, &t.c2})
             if (!rails.isRail(*n)) out.named.insert(net(*n));
     }
-    // A later pull of a net replaces an earlier one: a cell's own pulls come after its parent's.
-    for (const auto& [name, pull] : body.pulls) out.pulls[net(name)] = pull;
+    // A net pulled at several levels has every pull.
+    for (const auto& [name, pull] : body.pulls) {
+        Pull& into = out.pulls[net(name)];
+        into.pullup = into.pullup || pull.pullup;
+        into.pulldown = into.pulldown || pull.pulldown;
+    }
     for (const morl::netlist::Instance& instance : body.instances) {
         const morl::netlist::NamedDefinition* cell = netlist.findDefinition(instance.definition);
         if (!cell) throw std::logic_error("instance '" + instance.name + "' of an undefined cell");
         const std::vector<std::string> cellPorts = cell->body.ports();
         if (cellPorts.size() != instance.nets.size())
             throw std::logic_error("instance '" + instance.name + "' binds another number of nets");
-        // A port listed at several positions is one net inside, so the nets bound there are one.
+        // A port listed at several positions is one net inside, so the nets bound there are one; a port
+        // named like a rail is that rail inside.
         std::map<std::string, std::string> bound;
         for (std::size_t k = 0; k < cellPorts.size(); ++k) {
+            if (rails.isRail(cellPorts[k])) {
+                joins.join(rails.isVcc(cellPorts[k]) ? vcc : gnd, net(instance.nets[k]));
+                continue;
+            }
             const auto [at, added] = bound.try_emplace(cellPorts[k], net(instance.nets[k]));
             if (!added) joins.join(at->second, net(instance.nets[k]));
         }
-        expand(netlist, cell->body, prefix + instance.name + "/", bound, rails, depth + 1, joins, out);
+        expand(netlist, cell->body, prefix + instance.name + "/", bound, rails, depth + 1, joins, composed,
+               out);
     }
 }
 
@@ -153,9 +182,18 @@ inline void rename(const NameJoins& joins, FlatCircuit& out) {
 // instance u of instance v is "v/u/x", a port is the net it is bound to, the rails are global.
 inline FlatCircuit flatten(const morl::netlist::Netlist& netlist,
                            const morl::netlist::RailNames& rails = {}) {
+    detail::Composed composed;
+    {
+        FlatCircuit counted;
+        detail::NameJoins ignored;
+        detail::expand(netlist, netlist.top, "", {}, rails, 0, ignored, composed, counted);
+    }
+    composed.counting = false;
+    composed.next = 0;
     FlatCircuit out;
     detail::NameJoins joins;
-    detail::expand(netlist, netlist.top, "", {}, rails, 0, joins, out);
+    detail::expand(netlist, netlist.top, "", {}, rails, 0, joins, composed, out);
+    out.railsJoined = joins.of(vcc) == gnd;
     detail::rename(joins, out);
     // The ports keep their own names (their markers carry them), each port once.
     const auto signals = [&](const std::vector<std::string>& names) {
@@ -633,7 +671,7 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
     const FlatCircuit got = reader.read(importedLevel(ws, target, options), fault, want.joined);
     if (!fault.empty()) return fault;
     const auto markers = [&](ComponentType type, const std::vector<std::string>& ports, bool placed,
-                             const char* kind) -> std::string {
+                             const char* kind, const std::vector<std::string>& declared) -> std::string {
         std::vector<std::string> have;
         for (const std::string& n : reader.markerNames(type))
             if (!options.rails.isRail(n)) have.push_back(n);
@@ -642,6 +680,12 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
             for (const std::string& n : ports)
                 if (!options.keep_names || !options.rails.isRail(n)) expected.push_back(n);
         if (!options.keep_names) {
+            // Unnamed, a rail declared as a port is told from the others only by its marker's count.
+            std::set<std::string> rails;
+            if (placed)
+                for (const std::string& n : declared)
+                    if (options.rails.isRail(n)) rails.insert(n);
+            expected.insert(expected.end(), rails.begin(), rails.end());
             if (have.size() == expected.size()) return {};
             return std::to_string(have.size()) + " " + kind + " markers for " +
                    std::to_string(expected.size()) + " ports";
@@ -673,14 +717,17 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
         }
         return kept;
     };
-    if (std::string d = markers(ComponentType::Input, portsOf(want.inputs), options.place_inputs, "input");
+    if (std::string d = markers(ComponentType::Input, portsOf(want.inputs), options.place_inputs, "input",
+                                netlist.top.inputs);
+        !d.empty())
+        return d;
+    if (std::string d = markers(ComponentType::Output, portsOf(want.outputs), options.place_outputs, "output",
+                                netlist.top.outputs);
         !d.empty())
         return d;
     if (std::string d =
-            markers(ComponentType::Output, portsOf(want.outputs), options.place_outputs, "output");
+            markers(ComponentType::IO, portsOf(want.io), options.place_outputs, "io", netlist.top.io);
         !d.empty())
-        return d;
-    if (std::string d = markers(ComponentType::IO, portsOf(want.io), options.place_outputs, "io"); !d.empty())
         return d;
     if (!options.keep_names) return {};
     return behaviourDiffers(want, got);

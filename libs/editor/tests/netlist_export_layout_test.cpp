@@ -214,19 +214,31 @@ TEST_F(ExportLayoutTest, MirroredPartsAreWrittenUnturned) {
                             "down; its rotation is exported as r0"});
 }
 
-TEST_F(ExportLayoutTest, OnlyTheFirstMarkerOfADeclaredPortIsPlaced) {
+TEST_F(ExportLayoutTest, ANetHasOneMarkerAndAnInputThatIsAnOutputOneOfEachKind) {
     const std::uint32_t t = place(ComponentType::Nmos, {0, 0}, 0, "t1");
-    const std::uint32_t in = place(ComponentType::Input, {-200, 0}, 0, "a");
     const std::uint32_t out = place(ComponentType::Output, {-200, 300}, 0, "a");
+    const std::uint32_t in = place(ComponentType::Input, {-200, 0}, 0, "a");
+    const std::uint32_t again = place(ComponentType::Input, {-200, -300}, 0, "a");
     const std::uint32_t io = place(ComponentType::IO, {-200, 600}, 0, "b"); // names its net, declares none
     link(pin(root, in), pin(root, t, 0));
     link(pin(root, out), pin(root, t, 0));
+    link(pin(root, again), pin(root, t, 0));
     link(pin(root, io), pin(root, t, 1));
     ground(t);
     const NetlistExportResult r = exportLayout(1);
-    ASSERT_EQ(r.netlist.top.layout.pins.size(), 1u);
+    // The input's marker first, whatever the order of the components: the replay takes them so.
+    ASSERT_EQ(r.netlist.top.layout.pins.size(), 2u);
     EXPECT_EQ(r.netlist.top.layout.pins[0].node, "a");
+    EXPECT_EQ(r.netlist.top.layout.pins[1].node, "a");
+    EXPECT_LT(r.netlist.top.layout.pins[0].y, r.netlist.top.layout.pins[1].y)
+        << "the input's, then the output's";
     EXPECT_TRUE(has(r.messages, "net 'a' carries more than one port marker; only the first is placed"));
+
+    // A net that is only an input keeps one marker.
+    root.removeComponent(out);
+    const NetlistExportResult single = exportLayout(1);
+    ASSERT_EQ(single.netlist.top.layout.pins.size(), 1u);
+    EXPECT_TRUE(has(single.messages, "net 'a' carries more than one port marker; only the first is placed"));
 }
 
 TEST_F(ExportLayoutTest, DevicesInsideGroupsGetNoPlacement) {

@@ -12,6 +12,7 @@
 // its seed.
 #include "document_fixture.h"
 #include "netlist_drawing.h"
+#include "nets_apart.h"
 #include "quiet_output.h"
 #include "switch_table.h"
 
@@ -334,6 +335,8 @@ protected:
                 editor::importNetlist(*imported->current, netlist, options);
             if (!drawn.errors.empty())
                 return std::string(how) + ", the file is refused: " + drawn.errors.front() + "\n" + text;
+            if (const std::string clash = netsapart::firstClash(*imported); !clash.empty())
+                return std::string(how) + ", the drawing joins two nets to the eye: " + clash + "\n" + text;
             if (switchtable::truthTable(switchtable::fromDrawing(*imported)) != table) {
                 std::string warnings;
                 for (const std::string& w : drawn.warnings) warnings += "  " + w + "\n";
@@ -381,3 +384,59 @@ TEST_F(GeneratedHierarchies, ExportsOfGroupedRegionsMeanTheDrawing) {
 }
 
 } // namespace
+
+namespace {
+
+// Groups the components (not the ports) and wire vertices of the level left of a fraction of its width.
+std::uint32_t groupLeftOf(HierarchyRoundTrip& t, float fraction) {
+    Context& level = t.ctx();
+    float low = 1e9f;
+    float high = -1e9f;
+    for (const editor::Vertex& v : level.vertices)
+        if (v.valid()) {
+            low = std::min(low, v.pos.x);
+            high = std::max(high, v.pos.x);
+        }
+    const float edge = low + (high - low) * fraction;
+    std::vector<std::uint32_t> components;
+    std::vector<std::uint32_t> wires;
+    for (const Component& c : level.components) {
+        const bool port =
+            c.type == ComponentType::Input || c.type == ComponentType::Output || c.type == ComponentType::IO;
+        if (c.valid() && !port && c.pos.x <= edge) components.push_back(c._index);
+    }
+    for (const editor::Vertex& v : level.vertices)
+        if (v.valid() && !v.component() && v.pos.x <= edge) wires.push_back(v._index);
+    return t.group(components, wires);
+}
+
+struct GroupedPorts : HierarchyRoundTrip {
+    void TestBody() override {}
+};
+
+} // namespace
+
+TEST(HierarchyPortNames, AnOutputJoinedToAnInputThroughGroupsKeepsItsName) {
+    const testquiet::QuietOutput quiet;
+    GroupedPorts t;
+    t.draw(".circuit c\n.inputs a\n.outputs y a\n.node y pullup\nnmos t1 a y gnd\n");
+    const std::string table = switchtable::truthTable(switchtable::fromDrawing(*t.doc));
+    ASSERT_EQ(table, "a=0 -> a=0 y=1\na=1 -> a=1 y=0\n");
+    ASSERT_NE(groupLeftOf(t, 0.4f), InvalidIndex);
+    ASSERT_NE(groupLeftOf(t, 0.7f), InvalidIndex);
+    ASSERT_EQ(switchtable::truthTable(switchtable::fromDrawing(*t.doc)), table)
+        << "grouping kept the circuit";
+    const std::string text = t.exportText();
+    const morl::netlist::Netlist netlist = morl::netlist::readText(text);
+    EXPECT_EQ(netlist.top.inputs, std::vector<std::string>{"a"}) << text;
+    EXPECT_EQ(std::set<std::string>(netlist.top.outputs.begin(), netlist.top.outputs.end()),
+              (std::set<std::string>{"a", "y"}))
+        << text;
+
+    docfix::Base again;
+    std::unique_ptr<editor::Document> imported = again.open();
+    const editor::NetlistImportResult drawn =
+        editor::importNetlist(*imported->current, netlist, importChoices());
+    ASSERT_EQ(drawn.errors, std::vector<std::string>{}) << text;
+    EXPECT_EQ(switchtable::truthTable(switchtable::fromDrawing(*imported)), table) << text;
+}

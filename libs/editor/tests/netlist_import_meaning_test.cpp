@@ -47,6 +47,7 @@ struct Choice {
 const Choice noChoice{"defaults", [](NetlistImportOptions&) {}};
 const Choice powerLinesKept{"power lines kept", [](NetlistImportOptions& o) { o.split_power_lines = false; }};
 const Choice noGateRouting{"no gate routing", [](NetlistImportOptions& o) { o.route_gates = false; }};
+const Choice flattened{"flattened", [](NetlistImportOptions& o) { o.flatten_subcircuits = true; }};
 const Choice keptWithoutRouting{"power lines kept, no gate routing", [](NetlistImportOptions& o) {
                                     o.split_power_lines = false;
                                     o.route_gates = false;
@@ -98,6 +99,20 @@ TEST(ImportMeaning, EachNetlistIsDrawnAsItsOwnCircuit) {
                "pc u1 i3 i3 g1 | pc u2 g1 i0 g2 | pc u3 i2 i0 g3 | nmos t5 g3 m5 gnd | nmos t11 p7 g8 gnd | "
                "nmos t12 i2 p9 g2"),
          noChoice},
+        {"a cell pulls up the net its parent pulls down",
+         lines(".circuit t | .def pu | .io p | .node p pullup | .end | .inputs a | .outputs w | .node w "
+               "pulldown | pu u1 w | nmos t1 a w gnd"),
+         flattened},
+        {"two pull resistors on one net through a cell's one pin",
+         lines(".circuit t | .def j | .io 0 0 0 | .end | .inputs a | .outputs y | .node n1 pullup | .node n2 "
+               "pulldown | nmos t1 a y gnd | j j1 y n1 n2"),
+         flattened},
+        {"a top-level net named like an instance's inner net",
+         lines(
+             ".circuit t | .def buf | .inputs a | .outputs y | pmos p1 a vcc m | nmos n1 a m gnd | pmos p2 m "
+             "vcc y | nmos n2 m y gnd | .end | .inputs i j | .outputs y z | pmos p i vcc u1/m | nmos n i "
+             "u1/m gnd | pmos q u1/m vcc z | nmos r u1/m z gnd | buf u1 j y"),
+         flattened},
         {"two NAND cells with an input tied to each rail",
          lines(".circuit t | .def nand | .inputs a b | .outputs y | pmos p1 a vcc y | pmos p2 b vcc y | "
                "nmos n1 a y m | nmos n2 b m gnd | .end | .inputs i | .outputs y1 y2 | nand u1 i gnd y1 | "
@@ -144,6 +159,37 @@ TEST(ImportMeaning, EachNetlistIsDrawnAsItsOwnCircuit) {
             NetlistImportOptions options = defaults();
             choice->choose(options);
             EXPECT_EQ(importDiffers(c.text, options), "");
+        }
+    }
+}
+
+TEST(ImportMeaning, RailsThatAPortJoinsAreRefusedWithAndWithoutFlattening) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"a port listed twice",
+         lines(".circuit t | .def cell | .io p q p | nmos t1 q p gnd | .end | cell u1 gnd a vcc"),
+         "instance 'u1' joins the rails 'gnd' and 'vcc' at port 'p' of 'cell'"},
+        {"a port named like a rail",
+         lines(".circuit t | .def tie | .inputs a vcc | .outputs y | nmos t1 a y vcc | .end | .inputs i | "
+               ".outputs o | tie u1 i gnd o"),
+         "instance 'u1' joins the rails 'gnd' and 'vcc' at port 'vcc' of 'tie'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Choice* choice : {&noChoice, &flattened}) {
+            SCOPED_TRACE(choice->what);
+            NetlistImportOptions options = defaults();
+            choice->choose(options);
+            docfix::Base base;
+            std::unique_ptr<editor::Document> doc = base.open();
+            const std::string before = doc->documentText("");
+            const editor::NetlistImportResult r =
+                editor::importNetlist(*doc->current, morl::netlist::readText(c.text), options);
+            EXPECT_EQ(r.errors, std::vector<std::string>{c.error});
+            EXPECT_EQ(doc->documentText(""), before);
         }
     }
 }

@@ -24,9 +24,16 @@ namespace {
 
 using S = std::vector<std::string>;
 
+// Without the power-line split, which redraws the rail symbols: the replay hangs them the usual way.
+NetlistImportOptions unsplit() {
+    NetlistImportOptions options;
+    options.split_power_lines = false;
+    return options;
+}
+
 class ReplayTest : public circuitfix::CircuitTest {
 protected:
-    NetlistImportOptions options;
+    NetlistImportOptions options = unsplit();
     morl::netlist::Netlist netlist;
     std::unique_ptr<Document> target = fresh();
     std::unique_ptr<Importer> im;

@@ -153,7 +153,8 @@ TEST(NetlistImportPrepare, FlatteningPullsAndPorts) {
     Lines messages;
     Netlist flat = editor::flattenNetlist(n, RailNames{}, messages);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(flat.top.pullOf("q"), (Pull{false, true}));
+    // The top level pulls q up, the cell pulls it down through its port: both resistors are the net's.
+    EXPECT_EQ(flat.top.pullOf("q"), (Pull{true, true}));
     EXPECT_EQ(flat.top.pullOf("a/inner"), (Pull{true, false}));
     EXPECT_EQ(names(flat.top.transistors), (Lines{"a/t:first,q,gnd"}));
 }
@@ -205,6 +206,61 @@ TEST(NetlistImportPrepare, FlatteningJoinsTheNetsBoundToOnePort) {
         for (const std::string& t : names(flat.top.transistors)) got += (got.empty() ? "" : " ") + t;
         got += " | in";
         for (const std::string& i : flat.top.inputs) got += " " + i;
+        got += " | pulls";
+        for (const auto& [net, pull] : flat.top.pulls) {
+            got += " " + net + ":" + (pull.pullup ? "up" : "");
+            got += pull.pullup && pull.pulldown ? "," : "";
+            got += pull.pulldown ? "down" : "";
+        }
+        EXPECT_EQ(got, c.flat);
+    }
+}
+
+TEST(NetlistImportPrepare, FlatteningKeepsEveryPullAndEveryNet) {
+    // A net keeps the pulls of every level, and a composed name another net already holds is given to
+    // the later one with a suffix; names that collide with nothing stay as composed.
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string flat; // transistors, then pulls
+    } cases[] = {
+        {"a cell pulls up the port its parent pulls down",
+         ".def pu | .io p | .node p pullup | .end | .inputs a | .outputs w | .node w pulldown | pu u1 w | "
+         "nmos t1 a w gnd",
+         "t1:a,w,gnd | pulls w:up,down"},
+        {"two cells pull one net, one each way, a level apart",
+         ".def down | .io p | .node p pulldown | .end | .def up | .io p | .node p pullup | down d p | .end | "
+         "up u y | nmos t a y gnd",
+         "t:a,y,gnd | pulls y:up,down"},
+        {"a top-level net named like an instance's inner net",
+         ".def inv | .inputs a | .outputs y | pmos p a vcc m | nmos n a m gnd | pmos q m vcc y | "
+         "nmos r m y gnd | .end | .inputs i | pmos t i vcc u1/m | nmos s i u1/m gnd | inv u1 i o",
+         "t:i,vcc,u1/m s:i,u1/m,gnd u1/p:i,vcc,u1/m_2 u1/n:i,u1/m_2,gnd u1/q:u1/m_2,vcc,o "
+         "u1/r:u1/m_2,o,gnd | pulls"},
+        {"the suffix skips a name that is composed elsewhere",
+         ".def c | .io a | nmos n a m gnd | .node m pullup | .end | nmos s i u1/m u1/m_2 | c u1 i",
+         "s:i,u1/m,u1/m_2 u1/n:i,u1/m_3,gnd | pulls u1/m_3:up"},
+        {"two instances of one name", ".def c | .io a | nmos n a m gnd | .end | c u i | c u j",
+         "u/n:i,u/m,gnd u/n_2:j,u/m_2,gnd | pulls"},
+        {"a cell's own net outranks the net of an instance inside it",
+         ".def b | .io x | nmos n x m gnd | .end | .def a | .io x | nmos s x v/m gnd | b v x | .end | "
+         "a w i",
+         "w/s:i,w/v/m,gnd w/v/n:i,w/v/m_2,gnd | pulls"},
+        {"a slash that collides with nothing changes nothing",
+         ".def c | .io a | nmos n a m gnd | .end | nmos s i u1/x gnd | c u1 i",
+         "s:i,u1/x,gnd u1/n:i,u1/m,gnd | pulls"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = c.text;
+        for (std::size_t at = text.find(" | "); at != std::string::npos; at = text.find(" | ", at))
+            text.replace(at, 3, "\n");
+        Lines messages;
+        const Netlist flat = editor::flattenNetlist(morl::netlist::readText(".circuit c\n" + text + "\n"),
+                                                    RailNames{}, messages);
+        EXPECT_EQ(messages, Lines{});
+        std::string got;
+        for (const std::string& t : names(flat.top.transistors)) got += (got.empty() ? "" : " ") + t;
         got += " | pulls";
         for (const auto& [net, pull] : flat.top.pulls) {
             got += " " + net + ":" + (pull.pullup ? "up" : "");
@@ -493,6 +549,58 @@ TEST(NetlistImportPrepare, PreCheckWithFlattening) {
     n.definitions[0].body.transistors.push_back({"load", TransistorKind::pmos, "y", "y", "vcc", false});
     EXPECT_EQ(editor::checkNetlistImport(n, o),
               (Lines{"the pull-down network of 'a/y' is not series-parallel (5 transistors)"}));
+}
+
+TEST(NetlistImportPrepare, PreCheckRefusesRailsThatAPortJoins) {
+    // With and without flattening alike: neither the flattened circuit nor a drawing of the cell's pin
+    // can keep the rails apart.
+    struct Case {
+        const char* what;
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"a port listed twice, bound to both rails",
+         ".def cell | .io p q p | nmos t1 q p gnd | .end | cell u1 gnd a vcc",
+         {"instance 'u1' joins the rails 'gnd' and 'vcc' at port 'p' of 'cell'"}},
+        {"a port named like a rail, bound to the other",
+         ".def tie | .io a VCC | nmos t a VCC y | .end | tie u1 x GND",
+         {"instance 'u1' joins the rails 'gnd' and 'vcc' at port 'VCC' of 'tie'"}},
+        {"two ports named like the rails, bound to one net",
+         ".def both | .io gnd vcc | .end | both u1 x x",
+         {"instance 'u1' joins the rails 'gnd' and 'vcc' at port 'vcc' of 'both'"}},
+        {"ports a cell joins to each other or to a rail through a cell inside it",
+         ".def twice | .io p p | .end | .def pair | .io a b | twice t a b | .end | .def outer | .io x | "
+         "pair q gnd x | .end | pair u1 vcc gnd | outer u2 vcc",
+         {"instance 'u1' joins the rails 'gnd' and 'vcc' at ports 'a' and 'b' of 'pair'",
+          "instance 'u2' joins the rails 'gnd' and 'vcc' at port 'x' of 'outer'"}},
+        {"a cell that joins the rails inside is reported once, inside",
+         ".def twice | .io p p | .end | .def bad | .io x | twice t gnd vcc | .end | bad u1 a",
+         {"in 'bad': instance 't' joins the rails 'gnd' and 'vcc' at port 'p' of 'twice'"}},
+        {"each rail at a port of its own, or one rail twice: nothing",
+         ".def twice | .io p p | .end | .def tie | .io a vcc | .end | twice u1 gnd gnd | twice u2 x gnd | "
+         "tie u3 vcc vcc | tie u4 gnd vcc",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = c.text;
+        for (std::size_t at = text.find(" | "); at != std::string::npos; at = text.find(" | ", at))
+            text.replace(at, 3, "\n");
+        const Netlist n = morl::netlist::readText(".circuit c\n" + text + "\n");
+        EXPECT_EQ(editor::railJoins(n, RailNames{}), c.lines);
+        for (const bool flatten : {false, true}) {
+            SCOPED_TRACE(flatten ? "flattened" : "cells");
+            NetlistImportOptions o;
+            o.flatten_subcircuits = flatten;
+            const Lines problems = editor::checkNetlistImport(n, o);
+            EXPECT_EQ(Lines(problems.begin(), problems.begin() + std::min(problems.size(), c.lines.size())),
+                      c.lines);
+        }
+    }
+    // The rails are the options' own names.
+    const Netlist n = morl::netlist::readText(".circuit c\n.def twice\n.io p p\n.end\ntwice u1 VSS vdd\n");
+    EXPECT_EQ(editor::railJoins(n, RailNames{"vss", "vdd"}),
+              Lines{"instance 'u1' joins the rails 'vss' and 'vdd' at port 'p' of 'twice'"});
 }
 
 TEST(NetlistImportPrepare, PositionalBlock) {

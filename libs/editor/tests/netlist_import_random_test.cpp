@@ -295,12 +295,31 @@ std::string describe(std::uint32_t combination) {
 // with nothing of its own draws nothing. The drawings go into one document, emptied before each.
 class ShapeCheck {
 public:
-    explicit ShapeCheck(const morl::netlist::Netlist& netlist) : netlist_(netlist) {}
+    explicit ShapeCheck(const morl::netlist::Netlist& netlist)
+        : netlist_(netlist), railsJoined_(drawncircuit::flatten(netlist).railsJoined) {}
+
+    // Rails that instances join are refused by the pre-check and by the import, with and without
+    // flattening, on the same line.
+    std::string railsDiffer() const {
+        const std::vector<std::string> lines = editor::railJoins(netlist_, {});
+        if (lines.empty() == railsJoined_)
+            return railsJoined_ ? "the rails are joined, and nothing says so" : "rails apart are refused";
+        return {};
+    }
 
     std::string drawingDiffers(std::uint32_t combination) {
         const editor::NetlistImportOptions options = chosen(combination);
         editor::Document& doc = emptied();
         const editor::NetlistImportResult r = editor::importNetlist(*doc.current, netlist_, options);
+        if (railsJoined_) {
+            const std::vector<std::string> problems = editor::checkNetlistImport(netlist_, options);
+            const std::string first = editor::railJoins(netlist_, {}).front();
+            if (problems.empty() || problems.front() != first)
+                return "the pre-check does not refuse the rails";
+            if (r.errors.empty() || r.errors.front() != first) return "the import does not refuse the rails";
+            if (doc.current->countComponents() != 0) return "a refused import leaves a drawing";
+            return {};
+        }
         if (!r.errors.empty()) return "the import refuses it: " + r.errors.front();
         if (netlist_.top.transistors.empty() && netlist_.top.instances.empty()) {
             if (doc.current->countComponents() != 0)
@@ -355,6 +374,7 @@ private:
     }
 
     const morl::netlist::Netlist& netlist_;
+    const bool railsJoined_;
     docfix::Base base_;
     std::unique_ptr<editor::Document> doc_;
     std::map<std::uint32_t, std::string> named_;
@@ -371,6 +391,7 @@ Outcome checkShape(const std::string& text, std::uint32_t seed) {
             drawn.push_back(std::uniform_int_distribution<std::uint32_t>(1, combinations - 1)(rng));
     }
     ShapeCheck check(netlist);
+    if (std::string d = check.railsDiffer(); !d.empty()) return {d};
     for (const std::uint32_t c : drawn)
         if (std::string d = check.drawingDiffers(c); !d.empty()) return {describe(c) + ": " + d};
     const bool flat = netlist.definitions.empty() && netlist.top.instances.empty();

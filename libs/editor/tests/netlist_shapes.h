@@ -9,9 +9,10 @@
 // twice gives its net two names, and a feed-through port bound to a net and a new name (or a rail)
 // carries the one under the other.
 //
-// Left out: a cell port named like a rail, a top-level net named like an instance's inner net ("u1/m"),
-// and a pull of a net both by the top level and, the other way, by a cell on the port it is bound to:
-// the hierarchy draws those otherwise than flattening reads them.
+// Cells that pull a port the level above pulls too, either way, names that composing a cell's names
+// gives twice (a top-level net "u1/m" beside instance u1's own net m, two instances of one name), and
+// cell ports named like a rail, bound to it, to a new net (which is then the rail) or now and then to
+// the other rail, which the import refuses.
 #pragma once
 
 #include "netlist_drawing.h"
@@ -40,8 +41,11 @@ enum class Shape : std::uint32_t {
     OnlyInstances, // a top level that places cells and has no transistor of its own, or nothing at all
     OpenDrain,     // open-drain cells wired together and pulled up at the top
     Mixed,         // a bit of everything above in one netlist
+    LevelPulls,    // a net pulled by a cell on its port and by the level above, either way
+    Names,         // a top-level net named as an instance's own net, instances of one name
+    RailPorts,     // cell ports named like a rail, bound to it, to a new net, or to the other rail
 };
-inline constexpr std::uint32_t shapeCount = 10;
+inline constexpr std::uint32_t shapeCount = 13;
 
 class ShapeWriter {
 public:
@@ -127,10 +131,19 @@ public:
         return y;
     }
     void pull(const std::string& net, bool up) { (up ? pullsUp_ : pullsDown_).insert(net); }
-    void instance(const std::string& cell, const std::vector<std::string>& nets) {
-        std::string line = cell + ' ' + fresh('u');
+    // An inverter from `a` onto the net named `y`.
+    void inverterOnto(const std::string& a, const std::string& y) {
+        w_.device("pmos ", a, y, "vcc");
+        w_.device("nmos ", a, y, "gnd");
+    }
+    // Places the cell on the nets, as instance `name` (a new name when empty); the instance's name.
+    std::string instance(const std::string& cell, const std::vector<std::string>& nets,
+                         std::string name = {}) {
+        if (name.empty()) name = fresh('u');
+        std::string line = cell + ' ' + name;
         for (const std::string& n : nets) (line += ' ') += n;
         w_.text += line + '\n';
+        return name;
     }
     // Places the cell reading nets of `from` (the first `first` when given); its outputs are new nets,
     // returned.
@@ -504,6 +517,151 @@ inline std::string randomShapedNetlist(std::uint32_t seed) {
                 break;
             }
             if (s.chance(3)) outputs.push_back(pool.back());
+        }
+        outputs.push_back(pool.back());
+        break;
+    }
+    case Shape::LevelPulls: {
+        defineOpenDrain();
+        // A cell pulling its output up, one that only pulls its port down, and one that places the
+        // first and pulls the same output down again.
+        s.beginCell();
+        const std::string up = s.openDrain(ab, 1 + s.below(2));
+        s.pull(up, true);
+        s.endCell("up", ab, {up});
+        s.beginCell();
+        s.pull("p", false);
+        s.endCell("dn", {}, {"p"});
+        s.beginCell();
+        const std::string both = s.place("up", ab).front();
+        s.pull(both, false);
+        s.endCell("upd", ab, {both});
+        // A cell whose one pin joins the two nets bound to it.
+        s.beginCell();
+        s.endCell("j", {}, {"p", "p"});
+        for (std::uint32_t k = 0, n = 2 + s.below(3); k < n; ++k) {
+            std::string w;
+            switch (s.below(5)) {
+            case 0:
+                w = s.place("up", pool).front();
+                break;
+            case 1:
+                w = s.place("upd", pool).front();
+                break;
+            case 2: // pulled down by a cell beside the one that drives it
+                w = s.place("od", pool).front();
+                s.instance("dn", {w});
+                break;
+            case 3: { // two names of one net, each pulled
+                w = s.openDrain(pool, 1 + s.below(2));
+                const std::string alias = s.fresh('w');
+                s.instance("j", {w, alias});
+                s.pull(w, s.chance(2));
+                s.pull(alias, s.chance(2));
+                break;
+            }
+            default: // a gate of the top level pulled down by one or two cells
+                w = s.openDrain(pool, 1 + s.below(2));
+                s.instance("dn", {w});
+                if (s.chance(2)) s.instance("dn", {w});
+                break;
+            }
+            if (s.chance(2)) s.pull(w, s.chance(2));
+            pool.push_back(w);
+            if (s.chance(2)) outputs.push_back(w);
+        }
+        if (s.chance(2)) topGate(&pool.back());
+        outputs.push_back(pool.back());
+        break;
+    }
+    case Shape::Names: {
+        // A buffer with a net m of its own, and a cell with its own net v/m beside a buffer v.
+        s.beginCell();
+        const std::string m = s.inverter("a");
+        s.endCell("buf", {"a"}, {s.inverter(m)});
+        s.beginCell();
+        const std::string vm = "v/" + m;
+        s.inverterOnto("b", vm);
+        const std::string inner = s.fresh('g');
+        s.instance("buf", {"a", inner}, "v");
+        s.endCell("wrap", ab, {s.cmos({vm, inner}, 1 + s.below(2))});
+        for (std::uint32_t k = 0, n = 2 + s.below(3); k < n; ++k) {
+            const std::string u = s.fresh('u');
+            const std::string y = s.fresh('g');
+            switch (s.below(3)) {
+            case 0: { // a net of the top level composed as the instance's own net
+                s.instance("buf", {s.pick(pool), y}, u);
+                const std::string taken = u + "/" + m;
+                s.inverterOnto(s.pick(pool), taken);
+                pool.push_back(taken);
+                break;
+            }
+            case 1: { // two instances of one name
+                s.instance("buf", {s.pick(pool), y}, u);
+                const std::string other = s.fresh('g');
+                if (s.chance(2)) {
+                    s.instance("buf", {s.pick(pool), other}, u);
+                } else {
+                    s.instance("wrap", {s.pick(pool), s.pick(pool), other}, u);
+                }
+                pool.push_back(other);
+                break;
+            }
+            default: // the wrapper, now and then beside a top-level net of its inner buffer's name
+                s.instance("wrap", {s.pick(pool), s.pick(pool), y}, u);
+                if (s.chance(2)) {
+                    s.inverterOnto(s.pick(pool), u + "/v/" + m);
+                    pool.push_back(u + "/v/" + m);
+                }
+                break;
+            }
+            pool.push_back(y);
+            if (s.chance(2)) outputs.push_back(pool.back());
+        }
+        outputs.push_back(pool.back());
+        break;
+    }
+    case Shape::RailPorts: {
+        // A NAND whose second input is the supply named as a port, an inverter with a port named like
+        // ground in another spelling, and an inverter listing its unused input twice.
+        s.beginCell();
+        const std::string nand = s.cmos({"a", "vcc"}, 2);
+        s.endCell("tie", {"a", "vcc"}, {nand});
+        s.beginCell();
+        const std::string low = s.inverter("a");
+        s.endCell("low", {"a", "GND"}, {low});
+        s.beginCell();
+        const std::string twice = s.inverter("b");
+        s.endCell("twice", {"a", "b", "a"}, {twice});
+        const bool railsJoined = s.chance(4);
+        const std::uint32_t joinAt = s.below(3);
+        for (std::uint32_t k = 0, n = 2 + s.below(3); k < n; ++k) {
+            const std::string out = s.fresh('g');
+            // A new net bound to a rail's port is that rail, and is read on as one.
+            const std::string w = s.fresh('w');
+            const bool joinHere = railsJoined && k == joinAt % n;
+            switch (s.below(3)) {
+            case 0: {
+                const std::string bound = joinHere ? "gnd" : s.chance(3) ? "vcc" : s.chance(2) ? "VCC" : w;
+                s.instance("tie", {s.pick(pool), bound, out});
+                if (bound == w) pool.push_back(w);
+                break;
+            }
+            case 1: {
+                const std::string bound = joinHere ? "vcc" : s.chance(2) ? "gnd" : w;
+                s.instance("low", {s.pick(pool), bound, out});
+                if (bound == w) pool.push_back(w);
+                break;
+            }
+            default: {
+                const std::string bound = joinHere ? "vcc" : s.chance(2) ? "gnd" : w;
+                s.instance("twice", {"gnd", s.pick(pool), bound, out});
+                if (bound == w) pool.push_back(w);
+                break;
+            }
+            }
+            pool.push_back(out);
+            if (s.chance(2)) outputs.push_back(out);
         }
         outputs.push_back(pool.back());
         break;

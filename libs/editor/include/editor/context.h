@@ -292,6 +292,10 @@ public:
     void refactorPowerLines(ComponentType rail);
     void refactorGndLines();
     void refactorVccLines();
+    // Where refactorPowerLines puts the rail it draws for pin vertex `u` of component `k`: the rail's
+    // position and orientation (quarter turns: 0 left, 1 up, 2 right, 3 down); none when it draws none.
+    bool refactoredRail(const Component& k, std::uint32_t u, core::Vec2& position,
+                        std::uint8_t& orientation) const;
 
     // --- Bitmap export and import, topology (ctx_bitmap_export.cpp) ------------------------------
     // A picture holds one pixel per grid step (the workspace's `grid`, s) on export and stands for

@@ -5,7 +5,8 @@
 //   - flattening: flatteningRefusal, flattenNetlist, flattenDefinition, joinedNetNames,
 //     listsAPortTwice, portsJoinNets
 //   - isolation: isolateDefinition, sharedChannelNets, analysisNetlist
-//   - pre-check: replaysPositionalBlock, checkNetlistImport, checkDefinition, reportNonSeriesParallel,
+//   - pre-check: replaysPositionalBlock, railJoins, checkNetlistImport, checkDefinition,
+//   reportNonSeriesParallel,
 //     explainPlacedWithoutWires
 //   - parts a gate stack cannot draw: endsOnOwnRail, offRailWarning
 //
@@ -52,14 +53,15 @@ morl::netlist::Netlist flattenNetlist(const morl::netlist::Netlist& netlist,
                                       const morl::netlist::RailNames& rails,
                                       std::vector<std::string>& messages);
 
-// Appends the flattened contents of `definition` to `into`: its transistors, then its pulls, then each
-// instance's cell in turn. A net name resolves to itself when it is a rail, to its `netMap` entry when it
-// has one, else to prefix + name. An instance of an undefined cell, with the wrong number of nets, or of
-// a cell already being flattened around it is skipped with a message.
-// The nets an instance binds at the positions of one port name are one net, as is a net bound to a port
-// named like a rail with that rail: at the end every net of `into` so joined (ports and pulls too) is
-// renamed as joinedNetNames chooses, with `into`'s ports; their pulls add up, and a net that became a
-// rail loses its own.
+// Appends the flattened contents of `definition` to `into`: its transistors, then its pulls (a net
+// pulled at several levels keeps every pull), then each instance's cell in turn. A net name resolves to
+// itself when it is a rail, to its `netMap` entry when it has one, else to prefix + name; a device name
+// to prefix + name. Where such a composed name is already another net's (or device's), the later one
+// takes it with the first free suffix "_2", "_3"... An instance of an undefined cell, with the wrong number
+// of nets, or of a cell already being flattened around it is skipped with a message. The nets an instance
+// binds at the positions of one port name are one net, as is a net bound to a port named like a rail with
+// that rail: at the end every net of `into` so joined (ports and pulls too) is renamed as joinedNetNames
+// chooses, with `into`'s ports; their pulls add up, and a net that became a rail loses its own.
 void flattenDefinition(const morl::netlist::Netlist& netlist, const morl::netlist::Definition& definition,
                        const std::string& prefix, const std::map<std::string, std::string>& netMap,
                        const morl::netlist::RailNames& rails, morl::netlist::Definition& into,
@@ -107,8 +109,16 @@ morl::netlist::Netlist analysisNetlist(const morl::netlist::Definition& definiti
 // layout mode 2, at least one transistor, no instance, at least one wire, every transistor placed.
 bool replaysPositionalBlock(const morl::netlist::Definition& definition, std::uint32_t layout_mode);
 
-// The problems that stop an import, one a line: cells in netlist order, then the top level (or only the
-// flattened top level with flatten_subcircuits). Empty when the import may proceed.
+// One line for each instance that joins the ground and the supply rail at a port of its cell: a port
+// named like one rail and bound to the other, a port listed at several positions and bound to both, or
+// ports the cell joins inside through its own instances ("instance 'u1' joins the rails 'gnd' and 'vcc'
+// at port 'p' of 'cell'"). Cells in netlist order, each line prefixed "in '<name>': ", then the top
+// level. Instances the flattening skips are left out.
+std::vector<std::string> railJoins(const morl::netlist::Netlist& netlist,
+                                   const morl::netlist::RailNames& rails);
+
+// The problems that stop an import, one a line: railJoins, then cells in netlist order and the top
+// level (or only the flattened top level with flatten_subcircuits). Empty when the import may proceed.
 std::vector<std::string> checkNetlistImport(const morl::netlist::Netlist& netlist,
                                             const NetlistImportOptions& options);
 

@@ -95,19 +95,11 @@ void Context::refactorPowerLines(ComponentType rail) {
         if (!vertices[v].component() && isEditable(vertices[v])) removeVertex(v);
     }
 
-    const float g = static_cast<float>(workspace->grid);
-    const core::Vec2 directions[4] = {{-g, 0.0f}, {0.0f, -g}, {g, 0.0f}, {0.0f, g}};
     for (const auto& [u, k] : fedPins) {
-        const Component& fed = checkedAt(components, k, "refactorPowerLines: component");
-        int i = railDirection(fed, u);
-        // A group's pin takes its rail on the side of the group it sits on; without one it would lose
-        // the rail that was removed above.
-        if (i < 0 && fed.type == ComponentType::Group)
-            i = checkedAt(vertices, u, "refactorPowerLines: vertex").pos.x < fed.pos.x ? 0 : 2;
-        if (i < 0) continue;
-        const core::Vec2 at =
-            checkedAt(vertices, u, "refactorPowerLines: vertex").pos + directions[i] * railDistance;
-        const std::uint32_t n = addComponent(rail, at, static_cast<std::uint8_t>(i), true);
+        core::Vec2 at;
+        std::uint8_t way = 0;
+        if (!refactoredRail(checkedAt(components, k, "refactorPowerLines: component"), u, at, way)) continue;
+        const std::uint32_t n = addComponent(rail, at, way, true);
         const std::uint32_t pin = components[n].connected.at(0);
         const std::uint32_t s = addSegment();
         segments[s].a = pin;
@@ -115,6 +107,21 @@ void Context::refactorPowerLines(ComponentType rail) {
         vertices[pin].addWireReference(s);
         vertices[u].addWireReference(s);
     }
+}
+
+bool Context::refactoredRail(const Component& k, std::uint32_t u, core::Vec2& position,
+                             std::uint8_t& orientation) const {
+    int i = railDirection(k, u);
+    // A group's pin takes its rail on the side of the group it sits on; without one it would lose
+    // the rail that the refactoring removes.
+    if (i < 0 && k.type == ComponentType::Group)
+        i = checkedAt(vertices, u, "refactorPowerLines: vertex").pos.x < k.pos.x ? 0 : 2;
+    if (i < 0) return false;
+    const float g = static_cast<float>(workspace->grid);
+    const core::Vec2 directions[4] = {{-g, 0.0f}, {0.0f, -g}, {g, 0.0f}, {0.0f, g}};
+    position = checkedAt(vertices, u, "refactorPowerLines: vertex").pos + directions[i] * railDistance;
+    orientation = static_cast<std::uint8_t>(i);
+    return true;
 }
 
 void Context::refactorGndLines() {

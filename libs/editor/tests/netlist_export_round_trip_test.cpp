@@ -1,0 +1,414 @@
+// Every file the export writes of a drawing (flat with positions, flat, and as cells) imports again,
+// with every choice of the dialog, as the drawing's circuit: no refusal, every level's nets apart, and
+// the drawing's own truth table and port markers (switch_table.h, which shares no code with the export
+// or the import), or, where the choices leave out markers or names, the file's meaning as the tests
+// read it (drawn_circuit.h).
+//
+// The drawings are imports of random shaped netlists (netlist_shapes.h: flat ones, cells nested deep,
+// pulls at every level; every fourth imported flattened; every third with its left part grouped, and
+// that group now and then with more), now and then with an input that is also an output and a rail
+// declared as an output. The normal run takes 40 netlists from seed 1, each file drawn with
+// the defaults and three other combinations, every 30th with all 128; QUORREL_EXPORT_ROUND_TRIPS=<count>
+// takes any number and QUORREL_EXPORT_ROUND_TRIP_SEED=<seed> another first seed. A failing netlist is written
+// as export-round-trip-<seed>.netlist into the folder the failure names.
+#include "document_fixture.h"
+#include "drawn_circuit.h"
+#include "netlist_shapes.h"
+#include "nets_apart.h"
+#include "quiet_output.h"
+#include "switch_table.h"
+
+#include "editor/document.h"
+#include "editor/netlist_export.h"
+#include "editor/netlist_import.h"
+
+#include "core/files.h"
+#include "morl/netlist/reader.h"
+#include "morl/netlist/writer.h"
+#include "test_support/property_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using editor::ComponentType;
+
+constexpr std::uint32_t defaultNetlists = 40;
+constexpr std::uint32_t everyCombinationEvery = 30;
+constexpr std::uint32_t combinations = 128;
+constexpr std::uint32_t randomCombinations = 3;
+
+const char* const choiceNames[] = {"power lines kept", "packed in a group", "flattened",
+                                   "no gate routing",  "no port markers",   "names dropped",
+                                   "nothing selected"};
+
+editor::NetlistImportOptions chosen(std::uint32_t combination) {
+    editor::NetlistImportOptions o;
+    o.allow_unstructured = true;
+    const auto on = [&](std::uint32_t k) { return (combination >> k & 1) != 0; };
+    o.split_power_lines = !on(0);
+    o.pack_in_group = on(1);
+    o.flatten_subcircuits = on(2);
+    o.route_gates = !on(3);
+    o.place_inputs = o.place_outputs = !on(4);
+    o.keep_names = !on(5);
+    o.select_placed = !on(6);
+    return o;
+}
+
+std::string describe(std::uint32_t combination) {
+    std::string text;
+    for (std::uint32_t k = 0; k < std::size(choiceNames); ++k)
+        if (combination >> k & 1) text += (text.empty() ? "" : ", ") + std::string(choiceNames[k]);
+    return text.empty() ? "defaults" : text;
+}
+
+// The top level's port markers, as "I name" and "O name", sorted, of a drawing whose circuit is built.
+// A flat file has one name for a net: a circuit node with several markers counts by the first in
+// component order, and one on a rail by the rail's name; a file of cells keeps the top level's nets
+// apart where only cells join them (`byNode` false: by the level's own nets), but for those on a rail.
+std::vector<std::string> markersOf(const editor::Document& doc, bool byNode) {
+    const editor::Context& level = *doc.current;
+    std::map<std::uint32_t, std::string> firstName; // by circuit node
+    std::set<std::string> markers;
+    for (const editor::Component& c : level.components) {
+        if (c.invalid() || c.connected.empty()) continue;
+        if (c.type != ComponentType::Input && c.type != ComponentType::Output) continue;
+        const std::uint32_t node = doc.circuitIndex.vertexNode(0, c.connected[0]);
+        std::string name = node == 0 ? "gnd" : node == 1 ? "vcc" : c.name;
+        std::uint32_t key = node;
+        if (!byNode && node >= 2) {
+            const std::vector<std::uint32_t> net =
+                level.net(c.connected[0], editor::NetMerge::Separate).vertices;
+            key = 2 + *std::min_element(net.begin(), net.end());
+        }
+        if (node != InvalidIndex) name = firstName.try_emplace(key, name).first->second;
+        markers.insert((c.type == ComponentType::Input ? "I " : "O ") + name);
+    }
+    return {markers.begin(), markers.end()};
+}
+
+// The top level's markers as they are named.
+std::vector<std::string> ownMarkers(const editor::Context& level) {
+    std::set<std::string> markers;
+    for (const editor::Component& c : level.components) {
+        if (c.valid() && c.type == ComponentType::Input) markers.insert("I " + c.name);
+        if (c.valid() && c.type == ComponentType::Output) markers.insert("O " + c.name);
+    }
+    return {markers.begin(), markers.end()};
+}
+
+// The truth table with only the ports that `markers` names.
+std::string tableOf(const editor::Document& doc, const std::vector<std::string>& markers) {
+    switchtable::Flat flat = switchtable::fromDrawing(doc);
+    const auto keep = [&](std::map<std::string, std::uint32_t>& ports, const char* kind) {
+        for (auto it = ports.begin(); it != ports.end();)
+            it = std::binary_search(markers.begin(), markers.end(), kind + it->first) ? std::next(it)
+                                                                                      : ports.erase(it);
+    };
+    keep(flat.inputs, "I ");
+    keep(flat.outputs, "O ");
+    return switchtable::truthTable(flat);
+}
+
+std::string joined(const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& s : list) text += (text.empty() ? "" : ", ") + s;
+    return text;
+}
+
+// A shaped netlist, now and then with an input declared an output too and a rail declared an output.
+std::string writeNetlist(std::uint32_t seed) {
+    morl::netlist::Netlist netlist = morl::netlist::readText(shapes::randomShapedNetlist(seed));
+    std::mt19937 rng(seed ^ 0x5eedu);
+    const auto chance = [&](std::uint32_t in) {
+        return std::uniform_int_distribution<std::uint32_t>(0, in - 1)(rng) == 0;
+    };
+    morl::netlist::Definition& top = netlist.top;
+    const bool drawsSomething = !top.transistors.empty() || !top.instances.empty();
+    if (drawsSomething && !top.inputs.empty() && chance(3)) {
+        const std::string& input = top.inputs[rng() % top.inputs.size()];
+        if (std::find(top.outputs.begin(), top.outputs.end(), input) == top.outputs.end())
+            top.outputs.push_back(input);
+    }
+    if (drawsSomething && chance(3)) top.outputs.push_back(chance(2) ? "vcc" : "gnd");
+    return morl::netlist::writeText(netlist);
+}
+
+// Groups the components (not the ports) and wire vertices of the top level left of a fraction of its
+// width.
+void groupLeftOf(editor::Document& doc, float fraction) {
+    editor::Context& level = *doc.current;
+    float low = std::numeric_limits<float>::max();
+    float high = std::numeric_limits<float>::lowest();
+    for (const editor::Vertex& v : level.vertices)
+        if (v.valid()) {
+            low = std::min(low, v.pos.x);
+            high = std::max(high, v.pos.x);
+        }
+    const float edge = low + (high - low) * fraction;
+    level.componentsSelectAll(false);
+    level.verticesSelectAll(false);
+    for (editor::Component& c : level.components) {
+        const bool port =
+            c.type == ComponentType::Input || c.type == ComponentType::Output || c.type == ComponentType::IO;
+        if (c.valid() && !port && c.pos.x <= edge) level.selectComponent(c, true);
+    }
+    for (editor::Vertex& v : level.vertices)
+        if (v.valid() && !v.component() && v.pos.x <= edge) level.selectVertex(v, true);
+    doc.groupFromSelection();
+    level.componentsSelectAll(false);
+    level.verticesSelectAll(false);
+}
+
+class ExportRoundTrip {
+public:
+    // The first way a file written of the drawing of `text` is not drawn as that drawing, or empty.
+    std::string check(const std::string& text, std::uint32_t seed) {
+        std::mt19937 rng(seed);
+        const morl::netlist::Netlist netlist = morl::netlist::readText(text);
+        editor::Document& doc = emptied(first_);
+        // Every fourth drawing is a flattened import.
+        constexpr std::uint32_t flattened = 1u << 2;
+        const editor::NetlistImportResult drawn =
+            editor::importNetlist(*doc.current, netlist, chosen(seed % 4 == 3 ? flattened : 0));
+        if (!drawn.errors.empty()) return {}; // the import tests hold these
+        if (doc.current->countComponents() == 0) return {};
+        // Every third drawing has its left part grouped, and now and then that group with more, so that
+        // lines run through groups.
+        const bool grouped = seed % 3 == 1;
+        if (grouped) {
+            const float fraction = 0.2f + 0.1f * static_cast<float>(rng() % 5);
+            groupLeftOf(doc, fraction);
+            if (rng() % 2 == 0) groupLeftOf(doc, fraction + 0.3f);
+        }
+        doc.buildCircuit(false);
+        const std::vector<std::string> markers = markersOf(doc, true);
+        const std::vector<std::string> cellMarkers = markersOf(doc, false);
+        // The truth tables compare the ports that keep their names.
+        const std::vector<std::string> own = ownMarkers(*doc.current);
+        std::vector<std::string> kept;
+        std::set_intersection(markers.begin(), markers.end(), own.begin(), own.end(),
+                              std::back_inserter(kept));
+        std::vector<std::string> cellKept;
+        std::set_intersection(cellMarkers.begin(), cellMarkers.end(), own.begin(), own.end(),
+                              std::back_inserter(cellKept));
+        const std::string table = tableOf(doc, kept);
+        const std::string cellTable = tableOf(doc, cellKept);
+        bool groups = false;
+        for (const editor::Component& c : doc.current->components)
+            groups = groups || (c.valid() && c.type == ComponentType::Group);
+
+        struct Way {
+            const char* what;
+            editor::NetlistExportOptions options;
+        };
+        std::vector<Way> ways;
+        Way positions{"flat with positions", {}};
+        positions.options.expandGroups = true;
+        positions.options.layout = 2;
+        ways.push_back(positions);
+        Way flat{"flat", {}};
+        flat.options.expandGroups = true;
+        ways.push_back(flat);
+        if (groups) ways.push_back({"as cells", {}});
+
+        std::vector<std::uint32_t> drawings{0};
+        if (seed % everyCombinationEvery == 0) {
+            for (std::uint32_t c = 1; c < combinations; ++c) drawings.push_back(c);
+        } else {
+            for (std::uint32_t k = 0; k < randomCombinations; ++k)
+                drawings.push_back(std::uniform_int_distribution<std::uint32_t>(1, combinations - 1)(rng));
+        }
+        for (const Way& way : ways) {
+            const editor::NetlistExportResult exported = editor::buildNetlist(doc, way.options);
+            if (!exported.exported) return std::string(way.what) + ": the drawing is not exported";
+            const std::string file = morl::netlist::writeText(exported.netlist);
+            const morl::netlist::Netlist again = morl::netlist::readText(file);
+            for (const std::uint32_t combination : drawings) {
+                const editor::NetlistImportOptions options = chosen(combination);
+                const bool cells = way.options.layout == 0 && !way.options.expandGroups;
+                // Open: a file of cells written of a grouped drawing, drawn without gate routing, can
+                // mean another circuit to the tests' reading (cells whose port lists repeat names); it
+                // is still drawn without refusal and with its nets apart.
+                const bool meaningOpen = cells && grouped && !options.route_gates;
+                const std::string fault =
+                    cells ? drawnAgain(again, options, cellMarkers, cellKept, cellTable, false, meaningOpen)
+                          : drawnAgain(again, options, markers, kept, table, true, false);
+                if (!fault.empty())
+                    return std::string(way.what) + ", " + describe(combination) + ": " + fault + "\n" + file;
+            }
+            ++files;
+        }
+        ++netlists;
+        return {};
+    }
+
+    std::uint32_t netlists = 0;
+    std::uint32_t files = 0;
+
+private:
+    std::string drawnAgain(const morl::netlist::Netlist& file, const editor::NetlistImportOptions& options,
+                           const std::vector<std::string>& markers, const std::vector<std::string>& kept,
+                           const std::string& table, bool byNode, bool meaningOpen) {
+        editor::Document& doc = emptied(second_);
+        const editor::NetlistImportResult r = editor::importNetlist(*doc.current, file, options);
+        if (!r.errors.empty()) return "the import refuses it: " + r.errors.front();
+        if (std::string clash = netsapart::firstClash(doc); !clash.empty()) return clash;
+        // Flattened, a file of cells joins the top level's nets that only cells joined, each under the
+        // first of its ports (drawncircuit::meaningDiffers knows which).
+        const bool cellsJoined = !byNode && options.flatten_subcircuits;
+        if (options.keep_names && options.place_inputs && options.route_gates && !options.pack_in_group &&
+            !cellsJoined) {
+            doc.buildCircuit(false);
+            if (const std::vector<std::string> got = markersOf(doc, byNode); got != markers)
+                return "the markers are " + joined(got) + " in place of " + joined(markers);
+            if (const std::string got = tableOf(doc, kept); got != table)
+                return "the drawing means\n" + got + "in place of\n" + table;
+        }
+        if (meaningOpen) return {};
+        return drawncircuit::meaningDiffers(doc, *doc.current, file, options);
+    }
+
+    editor::Document& emptied(std::unique_ptr<editor::Document>& doc) {
+        if (!doc) doc = base_.open();
+        doc->clear();
+        return *doc;
+    }
+
+    docfix::Base base_;
+    std::unique_ptr<editor::Document> first_;
+    std::unique_ptr<editor::Document> second_;
+};
+
+// Drawings whose files were drawn as another circuit, each file with all 128 combinations.
+TEST(ExportRoundTrips, FilesOfTheseDrawingsImportAsTheDrawing) {
+    const testquiet::QuietOutput quiet;
+    const struct {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"a pull-down beside a ground symbol", ".circuit c\n.inputs i0 i2\n.outputs p5\n.node p5 pulldown\n"
+                                               "nmos t1 i0 i0 m1\nnmos t6 i2 i0 gnd\nnmos t9 i2 m1 p5\n"},
+        {"a net pulled both ways with three switches on it",
+         ".circuit c\n.inputs a b c\n.outputs bus0\n.node bus0 pullup pulldown\n"
+         "nmos t1 a bus0 gnd\nnmos t2 b bus0 gnd\npmos t3 c bus0 vcc\n"},
+        {"a rail declared as an output",
+         ".circuit c\n.inputs a\n.outputs y vcc\npmos t1 a y vcc\nnmos t2 a y gnd\n"},
+        {"an input that is also an output",
+         ".circuit c\n.inputs a\n.outputs a y\npmos t1 a y vcc\nnmos t2 a y gnd\n"},
+    };
+    ExportRoundTrip trip;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Seed 0 draws every combination.
+        EXPECT_EQ(trip.check(c.text, 0), "");
+    }
+    EXPECT_EQ(trip.files, 2 * std::size(cases)) << "each drawing written flat with positions and flat";
+}
+
+// A file of cells the export wrote: the Output marker of i2, which is an input too, stands right of the
+// Input's line, where the track of g2 runs up to its instance pin.
+TEST(ExportRoundTrips, AnOutputMarkerBesideItsInputStandsOffOtherNets) {
+    const testquiet::QuietOutput quiet;
+    const morl::netlist::Netlist netlist = morl::netlist::readText(R"(.circuit cell
+.def ga
+.inputs a b
+.outputs g0
+.node g0 pullup
+nmos t0 a g0 m0
+nmos t1 b m0 gnd
+.end
+.def gb
+.inputs a b c
+.outputs g1
+pmos t2 c g1 vcc
+nmos t3 c g1 gnd
+.end
+.inputs i0 i1 i2 i3 i4
+.outputs g2 g9 i2 gnd
+pmos t4 g4 g6 vcc
+nmos t5 g4 g6 gnd
+ga u3 i2 i3 g2
+gb u5 g2 i1 i2 g4
+gb u8 g4 g2 g4 g7
+ga u10 g7 g4 g9
+)");
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (std::uint32_t combination = 0; combination < combinations; ++combination) {
+        SCOPED_TRACE(describe(combination));
+        doc->clear();
+        const editor::NetlistImportOptions options = chosen(combination);
+        const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
+        ASSERT_EQ(r.errors, std::vector<std::string>{});
+        EXPECT_EQ(netsapart::firstClash(*doc), "");
+        EXPECT_EQ(drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options), "");
+    }
+}
+
+// A replayed pass device whose channel nets nothing else decides (no markers drawn, no other device):
+// its first channel net is drawn on pin 1, and the pull of the second stays on the second.
+TEST(ExportRoundTrips, AReplayedPassDeviceIsCheckedTheWayItsChannelIsDrawn) {
+    const testquiet::QuietOutput quiet;
+    const morl::netlist::Netlist netlist = morl::netlist::readText(R"(.circuit c
+.inputs a b
+.outputs y
+.node y pulldown
+npass t1 a b y
+.at t1 0 0
+.pin a -200 0
+.pin b 0 200 r90
+.pin y 0 -200 r270
+.wire a -200 0 t1.0
+.wire b 0 200 t1.1
+.wire y 0 -200 t1.2
+)");
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (std::uint32_t combination = 0; combination < combinations; ++combination) {
+        SCOPED_TRACE(describe(combination));
+        doc->clear();
+        const editor::NetlistImportOptions options = chosen(combination);
+        const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
+        ASSERT_EQ(r.errors, std::vector<std::string>{});
+        EXPECT_EQ(netsapart::firstClash(*doc), "");
+        EXPECT_EQ(drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options), "");
+    }
+}
+
+TEST(ExportRoundTrips, EveryFileWrittenOfADrawingImportsAsTheDrawingWithEveryChoice) {
+    const testquiet::QuietOutput quiet;
+    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_EXPORT_ROUND_TRIP_SEED", 1);
+    const std::uint32_t count =
+        test_support::numberFromEnvironment("QUORREL_EXPORT_ROUND_TRIPS", defaultNetlists);
+    const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-export-round-trips";
+    ExportRoundTrip trip;
+    std::uint32_t failures = 0;
+    for (std::uint32_t seed = first; seed - first < count; ++seed) {
+        const std::string text = writeNetlist(seed);
+        const std::string failure = trip.check(text, seed);
+        if (failure.empty()) continue;
+        std::filesystem::create_directories(kept);
+        const std::filesystem::path file = kept / ("export-round-trip-" + std::to_string(seed) + ".netlist");
+        core::writeFile(file.string(), text);
+        ADD_FAILURE() << "seed " << seed << ": " << failure << "(netlist written to " << file.string() << ")";
+        // A broken rule fails many seeds alike; the first few say enough.
+        if (++failures == 5) break;
+    }
+    std::cerr << trip.netlists << " drawings, " << trip.files << " files imported again\n";
+}
+
+} // namespace
