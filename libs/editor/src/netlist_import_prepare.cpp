@@ -750,6 +750,12 @@ bool replaysPositionalBlock(const Definition& definition, std::uint32_t layout_m
 }
 
 std::vector<std::string> railJoins(const Netlist& netlist, const RailNames& rails) {
+    // Only instances join nets: a flat netlist has nothing to look at.
+    const auto placesCells = [](const Definition& d) { return !d.instances.empty(); };
+    if (!placesCells(netlist.top) &&
+        std::none_of(netlist.definitions.begin(), netlist.definitions.end(),
+                     [&](const NamedDefinition& cell) { return placesCells(cell.body); }))
+        return {};
     const CellIndex cells(netlist);
     const std::size_t n = netlist.definitions.size();
     std::vector<std::optional<PortClasses>> classes(n);
