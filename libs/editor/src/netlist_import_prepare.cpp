@@ -496,9 +496,9 @@ public:
         std::uint8_t rails = 0;
         for (const std::uint32_t n : nodes) rails |= rail_[root(n)];
         if (rails == (railGnd | railVcc)) return false;
+        const std::uint32_t b = root(nodes.front());
         for (const std::uint32_t n : nodes) {
             const std::uint32_t a = root(n);
-            const std::uint32_t b = root(nodes.front());
             if (a == b) continue;
             parent_[a] = b;
             rail_[b] |= rail_[a];
