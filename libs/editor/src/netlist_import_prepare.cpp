@@ -496,9 +496,9 @@ public:
         std::uint8_t rails = 0;
         for (const std::uint32_t n : nodes) rails |= rail_[root(n)];
         if (rails == (railGnd | railVcc)) return false;
+        const std::uint32_t b = root(nodes.front());
         for (const std::uint32_t n : nodes) {
             const std::uint32_t a = root(n);
-            const std::uint32_t b = root(nodes.front());
             if (a == b) continue;
             parent_[a] = b;
             rail_[b] |= rail_[a];
@@ -750,6 +750,12 @@ bool replaysPositionalBlock(const Definition& definition, std::uint32_t layout_m
 }
 
 std::vector<std::string> railJoins(const Netlist& netlist, const RailNames& rails) {
+    // Only instances join nets: a flat netlist has nothing to look at.
+    const auto placesCells = [](const Definition& d) { return !d.instances.empty(); };
+    if (!placesCells(netlist.top) &&
+        std::none_of(netlist.definitions.begin(), netlist.definitions.end(),
+                     [&](const NamedDefinition& cell) { return placesCells(cell.body); }))
+        return {};
     const CellIndex cells(netlist);
     const std::size_t n = netlist.definitions.size();
     std::vector<std::optional<PortClasses>> classes(n);

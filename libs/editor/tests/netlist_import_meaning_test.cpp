@@ -194,6 +194,25 @@ TEST(ImportMeaning, RailsThatAPortJoinsAreRefusedWithAndWithoutFlattening) {
     }
 }
 
+TEST(ImportMeaning, TwoNamesOfOneNetPulledAlikeGetOneResistor) {
+    // A cell's one pin joins n1 and n2 to y: the net is pulled up once, however many names ask for it.
+    const std::string text =
+        lines(".circuit t | .def j | .io 0 0 0 | .end | .inputs a | .outputs y | .node n1 "
+              "pullup | .node n2 pullup | nmos t1 a y gnd | j j1 y n1 n2");
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    const editor::NetlistImportResult r =
+        editor::importNetlist(*doc->current, morl::netlist::readText(text), defaults());
+    ASSERT_EQ(r.errors, std::vector<std::string>{});
+    const auto& components = doc->current->components;
+    EXPECT_EQ(std::count_if(components.begin(), components.end(),
+                            [](const editor::Component& c) {
+                                return c.valid() && c.type == editor::ComponentType::VccR;
+                            }),
+              1);
+    EXPECT_EQ(importDiffers(text, defaults()), "");
+}
+
 TEST(ImportMeaning, AFlatDrawingExportedWithItsPositionsIsDrawnAgainAsItsCircuit) {
     const std::string texts[] = {
         lines(".circuit t | .outputs p9 | .node p9 pullup pulldown | nmos t1 i1 g1 gnd"),

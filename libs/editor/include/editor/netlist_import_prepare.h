@@ -6,8 +6,7 @@
 //     listsAPortTwice, portsJoinNets
 //   - isolation: isolateDefinition, sharedChannelNets, analysisNetlist
 //   - pre-check: replaysPositionalBlock, railJoins, checkNetlistImport, checkDefinition,
-//   reportNonSeriesParallel,
-//     explainPlacedWithoutWires
+//     reportNonSeriesParallel, explainPlacedWithoutWires
 //   - parts a gate stack cannot draw: endsOnOwnRail, offRailWarning
 //
 // Nothing here throws for a problem of the netlist, changes the netlist it is given, or recurses along
