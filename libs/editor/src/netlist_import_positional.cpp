@@ -157,6 +157,11 @@ bool Importer::replayLayout() {
         if (rails.isRail(marker.node)) tieToRail(pin, rails.isVcc(marker.node));
     }
 
+    // The vertices drawn for each signal net, whose pieces are joined below.
+    std::map<std::string, std::vector<std::uint32_t>> drawn;
+    for (const auto& [name, c] : placed_markers)
+        if (!rails.isRail(name)) drawn[name].push_back(context.components[c].connected.at(0));
+
     // Wires.
     for (const morl::netlist::Wire& w : block.wires) {
         if (nets.count(w.net) == 0) {
@@ -186,6 +191,7 @@ bool Importer::replayLayout() {
             }
         }
         bool anchored = rails.isRail(w.net) || net_anchors.count(w.net) != 0;
+        std::vector<std::uint32_t>* netDrawn = rails.isRail(w.net) ? nullptr : &drawn[w.net];
         std::uint32_t previous = InvalidIndex;
         for (const WirePoint& p : w.points) {
             const std::uint32_t v = wirePointVertex(p);
@@ -194,6 +200,7 @@ bool Importer::replayLayout() {
                 continue;
             }
             if (p.isPinRef()) pin_nets[{p.device, p.pin}] = w.net;
+            if (netDrawn != nullptr) netDrawn->push_back(v);
             if (!anchored) {
                 net_anchors.emplace(w.net, v);
                 anchored = true;
@@ -267,6 +274,8 @@ bool Importer::replayLayout() {
         if (pin1 == t.c1 && pin2 == t.c2) turned_devices.insert(placed->second);
         channels[i] = {true, std::move(pin1), std::move(pin2)};
     }
+
+    joinPieces(drawn);
 
     // Pulls hang at the first vertex drawn for their net.
     for (const auto& [net, pull] : definition.pulls) {
@@ -347,6 +356,114 @@ std::uint32_t Importer::wirePointVertex(const WirePoint& point) {
     const auto [entry, added] = replay_points.try_emplace({at.x, at.y}, InvalidIndex);
     if (added) entry->second = addVertex(at);
     return entry->second;
+}
+
+void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>>& drawn) {
+    // The piece of each vertex, flooded over the wires; pieces are numbered as they are met.
+    std::vector<std::uint32_t> pieceOf(context.vertices.size(), InvalidIndex);
+    std::optional<Clearance> clearance; // built when a net is in pieces
+    std::vector<std::uint32_t> stack;
+    for (const auto& [net, vertices] : drawn) {
+        std::vector<std::vector<std::uint32_t>> pieces;
+        for (const std::uint32_t start : vertices) {
+            if (start >= context.vertices.size() || !context.vertices[start].valid()) continue;
+            if (pieceOf[start] != InvalidIndex) continue;
+            const auto piece = static_cast<std::uint32_t>(pieces.size());
+            pieces.emplace_back();
+            stack.assign(1, start);
+            pieceOf[start] = piece;
+            while (!stack.empty()) {
+                const std::uint32_t v = stack.back();
+                stack.pop_back();
+                pieces.back().push_back(v);
+                for (const NodeRef& r : context.vertices[v].connected) {
+                    if (r.type != ComponentType::Wire || r.index >= context.segments.size()) continue;
+                    const Segment& s = context.segments[r.index];
+                    if (!s.valid()) continue;
+                    const std::uint32_t other = s.a == v ? s.b : s.a;
+                    if (other < pieceOf.size() && pieceOf[other] == InvalidIndex) {
+                        pieceOf[other] = piece;
+                        stack.push_back(other);
+                    }
+                }
+            }
+        }
+        if (pieces.size() < 2) continue;
+        if (!clearance) clearance.emplace(context);
+        // A wire from a to b through new points, each leg upright or level and clear of other nets: a
+        // bend beside both, else a detour out to a line beside them.
+        const auto joinClear = [&](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
+            constexpr int detours = 8;
+            const auto draw = [&](std::uint32_t from, const std::vector<core::Vec2>& via, std::uint32_t to) {
+                std::uint32_t previous = from;
+                for (const core::Vec2 at : via) {
+                    const std::uint32_t v = addVertex(at);
+                    wire(previous, v);
+                    clearance->add(context.vertices[previous].pos, at);
+                    previous = v;
+                }
+                wire(previous, to);
+                clearance->add(context.vertices[previous].pos, context.vertices[to].pos);
+            };
+            for (const auto& [a, b] : pairs) {
+                const core::Vec2 from = context.vertices[a].pos;
+                const core::Vec2 to = context.vertices[b].pos;
+                for (const core::Vec2 bend : {core::Vec2{to.x, from.y}, core::Vec2{from.x, to.y}}) {
+                    if (from.x == to.x || from.y == to.y) break;
+                    if (clearance->clearFrom(from, bend) && clearance->clearFrom(to, bend)) {
+                        draw(a, {bend}, b);
+                        return true;
+                    }
+                }
+                for (int d = 1; d <= detours; ++d) {
+                    const float step = static_cast<float>(d) * track_spacing;
+                    // Out to a level line above or below both, or an upright one left or right of both.
+                    const core::Vec2 outs[4][2] = {
+                        {{from.x, std::min(from.y, to.y) - step}, {to.x, std::min(from.y, to.y) - step}},
+                        {{from.x, std::max(from.y, to.y) + step}, {to.x, std::max(from.y, to.y) + step}},
+                        {{std::min(from.x, to.x) - step, from.y}, {std::min(from.x, to.x) - step, to.y}},
+                        {{std::max(from.x, to.x) + step, from.y}, {std::max(from.x, to.x) + step, to.y}}};
+                    for (const auto& out : outs) {
+                        if (out[0].x == out[1].x && out[0].y == out[1].y) continue;
+                        if (clearance->clearFrom(from, out[0]) && clearance->clearFrom(to, out[1]) &&
+                            clearance->clearFrom(out[0], out[1])) {
+                            draw(a, {out[0], out[1]}, b);
+                            return true;
+                        }
+                    }
+                }
+            }
+            return false;
+        };
+        // Each further piece joins the nearest point of those joined so far.
+        std::vector<std::uint32_t> joined = pieces[0];
+        for (std::size_t p = 1; p < pieces.size(); ++p) {
+            // The nearest few pairs, nearest first, without listing every pair of a large net.
+            constexpr std::size_t pairsTried = 16;
+            std::vector<std::pair<float, std::pair<std::uint32_t, std::uint32_t>>> nearest;
+            for (const std::uint32_t a : joined) {
+                for (const std::uint32_t b : pieces[p]) {
+                    const core::Vec2 d = context.vertices[a].pos - context.vertices[b].pos;
+                    const float length = std::fabs(d.x) + std::fabs(d.y);
+                    if (nearest.size() == pairsTried && length >= nearest.back().first) continue;
+                    const auto at =
+                        std::upper_bound(nearest.begin(), nearest.end(), length,
+                                         [](float l, const auto& entry) { return l < entry.first; });
+                    nearest.insert(at, {length, {a, b}});
+                    if (nearest.size() > pairsTried) nearest.pop_back();
+                }
+            }
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+            for (const auto& entry : nearest) pairs.push_back(entry.second);
+            if (!joinClear(pairs)) {
+                // Nothing clear: a straight wire keeps the circuit what the netlist says.
+                wire(pairs.front().first, pairs.front().second);
+                clearance->add(context.vertices[pairs.front().first].pos,
+                               context.vertices[pairs.front().second].pos);
+            }
+            joined.insert(joined.end(), pieces[p].begin(), pieces[p].end());
+        }
+    }
 }
 
 std::string Importer::pinNet(const std::string& device, std::uint32_t pin) const {

@@ -192,6 +192,12 @@ DrawnNets bindDrawing(const Importer& im) {
         if (!binding.bind(binding.canonical(name), v < rowOf.size() ? rowOf[v] : InvalidIndex))
             return fail("the pulled net '" + name + "' is not drawn apart");
     }
+    // A replayed net lies where its wires were drawn, also when no device or marker tells (a pulled net
+    // that reaches only markers left out).
+    for (const auto& [name, v] : im.net_anchors) {
+        if (!binding.bind(binding.canonical(name), v < rowOf.size() ? rowOf[v] : InvalidIndex))
+            return fail("the net '" + name + "' is not drawn where its wires are");
+    }
 
     // Channels: the two ends may be either way round. An entry whose choice is open waits until one of
     // its nets is bound; when every open entry waits, the first is bound the way it was drawn and the

@@ -624,6 +624,10 @@ public:
     std::uint32_t wirePointVertex(const morl::netlist::WirePoint& point);
     // The net the last wire reaching the device's pin belonged to; empty when none reached it.
     std::string pinNet(const std::string& device, std::uint32_t pin) const;
+    // Joins the pieces each signal net was drawn in (a block whose nets ran through groups has only the
+    // wires outside them), each further piece to the ones before by a wire kept off other nets where
+    // one is found. `drawn` holds per net the vertices drawn for it.
+    void joinPieces(const std::map<std::string, std::vector<std::uint32_t>>& drawn);
 };
 
 // importNetlist with the placement step given (the public entry passes Importer::place).

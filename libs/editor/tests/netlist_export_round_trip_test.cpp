@@ -389,6 +389,79 @@ npass t1 a b y
     }
 }
 
+// Files written of drawings whose groups held only wires (the block has the top level's wires, so a
+// net comes in pieces that end where the group's pins were), and of a pulled net that only its markers
+// reach: each imports as its netlist with every choice.
+TEST(ExportRoundTrips, ReplayedBlocksImportAsTheirNetlists) {
+    const testquiet::QuietOutput quiet;
+    const struct {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"a gate net in two pieces", R"(.circuit c
+nmos t6 0 m3 m5
+nmos t7 0 m5 gnd
+.at t6 64 160
+.at t7 64 320
+.wire 0 layer_1 0 272 t6.0
+.wire 0 layer_1 48 320 t7.0
+.wire m3 layer_1 96 0 t6.2
+.wire m5 layer_1 t6.1 t7.2
+)"},
+        {"a gate net and a channel net in pieces", R"(.circuit c
+pmos t15 0 g0 m7
+pmos t16 0 m7 vcc
+.at t15 64 160
+.at t16 64 0
+.wire 0 layer_1 0 144 t16.0
+.wire 0 layer_1 0 176 t15.0
+.wire g0 layer_1 96 352 t15.1
+.wire m7 layer_1 t15.2 96 96
+.wire m7 layer_1 96 128 t16.1
+)"},
+        {"pieces whose ends have another net's point between them", R"(.circuit c
+nmos t6 0 m3 m5
+nmos t7 0 m5 gnd
+.at t6 64 160
+.at t7 64 320
+.wire 0 layer_1 0 224 t6.0
+.wire 0 layer_1 0 288 t7.0
+.wire m3 layer_1 0 256 160 256 160 0 t6.2
+.wire m5 layer_1 t6.1 t7.2
+)"},
+        {"a pulled output that only its marker reaches", R"(.circuit c
+.outputs w4
+.node w4 pullup
+pmos u10/t7 i0 g8 vcc
+.at u10/t7 128 0
+.pin w4 128 448 r180
+.wire w4 layer_1 0 352 0 448 128 448
+.wire i0 layer_1 0 320 0 0 u10/t7.0
+.wire g8 layer_1 160 192 u10/t7.1
+)"},
+    };
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const morl::netlist::Netlist netlist = morl::netlist::readText(c.text);
+        for (std::uint32_t combination = 0; combination < combinations; ++combination) {
+            SCOPED_TRACE(describe(combination));
+            doc->clear();
+            const editor::NetlistImportOptions options = chosen(combination);
+            const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
+            // The first fault of a case says enough.
+            EXPECT_EQ(r.errors, std::vector<std::string>{});
+            if (!r.errors.empty()) break;
+            const std::string clash = netsapart::firstClash(*doc);
+            EXPECT_EQ(clash, "");
+            const std::string differs = drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options);
+            EXPECT_EQ(differs, "");
+            if (!clash.empty() || !differs.empty()) break;
+        }
+    }
+}
+
 TEST(ExportRoundTrips, EveryFileWrittenOfADrawingImportsAsTheDrawingWithEveryChoice) {
     const testquiet::QuietOutput quiet;
     const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_EXPORT_ROUND_TRIP_SEED", 1);
