@@ -707,10 +707,18 @@ void Simulation::addSwitchedEnds(const Node& node, std::size_t from) {
     }
 }
 
-void Simulation::checkNode(std::uint32_t node) const {
-    if (node >= queued.size())
-        throw std::out_of_range("node " + std::to_string(node) + " is not in the simulated circuit (" +
-                                std::to_string(queued.size()) + " nodes)");
+namespace {
+
+// Out of line, so that the check inlined into every queueing stays a compare and a branch.
+[[gnu::cold, gnu::noinline]] void throwNodeOutOfRange(std::uint32_t node, std::size_t nodeCount) {
+    throw std::out_of_range("node " + std::to_string(node) + " is not in the simulated circuit (" +
+                            std::to_string(nodeCount) + " nodes)");
+}
+
+} // namespace
+
+inline void Simulation::checkNode(std::uint32_t node) const {
+    if (__builtin_expect(node >= queued.size(), 0)) throwNodeOutOfRange(node, queued.size());
 }
 
 inline void Simulation::prepare() {
