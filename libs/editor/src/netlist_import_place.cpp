@@ -305,7 +305,37 @@ bool Importer::place() {
     hangAll(ports.markers);
     placePortMarkers(ports);
     placeMissingPulls();
+    relabelJoinedGates();
     return true;
+}
+
+void Importer::relabelJoinedGates() {
+    if (route_gates || !keep_names || !cells) return;
+    const bool joins = std::any_of(definition.instances.begin(), definition.instances.end(),
+                                   [&](const morl::netlist::Instance& instance) {
+                                       const auto entry = cells->find(instance.definition);
+                                       return entry != cells->end() && entry->second.definition &&
+                                              listsAPortTwice(*entry->second.definition);
+                                   });
+    if (!joins) return;
+    std::map<std::string, std::string> shown; // by gate net, the name its net shows
+    for (const auto& [t, c] : placed_devices) {
+        const morl::netlist::Transistor& transistor = definition.transistors.at(t);
+        if (rails.isRail(transistor.gate)) continue;
+        const auto [at, added] = shown.try_emplace(transistor.gate, transistor.gate);
+        if (added) {
+            std::uint32_t v = InvalidIndex;
+            if (const auto anchor = anchors.find(transistor.gate); anchor != anchors.end()) {
+                v = anchor->second.vertex;
+            } else if (const auto output = outputs.find(transistor.gate); output != outputs.end()) {
+                v = output->second.vertex;
+            } else if (const auto head = track_heads.find(transistor.gate); head != track_heads.end()) {
+                v = head->second;
+            }
+            if (std::string name = context.netName(v); !name.empty()) at->second = std::move(name);
+        }
+        if (at->second != transistor.gate) context.components.at(c).name = transistor.name + ":" + at->second;
+    }
 }
 
 bool Importer::analyseNetworks(StackPlan& plan) {
@@ -770,8 +800,14 @@ void Importer::placePortMarkers(PortCollection& collection) {
         if (marker.column) {
             marker.position.x = inputX;
         } else if (marker.besideColumn && columnPins.count(marker.name) && !clearance.free(marker.position)) {
+            // Left of the Input marker, and further left until its line to that marker's pin meets no
+            // other net: an upright wire may run through the first spot.
             marker.vertex = columnPins.at(marker.name);
-            marker.position = {inputX - pitch.x, context.vertices.at(marker.vertex).pos.y};
+            const core::Vec2 columnPin = context.vertices.at(marker.vertex).pos;
+            marker.position = {inputX - pitch.x, columnPin.y};
+            for (std::size_t tries = 0;
+                 tries < context.vertices.size() && !clearance.clearFrom(columnPin, marker.position); ++tries)
+                marker.position.x -= track_spacing / 2;
             marker.orientation = markerLeft;
         } else {
             const float step = marker.orientation == markerLeft ? -track_spacing / 2 : track_spacing / 2;
