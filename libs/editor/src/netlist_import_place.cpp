@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -796,6 +797,7 @@ void Importer::placePortMarkers(PortCollection& collection) {
         inputX -= track_spacing;
     // A marker whose line to the column crosses other nets' stays beside its net.
     std::map<std::string, std::uint32_t> columnPins; // the pin of each Input marker in the column
+    std::optional<Clearance> everything;
     for (PortMarker& marker : collection.markers) {
         if (marker.column) {
             marker.position.x = inputX;
@@ -812,8 +814,17 @@ void Importer::placePortMarkers(PortCollection& collection) {
         } else {
             const float step = marker.orientation == markerLeft ? -track_spacing / 2 : track_spacing / 2;
             for (int k = 0; k < steps && !clearance.free(marker.position); ++k) marker.position.x += step;
+            if (!clearance.free(marker.position)) {
+                // A crowded line (two markers of one net beside it, an upright wire further on): on,
+                // over everything the level holds, which only such a line pays for.
+                if (!everything) everything.emplace(context);
+                for (std::size_t tries = 0;
+                     tries < context.vertices.size() && !everything->free(marker.position); ++tries)
+                    marker.position.x += step;
+            }
         }
         clearance.add(marker.position, context.vertices.at(marker.vertex).pos);
+        if (everything) everything->add(marker.position, context.vertices.at(marker.vertex).pos);
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);
         const std::uint32_t c = components.back();
         if (marker.column) columnPins.emplace(marker.name, pin);

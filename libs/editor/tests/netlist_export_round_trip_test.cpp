@@ -354,11 +354,11 @@ ga u10 g7 g4 g9
     }
 }
 
-// Files of cells whose port lists repeat names, drawn as their circuit with every choice: the Output
-// marker of an input moved left of the Input column keeps off the upright wires there, and without gate
+// Files of cells the export wrote, drawn as their circuit with every choice: the Output marker of an
+// input keeps off the upright wires left of the Input column or beyond its own spot, and without gate
 // routing a transistor names its gate net by the name the drawing shows where a cell's repeated port
 // joined that net to another.
-TEST(ExportRoundTrips, CellsWithRepeatedPortsImportAsTheirCircuit) {
+TEST(ExportRoundTrips, FilesOfCellsImportAsTheirCircuit) {
     const testquiet::QuietOutput quiet;
     const struct {
         const char* what;
@@ -418,6 +418,30 @@ pmos t13 n5 g8 vcc
 tg u5 n2 i0 g4
 tg u7 g4 n1 g6
 cell0 cell01 vcc g8 g6 n1 n2 n3 n4 n5 gnd i1
+)"},
+        {"an input that is also an output, both markers right of their net, an upright wire beyond",
+         R"(.circuit cell
+.def cell0
+.io 0 gnd 2
+nmos t15 0 2 m3
+nmos t16 0 m3 gnd
+pmos t17 0 2 vcc
+pmos t18 0 2 vcc
+.end
+.inputs i0 i1 i2
+.outputs g6 i0 gnd
+.node g4 pulldown
+.node p5 pulldown
+nmos t6 i2 g3 m2
+nmos t7 i1 m2 m1
+nmos t8 i2 m1 gnd
+pmos t9 i2 g3 vcc
+pmos t10 i1 g3 vcc
+pmos t11 i2 g3 vcc
+npass t12 i1 vcc g4
+npass t13 i1 i0 p5
+ppass t14 i0 i0 p5
+cell0 cell01 p5 gnd g6
 )"},
         {"a gate net that a repeated port joins to an input", R"(.circuit c
 .def c
