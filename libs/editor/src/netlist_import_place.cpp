@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -305,7 +306,37 @@ bool Importer::place() {
     hangAll(ports.markers);
     placePortMarkers(ports);
     placeMissingPulls();
+    relabelJoinedGates();
     return true;
+}
+
+void Importer::relabelJoinedGates() {
+    if (route_gates || !keep_names || !cells) return;
+    const bool joins = std::any_of(definition.instances.begin(), definition.instances.end(),
+                                   [&](const morl::netlist::Instance& instance) {
+                                       const auto entry = cells->find(instance.definition);
+                                       return entry != cells->end() && entry->second.definition &&
+                                              listsAPortTwice(*entry->second.definition);
+                                   });
+    if (!joins) return;
+    std::map<std::string, std::string> shown; // by gate net, the name its net shows
+    for (const auto& [t, c] : placed_devices) {
+        const morl::netlist::Transistor& transistor = definition.transistors.at(t);
+        if (rails.isRail(transistor.gate)) continue;
+        const auto [at, added] = shown.try_emplace(transistor.gate, transistor.gate);
+        if (added) {
+            std::uint32_t v = InvalidIndex;
+            if (const auto anchor = anchors.find(transistor.gate); anchor != anchors.end()) {
+                v = anchor->second.vertex;
+            } else if (const auto output = outputs.find(transistor.gate); output != outputs.end()) {
+                v = output->second.vertex;
+            } else if (const auto head = track_heads.find(transistor.gate); head != track_heads.end()) {
+                v = head->second;
+            }
+            if (std::string name = context.netName(v); !name.empty()) at->second = std::move(name);
+        }
+        if (at->second != transistor.gate) context.components.at(c).name = transistor.name + ":" + at->second;
+    }
 }
 
 bool Importer::analyseNetworks(StackPlan& plan) {
@@ -766,18 +797,34 @@ void Importer::placePortMarkers(PortCollection& collection) {
         inputX -= track_spacing;
     // A marker whose line to the column crosses other nets' stays beside its net.
     std::map<std::string, std::uint32_t> columnPins; // the pin of each Input marker in the column
+    std::optional<Clearance> everything;
     for (PortMarker& marker : collection.markers) {
         if (marker.column) {
             marker.position.x = inputX;
         } else if (marker.besideColumn && columnPins.count(marker.name) && !clearance.free(marker.position)) {
+            // Left of the Input marker, and further left until its line to that marker's pin meets no
+            // other net: an upright wire may run through the first spot.
             marker.vertex = columnPins.at(marker.name);
-            marker.position = {inputX - pitch.x, context.vertices.at(marker.vertex).pos.y};
+            const core::Vec2 columnPin = context.vertices.at(marker.vertex).pos;
+            marker.position = {inputX - pitch.x, columnPin.y};
+            for (std::size_t tries = 0;
+                 tries < context.vertices.size() && !clearance.clearFrom(columnPin, marker.position); ++tries)
+                marker.position.x -= track_spacing / 2;
             marker.orientation = markerLeft;
         } else {
             const float step = marker.orientation == markerLeft ? -track_spacing / 2 : track_spacing / 2;
             for (int k = 0; k < steps && !clearance.free(marker.position); ++k) marker.position.x += step;
+            if (!clearance.free(marker.position)) {
+                // A crowded line (two markers of one net beside it, an upright wire further on): on,
+                // over everything the level holds, which only such a line pays for.
+                if (!everything) everything.emplace(context);
+                for (std::size_t tries = 0;
+                     tries < context.vertices.size() && !everything->free(marker.position); ++tries)
+                    marker.position.x += step;
+            }
         }
         clearance.add(marker.position, context.vertices.at(marker.vertex).pos);
+        if (everything) everything->add(marker.position, context.vertices.at(marker.vertex).pos);
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);
         const std::uint32_t c = components.back();
         if (marker.column) columnPins.emplace(marker.name, pin);

@@ -443,6 +443,9 @@ public:
     PortCollection collectPorts();
     // The markers drawn: inputs in one column at the left, outputs and io at their anchors, each moved
     // off other nets' wires.
+    // Without gate routing: a transistor whose gate net shows another name (a pin of a cell that lists
+    // a port twice joins several nets into one, named once) carries the name the net shows.
+    void relabelJoinedGates();
     void placePortMarkers(PortCollection& collection);
 
     // The nets of the parts of these networks drawn without a stack that reach beyond their part: the

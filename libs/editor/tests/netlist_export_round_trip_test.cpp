@@ -240,13 +240,9 @@ public:
             for (const std::uint32_t combination : drawings) {
                 const editor::NetlistImportOptions options = chosen(combination);
                 const bool cells = way.options.layout == 0 && !way.options.expandGroups;
-                // Open: a file of cells written of a grouped drawing, drawn without gate routing, can
-                // mean another circuit to the tests' reading (cells whose port lists repeat names); it
-                // is still drawn without refusal and with its nets apart.
-                const bool meaningOpen = cells && grouped && !options.route_gates;
                 const std::string fault =
-                    cells ? drawnAgain(again, options, cellMarkers, cellKept, cellTable, false, meaningOpen)
-                          : drawnAgain(again, options, markers, kept, table, true, false);
+                    cells ? drawnAgain(again, options, cellMarkers, cellKept, cellTable, false)
+                          : drawnAgain(again, options, markers, kept, table, true);
                 if (!fault.empty())
                     return std::string(way.what) + ", " + describe(combination) + ": " + fault + "\n" + file;
             }
@@ -262,7 +258,7 @@ public:
 private:
     std::string drawnAgain(const morl::netlist::Netlist& file, const editor::NetlistImportOptions& options,
                            const std::vector<std::string>& markers, const std::vector<std::string>& kept,
-                           const std::string& table, bool byNode, bool meaningOpen) {
+                           const std::string& table, bool byNode) {
         editor::Document& doc = emptied(second_);
         const editor::NetlistImportResult r = editor::importNetlist(*doc.current, file, options);
         if (!r.errors.empty()) return "the import refuses it: " + r.errors.front();
@@ -278,7 +274,6 @@ private:
             if (const std::string got = tableOf(doc, kept); got != table)
                 return "the drawing means\n" + got + "in place of\n" + table;
         }
-        if (meaningOpen) return {};
         return drawncircuit::meaningDiffers(doc, *doc.current, file, options);
     }
 
@@ -356,6 +351,139 @@ ga u10 g7 g4 g9
         ASSERT_EQ(r.errors, std::vector<std::string>{});
         EXPECT_EQ(netsapart::firstClash(*doc), "");
         EXPECT_EQ(drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options), "");
+    }
+}
+
+// Files of cells the export wrote, drawn as their circuit with every choice: the Output marker of an
+// input keeps off the upright wires left of the Input column or beyond its own spot, and without gate
+// routing a transistor names its gate net by the name the drawing shows where a cell's repeated port
+// joined that net to another.
+TEST(ExportRoundTrips, FilesOfCellsImportAsTheirCircuit) {
+    const testquiet::QuietOutput quiet;
+    const struct {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"an output marker left of its Input marker, where a channel track runs up", R"(.circuit cell
+.def nand
+.inputs a b
+.outputs g0
+nmos t0 a g0 gnd
+nmos t1 a g0 gnd
+pmos t2 a g0 m0
+pmos t3 a m0 vcc
+.end
+.def thru
+.inputs a b
+.outputs a g1
+nmos t4 a g1 gnd
+nmos t5 b g1 gnd
+pmos t6 a g1 m1
+pmos t7 b m1 vcc
+.end
+.def dup
+.inputs a b
+.outputs g2
+nmos t8 a g2 gnd
+pmos t9 a g2 vcc
+.end
+.def cell3
+.io 0 1 1 gnd 1 0 0
+.end
+.inputs i0 i1 i2
+.outputs g3 g8 i2
+nand u4 i1 gnd g3
+thru u6 n1 n2 gnd g5
+dup u9 n3 n4 g8
+cell3 cell31 n2 n3 n4 n1 i0 i2 i2
+)"},
+        {"an output marker left of its Input marker, and a port list naming nets by numbers", R"(.circuit cell
+.def tg
+.inputs a b
+.outputs p3
+pmos t6 a g2 vcc
+nmos t7 a g2 gnd
+npass t8 a b p3
+ppass t9 g2 b p3
+.end
+.def cell0
+.io 0 1 2 3 3 2 3 3 gnd 3
+pmos t12 2 1 0
+.end
+.inputs i0 i1
+.outputs g4 g6 g8 i0 gnd
+nmos t10 n3 g8 m0
+nmos t11 n4 m0 gnd
+pmos t13 n5 g8 vcc
+tg u5 n2 i0 g4
+tg u7 g4 n1 g6
+cell0 cell01 vcc g8 g6 n1 n2 n3 n4 n5 gnd i1
+)"},
+        {"an input that is also an output, both markers right of their net, an upright wire beyond",
+         R"(.circuit cell
+.def cell0
+.io 0 gnd 2
+nmos t15 0 2 m3
+nmos t16 0 m3 gnd
+pmos t17 0 2 vcc
+pmos t18 0 2 vcc
+.end
+.inputs i0 i1 i2
+.outputs g6 i0 gnd
+.node g4 pulldown
+.node p5 pulldown
+nmos t6 i2 g3 m2
+nmos t7 i1 m2 m1
+nmos t8 i2 m1 gnd
+pmos t9 i2 g3 vcc
+pmos t10 i1 g3 vcc
+pmos t11 i2 g3 vcc
+npass t12 i1 vcc g4
+npass t13 i1 i0 p5
+ppass t14 i0 i0 p5
+cell0 cell01 p5 gnd g6
+)"},
+        {"a gate net that a repeated port joins to an input", R"(.circuit c
+.def c
+.io p p
+.end
+.inputs a
+.outputs y
+pmos t1 n y vcc
+nmos t2 n y gnd
+c u1 a n
+)"},
+        {"gate nets joined to ports inside a cell", R"(.circuit c
+.def pair
+.io p p q q
+.end
+.def inner
+.inputs a b
+.outputs y
+pmos t1 n y vcc
+nmos t2 n y gnd
+pair u1 a n b m
+nmos t3 m y gnd
+.end
+.inputs a b
+.outputs y
+inner u2 a b y
+)"},
+    };
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const morl::netlist::Netlist netlist = morl::netlist::readText(c.text);
+        for (std::uint32_t combination = 0; combination < combinations; ++combination) {
+            SCOPED_TRACE(describe(combination));
+            doc->clear();
+            const editor::NetlistImportOptions options = chosen(combination);
+            const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
+            ASSERT_EQ(r.errors, std::vector<std::string>{});
+            EXPECT_EQ(netsapart::firstClash(*doc), "");
+            EXPECT_EQ(drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options), "");
+        }
     }
 }
 
