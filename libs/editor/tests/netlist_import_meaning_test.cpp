@@ -151,6 +151,12 @@ TEST(ImportMeaning, EachNetlistIsDrawnAsItsOwnCircuit) {
          lines(".circuit t | nmos t0 i4 g0 m0 | nmos t1 i2 g0 m0 | nmos t2 i1 g0 m0 | nmos t3 i4 g0 m0 | "
                "nmos t5 i3 m0 gnd | nmos t6 i4 g0 gnd | nmos t7 i0 g0 m1 | nmos t8 i4 m1 gnd"),
          noChoice},
+        {"an input that is also an output beside another input's column wire",
+         lines(".circuit t | .inputs i0 i1 i2 i3 | .outputs g4 p5 g6 i2 | .node g3 pulldown | .node g4 "
+               "pulldown | "
+               ".node g6 pulldown | .node p5 pulldown | nmos t5 i0 vcc g3 | pmos t6 i3 vcc g3 | "
+               "nmos t7 i2 vcc g4 | pmos t8 i3 i2 p5 | nmos t9 i2 vcc g6 | pmos t10 i3 vcc g6"),
+         noChoice},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
