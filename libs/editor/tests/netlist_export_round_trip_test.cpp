@@ -79,21 +79,40 @@ std::string describe(std::uint32_t combination) {
 // A flat file has one name for a net: a circuit node with several markers counts by the first in
 // component order, and one on a rail by the rail's name; a file of cells keeps the top level's nets
 // apart where only cells join them (`byNode` false: by the level's own nets), but for those on a rail.
+// Two of the level's nets that one placement joins inside count as one: its cell then lists that port
+// twice, and the import draws it as one pin that joins them on the level.
 std::vector<std::string> markersOf(const editor::Document& doc, bool byNode) {
     const editor::Context& level = *doc.current;
-    std::map<std::uint32_t, std::string> firstName; // by circuit node
+    const auto nodeOf = [&](std::uint32_t vertex) { return doc.circuitIndex.vertexNode(0, vertex); };
+    std::map<std::uint32_t, std::uint32_t> idOf; // the lowest vertex of a level net, and its id
+    switchtable::UnionFind nets;
+    const auto netId = [&](std::uint32_t vertex) {
+        const std::vector<std::uint32_t> net = level.net(vertex, editor::NetMerge::Separate).vertices;
+        const auto [at, added] = idOf.try_emplace(*std::min_element(net.begin(), net.end()), 0);
+        if (added) at->second = nets.add();
+        return at->second;
+    };
+    if (!byNode) {
+        for (const editor::Component& g : level.components) {
+            if (g.invalid() || g.type != ComponentType::Group) continue;
+            std::map<std::uint32_t, std::uint32_t> pinNet; // by circuit node, a level net a pin is on
+            for (const std::uint32_t pin : g.connected) {
+                const std::uint32_t node = nodeOf(pin);
+                if (node < 2 || node == InvalidIndex) continue;
+                const std::uint32_t id = netId(pin);
+                if (const auto [at, added] = pinNet.try_emplace(node, id); !added) nets.join(at->second, id);
+            }
+        }
+    }
+    std::map<std::uint32_t, std::string> firstName; // by circuit node or level net
     std::set<std::string> markers;
     for (const editor::Component& c : level.components) {
         if (c.invalid() || c.connected.empty()) continue;
         if (c.type != ComponentType::Input && c.type != ComponentType::Output) continue;
-        const std::uint32_t node = doc.circuitIndex.vertexNode(0, c.connected[0]);
+        const std::uint32_t node = nodeOf(c.connected[0]);
         std::string name = node == 0 ? "gnd" : node == 1 ? "vcc" : c.name;
         std::uint32_t key = node;
-        if (!byNode && node >= 2) {
-            const std::vector<std::uint32_t> net =
-                level.net(c.connected[0], editor::NetMerge::Separate).vertices;
-            key = 2 + *std::min_element(net.begin(), net.end());
-        }
+        if (!byNode && node >= 2 && node != InvalidIndex) key = 2 + nets.root(netId(c.connected[0]));
         if (node != InvalidIndex) name = firstName.try_emplace(key, name).first->second;
         markers.insert((c.type == ComponentType::Input ? "I " : "O ") + name);
     }
