@@ -190,6 +190,80 @@ void deselect(Context& k, const std::vector<std::uint32_t>& components) {
     }
 }
 
+// Whether a point of the level other than the component's own pins and `ignored` lies at p, or a wire
+// that does not end at them runs through it.
+bool touchesLevel(Context& k, const Component& placement, core::Vec2 p, std::uint32_t ignored) {
+    constexpr float eps = 1e-3f;
+    const core::Vec2 lo{p.x - eps, p.y - eps};
+    const core::Vec2 hi{p.x + eps, p.y + eps};
+    k.spatial.update(k, k.revision);
+    std::vector<std::uint32_t> found;
+    const auto each = [&](bool built, std::size_t size, auto query, auto test) {
+        found.clear();
+        if (built) {
+            query(found);
+        } else {
+            for (std::uint32_t i = 0; i < size; ++i) found.push_back(i);
+        }
+        return std::any_of(found.begin(), found.end(), test);
+    };
+    const auto own = [&](std::uint32_t v) {
+        return v == ignored || std::find(placement.connected.begin(), placement.connected.end(), v) !=
+                                   placement.connected.end();
+    };
+    const bool onPoint = each(
+        k.spatial.hasVertexGrid(), k.vertices.size(),
+        [&](std::vector<std::uint32_t>& out) { k.spatial.queryVertices(out, lo, hi); },
+        [&](std::uint32_t v) {
+            const Vertex& x = k.vertices[v];
+            return x.valid() && !own(v) && std::fabs(x.pos.x - p.x) < eps && std::fabs(x.pos.y - p.y) < eps;
+        });
+    if (onPoint) return true;
+    return each(
+        k.spatial.hasSegmentGrid(), k.segments.size(),
+        [&](std::vector<std::uint32_t>& out) { k.spatial.querySegments(out, lo, hi); },
+        [&](std::uint32_t w) {
+            const Segment& s = k.segments[w];
+            if (s.invalid() || own(s.a) || own(s.b)) return false;
+            const core::Vec2 a = k.vertices[s.a].pos;
+            const core::Vec2 b = k.vertices[s.b].pos;
+            if (p.x < std::min(a.x, b.x) - eps || p.x > std::max(a.x, b.x) + eps ||
+                p.y < std::min(a.y, b.y) - eps || p.y > std::max(a.y, b.y) + eps)
+                return false;
+            const float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+            const float length = std::hypot(b.x - a.x, b.y - a.y);
+            return length > 0 && std::fabs(cross) / length < eps;
+        });
+}
+
+// Whether a pin of the component touches a point or wire of the level other than its own and those of
+// the point `ignored`.
+bool pinTouchesLevel(Context& k, std::uint32_t n, std::uint32_t ignored = InvalidIndex) {
+    const Component& c = k.components[n];
+    return std::any_of(c.connected.begin(), c.connected.end(),
+                       [&](std::uint32_t v) { return touchesLevel(k, c, k.vertices[v].pos, ignored); });
+}
+
+// The placement stands where the selection was; a pin of it on a point or wire left on the level would
+// seem joined to that net. It moves by grid steps, nearest first, to where its pins touch nothing.
+void keepPinsClear(Context& k, std::uint32_t n, float g) {
+    const auto clear = [&] { return !pinTouchesLevel(k, n); };
+    if (clear()) return;
+    const core::Vec2 start = k.components[n].pos;
+    constexpr int reach = 16;
+    for (int r = 1; r <= reach; ++r) {
+        for (int dy = -r; dy <= r; ++dy) {
+            for (int dx = -r; dx <= r; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+                k.moveComponent(n,
+                                {start.x + static_cast<float>(dx) * g, start.y + static_cast<float>(dy) * g});
+                if (clear()) return;
+            }
+        }
+    }
+    k.moveComponent(n, start);
+}
+
 // A new wire from a to b, registered at both ends.
 void wire(Context& k, std::uint32_t a, std::uint32_t b) {
     const std::uint32_t w = k.addSegment();
@@ -276,6 +350,11 @@ std::uint32_t Document::groupFromSelection() {
             place = {in.x, dy < 0 ? in.y + step : in.y - step};
         }
         const std::uint32_t c = k.addComponent(ComponentType::IO, place, side, true);
+        // Further out where its pin would seem joined to another net's point or wire (the border wire
+        // it takes the place of runs there).
+        const core::Vec2 outwards{place.x - in.x, place.y - in.y};
+        for (int tries = 0; tries < 8 && pinTouchesLevel(k, c, b.inner); ++tries)
+            k.moveComponent(c, k.components[c].pos + outwards);
         Component& io = k.components[c];
         io.selected = true;
         io.name = std::to_string(ordinal);
@@ -341,6 +420,7 @@ std::uint32_t Document::groupFromSelection() {
         const auto child = imported.components.find(file->second);
         if (child != imported.components.end()) ordinalOf[child->second] = ordinal;
     }
+    keepPinsClear(k, n, g);
     const std::vector<IoEntry> pins = group_defs.at(group_idx).io;
     for (std::uint32_t p = 0; p < pins.size(); ++p) {
         const auto it = ordinalOf.find(pins[p].component);

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -764,6 +763,43 @@ PortCollection Importer::collectPorts() {
     return collection;
 }
 
+namespace {
+
+// The first point from `from` on, by `step` along its line, that no point or wire of the level holds.
+core::Vec2 firstFreeAlong(const Context& context, core::Vec2 from, float step) {
+    constexpr float eps = 1e-3f;
+    const float y = from.y;
+    std::vector<std::pair<float, float>> taken; // spans of x on the line
+    for (const Vertex& v : context.vertices)
+        if (v.valid() && std::fabs(v.pos.y - y) < eps) taken.emplace_back(v.pos.x, v.pos.x);
+    for (const Segment& w : context.segments) {
+        if (w.invalid()) continue;
+        const core::Vec2 a = context.vertices[w.a].pos;
+        const core::Vec2 b = context.vertices[w.b].pos;
+        if (std::min(a.y, b.y) > y + eps || std::max(a.y, b.y) < y - eps) continue;
+        if (std::fabs(a.y - b.y) < eps) {
+            taken.emplace_back(std::min(a.x, b.x), std::max(a.x, b.x));
+        } else {
+            const float x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+            taken.emplace_back(x, x);
+        }
+    }
+    std::sort(taken.begin(), taken.end());
+    std::vector<float> reach(taken.size()); // the highest end of the spans so far
+    for (std::size_t k = 0; k < taken.size(); ++k)
+        reach[k] = std::max(taken[k].second, k > 0 ? reach[k - 1] : taken[k].second);
+    const auto held = [&](float x) {
+        const auto after = std::upper_bound(taken.begin(), taken.end(), std::make_pair(x + eps, x + eps));
+        return after != taken.begin() &&
+               reach[static_cast<std::size_t>(after - taken.begin()) - 1] >= x - eps;
+    };
+    core::Vec2 p = from;
+    for (std::size_t tries = 0; tries <= taken.size() && held(p.x); ++tries) p.x += step;
+    return p;
+}
+
+} // namespace
+
 void Importer::placePortMarkers(PortCollection& collection) {
     bool anyInput = false;
     float inputX = 0;
@@ -797,7 +833,6 @@ void Importer::placePortMarkers(PortCollection& collection) {
         inputX -= track_spacing;
     // A marker whose line to the column crosses other nets' stays beside its net.
     std::map<std::string, std::uint32_t> columnPins; // the pin of each Input marker in the column
-    std::optional<Clearance> everything;
     for (PortMarker& marker : collection.markers) {
         if (marker.column) {
             marker.position.x = inputX;
@@ -814,17 +849,12 @@ void Importer::placePortMarkers(PortCollection& collection) {
         } else {
             const float step = marker.orientation == markerLeft ? -track_spacing / 2 : track_spacing / 2;
             for (int k = 0; k < steps && !clearance.free(marker.position); ++k) marker.position.x += step;
-            if (!clearance.free(marker.position)) {
-                // A crowded line (two markers of one net beside it, an upright wire further on): on,
-                // over everything the level holds, which only such a line pays for.
-                if (!everything) everything.emplace(context);
-                for (std::size_t tries = 0;
-                     tries < context.vertices.size() && !everything->free(marker.position); ++tries)
-                    marker.position.x += step;
-            }
+            // A crowded line (two markers of one net beside it, an upright wire further on): on, over
+            // what the level holds along that line, which only such a line pays for.
+            if (!clearance.free(marker.position))
+                marker.position = firstFreeAlong(context, marker.position, step);
         }
         clearance.add(marker.position, context.vertices.at(marker.vertex).pos);
-        if (everything) everything->add(marker.position, context.vertices.at(marker.vertex).pos);
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);
         const std::uint32_t c = components.back();
         if (marker.column) columnPins.emplace(marker.name, pin);

@@ -38,18 +38,9 @@ protected:
     // Input wired to the gate by a wire on the second layer, "metal". Components: 0 Nmos, 1 Gnd,
     // 2 pull-up, 3 Output, 4 Input.
     void inverter(Layer layer) {
-        doc->clear();
-        doc->addTraceLayer("poly", 0xff0000ffu);
-        doc->addTraceLayer("metal", 0xff3060a0u);
+        const std::uint32_t t = inverterWithOpenGate();
+        const std::uint32_t in = input({160, 320});
         Context& c = ctx();
-        const std::uint32_t t = add(ComponentType::Nmos, {320, 320});
-        copycheck::putPinOn(c, add(ComponentType::Gnd, {400, 400}, 3), 0, pin(t, 1));
-        copycheck::putPinOn(c, add(ComponentType::VccR, {400, 240}, 1), 0, pin(t, 2));
-        const std::uint32_t out = add(ComponentType::Output, {480, 288}, 2);
-        copycheck::putPinOn(c, out, 0, pin(t, 2));
-        const std::uint32_t in = add(ComponentType::Input, {160, 320});
-        c.components[out].name = "y";
-        c.components[in].name = "a";
         gateWire = c.connectVertices(pin(in, 0), pin(t, 0));
         c.segments[gateWire].layer = kMetal;
         doc->trace_layers[kMetal].locked = layer == locked || layer == hiddenAndLocked;

@@ -13,6 +13,7 @@
 // as export-round-trip-<seed>.netlist into the folder the failure names.
 #include "document_fixture.h"
 #include "drawn_circuit.h"
+#include "import_choices.h"
 #include "netlist_shapes.h"
 #include "nets_apart.h"
 #include "quiet_output.h"
@@ -47,32 +48,26 @@ using editor::ComponentType;
 
 constexpr std::uint32_t defaultNetlists = 40;
 constexpr std::uint32_t everyCombinationEvery = 30;
-constexpr std::uint32_t combinations = 128;
 constexpr std::uint32_t randomCombinations = 3;
+using importchoices::chosen;
+using importchoices::combinations;
+using importchoices::describe;
 
-const char* const choiceNames[] = {"power lines kept", "packed in a group", "flattened",
-                                   "no gate routing",  "no port markers",   "names dropped",
-                                   "nothing selected"};
-
-editor::NetlistImportOptions chosen(std::uint32_t combination) {
-    editor::NetlistImportOptions o;
-    o.allow_unstructured = true;
-    const auto on = [&](std::uint32_t k) { return (combination >> k & 1) != 0; };
-    o.split_power_lines = !on(0);
-    o.pack_in_group = on(1);
-    o.flatten_subcircuits = on(2);
-    o.route_gates = !on(3);
-    o.place_inputs = o.place_outputs = !on(4);
-    o.keep_names = !on(5);
-    o.select_placed = !on(6);
-    return o;
-}
-
-std::string describe(std::uint32_t combination) {
-    std::string text;
-    for (std::uint32_t k = 0; k < std::size(choiceNames); ++k)
-        if (combination >> k & 1) text += (text.empty() ? "" : ", ") + std::string(choiceNames[k]);
-    return text.empty() ? "defaults" : text;
+// Imports `netlist` with every combination of the dialog's choices: each must draw it without refusal,
+// with its nets apart and as its circuit. The first fault says enough.
+void expectDrawnWithEveryChoice(editor::Document& doc, const morl::netlist::Netlist& netlist) {
+    for (std::uint32_t combination = 0; combination < combinations; ++combination) {
+        SCOPED_TRACE(describe(combination));
+        doc.clear();
+        const editor::NetlistImportOptions options = chosen(combination);
+        const editor::NetlistImportResult r = editor::importNetlist(*doc.current, netlist, options);
+        std::string fault = r.errors.empty() ? netsapart::firstClash(doc) : "refused: " + r.errors.front();
+        if (fault.empty()) fault = drawncircuit::meaningDiffers(doc, *doc.current, netlist, options);
+        if (!fault.empty()) {
+            ADD_FAILURE() << fault;
+            return;
+        }
+    }
 }
 
 // The top level's port markers, as "I name" and "O name", sorted, of a drawing whose circuit is built.
@@ -362,15 +357,7 @@ ga u10 g7 g4 g9
 )");
     docfix::Base base;
     std::unique_ptr<editor::Document> doc = base.open();
-    for (std::uint32_t combination = 0; combination < combinations; ++combination) {
-        SCOPED_TRACE(describe(combination));
-        doc->clear();
-        const editor::NetlistImportOptions options = chosen(combination);
-        const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
-        ASSERT_EQ(r.errors, std::vector<std::string>{});
-        EXPECT_EQ(netsapart::firstClash(*doc), "");
-        EXPECT_EQ(drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options), "");
-    }
+    expectDrawnWithEveryChoice(*doc, netlist);
 }
 
 // Files of cells the export wrote, drawn as their circuit with every choice: the Output marker of an
@@ -494,15 +481,7 @@ inner u2 a b y
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const morl::netlist::Netlist netlist = morl::netlist::readText(c.text);
-        for (std::uint32_t combination = 0; combination < combinations; ++combination) {
-            SCOPED_TRACE(describe(combination));
-            doc->clear();
-            const editor::NetlistImportOptions options = chosen(combination);
-            const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
-            ASSERT_EQ(r.errors, std::vector<std::string>{});
-            EXPECT_EQ(netsapart::firstClash(*doc), "");
-            EXPECT_EQ(drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options), "");
-        }
+        expectDrawnWithEveryChoice(*doc, netlist);
     }
 }
 
@@ -525,15 +504,7 @@ npass t1 a b y
 )");
     docfix::Base base;
     std::unique_ptr<editor::Document> doc = base.open();
-    for (std::uint32_t combination = 0; combination < combinations; ++combination) {
-        SCOPED_TRACE(describe(combination));
-        doc->clear();
-        const editor::NetlistImportOptions options = chosen(combination);
-        const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
-        ASSERT_EQ(r.errors, std::vector<std::string>{});
-        EXPECT_EQ(netsapart::firstClash(*doc), "");
-        EXPECT_EQ(drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options), "");
-    }
+    expectDrawnWithEveryChoice(*doc, netlist);
 }
 
 // Files written of drawings whose groups held only wires (the block has the top level's wires, so a
@@ -592,21 +563,45 @@ pmos u10/t7 i0 g8 vcc
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const morl::netlist::Netlist netlist = morl::netlist::readText(c.text);
-        for (std::uint32_t combination = 0; combination < combinations; ++combination) {
-            SCOPED_TRACE(describe(combination));
-            doc->clear();
-            const editor::NetlistImportOptions options = chosen(combination);
-            const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
-            // The first fault of a case says enough.
-            EXPECT_EQ(r.errors, std::vector<std::string>{});
-            if (!r.errors.empty()) break;
-            const std::string clash = netsapart::firstClash(*doc);
-            EXPECT_EQ(clash, "");
-            const std::string differs = drawncircuit::meaningDiffers(*doc, *doc->current, netlist, options);
-            EXPECT_EQ(differs, "");
-            if (!clash.empty() || !differs.empty()) break;
-        }
+        expectDrawnWithEveryChoice(*doc, netlist);
     }
+}
+
+// Grouping the left part of a drawing puts the placement where the selection was: its pins keep off
+// the wires left on the level (here the line of an Input marker that runs down through the region).
+TEST(ExportRoundTrips, AGroupsPinsKeepOffTheWiresLeftOnItsLevel) {
+    const morl::netlist::Netlist netlist = morl::netlist::readText(R"(.circuit shaped
+.inputs  i0 i1 i2 i3 i4
+.outputs g0
+
+nmos t0  i4 g0 m0
+nmos t1  i0 m0 m1
+nmos t2  i1 m1 gnd
+nmos t3  i2 g0 gnd
+nmos t4  i4 g0 gnd
+nmos t5  i3 g0 m2
+nmos t6  i0 m2 m3
+nmos t7  i3 m3 gnd
+nmos t8  i1 m3 gnd
+pmos t9  i4 g0 m4
+pmos t10 i0 g0 m4
+pmos t11 i1 g0 m4
+pmos t12 i2 m4 m5
+pmos t13 i4 m5 m6
+pmos t14 i3 m6 vcc
+pmos t15 i0 m6 vcc
+pmos t16 i3 m6 m7
+pmos t17 i1 m7 vcc
+)");
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    ASSERT_EQ(editor::importNetlist(*doc->current, netlist, chosen(0)).errors, std::vector<std::string>{});
+    doc->buildCircuit(false);
+    const std::string before = switchtable::truthTable(switchtable::fromDrawing(*doc));
+    groupLeftOf(*doc, 0.2f);
+    EXPECT_EQ(netsapart::firstClash(*doc), "");
+    doc->buildCircuit(false);
+    EXPECT_EQ(switchtable::truthTable(switchtable::fromDrawing(*doc)), before);
 }
 
 TEST(ExportRoundTrips, EveryFileWrittenOfADrawingImportsAsTheDrawingWithEveryChoice) {

@@ -20,6 +20,7 @@
 #include "document_fixture.h"
 #include "drawn_circuit.h"
 #include "drawn_nodes.h"
+#include "import_choices.h"
 #include "netlist_drawing.h"
 #include "netlist_shapes.h"
 #include "nets_apart.h"
@@ -260,35 +261,11 @@ TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
 constexpr std::uint32_t defaultShapes = 200;
 // Every so many seeds, a netlist is drawn with all 128 combinations of the dialog's choices.
 constexpr std::uint32_t everyCombinationEvery = 40;
-constexpr std::uint32_t combinations = 128;
 constexpr std::uint32_t randomCombinations = 3;
-
-// The dialog's seven choices in its order; bit k of a combination turns choice k from its default.
-const char* const choiceNames[] = {"power lines kept", "packed in a group", "flattened",
-                                   "no gate routing",  "no port markers",   "names dropped",
-                                   "nothing selected"};
-constexpr std::uint32_t namesDropped = 1u << 5;
-
-// The options the import command passes for a combination.
-editor::NetlistImportOptions chosen(std::uint32_t combination) {
-    editor::NetlistImportOptions o = importChoices();
-    const auto on = [&](std::uint32_t k) { return (combination >> k & 1) != 0; };
-    o.split_power_lines = !on(0);
-    o.pack_in_group = on(1);
-    o.flatten_subcircuits = on(2);
-    o.route_gates = !on(3);
-    o.place_inputs = o.place_outputs = !on(4);
-    o.keep_names = !on(5);
-    o.select_placed = !on(6);
-    return o;
-}
-
-std::string describe(std::uint32_t combination) {
-    std::string text;
-    for (std::uint32_t k = 0; k < std::size(choiceNames); ++k)
-        if (combination >> k & 1) text += (text.empty() ? "" : ", ") + std::string(choiceNames[k]);
-    return text.empty() ? "defaults" : text;
-}
+using importchoices::chosen;
+using importchoices::combinations;
+using importchoices::describe;
+using importchoices::namesDropped;
 
 // What one drawing of the netlist must be: no refusal, every level's nets apart, the netlist's circuit
 // (drawncircuit::meaningDiffers), and with names dropped the same layout as with them kept. A top level
