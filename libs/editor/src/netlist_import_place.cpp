@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -49,16 +50,20 @@ std::string shortedChannelWarning(const PullNetwork& part, const std::string& ou
 } // namespace
 
 Clearance::Clearance(const Context& context, const std::vector<Window>* windows) {
-    // Windows open to the left (the Input column and all left of it) by height; the others, which are
-    // short, by height and by stretches of x as wide as the widest of them.
+    // Windows open to the left (the Input column and all left of it) or to the right by height; the
+    // others, which are short, by height and by stretches of x as wide as the widest of them.
+    constexpr float open = std::numeric_limits<float>::max();
     std::vector<float> leftward;
+    std::vector<float> rightward;
     float leftEnd = std::numeric_limits<float>::lowest();
+    float rightStart = open;
     std::unordered_map<float, std::vector<Window>, CoordinateHash> byHeight;
     std::unordered_map<long long, std::vector<Window>> byStretch;
     float stretch = 1;
     if (windows) {
         for (const Window& w : *windows)
-            if (w.lo != std::numeric_limits<float>::lowest()) stretch = std::max(stretch, w.hi - w.lo);
+            if (w.lo != std::numeric_limits<float>::lowest() && w.hi != open)
+                stretch = std::max(stretch, w.hi - w.lo);
         for (Window w : *windows) {
             w.y = Importer::pointKey({0, w.y}).second;
             if (w.lo == std::numeric_limits<float>::lowest()) {
@@ -66,10 +71,16 @@ Clearance::Clearance(const Context& context, const std::vector<Window>* windows)
                 leftEnd = std::max(leftEnd, w.hi);
                 continue;
             }
+            if (w.hi == open) {
+                rightward.push_back(w.y);
+                rightStart = std::min(rightStart, w.lo);
+                continue;
+            }
             byHeight[w.y].push_back(w);
             byStretch[static_cast<long long>(std::floor(w.lo / stretch))].push_back(w);
         }
         std::sort(leftward.begin(), leftward.end());
+        std::sort(rightward.begin(), rightward.end());
     }
     const auto within = [](const Window& w, float x) { return w.lo <= x && x <= w.hi; };
     // The narrow windows' heights, so that most wires are passed over without a lookup.
@@ -79,10 +90,12 @@ Clearance::Clearance(const Context& context, const std::vector<Window>* windows)
     // Whether an upright wire at x from y to yTo (a point when they are equal) meets a window.
     const auto uprightMeets = [&](float x, float y, float yTo) {
         const auto height = std::lower_bound(heights.begin(), heights.end(), y);
-        if (x > leftEnd && (height == heights.end() || *height > yTo)) return false;
-        if (x <= leftEnd) {
-            const auto at = std::lower_bound(leftward.begin(), leftward.end(), y);
-            if (at != leftward.end() && *at <= yTo) return true;
+        if (x > leftEnd && x < rightStart && (height == heights.end() || *height > yTo)) return false;
+        for (const auto& [opens, heightsOpen] :
+             {std::pair{x <= leftEnd, &leftward}, std::pair{x >= rightStart, &rightward}}) {
+            if (!opens) continue;
+            const auto at = std::lower_bound(heightsOpen->begin(), heightsOpen->end(), y);
+            if (at != heightsOpen->end() && *at <= yTo) return true;
         }
         const auto bucket = static_cast<long long>(std::floor(x / stretch));
         for (const long long b : {bucket - 1, bucket}) {
@@ -95,6 +108,7 @@ Clearance::Clearance(const Context& context, const std::vector<Window>* windows)
     };
     const auto levelMeets = [&](float y, float lo, float hi) {
         if (lo <= leftEnd && std::binary_search(leftward.begin(), leftward.end(), y)) return true;
+        if (hi >= rightStart && std::binary_search(rightward.begin(), rightward.end(), y)) return true;
         const auto found = byHeight.find(y);
         return found != byHeight.end() &&
                std::any_of(found->second.begin(), found->second.end(),
@@ -763,43 +777,6 @@ PortCollection Importer::collectPorts() {
     return collection;
 }
 
-namespace {
-
-// The first point from `from` on, by `step` along its line, that no point or wire of the level holds.
-core::Vec2 firstFreeAlong(const Context& context, core::Vec2 from, float step) {
-    constexpr float eps = 1e-3f;
-    const float y = from.y;
-    std::vector<std::pair<float, float>> taken; // spans of x on the line
-    for (const Vertex& v : context.vertices)
-        if (v.valid() && std::fabs(v.pos.y - y) < eps) taken.emplace_back(v.pos.x, v.pos.x);
-    for (const Segment& w : context.segments) {
-        if (w.invalid()) continue;
-        const core::Vec2 a = context.vertices[w.a].pos;
-        const core::Vec2 b = context.vertices[w.b].pos;
-        if (std::min(a.y, b.y) > y + eps || std::max(a.y, b.y) < y - eps) continue;
-        if (std::fabs(a.y - b.y) < eps) {
-            taken.emplace_back(std::min(a.x, b.x), std::max(a.x, b.x));
-        } else {
-            const float x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-            taken.emplace_back(x, x);
-        }
-    }
-    std::sort(taken.begin(), taken.end());
-    std::vector<float> reach(taken.size()); // the highest end of the spans so far
-    for (std::size_t k = 0; k < taken.size(); ++k)
-        reach[k] = std::max(taken[k].second, k > 0 ? reach[k - 1] : taken[k].second);
-    const auto held = [&](float x) {
-        const auto after = std::upper_bound(taken.begin(), taken.end(), std::make_pair(x + eps, x + eps));
-        return after != taken.begin() &&
-               reach[static_cast<std::size_t>(after - taken.begin()) - 1] >= x - eps;
-    };
-    core::Vec2 p = from;
-    for (std::size_t tries = 0; tries <= taken.size() && held(p.x); ++tries) p.x += step;
-    return p;
-}
-
-} // namespace
-
 void Importer::placePortMarkers(PortCollection& collection) {
     bool anyInput = false;
     float inputX = 0;
@@ -833,6 +810,15 @@ void Importer::placePortMarkers(PortCollection& collection) {
         inputX -= track_spacing;
     // A marker whose line to the column crosses other nets' stays beside its net.
     std::map<std::string, std::uint32_t> columnPins; // the pin of each Input marker in the column
+    std::vector<Clearance::Window> lines;            // each marker's line from its spot outwards
+    for (const PortMarker& marker : collection.markers) {
+        if (marker.column) continue;
+        const float x = marker.position.x;
+        lines.push_back({marker.position.y,
+                         marker.orientation == markerLeft ? std::numeric_limits<float>::lowest() : x,
+                         marker.orientation == markerLeft ? x : std::numeric_limits<float>::max()});
+    }
+    std::optional<Clearance> alongLines;
     for (PortMarker& marker : collection.markers) {
         if (marker.column) {
             marker.position.x = inputX;
@@ -849,12 +835,18 @@ void Importer::placePortMarkers(PortCollection& collection) {
         } else {
             const float step = marker.orientation == markerLeft ? -track_spacing / 2 : track_spacing / 2;
             for (int k = 0; k < steps && !clearance.free(marker.position); ++k) marker.position.x += step;
-            // A crowded line (two markers of one net beside it, an upright wire further on): on, over
-            // what the level holds along that line, which only such a line pays for.
-            if (!clearance.free(marker.position))
-                marker.position = firstFreeAlong(context, marker.position, step);
+            if (!clearance.free(marker.position)) {
+                // A crowded line (two markers of one net beside it, an upright wire further on): on,
+                // over what the level holds along the markers' lines outwards, which only such a line
+                // pays for.
+                if (!alongLines) alongLines.emplace(context, &lines);
+                for (std::size_t tries = 0;
+                     tries < context.vertices.size() && !alongLines->free(marker.position); ++tries)
+                    marker.position.x += step;
+            }
         }
         clearance.add(marker.position, context.vertices.at(marker.vertex).pos);
+        if (alongLines) alongLines->add(marker.position, context.vertices.at(marker.vertex).pos);
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);
         const std::uint32_t c = components.back();
         if (marker.column) columnPins.emplace(marker.name, pin);
