@@ -810,15 +810,25 @@ void Importer::placePortMarkers(PortCollection& collection) {
         inputX -= track_spacing;
     // A marker whose line to the column crosses other nets' stays beside its net.
     std::map<std::string, std::uint32_t> columnPins; // the pin of each Input marker in the column
-    std::vector<Clearance::Window> lines;            // each marker's line from its spot outwards
+    // A crowded line (two markers of one net beside it, an upright wire further on) is searched on
+    // over what the level holds along the markers' lines outwards, which only such a line pays for:
+    // first a stretch of each line, then, past it, the whole lines.
+    const float reach = 12 * track_spacing / 2;
+    std::vector<Clearance::Window> near;
+    std::vector<Clearance::Window> whole;
+    std::vector<float> anchor; // by marker, where its stretch begins
     for (const PortMarker& marker : collection.markers) {
-        if (marker.column) continue;
         const float x = marker.position.x;
-        lines.push_back({marker.position.y,
-                         marker.orientation == markerLeft ? std::numeric_limits<float>::lowest() : x,
-                         marker.orientation == markerLeft ? x : std::numeric_limits<float>::max()});
+        anchor.push_back(x);
+        if (marker.column) continue;
+        const bool left = marker.orientation == markerLeft;
+        near.push_back({marker.position.y, left ? x - reach : x, left ? x : x + reach});
+        whole.push_back({marker.position.y, left ? std::numeric_limits<float>::lowest() : x,
+                         left ? x : std::numeric_limits<float>::max()});
     }
-    std::optional<Clearance> alongLines;
+    std::optional<Clearance> nearLines;
+    std::optional<Clearance> wholeLines;
+    std::size_t index = 0;
     for (PortMarker& marker : collection.markers) {
         if (marker.column) {
             marker.position.x = inputX;
@@ -836,17 +846,24 @@ void Importer::placePortMarkers(PortCollection& collection) {
             const float step = marker.orientation == markerLeft ? -track_spacing / 2 : track_spacing / 2;
             for (int k = 0; k < steps && !clearance.free(marker.position); ++k) marker.position.x += step;
             if (!clearance.free(marker.position)) {
-                // A crowded line (two markers of one net beside it, an upright wire further on): on,
-                // over what the level holds along the markers' lines outwards, which only such a line
-                // pays for.
-                if (!alongLines) alongLines.emplace(context, &lines);
-                for (std::size_t tries = 0;
-                     tries < context.vertices.size() && !alongLines->free(marker.position); ++tries)
+                for (std::size_t tries = 0; tries < context.vertices.size(); ++tries) {
+                    const Clearance* ahead = nullptr;
+                    if (std::fabs(marker.position.x - anchor[index]) <= reach) {
+                        if (!nearLines) nearLines.emplace(context, &near);
+                        ahead = &*nearLines;
+                    } else {
+                        if (!wholeLines) wholeLines.emplace(context, &whole);
+                        ahead = &*wholeLines;
+                    }
+                    if (ahead->free(marker.position)) break;
                     marker.position.x += step;
+                }
             }
         }
         clearance.add(marker.position, context.vertices.at(marker.vertex).pos);
-        if (alongLines) alongLines->add(marker.position, context.vertices.at(marker.vertex).pos);
+        for (std::optional<Clearance>* more : {&nearLines, &wholeLines})
+            if (*more) (*more)->add(marker.position, context.vertices.at(marker.vertex).pos);
+        ++index;
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);
         const std::uint32_t c = components.back();
         if (marker.column) columnPins.emplace(marker.name, pin);
