@@ -224,15 +224,7 @@ bool touchesLevel(Context& k, const Component& placement, core::Vec2 p, std::uin
         [&](std::vector<std::uint32_t>& out) { k.spatial.querySegments(out, lo, hi); },
         [&](std::uint32_t w) {
             const Segment& s = k.segments[w];
-            if (s.invalid() || own(s.a) || own(s.b)) return false;
-            const core::Vec2 a = k.vertices[s.a].pos;
-            const core::Vec2 b = k.vertices[s.b].pos;
-            if (p.x < std::min(a.x, b.x) - eps || p.x > std::max(a.x, b.x) + eps ||
-                p.y < std::min(a.y, b.y) - eps || p.y > std::max(a.y, b.y) + eps)
-                return false;
-            const float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-            const float length = std::hypot(b.x - a.x, b.y - a.y);
-            return length > 0 && std::fabs(cross) / length < eps;
+            return s.valid() && !own(s.a) && !own(s.b) && k.distanceToSegment(s, p) < eps;
         });
 }
 
