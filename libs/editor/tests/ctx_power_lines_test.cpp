@@ -1,4 +1,6 @@
-// Refactoring power lines: selected ground and supply nets become one short rail per fed pin.
+// Refactoring power lines: selected ground and supply nets become one short rail per fed pin; what lies
+// on a hidden or locked layer keeps its circuit.
+#include "copy_check.h"
 #include "drawing_fixture.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,11 @@ struct PowerLineTest : editor::testing::DrawingTest {
             if (c.valid() && c.type == t) out.push_back(c._index);
         }
         return out;
+    }
+    // The Gnd of the fixture is still there (a new rail may take its slot).
+    bool oldGndStays() const {
+        const auto& c = ctx.components[gnd];
+        return c.valid() && c.type == ComponentType::Gnd && c.pos == Vec2(300, 100);
     }
     // The wire vertices' far ends seen from a pin.
     std::vector<Vec2> wiredTo(std::uint32_t v) const {
@@ -148,6 +155,106 @@ TEST_F(PowerLineTest, WiresOnHiddenOrLockedLayersStayWithTheirPoints) {
     for (const std::uint32_t t : {nmos, second}) {
         const Vec2 at = ctx.vertices[pin(t, 1)].pos + Vec2(0, 48);
         EXPECT_NE(std::find(rails.begin(), rails.end(), at), rails.end()) << "Nmos " << t;
+    }
+}
+
+// Components on hidden or locked layers that the line reaches keep their ground: a transistor whose
+// pin shares the old Gnd's point, and one whose pin a script marked as a selected wire vertex, each get
+// a rail of their own, and a Gnd there stays.
+TEST_F(PowerLineTest, ComponentsOnHiddenOrLockedLayersKeepTheirRails) {
+    const std::uint32_t onPoint = ctx.addComponent(ComponentType::Nmos, {300, 300}, 1, true);
+    copycheck::putPinOn(ctx, onPoint, 1, pin(gnd, 0));
+    const std::uint32_t marked = ctx.addComponent(ComponentType::Pmos, {200, 300}, 0, true);
+    wire(pin(marked, 2), w1);
+    ctx.vertices[pin(marked, 2)].selected = true;
+    const std::uint32_t fixedGnd = ctx.addComponent(ComponentType::Gnd, {250, 300}, 0, true);
+    wire(pin(fixedGnd, 0), w2);
+    ctx.selectComponents({onPoint, fixedGnd}, true); // before their layers changed
+    ctx.components[onPoint].layer = locked;
+    ctx.components[marked].layer = hidden;
+    ctx.components[fixedGnd].layer = locked;
+    const editor::Component before[] = {ctx.components[onPoint], ctx.components[marked],
+                                        ctx.components[fixedGnd]};
+
+    ctx.refactorGndLines();
+    EXPECT_FALSE(oldGndStays());
+    EXPECT_FALSE(ctx.vertices[w1].valid() && ctx.vertices[w1].pos == Vec2(200, 100));
+    const editor::Component after[] = {ctx.components[onPoint], ctx.components[marked],
+                                       ctx.components[fixedGnd]};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(after[i].valid() && after[i] == before[i] && after[i].pos == before[i].pos) << i;
+    }
+    // Each fed pin's one wire leads to a new Gnd's pin; the Gnd on the layer is left alone.
+    const auto newRailWired = [&](std::uint32_t v) {
+        for (const auto& r : ctx.vertices[v].connected) {
+            if (r.type != ComponentType::Wire) continue;
+            const auto& s = ctx.segments[r.index];
+            for (const auto& far : ctx.vertices[s.a == v ? s.b : s.a].connected)
+                if (far.type == ComponentType::Gnd && far.index != fixedGnd) return true;
+        }
+        return false;
+    };
+    for (const std::uint32_t v : {pin(nmos, 1), pin(onPoint, 1), pin(marked, 2)}) {
+        EXPECT_TRUE(newRailWired(v)) << "vertex " << v;
+    }
+    EXPECT_EQ(ofType(ComponentType::Gnd).size(), 4u);
+}
+
+// A line shorted to a Vcc is left whole while a component on a hidden or locked layer lies on it: the
+// short is what that component's circuit is. Without one the Vcc stays and loses the line.
+TEST_F(PowerLineTest, AShortedLineHoldingAFixedComponentStaysWhole) {
+    const std::uint32_t vcc = ctx.addComponent(ComponentType::Vcc, {250, 300}, 0, true);
+    wire(pin(vcc, 0), w2);
+    const std::uint32_t fixed = ctx.addComponent(ComponentType::Nmos, {200, 300}, 0, true);
+    wire(pin(fixed, 2), w1);
+    ctx.selectComponents({vcc}, true);
+    for (const std::uint32_t layer : {locked, hidden, open}) {
+        SCOPED_TRACE(layer);
+        ctx.components[fixed].layer = layer;
+        const auto segments = ctx.countSegments();
+        const auto components = ctx.countComponents();
+        ctx.refactorGndLines();
+        if (layer != open) {
+            EXPECT_EQ(ctx.countSegments(), segments);
+            EXPECT_EQ(ctx.countComponents(), components);
+            EXPECT_TRUE(oldGndStays() && ctx.vertices[w1].valid() && ctx.vertices[w2].valid());
+            continue;
+        }
+        EXPECT_FALSE(oldGndStays());
+        EXPECT_TRUE(ctx.components[vcc].valid());
+        EXPECT_EQ(refs(pin(vcc, 0)).size(), 1u) << "no wire left at the Vcc";
+        EXPECT_EQ(ofType(ComponentType::Gnd).size(), 1u) << "the selected Nmos's rail alone";
+    }
+}
+
+// A selected transistor whose pin lies on the selected Gnd's own point keeps its ground whichever of
+// the two the point lists first: the Gnd goes, the transistor gets a rail of its own.
+TEST_F(PowerLineTest, APinOnTheRailsOwnPointKeepsItsGround) {
+    ctx.selectComponents({nmos, gnd}, false);
+    float y = 1000;
+    for (const bool railFirst : {true, false}) {
+        SCOPED_TRACE(railFirst ? "the Gnd listed first" : "the Nmos listed first");
+        y += 1000;
+        const std::uint32_t rail = ctx.addComponent(ComponentType::Gnd, {300, y}, 0, true);
+        const std::uint32_t onPoint = ctx.addComponent(ComponentType::Nmos, {300, y + 200}, 1, true);
+        copycheck::putPinOn(ctx, onPoint, 1, pin(rail, 0));
+        auto& listed = ctx.vertices[pin(rail, 0)].connected;
+        ASSERT_EQ(listed.size(), 2u);
+        if ((listed[0].type == ComponentType::Gnd) != railFirst) std::swap(listed[0], listed[1]);
+        ctx.selectComponents({rail, onPoint}, true);
+
+        ctx.refactorGndLines();
+        const std::uint32_t p = pin(onPoint, 1);
+        bool grounded = false;
+        for (const auto& r : refs(p)) {
+            if (r.type == ComponentType::Gnd) grounded = true;
+            if (r.type != ComponentType::Wire) continue;
+            const auto& s = ctx.segments[r.index];
+            for (const auto& far : refs(s.a == p ? s.b : s.a))
+                grounded = grounded || far.type == ComponentType::Gnd;
+        }
+        EXPECT_TRUE(grounded);
+        ctx.selectComponents({onPoint}, false);
     }
 }
 

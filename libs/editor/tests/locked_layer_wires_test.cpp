@@ -2,7 +2,7 @@
 // them and the circuit through them, or refuses and changes nothing; deleting leaves them and the
 // points they end on; copies leave them out and leave them be; the geometric edits (joining vertices
 // to wires, merging duplicates, dissolving) and the group pins that follow a group's ports leave them
-// with their ends.
+// with their ends; refactoring the rail lines keeps the circuit of what lies on such a layer.
 #include "editor/document.h"
 #include "editor/record_delta.h"
 
@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -29,6 +30,11 @@ constexpr std::uint32_t kMetal = 1;
 constexpr const char* kInverterTable = "0:1\n1:0";
 
 using copycheck::WireRecord;
+
+const char* layerName(std::uint8_t layer) {
+    static const char* const names[] = {"editable", "locked", "hidden", "hidden and locked"};
+    return names[layer];
+}
 
 class LockedLayerWires : public ::testing::Test, public verilog_test::ClipboardDrawing {
 protected:
@@ -55,6 +61,28 @@ protected:
     // The wires of the level on that layer.
     static std::vector<WireRecord> wiresOn(const Context& c, std::uint32_t layer) {
         return copycheck::wires(c, [&](const editor::Segment& s) { return s.layer == layer; });
+    }
+
+    // For each state of the layer, with everything selected (when `selectAll`) after the layer
+    // changed and before: draws, selects, and checks what the case checks.
+    void eachLayerState(const std::string& name, const std::function<void()>& draw, bool selectAll,
+                        const std::function<void(Layer)>& check) {
+        for (const Layer layer : {editable, locked, hidden, hiddenAndLocked}) {
+            for (const bool selectFirst : {false, true}) {
+                SCOPED_TRACE(name + ", " + layerName(layer) +
+                             (selectFirst ? ", selected before the layer changed" : ""));
+                draw();
+                if (HasFatalFailure()) return;
+                if (selectFirst && selectAll) selectEverything();
+                setLayer(layer);
+                if (!selectFirst && selectAll) selectEverything();
+                check(layer);
+            }
+        }
+    }
+    void selectEverything() {
+        ctx().verticesSelectAll(true);
+        ctx().componentsSelectAll(true);
     }
 
     std::uint32_t gateWire = InvalidIndex;
@@ -97,11 +125,6 @@ public: // the drawings of the edits' table build on these
         return in;
     }
 };
-
-const char* layerName(std::uint8_t layer) {
-    static const char* const names[] = {"editable", "locked", "hidden", "hidden and locked"};
-    return names[layer];
-}
 
 // Grouping the transistor alone keeps the metal wire where it is, its inner end now a point wired to
 // the group's pin; grouping the transistor with the Input, which the wire joins, is refused. With the
@@ -251,20 +274,9 @@ TEST_F(LockedLayerWires, GeometricEditsLeaveTheLayerAndItsJoins) {
     };
     const testquiet::QuietOutput quiet;
     for (const Case& c : cases) {
-        for (const Layer layer : {editable, locked, hidden, hiddenAndLocked}) {
-            for (const bool selectFirst : {false, true}) {
-                SCOPED_TRACE(std::string(c.name) + ", " + layerName(layer) +
-                             (selectFirst ? ", selected before the layer changed" : ""));
-                c.draw(*this);
-                if (selectFirst && c.selectAll) {
-                    ctx().verticesSelectAll(true);
-                    ctx().componentsSelectAll(true);
-                }
-                setLayer(layer);
-                if (!selectFirst && c.selectAll) {
-                    ctx().verticesSelectAll(true);
-                    ctx().componentsSelectAll(true);
-                }
+        eachLayerState(
+            c.name, [&] { c.draw(*this); }, c.selectAll,
+            [&](Layer layer) {
                 const std::string before = doc->documentText("");
                 const std::string tableBefore = table();
                 const std::vector<WireRecord> metal = wiresOn(ctx(), kMetal);
@@ -290,8 +302,7 @@ TEST_F(LockedLayerWires, GeometricEditsLeaveTheLayerAndItsJoins) {
                 doc->history.redo();
                 EXPECT_EQ(doc->documentText(""), after) << "redone";
                 expectSavesAsItLoads();
-            }
-        }
+            });
     }
 }
 
@@ -370,6 +381,153 @@ TEST_F(LockedLayerWires, DeletingLeavesTheWiresOfTheLayerAndTheirPoints) {
             }
         }
         expectSavesAsItLoads();
+    }
+}
+
+// A component as its layer's owner sees it: its slot, kind, place, orientation, layer and where its
+// pins lie.
+using ComponentRecord =
+    std::tuple<std::uint32_t, ComponentType, float, float, std::uint8_t, std::uint32_t, std::vector<float>>;
+std::vector<ComponentRecord> componentsOn(const Context& c, std::uint32_t layer) {
+    std::vector<ComponentRecord> out;
+    for (const Component& k : c.components) {
+        if (k.invalid() || k.layer != layer) continue;
+        std::vector<float> pins;
+        for (const std::uint32_t v : k.connected) {
+            pins.push_back(c.vertices.at(v).pos.x);
+            pins.push_back(c.vertices.at(v).pos.y);
+        }
+        out.emplace_back(k._index, k.type, k.pos.x, k.pos.y, k.transfo, k.layer, pins);
+    }
+    return out;
+}
+
+// An inverter whose switch (an Nmos, or a Pmos with the rails' roles swapped) reaches its rail from
+// pin 1 over a corner on the first layer: Input a on the gate, Output y and a pull to the other rail
+// on pin 2. Returns the switch.
+std::uint32_t railOverACorner(LockedLayerWires& t, ComponentType device) {
+    const bool n = device == ComponentType::Nmos;
+    t.doc->clear();
+    t.doc->addTraceLayer("poly", 0xff0000ffu);
+    t.doc->addTraceLayer("metal", 0xff3060a0u);
+    Context& c = t.ctx();
+    const std::uint32_t s = t.add(device, {320, 320});
+    copycheck::putPinOn(c, t.input({160, 320}), 0, t.pin(s, 0));
+    copycheck::putPinOn(c, t.add(n ? ComponentType::VccR : ComponentType::GndR, {400, 240}, 1), 0,
+                        t.pin(s, 2));
+    const std::uint32_t out = t.add(ComponentType::Output, {480, 288}, 2);
+    copycheck::putPinOn(c, out, 0, t.pin(s, 2));
+    c.components[out].name = "y";
+    const std::uint32_t corner = t.vertexAt(c.vertices[t.pin(s, 1)].pos + core::Vec2(0, 96));
+    t.wire(t.pin(s, 1), corner, 0);
+    const std::uint32_t rail = t.add(n ? ComponentType::Gnd : ComponentType::Vcc, {480, 480}, 3);
+    t.wire(corner, t.pin(rail, 0), 0);
+    return s;
+}
+
+// Refactoring the rail lines with everything selected keeps the inverter's table, whichever of its
+// parts lies on a hidden or locked layer and whether the selection was made before the layer changed:
+// a switch or a placed cell there whose rail pin the line reaches over a corner gets a rail of its own,
+// as a selected one does, and a rail there stays. Nothing on that layer changes. With the layer
+// editable everything on it is selected and refactored as usual.
+TEST_F(LockedLayerWires, RefactoringRailLinesKeepsTheCircuitOfTheLayer) {
+    struct Case {
+        const char* name;
+        std::function<void(LockedLayerWires&)> draw; // puts its parts on metal
+        void (Context::*refactor)();
+    };
+    const Case cases[] = {
+        {"an nMOS inverter, its switch on the layer",
+         [](LockedLayerWires& t) {
+             const std::uint32_t s = railOverACorner(t, ComponentType::Nmos);
+             t.ctx().components[s].layer = kMetal;
+         },
+         &Context::refactorGndLines},
+        {"a pMOS inverter, its switch on the layer",
+         [](LockedLayerWires& t) {
+             const std::uint32_t s = railOverACorner(t, ComponentType::Pmos);
+             t.ctx().components[s].layer = kMetal;
+         },
+         &Context::refactorVccLines},
+        // A second Gnd on the layer joins the line at its corner.
+        {"an nMOS inverter, a Gnd on the line on the layer",
+         [](LockedLayerWires& t) {
+             const std::uint32_t s = railOverACorner(t, ComponentType::Nmos);
+             const std::uint32_t corner =
+                 t.ctx().vertexAt(t.ctx().vertices[t.pin(s, 1)].pos + core::Vec2(0, 96));
+             const std::uint32_t gnd = t.add(ComponentType::Gnd, {160, 480}, 3);
+             t.ctx().components[gnd].layer = kMetal;
+             t.wire(t.pin(gnd, 0), corner, 0);
+         },
+         &Context::refactorGndLines},
+        // The inverter inside a cell whose port g is the switch's pin 1; the placement on the layer.
+        {"a cell on the layer, its ground pin over a corner to Gnd",
+         [](LockedLayerWires& t) {
+             t.doc->clear();
+             t.doc->addTraceLayer("poly", 0xff0000ffu);
+             t.doc->addTraceLayer("metal", 0xff3060a0u);
+             const Group g = t.newGroup("inv", {320, 320});
+             Context& in = *g.contents;
+             const std::uint32_t s = t.add(in, ComponentType::Nmos, {320, 320});
+             const auto port = [&](ComponentType type, const char* name, std::size_t p, core::Vec2 at) {
+                 const std::uint32_t k = t.add(in, type, at, type == ComponentType::Output ? 2 : 0);
+                 in.components[k].name = name;
+                 copycheck::putPinOn(in, k, 0, t.pin(in, s, p));
+             };
+             port(ComponentType::Input, "a", 0, {160, 320});
+             port(ComponentType::Output, "y", 2, {480, 288});
+             port(ComponentType::Input, "g", 1, {160, 416});
+             t.rebuildPins(t.ctx(), g.component);
+             Context& c = t.ctx();
+             const std::vector<editor::IoEntry>& io = t.doc->group_defs.at(g.definition).io;
+             ASSERT_EQ(io.size(), 3u);
+             const auto pinOf = [&](const std::string& name) {
+                 for (std::size_t k = 0; k < io.size(); ++k)
+                     if (in.components.at(io[k].component).name == name) return t.pin(g.component, k);
+                 return InvalidIndex;
+             };
+             copycheck::putPinOn(c, t.input({0, 0}), 0, pinOf("a"));
+             const std::uint32_t out = t.add(ComponentType::Output, {640, 0}, 2);
+             c.components[out].name = "y";
+             copycheck::putPinOn(c, out, 0, pinOf("y"));
+             copycheck::putPinOn(c, t.add(ComponentType::VccR, {640, -160}, 1), 0, pinOf("y"));
+             const std::uint32_t corner = t.vertexAt(c.vertices[pinOf("g")].pos + core::Vec2(0, 160));
+             t.wire(pinOf("g"), corner, 0);
+             t.wire(corner, t.pin(t.add(ComponentType::Gnd, {480, 640}, 3), 0), 0);
+             c.components[g.component].layer = kMetal;
+         },
+         &Context::refactorGndLines},
+    };
+    for (const Case& c : cases) {
+        const auto draw = [&] {
+            c.draw(*this);
+            if (HasFatalFailure()) return;
+            ASSERT_EQ(copycheck::truthTable(*doc), kInverterTable);
+        };
+        eachLayerState(c.name, draw, true, [&](Layer layer) {
+            const std::string before = doc->documentText("");
+            const std::string tableBefore = table();
+            const std::vector<ComponentRecord> fixed = componentsOn(ctx(), kMetal);
+            ASSERT_FALSE(fixed.empty());
+            const std::size_t wireVertices = copycheck::allWireVertices(ctx()).size();
+            {
+                editor::HistoryScope scope(doc->history, std::make_unique<editor::RecordDelta>(c.name, 0));
+                (ctx().*c.refactor)();
+            }
+            const std::string after = doc->documentText("");
+            EXPECT_EQ(copycheck::allWireVertices(ctx()).size(), wireVertices - 1) << "the corner goes";
+            if (layer != editable) {
+                EXPECT_EQ(componentsOn(ctx(), kMetal), fixed);
+            }
+            EXPECT_EQ(table(), tableBefore);
+            EXPECT_EQ(copycheck::truthTable(*doc), kInverterTable);
+            doc->history.undo();
+            EXPECT_EQ(doc->documentText(""), before) << "undone";
+            doc->history.redo();
+            EXPECT_EQ(doc->documentText(""), after) << "redone";
+            expectSavesAsItLoads();
+        });
+        if (HasFatalFailure()) return;
     }
 }
 

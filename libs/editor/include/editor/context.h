@@ -286,8 +286,11 @@ public:
     // ---- Power lines ---------------------------------------------------------------------------
     // Replaces the power nets reached from the selected editable components of type rail: their
     // selected rails of that type and selected wire vertices (with their wires) go, and each selected
-    // component pin the net fed gets a new rail three grid steps away joined by one wire. Wires on
-    // hidden or locked layers stay, with the points they end on. Nothing changes without such a rail.
+    // component pin the net fed gets a new rail three grid steps away joined by one wire. What lies on
+    // a hidden or locked layer keeps its circuit: its wires stay with the points they end on, its
+    // rails stay, each pin of its other components that the net reaches gets a rail as a selected one
+    // does, and a net that also holds a rail of the other kind is left whole when it holds such a
+    // component. Nothing changes without such a rail.
     // A rail type without pins throws std::out_of_range before any change.
     void refactorPowerLines(ComponentType rail);
     void refactorGndLines();

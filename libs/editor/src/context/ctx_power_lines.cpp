@@ -40,12 +40,66 @@ int railDirection(const Component& k, std::uint32_t u) {
     }
 }
 
+// The other rail kind: a net holding both is shorted.
+ComponentType otherRail(ComponentType rail) {
+    if (rail == ComponentType::Gnd) return ComponentType::Vcc;
+    if (rail == ComponentType::Vcc) return ComponentType::Gnd;
+    return ComponentType::Wire; // no component has this type
+}
+
 } // namespace
 
 void Context::refactorPowerLines(ComponentType rail) {
     clearVisitedFlag();
     std::set<std::uint32_t> wireVertices;                      // selected wire vertices of the nets
-    std::set<std::pair<std::uint32_t, std::uint32_t>> fedPins; // (pin vertex, selected component)
+    std::set<std::pair<std::uint32_t, std::uint32_t>> fedPins; // (pin vertex, component)
+    const ComponentType other = otherRail(rail);
+
+    // One net at a time: what lies on a hidden or locked layer keeps its circuit, so a pin of such a
+    // component gets a rail as a selected one does, a rail there stays, and a net that also holds the
+    // other rail (a short the refactoring would part) is left whole when something on it is fixed.
+    struct Net {
+        std::set<std::uint32_t> wireVertices;
+        std::set<std::pair<std::uint32_t, std::uint32_t>> fedPins;
+        bool holdsUneditable = false;
+        bool holdsOtherRail = false;
+    };
+    const auto visit = [&](Net& net, Vertex& u) {
+        if (u.invalid()) return;
+        // A pin marked as a selected wire vertex (as a script may mark one) is taken for one: no
+        // component of it is fed.
+        const bool marked = u.selected;
+        if (marked) net.wireVertices.insert(u._index);
+        if (!u.component()) return;
+        std::uint32_t fed = InvalidIndex; // the first selected component here: it gets the rail
+        // The first other one that must keep the rail: uneditable, or selected beside a selected rail
+        // that goes (the fed one), so that it is not left without its ground or supply.
+        std::uint32_t fixed = InvalidIndex;
+        bool railStays = false; // a rail of the kind here that is not removed
+        core::Vec2 at;
+        std::uint8_t way = 0;
+        for (const NodeRef& r : u.connected) {
+            if (r.type == ComponentType::Wire) continue;
+            const Component& k = checkedAt(components, r.index, "refactorPowerLines: component");
+            const bool editable = isEditable(k);
+            net.holdsUneditable = net.holdsUneditable || !editable;
+            net.holdsOtherRail = net.holdsOtherRail || k.type == other;
+            if (!marked && fed == InvalidIndex && k.selected) fed = r.index;
+            // An unselected rail never becomes the fed one, so `fed` is settled for this test.
+            if (k.type == rail) railStays = railStays || !editable || r.index != fed;
+            const bool keeps = !editable || (k.selected && !marked);
+            if (keeps && k.type != rail && fixed == InvalidIndex && refactoredRail(k, u._index, at, way))
+                fixed = r.index;
+        }
+        if (fed == InvalidIndex) {
+            if (fixed != InvalidIndex && !railStays) net.fedPins.emplace(u._index, fixed);
+            return;
+        }
+        net.fedPins.emplace(u._index, fed);
+        const Component& f = components[fed];
+        const bool fedGetsRail = f.type != rail && refactoredRail(f, u._index, at, way);
+        if (fixed != InvalidIndex && !railStays && !fedGetsRail) net.fedPins.emplace(u._index, fixed);
+    };
 
     bool anyRail = false;
     for (std::uint32_t c = 0; c < components.size(); ++c) {
@@ -57,21 +111,11 @@ void Context::refactorPowerLines(ComponentType rail) {
         // The pin list is copied: the flood reads the vectors while this loop holds no reference.
         const std::vector<std::uint32_t> pins = components[c].connected;
         for (const std::uint32_t pin : pins) {
-            floodfill(pin, [&](Vertex& u) {
-                if (u.invalid()) return;
-                if (u.selected) {
-                    wireVertices.insert(u._index);
-                    return;
-                }
-                if (!u.component()) return;
-                for (const NodeRef& r : u.connected) {
-                    if (r.type == ComponentType::Wire) continue;
-                    if (checkedAt(components, r.index, "refactorPowerLines: component").selected) {
-                        fedPins.emplace(u._index, r.index);
-                        break;
-                    }
-                }
-            });
+            Net net;
+            floodfill(pin, [&](Vertex& u) { visit(net, u); });
+            if (net.holdsUneditable && net.holdsOtherRail) continue;
+            wireVertices.insert(net.wireVertices.begin(), net.wireVertices.end());
+            fedPins.insert(net.fedPins.begin(), net.fedPins.end());
         }
     }
     if (!anyRail) return;
@@ -81,11 +125,12 @@ void Context::refactorPowerLines(ComponentType rail) {
     }
 
     // The old rails of the kind go, then the selected wire vertices with their wires. Nothing on a
-    // hidden or locked layer goes: a rail's point such a wire ends on stays, as does a vertex on one
-    // (selected before its layer was locked), and the net still joins the fed pins through them.
+    // hidden or locked layer goes: such a rail stays, as do a rail's point such a wire ends on and a
+    // vertex on one (selected before its layer was locked), and the net still joins the fed pins
+    // through them.
     for (auto it = fedPins.begin(); it != fedPins.end();) {
         if (components[it->second].type == rail) {
-            removeComponent(it->second, true);
+            if (isEditable(components[it->second])) removeComponent(it->second, true);
             it = fedPins.erase(it);
         } else {
             ++it;
