@@ -228,6 +228,19 @@ void NetlistExporter::exportTransistors() {
             messages.push_back("transistor name '" + name + "' cannot be written down and is replaced");
             name = devicePrefix + number;
         }
+        // A placed device's pins are written as "name.pin", which for a name like 12 reads back as a
+        // coordinate.
+        const auto readsAsNumber = [](const std::string& device) {
+            for (std::uint32_t pin = 0; pin < 3; ++pin)
+                if (morl::netlist::looksLikeNumber(morl::netlist::pinRefText(device, pin))) return true;
+            return false;
+        };
+        if (layout != 0 && owner.row == 0 && readsAsNumber(name)) {
+            const std::string renamed = devicePrefix + number;
+            messages.push_back("device '" + name + "' is written as '" + renamed +
+                               "': its pin references would read back as coordinates");
+            name = renamed;
+        }
         record.name = uniqueName(name, deviceNames, nextSuffix);
         if (record.name != name) {
             messages.push_back("two devices are named '" + name + "'; the second is written as '" +

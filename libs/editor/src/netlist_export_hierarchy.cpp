@@ -6,6 +6,7 @@
 
 #include "morl/netlist/writer.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -352,6 +353,31 @@ void CellExporter::nameNets() {
     }
 }
 
+void CellExporter::renameBindingNets() {
+    std::unordered_set<std::string> used(netNames.begin(), netNames.end());
+    for (std::uint32_t k = 0; k < context.components.size(); ++k) {
+        const Component& c = context.components[k];
+        if (!c.valid() || c.type != ComponentType::Group || innerPlacements.count(k) != 0) continue;
+        const auto pins = pinOrders.find(c.group_index);
+        if (cellNames.count(c.group_index) == 0 || pins == pinOrders.end() || pins->second.empty()) continue;
+        const std::uint32_t pin = pins->second.front();
+        if (pin >= c.connected.size()) continue;
+        const std::int32_t net = netOf(c.connected[pin]);
+        if (net < 0) continue;
+        std::string& name = netNames[static_cast<std::size_t>(net)];
+        if (name.find('=') == std::string::npos) continue;
+        std::string base = name;
+        std::replace(base.begin(), base.end(), '=', '_');
+        std::string candidate = base;
+        for (std::uint32_t suffix = 2; used.count(candidate) != 0; ++suffix)
+            candidate = base + "_" + std::to_string(suffix);
+        used.insert(candidate);
+        messages.push_back("net '" + name + "' is written as '" + candidate +
+                           "': as the first net of an instance it would read back as a named binding");
+        name = std::move(candidate);
+    }
+}
+
 void CellExporter::exportCellPorts(morl::netlist::Definition& definition, const std::vector<IoEntry>& io,
                                    const std::vector<std::uint32_t>& pinOrder) {
     for (const std::uint32_t k : pinOrder) {
@@ -506,6 +532,7 @@ void CellExporter::convert(morl::netlist::Definition& definition, const std::vec
                            const std::vector<std::uint32_t>* pinOrder) {
     exportedPins.clear();
     nameNets();
+    renameBindingNets();
     if (io != nullptr && pinOrder != nullptr) {
         exportCellPorts(definition, *io, *pinOrder);
     } else {

@@ -258,8 +258,19 @@ NetlistImportResult importAny(Context& target, const morl::netlist::Netlist& net
     }
     if (options.flatten_subcircuits && !netlist.definitions.empty()) {
         std::vector<std::string> messages;
-        const morl::netlist::Netlist flat = flattenNetlist(netlist, options.rails, messages);
+        PortNets portNets;
+        morl::netlist::Netlist flat = flattenNetlist(netlist, options.rails, messages, &portNets);
+        // The drawing is made of the nets the ports lie on; the markers keep the ports' own names.
+        morl::netlist::Definition declared;
+        declared.inputs = flat.top.inputs;
+        declared.outputs = flat.top.outputs;
+        declared.io = flat.top.io;
+        renamePortsToNets(flat.top, portNets);
         Importer importer(target, flat.top, options, nullptr);
+        if (!portNets.empty()) {
+            importer.declared_ports = &declared;
+            importer.port_nets = std::move(portNets);
+        }
         NetlistImportResult result = importer.run(place);
         result.warnings.insert(result.warnings.begin(), messages.begin(), messages.end());
         return result;

@@ -31,8 +31,21 @@ core::Vec2 towards(std::uint8_t orientation, float distance) {
     }
 }
 
-bool hangsUp(ComponentType type) {
-    return type == ComponentType::Vcc || type == ComponentType::VccR;
+// Supply symbols hang above their vertex and ground symbols below; a port marker stands beside it, an
+// input's to the left.
+std::uint8_t usualWay(ComponentType type) {
+    switch (type) {
+    case ComponentType::Vcc:
+    case ComponentType::VccR:
+        return up;
+    case ComponentType::Input:
+        return left;
+    case ComponentType::Output:
+    case ComponentType::IO:
+        return right;
+    default:
+        return down;
+    }
 }
 
 } // namespace
@@ -47,13 +60,13 @@ void Importer::hang(std::uint32_t vertex, ComponentType type) {
 }
 
 HangSpot Importer::usualSpot(core::Vec2 from, ComponentType type) const {
-    const std::uint8_t way = hangsUp(type) ? up : down;
+    const std::uint8_t way = usualWay(type);
     return {from + towards(way, rail_offset), std::nullopt, way};
 }
 
 std::optional<HangSpot> Importer::hangSpot(const Clearance& clearance, core::Vec2 from, ComponentType type,
                                            bool wide) const {
-    const std::uint8_t usual = hangsUp(type) ? up : down;
+    const std::uint8_t usual = usualWay(type);
     const float beside = track_spacing / 2;
     const auto straight = [&](std::uint8_t way, float distance) -> std::optional<HangSpot> {
         const core::Vec2 pin = from + towards(way, distance);
@@ -127,6 +140,11 @@ void Importer::hangAll(const std::vector<PortMarker>& markers) {
         const std::optional<HangSpot> spot = hangSpot(clearance, from, h.type, true);
         const std::size_t vertexCount = vertices.size();
         hangAt(clearance, h.vertex, h.type, spot ? *spot : usualSpot(from, h.type));
+        if (!h.port.empty()) {
+            const std::uint32_t c = components.back();
+            if (keep_names) context.components[c].name = h.port;
+            placed_markers.emplace_back(h.port, c);
+        }
         if (splitting && rail) {
             // The split would move it onto what the spot kept clear of.
             unsplit_components.push_back(components.back());

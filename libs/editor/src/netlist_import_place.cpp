@@ -771,9 +771,10 @@ void Importer::routeGateNets(bool routing) {
 PortCollection Importer::collectPorts() {
     // 15. Port markers: inputs in one column at the left, outputs and io at their anchors.
     PortCollection collection;
-    for (const std::string& name : definition.inputs) collectPort(name, ComponentType::Input, collection);
-    for (const std::string& name : definition.outputs) collectPort(name, ComponentType::Output, collection);
-    for (const std::string& name : definition.io) collectPort(name, ComponentType::IO, collection);
+    const morl::netlist::Definition& ports = declared_ports ? *declared_ports : definition;
+    for (const std::string& name : ports.inputs) collectPort(name, ComponentType::Input, collection);
+    for (const std::string& name : ports.outputs) collectPort(name, ComponentType::Output, collection);
+    for (const std::string& name : ports.io) collectPort(name, ComponentType::IO, collection);
     return collection;
 }
 
@@ -832,10 +833,11 @@ void Importer::placePortMarkers(PortCollection& collection) {
     for (PortMarker& marker : collection.markers) {
         if (marker.column) {
             marker.position.x = inputX;
-        } else if (marker.besideColumn && columnPins.count(marker.name) && !clearance.free(marker.position)) {
+        } else if (const std::string& column = marker.columnOf.empty() ? marker.name : marker.columnOf;
+                   marker.besideColumn && columnPins.count(column) && !clearance.free(marker.position)) {
             // Left of the Input marker, and further left until its line to that marker's pin meets no
             // other net: an upright wire may run through the first spot.
-            marker.vertex = columnPins.at(marker.name);
+            marker.vertex = columnPins.at(column);
             const core::Vec2 columnPin = context.vertices.at(marker.vertex).pos;
             marker.position = {inputX - pitch.x, columnPin.y};
             for (std::size_t tries = 0;
@@ -871,7 +873,8 @@ void Importer::placePortMarkers(PortCollection& collection) {
         placed_markers.push_back({marker.name, c});
         if (keep_names && morl::netlist::isValidName(marker.name)) {
             context.components[c].name = marker.name;
-            context.setNetName(marker.vertex, marker.name);
+            // The net of a port that lies on another's or on a rail keeps that one's name.
+            if (port_nets.count(marker.name) == 0) context.setNetName(marker.vertex, marker.name);
         }
     }
 }

@@ -275,6 +275,50 @@ bool Importer::replayLayout() {
         channels[i] = {true, std::move(pin1), std::move(pin2)};
     }
 
+    // A declared port the block gives no marker hangs one from where its net is drawn (a wire, else a
+    // device pin): without it an input would float. A port nothing uses gets a vertex of its own.
+    std::unordered_set<std::string_view> marked(met.begin(), met.end());
+    std::vector<Hanging> markerHangings; // hung after the pulls, which keep their spots
+
+    for (const auto* list : {&definition.inputs, &definition.outputs, &definition.io}) {
+        for (const std::string& name : *list) {
+            bool declared = false;
+            if (!marked.insert(name).second || !ports.markerType(*this, name, declared)) continue;
+            std::uint32_t v = InvalidIndex;
+            if (rails.isRail(name)) {
+                v = loneVertex();
+                tieToRail(v, rails.isVcc(name));
+            } else if (const auto anchor = net_anchors.find(name); anchor != net_anchors.end()) {
+                v = anchor->second;
+            } else if (!nets.count(name) || std::none_of(definition.transistors.begin(),
+                                                         definition.transistors.end(), [&](const auto& t) {
+                                                             return t.gate == name || t.c1 == name ||
+                                                                    t.c2 == name;
+                                                         })) {
+                warnings.push_back("port '" + name +
+                                   "' is declared but nothing in the cell is connected to it");
+                v = loneVertex();
+            } else {
+                for (std::size_t i = 0; i < definition.transistors.size() && v == InvalidIndex; ++i) {
+                    const auto device = device_components.find(definition.transistors[i].name);
+                    if (device == device_components.end() || !channels[i].known) continue;
+                    const std::vector<std::uint32_t>& pins = context.components.at(device->second).connected;
+                    const std::string* on[3] = {&definition.transistors[i].gate, &channels[i].pin1,
+                                                &channels[i].pin2};
+                    for (std::size_t k = 0; k < 3 && k < pins.size() && v == InvalidIndex; ++k)
+                        if (*on[k] == name) v = pins[k];
+                }
+            }
+            if (v == InvalidIndex) {
+                errors.push_back("port '" + name +
+                                 "' has no '.pin' line and the block draws nothing of its net; the "
+                                 "positional block is not replayed");
+                return false;
+            }
+            markerHangings.push_back({v, *ports.markerType(*this, name, declared), name});
+        }
+    }
+
     joinPieces(drawn);
 
     // Pulls hang at the first vertex drawn for their net.
@@ -293,7 +337,8 @@ bool Importer::replayLayout() {
         if (pull.pullup) hang(anchor->second, ComponentType::VccR);
         if (pull.pulldown) hang(anchor->second, ComponentType::GndR);
     }
-    // The rail symbols and pulls asked for above, each where its wire touches no other net. The pins
+    hangings.insert(hangings.end(), markerHangings.begin(), markerHangings.end());
+    // The rail symbols, pulls and markers asked for above, each where its wire touches no other net. The pins
     // face every way, so a rail symbol goes where the power-line split redraws it, or is kept from it.
     split_spots = true;
     hangAll();

@@ -401,7 +401,7 @@ public:
         if (a != b && !sameRail) pairs_.emplace_back(a, b);
     }
 
-    void apply(Definition& into) const {
+    void apply(Definition& into, PortNets* portNets) const {
         const std::unordered_map<std::string, std::string> renamed = joinedNetNames(pairs_, into, rails_);
         if (renamed.empty()) return;
         const auto rename = [&](std::string& net) {
@@ -413,8 +413,12 @@ public:
             rename(t.c1);
             rename(t.c2);
         }
-        for (auto* list : {&into.inputs, &into.outputs, &into.io})
-            for (std::string& port : *list) rename(port);
+        // The ports keep their names; the caller learns which net each joined one lies on.
+        if (portNets)
+            for (const auto* list : {&into.inputs, &into.outputs, &into.io})
+                for (const std::string& port : *list)
+                    if (const auto found = renamed.find(port); found != renamed.end())
+                        portNets->emplace(port, found->second);
         // Joined nets keep every pull they had; a net that became a rail has none.
         std::map<std::string, morl::netlist::Pull> pulls;
         for (const auto& [net, pull] : into.pulls) {
@@ -442,13 +446,14 @@ bool everyTransistorPlaced(const Definition& d) {
                        [&](const morl::netlist::Transistor& t) { return placed.count(t.name) > 0; });
 }
 
-Netlist flattenUnchecked(const Netlist& netlist, const RailNames& rails, std::vector<std::string>& messages) {
+Netlist flattenUnchecked(const Netlist& netlist, const RailNames& rails, std::vector<std::string>& messages,
+                         PortNets* portNets = nullptr) {
     Netlist flat;
     flat.circuitName = netlist.circuitName;
     flat.top.inputs = netlist.top.inputs;
     flat.top.outputs = netlist.top.outputs;
     flat.top.io = netlist.top.io;
-    flattenDefinition(netlist, netlist.top, "", {}, rails, flat.top, messages);
+    flattenDefinition(netlist, netlist.top, "", {}, rails, flat.top, messages, portNets);
     flat.indexTransistors();
     return flat;
 }
@@ -564,7 +569,8 @@ std::string flatteningRefusal(const Netlist& netlist) {
     return countFlattening(netlist);
 }
 
-Netlist flattenNetlist(const Netlist& netlist, const RailNames& rails, std::vector<std::string>& messages) {
+Netlist flattenNetlist(const Netlist& netlist, const RailNames& rails, std::vector<std::string>& messages,
+                       PortNets* portNets) {
     std::string refusal = flatteningRefusal(netlist);
     if (!refusal.empty()) {
         messages.push_back(std::move(refusal));
@@ -572,12 +578,12 @@ Netlist flattenNetlist(const Netlist& netlist, const RailNames& rails, std::vect
         empty.circuitName = netlist.circuitName;
         return empty;
     }
-    return flattenUnchecked(netlist, rails, messages);
+    return flattenUnchecked(netlist, rails, messages, portNets);
 }
 
 void flattenDefinition(const Netlist& netlist, const Definition& definition, const std::string& prefix,
                        const std::map<std::string, std::string>& netMap, const RailNames& rails,
-                       Definition& into, std::vector<std::string>& messages) {
+                       Definition& into, std::vector<std::string>& messages, PortNets* portNets) {
     const CellIndex cells(netlist);
     std::optional<FlatNames> names;
     if (flatNamesMayCollide(netlist, definition))
@@ -623,7 +629,13 @@ void flattenDefinition(const Netlist& netlist, const Definition& definition, con
     };
     expandCells(netlist, cells, {&definition, prefix, netMap, cells.owning(definition)}, bind, enter,
                 &messages);
-    joins.apply(into);
+    joins.apply(into, portNets);
+}
+
+void renamePortsToNets(Definition& definition, const PortNets& portNets) {
+    for (auto* list : {&definition.inputs, &definition.outputs, &definition.io})
+        for (std::string& port : *list)
+            if (const auto found = portNets.find(port); found != portNets.end()) port = found->second;
 }
 
 std::unordered_map<std::string, std::string>
@@ -818,7 +830,9 @@ std::vector<std::string> checkNetlistImport(const Netlist& netlist, const Netlis
             return problems;
         }
         std::vector<std::string> ignored;
-        Netlist flat = flattenUnchecked(netlist, options.rails, ignored);
+        PortNets portNets;
+        Netlist flat = flattenUnchecked(netlist, options.rails, ignored, &portNets);
+        renamePortsToNets(flat.top, portNets);
         std::vector<std::string> top =
             checkDefinition(flat.top, options.rails, "", options.allow_unstructured, options.layout_mode);
         problems.insert(problems.end(), top.begin(), top.end());

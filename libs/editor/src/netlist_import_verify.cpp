@@ -26,7 +26,8 @@ std::uint8_t pullFlags(const morl::netlist::Pull& pull) {
 }
 
 // The nets that instances wire to one pin of their group (a port their cell lists at several
-// positions) are one net of the drawing, named as the flattening names it.
+// positions), and a port with the net it lies on, are one net of the drawing, named as the flattening
+// names it.
 std::unordered_map<std::string, std::string> pinJoins(const Importer& im) {
     std::vector<std::pair<std::string, std::string>> joins;
     std::unordered_map<std::uint64_t, const std::string*> firstAt; // by instance and pin
@@ -35,6 +36,8 @@ std::unordered_map<std::string, std::string> pinJoins(const Importer& im) {
         const auto [at, added] = firstAt.try_emplace(std::uint64_t{h.instance} << 32 | h.io, &net);
         if (!added) joins.emplace_back(*at->second, net);
     }
+    // A flattened cell's join of a port to an earlier port or a rail: the marker keeps the port's name.
+    for (const auto& [port, net] : im.port_nets) joins.emplace_back(port, net);
     return joinedNetNames(joins, im.definition, im.rails);
 }
 

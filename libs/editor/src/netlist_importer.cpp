@@ -342,35 +342,49 @@ void Importer::collectPort(const std::string& name, ComponentType type, PortColl
     const bool input = type == ComponentType::Input;
     // A declared input always gets its marker: only the marker makes it an input of the drawing.
     if (input ? !place_inputs : !place_outputs) return;
+    // A port that a flattened cell joined to an earlier port or a rail lies on that one's net.
+    const auto joined = port_nets.find(name);
+    const std::string& net = joined == port_nets.end() ? name : joined->second;
+    // An output that is also an input, or a port on an earlier port's net, keeps a marker of its own
+    // beside that port's, so that a module written from the drawing has a port for every declared one.
+    const auto besideMarkerOf = [&](const std::string& port) {
+        const auto of = std::find_if(collection.markers.begin(), collection.markers.end(),
+                                     [&](const PortMarker& m) { return m.name == port; });
+        if (of == collection.markers.end()) return false;
+        const std::uint32_t v = of->vertex;
+        const core::Vec2 at = context.vertices.at(v).pos;
+        const bool besideColumn = of->column && !rails.isRail(net);
+        PortMarker beside{name, type, v, {at.x + pitch.x, at.y}, 2};
+        beside.besideColumn = besideColumn;
+        beside.columnOf = of->columnOf.empty() ? port : of->columnOf;
+        collection.markers.push_back(std::move(beside));
+        return true;
+    };
     if (collection.seen.count(name)) {
         const auto marked = [&](ComponentType kind) {
             return std::any_of(collection.markers.begin(), collection.markers.end(),
                                [&](const PortMarker& m) { return m.name == name && m.type == kind; });
         };
-        // An output that is also an input keeps a marker of its own on the input's net, so that a
-        // module written from the drawing has a port for every declared output.
         if (type != ComponentType::Output || marked(ComponentType::Output) || !marked(ComponentType::Input)) {
             warnings.push_back("port '" + name + "' is declared more than once; it is drawn once");
             return;
         }
-        const auto of = std::find_if(collection.markers.begin(), collection.markers.end(),
-                                     [&](const PortMarker& m) { return m.name == name; });
-        const std::uint32_t v = of->vertex;
-        const core::Vec2 at = context.vertices.at(v).pos;
-        const bool besideColumn = of->column && !rails.isRail(name);
-        collection.markers.push_back({name, type, v, {at.x + pitch.x, at.y}, 2});
-        collection.markers.back().besideColumn = besideColumn;
+        besideMarkerOf(name);
+        return;
+    }
+    if (net != name && !rails.isRail(net) && besideMarkerOf(net)) {
+        collection.seen.insert(name);
         return;
     }
 
     PortMarker marker;
     marker.name = name;
     marker.type = type;
-    if (rails.isRail(name)) {
+    if (rails.isRail(net)) {
         // A port named like a rail is that rail; its marker keeps the port, so that an instance of the
         // cell binds as many nets as the cell declares.
         marker.vertex = loneVertex();
-        tieToRail(marker.vertex, rails.isVcc(name));
+        tieToRail(marker.vertex, rails.isVcc(net));
         const core::Vec2 at = context.vertices.at(marker.vertex).pos;
         marker.position = {input ? at.x - pitch.x : at.x + pitch.x, at.y};
         marker.orientation = input ? 0 : 2;
@@ -380,7 +394,7 @@ void Importer::collectPort(const std::string& name, ComponentType type, PortColl
         return;
     }
     constexpr std::uint8_t markerLeft = 0;
-    if (const auto anchor = anchors.find(name); anchor != anchors.end()) {
+    if (const auto anchor = anchors.find(net); anchor != anchors.end()) {
         marker.vertex = anchor->second.vertex;
         marker.position = anchor->second.position;
         marker.orientation = anchor->second.orientation;
@@ -389,9 +403,9 @@ void Importer::collectPort(const std::string& name, ComponentType type, PortColl
         marker.column = input && marker.orientation == markerLeft;
     } else {
         std::uint32_t v = InvalidIndex;
-        if (const auto output = outputs.find(name); output != outputs.end()) {
+        if (const auto output = outputs.find(net); output != outputs.end()) {
             v = output->second.vertex;
-        } else if (const auto head = track_heads.find(name); head != track_heads.end()) {
+        } else if (const auto head = track_heads.find(net); head != track_heads.end()) {
             v = head->second;
         }
         if (v == InvalidIndex) {

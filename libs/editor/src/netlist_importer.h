@@ -17,6 +17,7 @@
 #include "editor/elements.h"
 #include "editor/netlist_import.h"
 #include "editor/netlist_import_options.h"
+#include "editor/netlist_import_prepare.h"
 
 #include "core/geometry.h"
 #include "core/invalid_index.h"
@@ -162,6 +163,8 @@ struct PortMarker {
     // The Output marker of an input that is also an output, whose Input marker stands in the column:
     // where its own spot is taken, it stands left of that marker, wired to its pin.
     bool besideColumn = false;
+    // The port whose Input marker in the column that one stands beside (empty: its own name's).
+    std::string columnOf = {};
 };
 
 // The markers collected so far and the names they were made for.
@@ -173,7 +176,8 @@ struct PortCollection {
 // A rail symbol or pull resistor to hang from a vertex of its net once everything else is drawn.
 struct Hanging {
     std::uint32_t vertex = InvalidIndex;
-    ComponentType type = ComponentType::Gnd; // Gnd, Vcc, GndR or VccR
+    ComponentType type = ComponentType::Gnd; // Gnd, Vcc, GndR or VccR; a replay's port marker too
+    std::string port = {};                   // the port a marker stands for
 };
 
 // Where a hung symbol goes: its pin, the bend its wire takes when it leaves from beside its vertex, and
@@ -370,6 +374,11 @@ public:
     // it was not placed), whose pins the pin hookups name.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> placed_devices;
     std::vector<std::pair<std::string, std::uint32_t>> placed_markers;
+    // A flattened import's ports as the netlist lists them (null: those of `definition`), and the net
+    // of `definition` each lies on where a cell joined it to a rail or an earlier port: its marker
+    // keeps its own name there.
+    const morl::netlist::Definition* declared_ports = nullptr;
+    PortNets port_nets;
     std::vector<std::uint32_t> placed_instances;
     // The transistors drawn with their first channel end on pin 1 (an unstructured row) rather than on
     // pin 2, by component: where the channels alone leave the binding open, it follows the drawing.

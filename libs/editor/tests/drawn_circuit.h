@@ -699,34 +699,16 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
         for (const std::string& n : expected) text += " " + n;
         return text;
     };
-    // Flattened, the ports are those of one definition, one per net: the first port of the net by the
-    // inputs, outputs and io in turn, or the rail it is on (whose marker stands on its symbol).
-    const auto portsOf = [&](const std::vector<std::string>& ports) {
-        if (!options.flatten_subcircuits || want.joined.empty()) return ports;
-        const auto firstOf = [&](const std::string& net) {
-            if (net == gnd || net == vcc) return net;
-            for (const auto* list : {&want.inputs, &want.outputs, &want.io})
-                for (const std::string& p : *list)
-                    if (want.netOf(p) == net) return p;
-            return net;
-        };
-        std::vector<std::string> kept;
-        for (const std::string& port : ports) {
-            const std::string first = firstOf(want.netOf(port));
-            if (std::find(kept.begin(), kept.end(), first) == kept.end()) kept.push_back(first);
-        }
-        return kept;
-    };
-    if (std::string d = markers(ComponentType::Input, portsOf(want.inputs), options.place_inputs, "input",
-                                netlist.top.inputs);
+    // Flattened or not, every port keeps its marker and its name, also one a cell joins to another.
+    if (std::string d =
+            markers(ComponentType::Input, want.inputs, options.place_inputs, "input", netlist.top.inputs);
         !d.empty())
         return d;
-    if (std::string d = markers(ComponentType::Output, portsOf(want.outputs), options.place_outputs, "output",
+    if (std::string d = markers(ComponentType::Output, want.outputs, options.place_outputs, "output",
                                 netlist.top.outputs);
         !d.empty())
         return d;
-    if (std::string d =
-            markers(ComponentType::IO, portsOf(want.io), options.place_outputs, "io", netlist.top.io);
+    if (std::string d = markers(ComponentType::IO, want.io, options.place_outputs, "io", netlist.top.io);
         !d.empty())
         return d;
     if (!options.keep_names) return {};

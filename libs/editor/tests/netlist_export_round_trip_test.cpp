@@ -124,13 +124,50 @@ std::vector<std::string> ownMarkers(const editor::Context& level) {
     return {markers.begin(), markers.end()};
 }
 
-// The truth table with only the ports that `markers` names.
-std::string tableOf(const editor::Document& doc, const std::vector<std::string>& markers) {
+// Nets the export renamed with a note because the format could not carry their names, old to new.
+using Renames = std::map<std::string, std::string>;
+
+Renames renamesOf(const std::vector<std::string>& messages) {
+    const std::string head = "net '";
+    const std::string middle = "' is written as '";
+    const std::string tail = "': as the first net of an instance it would read back as a named binding";
+    Renames renames;
+    for (const std::string& m : messages) {
+        const std::size_t at = m.find(middle);
+        if (m.rfind(head, 0) != 0 || at == std::string::npos || m.size() < tail.size() ||
+            m.compare(m.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        renames[m.substr(head.size(), at - head.size())] =
+            m.substr(at + middle.size(), m.size() - tail.size() - at - middle.size());
+    }
+    return renames;
+}
+
+// Markers ("I name", "O name") under the names the export gave their nets, sorted.
+std::vector<std::string> renamed(const std::vector<std::string>& markers, const Renames& renames) {
+    std::vector<std::string> out;
+    for (const std::string& m : markers) {
+        const auto to = renames.find(m.substr(2));
+        out.push_back(to == renames.end() ? m : m.substr(0, 2) + to->second);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The truth table with only the ports that `markers` names, each port under its name in `renames`.
+std::string tableOf(const editor::Document& doc, const std::vector<std::string>& markers,
+                    const Renames& renames = {}) {
     switchtable::Flat flat = switchtable::fromDrawing(doc);
     const auto keep = [&](std::map<std::string, std::uint32_t>& ports, const char* kind) {
         for (auto it = ports.begin(); it != ports.end();)
             it = std::binary_search(markers.begin(), markers.end(), kind + it->first) ? std::next(it)
                                                                                       : ports.erase(it);
+        std::map<std::string, std::uint32_t> named;
+        for (const auto& [name, node] : ports) {
+            const auto to = renames.find(name);
+            named.emplace(to == renames.end() ? name : to->second, node);
+        }
+        ports = std::move(named);
     };
     keep(flat.inputs, "I ");
     keep(flat.outputs, "O ");
@@ -143,13 +180,75 @@ std::string joined(const std::vector<std::string>& list) {
     return text;
 }
 
-// A shaped netlist, now and then with an input declared an output too and a rail declared an output.
+// Renames the net everywhere in the definition.
+void renameNet(morl::netlist::Definition& d, const std::string& from, const std::string& to) {
+    const auto rename = [&](std::string& net) {
+        if (net == from) net = to;
+    };
+    for (auto* list : {&d.inputs, &d.outputs, &d.io})
+        for (std::string& port : *list) rename(port);
+    for (morl::netlist::Transistor& t : d.transistors)
+        for (std::string* net : {&t.gate, &t.c1, &t.c2}) rename(*net);
+    for (morl::netlist::Instance& instance : d.instances)
+        for (std::string& net : instance.nets) rename(net);
+    if (const auto pull = d.pulls.find(from); pull != d.pulls.end()) {
+        const morl::netlist::Pull kept = pull->second;
+        d.pulls.erase(pull);
+        d.pulls[to] = kept;
+    }
+}
+
+// Names the reader takes that the writers may not carry everywhere: a device named like a number, a
+// net whose name holds '=' (not where it would start an instance's nets: the source text could not
+// say so by position).
+void giveOddNames(morl::netlist::Definition& d, std::mt19937& rng) {
+    const auto chance = [&](std::uint32_t in) {
+        return std::uniform_int_distribution<std::uint32_t>(0, in - 1)(rng) == 0;
+    };
+    const morl::netlist::RailNames rails;
+    const auto taken = [&](const std::string& name) {
+        for (const morl::netlist::Transistor& t : d.transistors)
+            if (t.name == name || t.gate == name || t.c1 == name || t.c2 == name) return true;
+        for (const morl::netlist::Instance& instance : d.instances)
+            if (instance.name == name) return true;
+        return false;
+    };
+    if (!d.transistors.empty() && chance(2)) {
+        const std::string number = std::to_string(rng() % 40);
+        if (!taken(number)) d.transistors[rng() % d.transistors.size()].name = number;
+    }
+    if (chance(2)) {
+        std::vector<std::string> nets;
+        for (const auto* list : {&d.inputs, &d.outputs, &d.io})
+            nets.insert(nets.end(), list->begin(), list->end());
+        for (const morl::netlist::Transistor& t : d.transistors)
+            nets.insert(nets.end(), {t.gate, t.c1, t.c2});
+        const auto first = [&](const std::string& net) {
+            for (const morl::netlist::Instance& instance : d.instances)
+                if (!instance.nets.empty() && instance.nets.front() == net) return true;
+            return false;
+        };
+        nets.erase(std::remove_if(nets.begin(), nets.end(),
+                                  [&](const std::string& n) { return rails.isRail(n) || first(n); }),
+                   nets.end());
+        if (!nets.empty()) {
+            const std::string net = nets[rng() % nets.size()];
+            if (!taken(net + "=q")) renameNet(d, net, net + "=q");
+        }
+    }
+}
+
+// A shaped netlist, now and then with an input declared an output too, a rail declared an output and
+// odd names.
 std::string writeNetlist(std::uint32_t seed) {
     morl::netlist::Netlist netlist = morl::netlist::readText(shapes::randomShapedNetlist(seed));
     std::mt19937 rng(seed ^ 0x5eedu);
     const auto chance = [&](std::uint32_t in) {
         return std::uniform_int_distribution<std::uint32_t>(0, in - 1)(rng) == 0;
     };
+    std::mt19937 odd(seed ^ 0x0ddu);
+    giveOddNames(netlist.top, odd);
+    for (morl::netlist::NamedDefinition& cell : netlist.definitions) giveOddNames(cell.body, odd);
     morl::netlist::Definition& top = netlist.top;
     const bool drawsSomething = !top.transistors.empty() || !top.instances.empty();
     if (drawsSomething && !top.inputs.empty() && chance(3)) {
@@ -251,12 +350,16 @@ public:
             if (!exported.exported) return std::string(way.what) + ": the drawing is not exported";
             const std::string file = morl::netlist::writeText(exported.netlist);
             const morl::netlist::Netlist again = morl::netlist::readText(file);
+            // A net renamed with a note comes back under its new name.
+            const Renames renames = renamesOf(exported.messages);
+            const bool cells = way.options.layout == 0 && !way.options.expandGroups;
+            const std::vector<std::string> wayMarkers = renamed(cells ? cellMarkers : markers, renames);
+            const std::vector<std::string> wayKept = renamed(cells ? cellKept : kept, renames);
+            const std::string wayTable = renames.empty() ? (cells ? cellTable : table)
+                                                         : tableOf(doc, cells ? cellKept : kept, renames);
             for (const std::uint32_t combination : drawings) {
                 const editor::NetlistImportOptions options = chosen(combination);
-                const bool cells = way.options.layout == 0 && !way.options.expandGroups;
-                const std::string fault =
-                    cells ? drawnAgain(again, options, cellMarkers, cellKept, cellTable, false)
-                          : drawnAgain(again, options, markers, kept, table, true);
+                const std::string fault = drawnAgain(again, options, wayMarkers, wayKept, wayTable, !cells);
                 if (!fault.empty())
                     return std::string(way.what) + ", " + describe(combination) + ": " + fault + "\n" + file;
             }
@@ -363,7 +466,7 @@ ga u10 g7 g4 g9
 // Files of cells the export wrote, drawn as their circuit with every choice: the Output marker of an
 // input keeps off the upright wires left of the Input column or beyond its own spot, and without gate
 // routing a transistor names its gate net by the name the drawing shows where a cell's repeated port
-// joined that net to another.
+// joined that net to another or to a rail.
 TEST(ExportRoundTrips, FilesOfCellsImportAsTheirCircuit) {
     const testquiet::QuietOutput quiet;
     const struct {
@@ -459,6 +562,32 @@ pmos t1 n y vcc
 nmos t2 n y gnd
 c u1 a n
 )"},
+        {"a gate net that a repeated port joins to a rail", R"(.circuit c
+.def c
+.io p p
+.end
+.inputs a
+.outputs y
+pmos t1 n y vcc
+nmos t2 n y gnd
+nmos t3 a y gnd
+c u1 gnd n
+)"},
+        {"a gate net bound to a port named like a rail, and a port joined to it", R"(.circuit c
+.def tie
+.io GND
+.end
+.def c
+.io p p
+.end
+.inputs a
+.outputs y w
+pmos t1 n y vcc
+nmos t2 n y gnd
+nmos t3 a y gnd
+tie u1 n
+c u2 w n
+)"},
         {"gate nets joined to ports inside a cell", R"(.circuit c
 .def pair
 .io p p q q
@@ -483,6 +612,151 @@ inner u2 a b y
         const morl::netlist::Netlist netlist = morl::netlist::readText(c.text);
         expectDrawnWithEveryChoice(*doc, netlist);
     }
+}
+
+// A top-level port that a cell joins to a rail, an input or another port keeps its marker and its name
+// when the import flattens, as it does without: with every choice, and the names by default.
+TEST(ExportRoundTrips, FlatteningKeepsEveryPortACellJoins) {
+    const testquiet::QuietOutput quiet;
+    const struct {
+        const char* what;
+        const char* text;
+        std::vector<std::string> markers;
+    } cases[] = {
+        {"ports tied to ground and to an output by cells",
+         R"(.circuit c
+.def tie
+.io a a
+.end
+.inputs i
+.outputs y w x
+pmos t1 i vcc y
+nmos t2 i y gnd
+tie u1 w gnd
+tie u2 x y
+)",
+         {"I i", "O w", "O x", "O y"}},
+        {"an output a cell's repeated port joins to ground",
+         R"(.circuit c
+.def thru
+.inputs a b
+.outputs a g1
+nmos t4 a g1 gnd
+nmos t5 b g1 gnd
+pmos t6 a g1 m1
+pmos t7 b m1 vcc
+.end
+.inputs i0
+.outputs w4 g3
+thru u5 w4 i0 gnd g3
+)",
+         {"I i0", "O g3", "O w4"}},
+        {"an input a cell joins to an output and to another input",
+         R"(.circuit c
+.def tie
+.io a a
+.end
+.inputs a b
+.outputs y z
+pmos t1 a vcc y
+nmos t2 a y gnd
+tie u1 a z
+tie u2 b a
+)",
+         {"I a", "I b", "O y", "O z"}},
+    };
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const morl::netlist::Netlist netlist = morl::netlist::readText(c.text);
+        expectDrawnWithEveryChoice(*doc, netlist);
+        doc->clear();
+        constexpr std::uint32_t flattened = 1u << 2;
+        ASSERT_EQ(editor::importNetlist(*doc->current, netlist, chosen(flattened)).errors,
+                  std::vector<std::string>{});
+        EXPECT_EQ(ownMarkers(*doc->current), c.markers);
+        ExportRoundTrip trip;
+        EXPECT_EQ(trip.check(c.text, 0), "");
+    }
+}
+
+// A name the reader takes but a written file could not carry where the export puts it (a placed
+// device named like a number, whose pin references read as coordinates; a net holding '=' as an
+// instance's first net, which reads as a named binding) is renamed with a note, and every file reads
+// back as the drawing with every choice.
+TEST(ExportRoundTrips, NamesAFileCannotCarryAreRenamedWithANote) {
+    const testquiet::QuietOutput quiet;
+    const struct {
+        const char* what;
+        const char* text;
+        editor::NetlistExportOptions options;
+        const char* note;
+    } cases[] = {
+        {"a device named like a number, with positions",
+         ".circuit c\n.inputs a\n.outputs y\npmos 12 a vcc y\nnmos t2 a y gnd\n",
+         [] {
+             editor::NetlistExportOptions o;
+             o.expandGroups = true;
+             o.layout = 2;
+             return o;
+         }(),
+         "device '12' is written as 't"},
+        {"a net holding '=' bound first, as cells",
+         ".circuit c\n.def c\n.inputs a\n.outputs y\npmos p a y vcc\nnmos n a y gnd\n.end\n"
+         ".inputs p=q\n.outputs o\nc u a=p=q y=o\n",
+         {},
+         "net 'p=q' is written as 'p_q'"},
+    };
+    docfix::Base base;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<editor::Document> doc = base.open();
+        ASSERT_EQ(editor::importNetlist(*doc->current, morl::netlist::readText(c.text), chosen(0)).errors,
+                  std::vector<std::string>{});
+        doc->buildCircuit(false);
+        const editor::NetlistExportResult exported = editor::buildNetlist(*doc, c.options);
+        ASSERT_TRUE(exported.exported);
+        EXPECT_TRUE(std::any_of(exported.messages.begin(), exported.messages.end(),
+                                [&](const std::string& m) { return m.rfind(c.note, 0) == 0; }))
+            << joined(exported.messages);
+        std::string file;
+        ASSERT_NO_THROW(file = morl::netlist::writeText(exported.netlist));
+        expectDrawnWithEveryChoice(*doc, morl::netlist::readText(file));
+        ExportRoundTrip trip;
+        EXPECT_EQ(trip.check(c.text, 0), "");
+    }
+}
+
+// A replayed block that declares a port without a '.pin' line: the marker hangs from the port's net,
+// drawn by a wire or only at a device pin, so that the input no longer floats.
+TEST(ExportRoundTrips, AReplayedPortWithoutItsPinLineIsNotLost) {
+    const testquiet::QuietOutput quiet;
+    const std::string head = ".circuit c\n.inputs a\n.outputs y\n.node y pullup\nnmos t1 a y gnd\n"
+                             ".at t1 0 0\n.pin y 100 0\n";
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (const char* wires : {".wire a -100 0 t1.0\n.wire y t1.2 100 0\n", ".wire y t1.2 100 0\n"}) {
+        SCOPED_TRACE(wires);
+        const morl::netlist::Netlist netlist = morl::netlist::readText(head + wires);
+        expectDrawnWithEveryChoice(*doc, netlist);
+        doc->clear();
+        ASSERT_EQ(editor::importNetlist(*doc->current, netlist, chosen(0)).errors,
+                  std::vector<std::string>{});
+        EXPECT_EQ(ownMarkers(*doc->current), (std::vector<std::string>{"I a", "O y"}));
+    }
+    // An input nothing uses gets a marker of its own, with a warning, as without positions.
+    const morl::netlist::Netlist unused = morl::netlist::readText(
+        ".circuit c\n.inputs a b\n.outputs y\n.node y pullup\nnmos t1 a y gnd\n.at t1 0 0\n.pin y 100 0\n"
+        ".wire y t1.2 100 0\n");
+    expectDrawnWithEveryChoice(*doc, unused);
+    doc->clear();
+    const editor::NetlistImportResult r = editor::importNetlist(*doc->current, unused, chosen(0));
+    ASSERT_EQ(r.errors, std::vector<std::string>{});
+    EXPECT_EQ(ownMarkers(*doc->current), (std::vector<std::string>{"I a", "I b", "O y"}));
+    EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(),
+                        "port 'b' is declared but nothing in the cell is connected to it"),
+              r.warnings.end());
 }
 
 // A replayed pass device whose channel nets nothing else decides (no markers drawn, no other device):

@@ -151,8 +151,9 @@ TEST_F(ReplayTest, ProblemsOfTheBlockAreWarningsAndTheRestIsDrawn) {
     EXPECT_FALSE(ctx().vertices[vertexAt({0, 0})].via);
     EXPECT_TRUE(ctx().vertices[pinOf(component("t1"), 0)].via);
     // The wire's two, t1's pins, the ground symbol's pin and its bend: ground is t1's upper channel end,
-    // and straight below it the symbol's wire would run through the lower one.
-    EXPECT_EQ(ctx().countVertices(), 2u + 3u + 2u);
+    // and straight below it the symbol's wire would run through the lower one. The ports the block
+    // gives no '.pin' line hang their markers from their nets: a's pin, and y's pin round a bend.
+    EXPECT_EQ(ctx().countVertices(), 2u + 3u + 2u + 3u);
 }
 
 TEST_F(ReplayTest, APointOnAnUnplacedDeviceSplitsTheWire) {
@@ -230,7 +231,8 @@ TEST_F(ReplayTest, LayersAreFoundByNameOrAddedOnce) {
 
 TEST_F(ReplayTest, ASecondWireThroughTheSameVerticesKeepsTheFirstSegment) {
     ASSERT_TRUE(replay(inverterHead + ".wire a m1 0 0 10 0\n.wire a m2 10 0 0 0\n"));
-    EXPECT_EQ(ctx().countSegments(), 1u + 2u); // the wire, and t1's ground symbol round its bend
+    // The wire, t1's ground symbol round its bend, and the markers of the ports without a '.pin' line.
+    EXPECT_EQ(ctx().countSegments(), 1u + 2u + 3u);
     const std::uint32_t a = vertexAt({0, 0});
     std::uint32_t layer = InvalidIndex;
     for (const NodeRef& r : ctx().vertices[a].connected)

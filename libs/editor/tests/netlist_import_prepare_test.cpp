@@ -172,9 +172,11 @@ TEST(NetlistImportPrepare, FlatteningJoinsTheNetsBoundToOnePort) {
          "x:a,y,gnd z:a,y,gnd | in | pulls"},
         {"a port of the top level names the joined net",
          ".inputs b\nnmos x a y gnd\nnmos z b y gnd\ntwice u a b\n", "x:b,y,gnd z:b,y,gnd | in b | pulls"},
-        {"of two ports joined, the first listed keeps its name, and both list it",
+        {"of two ports joined, the first listed names the net, and each keeps its own name",
          ".inputs a b\nnmos x a y gnd\nnmos z b y gnd\ntwice u b a\n",
-         "x:a,y,gnd z:a,y,gnd | in a a | pulls"},
+         "x:a,y,gnd z:a,y,gnd | in a b>a | pulls"},
+        {"a port joined to a rail keeps its name and lies on the rail",
+         ".inputs a b\nnmos x a y b\ntie u b\n", "x:a,y,gnd | in a b>gnd | pulls"},
         {"a net bound to a port named like a rail is that rail, and its pull goes",
          ".node s pullup\n.node o pullup\nnmos t i o s\ntie u s\n", "t:i,o,gnd | in | pulls o:up"},
         {"both rails at one port stay apart; the other nets there are ground",
@@ -200,12 +202,15 @@ TEST(NetlistImportPrepare, FlatteningJoinsTheNetsBoundToOnePort) {
         }
         const Netlist n = morl::netlist::readText(text + top);
         Lines messages;
-        const Netlist flat = editor::flattenNetlist(n, RailNames{}, messages);
+        editor::PortNets portNets;
+        const Netlist flat = editor::flattenNetlist(n, RailNames{}, messages, &portNets);
         EXPECT_EQ(messages, Lines{});
         std::string got;
         for (const std::string& t : names(flat.top.transistors)) got += (got.empty() ? "" : " ") + t;
+        // A port keeps its name; where it lies on another net, that follows '>'.
         got += " | in";
-        for (const std::string& i : flat.top.inputs) got += " " + i;
+        for (const std::string& i : flat.top.inputs)
+            got += " " + i + (portNets.count(i) ? ">" + portNets.at(i) : "");
         got += " | pulls";
         for (const auto& [net, pull] : flat.top.pulls) {
             got += " " + net + ":" + (pull.pullup ? "up" : "");

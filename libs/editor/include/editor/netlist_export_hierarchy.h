@@ -69,6 +69,9 @@ private:
     const std::string& pinNet(const Component& component, std::size_t k) const;
 
     void nameNets();
+    // Renames, with a message, a net that would be an instance's first net and holds '=': the reader
+    // takes such a line for one of named bindings.
+    void renameBindingNets();
     void exportCellPorts(morl::netlist::Definition& definition, const std::vector<IoEntry>& io,
                          const std::vector<std::uint32_t>& pinOrder);
     void exportTopPorts(morl::netlist::Definition& definition);

@@ -2,7 +2,7 @@
 // the network analysis, and the pre-check that refuses what the import cannot draw.
 //
 // Index:
-//   - flattening: flatteningRefusal, flattenNetlist, flattenDefinition, joinedNetNames,
+//   - flattening: flatteningRefusal, flattenNetlist, flattenDefinition, renamePortsToNets, joinedNetNames,
 //     listsAPortTwice, portsJoinNets
 //   - isolation: isolateDefinition, sharedChannelNets, analysisNetlist
 //   - pre-check: replaysPositionalBlock, railJoins, checkNetlistImport, checkDefinition,
@@ -43,14 +43,18 @@ constexpr std::uint32_t maxFlatDepth = 1000;
 // flattening would produce, without copying anything.
 std::string flatteningRefusal(const morl::netlist::Netlist& netlist);
 
+// By port name, the net a port lies on where the flattening joined it to a rail or an earlier port.
+using PortNets = std::unordered_map<std::string, std::string>;
+
 // The netlist with every instance replaced by its cell's contents under hierarchical names ("a/b/t"):
-// same circuit name and top-level ports (renamed only where an instance joins a port to a rail or to
-// an earlier port, see flattenDefinition), flattened transistors and pulls, no instances, cells or
-// positional block; transistor index rebuilt. Problems are appended to `messages`; a netlist beyond the
-// limits above gives its refusal there and an empty top level.
+// same circuit name and top-level ports, flattened transistors and pulls, no instances, cells or
+// positional block; transistor index rebuilt. A port that an instance joins to a rail or to an earlier
+// port keeps its name in the port lists while the records use the joined net's (see
+// flattenDefinition); `portNets`, when given, receives which. Problems are appended to `messages`; a
+// netlist beyond the limits above gives its refusal there and an empty top level.
 morl::netlist::Netlist flattenNetlist(const morl::netlist::Netlist& netlist,
                                       const morl::netlist::RailNames& rails,
-                                      std::vector<std::string>& messages);
+                                      std::vector<std::string>& messages, PortNets* portNets = nullptr);
 
 // Appends the flattened contents of `definition` to `into`: its transistors, then its pulls (a net
 // pulled at several levels keeps every pull), then each instance's cell in turn. A net name resolves to
@@ -59,12 +63,16 @@ morl::netlist::Netlist flattenNetlist(const morl::netlist::Netlist& netlist,
 // takes it with the first free suffix "_2", "_3"... An instance of an undefined cell, with the wrong number
 // of nets, or of a cell already being flattened around it is skipped with a message. The nets an instance
 // binds at the positions of one port name are one net, as is a net bound to a port named like a rail with
-// that rail: at the end every net of `into` so joined (ports and pulls too) is renamed as joinedNetNames
-// chooses, with `into`'s ports; their pulls add up, and a net that became a rail loses its own.
+// that rail: at the end every net of `into` so joined (transistors and pulls) is renamed as
+// joinedNetNames chooses, with `into`'s ports; their pulls add up, and a net that became a rail loses its
+// own. `into`'s ports keep their names; `portNets`, when given, maps each renamed one to its net.
 void flattenDefinition(const morl::netlist::Netlist& netlist, const morl::netlist::Definition& definition,
                        const std::string& prefix, const std::map<std::string, std::string>& netMap,
                        const morl::netlist::RailNames& rails, morl::netlist::Definition& into,
-                       std::vector<std::string>& messages);
+                       std::vector<std::string>& messages, PortNets* portNets = nullptr);
+
+// Puts each port of `portNets` in the lists under the name of the net it lies on.
+void renamePortsToNets(morl::netlist::Definition& definition, const PortNets& portNets);
 
 // The names that joins make one net: each pair joins two net names of `definition`, and the joined
 // names form classes. Every name of a class but its chosen one maps to that: the class's rail (ground
