@@ -364,7 +364,7 @@ void CellExporter::renameBindingNets() {
         if (pin >= c.connected.size()) continue;
         const std::int32_t net = netOf(c.connected[pin]);
         if (net < 0) continue;
-        std::string& name = netNames[static_cast<std::size_t>(net)];
+        const std::string name = netNames[static_cast<std::size_t>(net)];
         if (name.find('=') == std::string::npos) continue;
         std::string base = name;
         std::replace(base.begin(), base.end(), '=', '_');
@@ -374,7 +374,8 @@ void CellExporter::renameBindingNets() {
         used.insert(candidate);
         messages.push_back("net '" + name + "' is written as '" + candidate +
                            "': as the first net of an instance it would read back as a named binding");
-        name = std::move(candidate);
+        // Nets of one name are one node that groups join: they keep one name.
+        std::replace(netNames.begin(), netNames.end(), name, candidate);
     }
 }
 

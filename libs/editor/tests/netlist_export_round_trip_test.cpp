@@ -127,7 +127,7 @@ std::vector<std::string> ownMarkers(const editor::Context& level) {
 // Nets the export renamed with a note because the format could not carry their names, old to new.
 using Renames = std::map<std::string, std::string>;
 
-Renames renamesOf(const std::vector<std::string>& messages) {
+Renames renamesOf(const std::vector<std::string>& messages, const morl::netlist::Definition& top) {
     const std::string head = "net '";
     const std::string middle = "' is written as '";
     const std::string tail = "': as the first net of an instance it would read back as a named binding";
@@ -137,8 +137,11 @@ Renames renamesOf(const std::vector<std::string>& messages) {
         if (m.rfind(head, 0) != 0 || at == std::string::npos || m.size() < tail.size() ||
             m.compare(m.size() - tail.size(), tail.size(), tail) != 0)
             continue;
-        renames[m.substr(head.size(), at - head.size())] =
-            m.substr(at + middle.size(), m.size() - tail.size() - at - middle.size());
+        std::string to = m.substr(at + middle.size(), m.size() - tail.size() - at - middle.size());
+        // The note may be of a cell's net: only a port of the top level has a marker.
+        const std::vector<std::string> ports = top.ports();
+        if (std::find(ports.begin(), ports.end(), to) == ports.end()) continue;
+        renames[m.substr(head.size(), at - head.size())] = std::move(to);
     }
     return renames;
 }
@@ -351,7 +354,7 @@ public:
             const std::string file = morl::netlist::writeText(exported.netlist);
             const morl::netlist::Netlist again = morl::netlist::readText(file);
             // A net renamed with a note comes back under its new name.
-            const Renames renames = renamesOf(exported.messages);
+            const Renames renames = renamesOf(exported.messages, exported.netlist.top);
             const bool cells = way.options.layout == 0 && !way.options.expandGroups;
             const std::vector<std::string> wayMarkers = renamed(cells ? cellMarkers : markers, renames);
             const std::vector<std::string> wayKept = renamed(cells ? cellKept : kept, renames);
