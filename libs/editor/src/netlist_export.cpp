@@ -289,6 +289,10 @@ void NetlistExporter::exportPorts() {
             continue;
         }
         (input ? netlist.top.inputs : netlist.top.outputs).push_back(netNames[node]);
+        // A flat file names a port by its net: a marker on a rail or on another port's net loses its name.
+        if (!c.name.empty() && morl::netlist::isValidName(c.name) && c.name != netNames[node])
+            messages.push_back("port '" + c.name + "' lies on net '" + netNames[node] +
+                               "' and is written under that name");
     }
 }
 

@@ -625,6 +625,7 @@ TEST(ExportRoundTrips, FlatteningKeepsEveryPortACellJoins) {
         const char* what;
         const char* text;
         std::vector<std::string> markers;
+        std::string note; // of the flat export
     } cases[] = {
         {"ports tied to ground and to an output by cells",
          R"(.circuit c
@@ -638,7 +639,8 @@ nmos t2 i y gnd
 tie u1 w gnd
 tie u2 x y
 )",
-         {"I i", "O w", "O x", "O y"}},
+         {"I i", "O w", "O x", "O y"},
+         "port 'w' lies on net 'gnd' and is written under that name"},
         {"an output a cell's repeated port joins to ground",
          R"(.circuit c
 .def thru
@@ -653,7 +655,8 @@ pmos t7 b m1 vcc
 .outputs w4 g3
 thru u5 w4 i0 gnd g3
 )",
-         {"I i0", "O g3", "O w4"}},
+         {"I i0", "O g3", "O w4"},
+         "port 'w4' lies on net 'gnd' and is written under that name"},
         {"an input a cell joins to an output and to another input",
          R"(.circuit c
 .def tie
@@ -666,7 +669,8 @@ nmos t2 a y gnd
 tie u1 a z
 tie u2 b a
 )",
-         {"I a", "I b", "O y", "O z"}},
+         {"I a", "I b", "O y", "O z"},
+         "port 'z' lies on net 'a' and is written under that name"},
     };
     docfix::Base base;
     std::unique_ptr<editor::Document> doc = base.open();
@@ -679,6 +683,12 @@ tie u2 b a
         ASSERT_EQ(editor::importNetlist(*doc->current, netlist, chosen(flattened)).errors,
                   std::vector<std::string>{});
         EXPECT_EQ(ownMarkers(*doc->current), c.markers);
+        // A flat file names a port by its net: the one on the rail says so.
+        doc->buildCircuit(false);
+        editor::NetlistExportOptions flat;
+        flat.expandGroups = true;
+        const std::vector<std::string> messages = editor::buildNetlist(*doc, flat).messages;
+        EXPECT_NE(std::find(messages.begin(), messages.end(), c.note), messages.end()) << joined(messages);
         ExportRoundTrip trip;
         EXPECT_EQ(trip.check(c.text, 0), "");
     }
