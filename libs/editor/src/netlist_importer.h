@@ -618,9 +618,10 @@ public:
     // `placeable` and `pin_hookups` for the definition's instances; reads `instance_slots` and the
     // channel tables, adds the instance outputs that are not inputs of the definition to `driven_nets`.
     void collectPinHookups();
-    // Appends the marker of one declared port (type Input, Output or IO) to the collection: on its net,
-    // on a rail symbol for a port named like a rail, or alone (with a warning) when nothing in the
-    // definition is connected to it.
+    // Appends the marker of one declared port (type Input, Output or IO) to the collection: on its net
+    // (`port_nets` tells it for a port a flattened cell joined to another port or a rail; beside that
+    // port's marker), on a rail symbol for a port named like a rail, or alone (with a warning) when
+    // nothing in the definition is connected to it.
     void collectPort(const std::string& name, ComponentType type, PortCollection& collection);
     // A new wire vertex below everything drawn, for a port marker that has no net of its own to sit on.
     std::uint32_t loneVertex();
@@ -629,7 +630,8 @@ public:
 
     // Draws the definition where its positional block puts devices, markers, wires and vias, with rail
     // symbols on unwired rail pins and the pulls at their nets' anchors; true when a device was placed.
-    // A coordinate that is not finite or too large ends it before anything is drawn, with an error.
+    // A declared port without a '.pin' line hangs its marker from its net. A coordinate that is not
+    // finite or too large ends it before anything is drawn, with an error.
     bool replayLayout();
     // The vertex of one block point, InvalidIndex (and a warning) for a pin the replay has not placed;
     // a coordinate (plus origin) takes the vertex recorded there or a new wire vertex.
