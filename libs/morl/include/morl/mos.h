@@ -331,13 +331,15 @@ private:
     std::vector<std::uint32_t> lists_;      // every node's gates, dependent and rise lists
     std::vector<std::uint32_t> risers_;     // rewire's scratch
     std::vector<std::uint32_t> pins_;       // every input that is a signal node, once, in input order
-    std::vector<std::uint32_t> drivenPins_; // what the gather of drives leaves for takeDrives
+    std::vector<std::uint32_t> drivenPins_; // what the gather of drives leaves for takeDrives: the
+    std::vector<std::uint32_t> memberPins_; // inputs that take their drive, and the pins
     // Per node: SourcePin for an input with signal channels whose net no rail reaches (see Driven
     // inputs above), a source while driven; MemberPin for any other input, a member of its group; 0
     // for every other node. Apart from the records, so that the check of every queued node reads a
     // byte the cache holds.
     static constexpr std::uint8_t SourcePin = 1;
     static constexpr std::uint8_t MemberPin = 2;
+    static constexpr std::uint8_t GatePin = 4;
     std::vector<std::uint8_t> pinKinds_;
     std::vector<TransistorLinks> transistorLinks_;
     std::vector<std::uint16_t> switchStates_;
