@@ -256,12 +256,14 @@ void Document::reportUnsettledSimulation() {
     const bool again = unsettledReported;
     unsettledReported = cut != 0;
     if (cut == 0 || again || log == nullptr) return;
-    log->error(cut == 1
-                   ? std::string("the simulation did not settle: the circuit oscillates; its outputs are "
-                                 "those of the last pass")
-                   : std::to_string(cut) +
-                         " simulation steps did not settle: the circuit oscillates; their outputs are "
-                         "those of the last pass");
+    // A last settle cut at the pass bound without repeating a state is named so; any other cut
+    // came back to a state it had been in.
+    const std::string how = !simulation.quiet && !simulation.oscillates
+                                ? " within " + std::to_string(simulation.passLimit()) + " passes; "
+                                : ": the circuit oscillates; ";
+    log->error(cut == 1 ? "the simulation did not settle" + how + "its outputs are those of the last pass"
+                        : std::to_string(cut) + " simulation steps did not settle" + how +
+                              "their outputs are those of the last pass");
 }
 
 } // namespace editor

@@ -323,6 +323,46 @@ TEST_F(CircuitTest, AnOscillatingDrawingIsReported) {
     }
 }
 
+// Rings of 3, 5, 7, 11 and 13 stages run together while their enable is high: the whole never comes
+// back to a state within the pass bound, and the line says that the step was cut there.
+TEST_F(CircuitTest, AStepCutAtThePassBoundIsReportedSo) {
+    const std::uint32_t en = add(root, ComponentType::Input);
+    const std::uint32_t y = add(root, ComponentType::Output);
+    for (const std::uint32_t length : {3u, 5u, 7u, 11u, 13u}) {
+        // NAND of en and the ring's last stage, then inverters.
+        const std::uint32_t p1 = add(root, ComponentType::Pmos);
+        const std::uint32_t p2 = add(root, ComponentType::Pmos);
+        const std::uint32_t n1 = add(root, ComponentType::Nmos);
+        const std::uint32_t n2 = add(root, ComponentType::Nmos);
+        wire(root, pin(root, en), pin(root, p1, 0));
+        wire(root, pin(root, en), pin(root, n1, 0));
+        for (const std::uint32_t p : {p1, p2}) {
+            wire(root, pin(root, p, 2), pin(root, add(root, ComponentType::Vcc)));
+            wire(root, pin(root, p, 1), pin(root, n1, 2));
+        }
+        wire(root, pin(root, n1, 1), pin(root, n2, 2));
+        wire(root, pin(root, n2, 1), pin(root, add(root, ComponentType::Gnd)));
+        std::uint32_t previous = pin(root, n1, 2);
+        for (std::uint32_t k = 1; k < length; ++k) {
+            const Inverter inv = inverter(root);
+            wire(root, previous, inv.in);
+            previous = inv.out;
+        }
+        wire(root, previous, pin(root, p2, 0));
+        wire(root, previous, pin(root, n2, 0));
+        if (length == 3) wire(root, previous, pin(root, y));
+    }
+    doc->buildCircuit(false);
+    log.errors.clear();
+    run(1);
+    EXPECT_FALSE(doc->activeProxy()->settled());
+    ASSERT_NE(doc->activeProxy()->passesWithoutRepeat(), 0u);
+    doc->reportUnsettledSimulation();
+    EXPECT_EQ(log.errors, std::vector<std::string>{"the simulation did not settle within " +
+                                                   std::to_string(doc->simulation.passLimit()) +
+                                                   " passes; its outputs are those of the last pass"});
+}
+
 // Pins reach their contents, and contents reach their pins, also where the lists are long.
 TEST_F(CircuitTest, PinsConnectBothWays) {
     for (const std::uint32_t pins : {3u, 40u}) {

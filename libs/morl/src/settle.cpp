@@ -200,28 +200,29 @@ public:
     }
 
     // Before the first walk of a settle, every driven input queued for it takes its value and
-    // switches its transistors. A source's value is its drive; any other input's is that of its
-    // group once the sources have switched, and all of those are found before any is given, so that
-    // none is found through another's old gates: the order of the inputs does not matter. In two
-    // steps, as the settle needs them: a gather while the queue is read, takeDrives once the first
-    // pass can take what they queue. Between them drivenPins_ holds, with sources, the driven
-    // inputs, else already the pins that change, each as its number times 2 plus its new value.
+    // switches its transistors, in two rounds. First every source and every input that only gates
+    // takes its drive. Then every other input (a pin) takes the value its group has as those
+    // switches leave it; all of those are found before any is given, so that none is found through
+    // another's old gates, nor through a gate still in its old state: the order of the inputs does
+    // not matter. In two steps, as the settle needs them: a gather while the queue is read,
+    // takeDrives once the first pass can take what they queue. Between them drivenPins_ holds the
+    // first round, each input as its number times 2 plus its drive, and memberPins_ the pins.
     //
     // With sources: the driven inputs for which queued(n) holds, in input order.
     template <class Queued>
     void gatherSourceDrives(Queued queued) const {
-        std::vector<std::uint32_t>& pins = sim.drivenPins_;
-        pins.clear();
+        sim.drivenPins_.clear();
+        sim.memberPins_.clear();
         for (const std::uint32_t n : sim.pins_)
-            if (queued(n) && nodes[n].driven) pins.push_back(n);
+            if (queued(n) && nodes[n].driven) gatherDrive(n);
     }
     // Without sources, as the queue `from` is read (each node's queue mark cleared): every node but
-    // a driven pin alone in its group goes to keep(n); such a pin is settled by its drive already,
-    // and the first pass need not recompute it. Queue order, as the pass would have taken them.
+    // a driven input alone in its group goes to keep(n); such an input takes its value before the
+    // first pass, which need not recompute it. Queue order, as the pass would have taken them.
     template <class Keep>
     void gatherPinDrives(const std::uint32_t* from, std::size_t count, Keep keep) const {
-        std::vector<std::uint32_t>& pins = sim.drivenPins_;
-        pins.clear();
+        sim.drivenPins_.clear();
+        sim.memberPins_.clear();
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t n = from[i];
             sim.queued[n] = 0;
@@ -229,31 +230,29 @@ public:
                 keep(n);
                 continue;
             }
-            bool v;
-            if (links[n * FieldCount + SignalOn] == 0) {
-                v = knownRankValue(rankOf(n));
-            } else {
-                v = valueOfGroup<false>(n);
-                keep(n);
-            }
-            if (v != nodes[n].value) pins.push_back(n * 2 + (v ? 1u : 0u));
+            gatherDrive(n);
+            if (links[n * FieldCount + SignalOn] != 0) keep(n);
+        }
+    }
+    void gatherDrive(std::uint32_t n) const {
+        if (pinKinds[n] == MemberPin) {
+            sim.memberPins_.push_back(n);
+        } else if (pinKinds[n] == GatePin) {
+            sim.drivenPins_.push_back(n * 2 + (knownRankValue(rankOf(n)) ? 1u : 0u));
+        } else if (const int rank = sourceRank(n)) {
+            sim.drivenPins_.push_back(n * 2 + (knownRankValue(rank) ? 1u : 0u));
         }
     }
     template <bool Sources, class Enqueue>
     void takeDrives(Enqueue enqueue) const {
-        std::vector<std::uint32_t>& pins = sim.drivenPins_;
-        if constexpr (Sources) {
-            for (const std::uint32_t n : pins)
-                if (const int rank = sourceRank(n)) apply(n, knownRankValue(rank), enqueue);
-            std::size_t changing = 0;
-            for (const std::uint32_t n : pins) {
-                if (pinKinds[n] == SourcePin) continue;
-                if (const bool v = valueOfGroup<true>(n); v != nodes[n].value)
-                    pins[changing++] = n * 2 + (v ? 1u : 0u);
-            }
-            pins.resize(changing);
-        }
-        for (const std::uint32_t pin : pins) apply(pin >> 1, (pin & 1u) != 0, enqueue);
+        for (const std::uint32_t input : sim.drivenPins_) apply(input >> 1, (input & 1u) != 0, enqueue);
+        sim.drivenPins_.clear();
+        std::vector<std::uint32_t>& pins = sim.memberPins_;
+        std::size_t changing = 0;
+        for (const std::uint32_t n : pins)
+            if (const bool v = valueOfGroup<Sources>(n); v != nodes[n].value)
+                pins[changing++] = n * 2 + (v ? 1u : 0u);
+        for (std::size_t k = 0; k < changing; ++k) apply(pins[k] >> 1, (pins[k] & 1u) != 0, enqueue);
         pins.clear();
     }
 
@@ -602,12 +601,14 @@ void Simulation::classifyPins() {
     hasSourcePins_ = false;
     pins_.clear();
     drivenPins_.clear();
+    memberPins_.clear();
     for (const std::uint32_t n : c.inputs) {
         if (n <= SupplyNode || n >= nodeCount || pinKinds_[n] != 0) continue;
         pinKinds_[n] = MemberPin;
         pins_.push_back(n);
     }
     drivenPins_.reserve(pins_.size());
+    memberPins_.reserve(pins_.size());
     if (pins_.empty()) return;
 
     const auto transistor = [&](std::uint32_t t) -> const Transistor& {
@@ -622,16 +623,6 @@ void Simulation::classifyPins() {
         const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
         return other > SupplyNode && (other >= nodeCount || other == n) ? InvalidIndex : other;
     };
-    // A pin without signal entries is alone in its group anyway, a member; only where some pin has
-    // one do the nets around need finding.
-    const auto hasSignalEntry = [&](std::uint32_t n) {
-        for (const std::uint32_t ti : c.nodes[n].channels)
-            if (const std::uint32_t other = otherEnd(transistor(ti), n);
-                other > SupplyNode && other != InvalidIndex)
-                return true;
-        return false;
-    };
-    if (std::none_of(pins_.begin(), pins_.end(), hasSignalEntry)) return;
     // A switch may conduct when a signal node gates it (the passes switch it) or when it conducts
     // now; any other never changes, and one that is off joins nothing, ever.
     std::vector<std::uint8_t> mayConduct(transistorCount, 0);
@@ -641,53 +632,88 @@ void Simulation::classifyPins() {
             transistor(ti);
             mayConduct[ti] = 1;
         }
-    // The nets of the nodes that are not inputs, joined through switches that may conduct (union
-    // and find with path halving); a net with such a switch to a rail is marked at its root.
-    std::vector<std::uint32_t> net(nodeCount);
-    for (std::size_t n = 0; n < nodeCount; ++n) net[n] = static_cast<std::uint32_t>(n);
-    const auto root = [&](std::uint32_t n) {
-        while (net[n] != n) n = net[n] = net[net[n]];
-        return n;
+    // Marks beside the pin kinds, on nodes that are no inputs: reached from ground, from the supply
+    // (through switches that may conduct, not through inputs), and a driver's node (reached from a
+    // rail through nodes that carry no pull and that only one rail reaches).
+    constexpr std::uint8_t FromGround = 8;
+    constexpr std::uint8_t FromSupply = 16;
+    constexpr std::uint8_t Driver = 32;
+    const auto isPin = [&](std::uint32_t n) {
+        return (pinKinds_[n] & (SourcePin | MemberPin | GatePin)) != 0;
     };
-    constexpr std::uint8_t ToRail = 4; // beside the pin kinds: a node that is no input has a rail switch
-    const auto isPin = [&](std::uint32_t n) { return (pinKinds_[n] & (SourcePin | MemberPin)) != 0; };
-    for (std::uint32_t n = SupplyNode + 1; n < nodeCount; ++n) {
-        if (isPin(n)) continue;
-        for (const std::uint32_t ti : c.nodes[n].channels) {
-            const Transistor& t = transistor(ti);
-            const std::uint32_t other = otherEnd(t, n);
-            if (!mayConduct[ti] || other == InvalidIndex || (other > SupplyNode && isPin(other))) continue;
-            if (other <= SupplyNode) {
-                pinKinds_[n] = ToRail;
-                continue;
+    const auto pulled = [&](std::uint32_t n) {
+        const Node& node = c.nodes[n];
+        return node.driven || node.held ? node.ownPullup || node.ownPulldown : node.pullup || node.pulldown;
+    };
+    // Who lists whom: for each signal node, the nodes that are no inputs with a switch that may
+    // conduct to it in their own lists, which a group walk follows from them to it.
+    std::vector<std::uint32_t> listedByAt(nodeCount + 1, 0);
+    std::vector<std::uint32_t> listedBy;
+    const auto forEachLink = [&](auto visit) {
+        for (std::uint32_t n = SupplyNode + 1; n < nodeCount; ++n) {
+            if (isPin(n)) continue;
+            for (const std::uint32_t ti : c.nodes[n].channels) {
+                const std::uint32_t other = otherEnd(transistor(ti), n);
+                if (mayConduct[ti] && other != InvalidIndex && other > SupplyNode) visit(n, other);
             }
-            const std::uint32_t a = root(n), b = root(other);
-            if (a != b) net[std::max(a, b)] = std::min(a, b);
         }
-    }
-    for (std::uint32_t n = SupplyNode + 1; n < nodeCount; ++n) {
-        if (pinKinds_[n] != ToRail) continue;
-        pinKinds_[root(n)] |= ToRail;
-    }
-    const auto railward = [&](std::uint32_t n) {
-        return n <= SupplyNode || (!isPin(n) && (pinKinds_[root(n)] & ToRail) != 0);
     };
-    // A pin with signal entries whose net no rail reaches is a source while driven.
+    forEachLink([&](std::uint32_t, std::uint32_t other) { ++listedByAt[other + 1]; });
+    for (std::size_t n = 0; n < nodeCount; ++n) listedByAt[n + 1] += listedByAt[n];
+    listedBy.resize(listedByAt[nodeCount]);
+    std::vector<std::uint32_t> filled(listedByAt.begin(), listedByAt.end() - 1);
+    forEachLink([&](std::uint32_t n, std::uint32_t other) { listedBy[filled[other]++] = n; });
+    std::vector<std::uint32_t> open;
+    // Marks with `mark` every node that is no input and whose group walk could reach `rail` (either
+    // rail when it is InvalidIndex) through switches that may conduct and over nodes that `passes`
+    // lets through, itself one of them.
+    const auto reach = [&](std::uint32_t rail, std::uint8_t mark, auto passes) {
+        for (std::uint32_t n = SupplyNode + 1; n < nodeCount; ++n) {
+            if (isPin(n) || !passes(n)) continue;
+            for (const std::uint32_t ti : c.nodes[n].channels) {
+                const std::uint32_t other = otherEnd(transistor(ti), n);
+                if (!mayConduct[ti] || other > SupplyNode || (rail != InvalidIndex && other != rail))
+                    continue;
+                pinKinds_[n] |= mark;
+                open.push_back(n);
+                break;
+            }
+        }
+        while (!open.empty()) {
+            const std::uint32_t n = open.back();
+            open.pop_back();
+            for (std::uint32_t k = listedByAt[n]; k < listedByAt[n + 1]; ++k) {
+                const std::uint32_t m = listedBy[k];
+                if ((pinKinds_[m] & mark) || !passes(m)) continue;
+                pinKinds_[m] |= mark;
+                open.push_back(m);
+            }
+        }
+    };
+    const auto anyNode = [](std::uint32_t) { return true; };
+    reach(GroundNode, FromGround, anyNode);
+    reach(SupplyNode, FromSupply, anyNode);
+    reach(InvalidIndex, Driver, [&](std::uint32_t n) {
+        return !pulled(n) && (pinKinds_[n] & (FromGround | FromSupply)) != (FromGround | FromSupply);
+    });
+    // A pin with a switch that may conduct to a rail or to a driver's node is a member of its
+    // group; one with other signal switches a source while driven; one with none only gates, and
+    // its value is its drive.
     for (const std::uint32_t n : pins_) {
         bool toRail = false;
         bool toSignal = false;
         for (const std::uint32_t ti : c.nodes[n].channels) {
-            const Transistor& t = transistor(ti);
-            const std::uint32_t other = otherEnd(t, n);
+            const std::uint32_t other = otherEnd(transistor(ti), n);
             if (other == InvalidIndex) continue;
             toSignal = toSignal || other > SupplyNode;
-            toRail = toRail || (mayConduct[ti] && railward(other));
+            toRail = toRail || (mayConduct[ti] &&
+                                (other <= SupplyNode || (!isPin(other) && (pinKinds_[other] & Driver) != 0)));
         }
-        pinKinds_[n] = !toRail && toSignal ? SourcePin : MemberPin;
+        pinKinds_[n] = toRail ? MemberPin : toSignal ? SourcePin : GatePin;
         hasSourcePins_ = hasSourcePins_ || pinKinds_[n] == SourcePin;
     }
     for (std::uint32_t n = SupplyNode + 1; n < nodeCount; ++n)
-        if (pinKinds_[n] == ToRail) pinKinds_[n] = 0;
+        if (!isPin(n)) pinKinds_[n] = 0;
 }
 
 void Simulation::addSwitchedEnds(const Node& node, std::size_t from) {
@@ -880,7 +906,7 @@ template <bool Sources, bool Watch>
         else
             return queueNext;
     }();
-    if (first && !drivenPins_.empty()) passes.template takeDrives<Sources>(enqueue);
+    if (first && (!drivenPins_.empty() || !memberPins_.empty())) passes.template takeDrives<Sources>(enqueue);
     for (std::size_t i = 0; i < count; ++i) {
         // The records of the nodes a few places ahead are fetched while this one is worked on.
         __builtin_prefetch(&nodes[queue[i + LookAhead]]);

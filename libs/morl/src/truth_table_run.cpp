@@ -19,6 +19,18 @@ const char* const notCombinationalText =
 const char* const oscillatesText =
     "the circuit oscillates, so some of its outputs never settle and no truth table describes it";
 
+// The same for a settle cut at the pass bound without repeating a state.
+std::string unsettledText(std::uint64_t passes) {
+    return "the circuit did not settle within " + std::to_string(passes) +
+           " passes, so some of its outputs never settle and no truth table describes it";
+}
+
+// What follows a combination that did not settle in the check's and the replay's notes.
+std::string unsettledTail(std::uint64_t passes) {
+    return passes == 0 ? " -- the circuit oscillates"
+                       : " -- it did not settle within " + std::to_string(passes) + " passes";
+}
+
 char digit(bool value) {
     return value ? '1' : '0';
 }
@@ -64,7 +76,8 @@ StateCheck runCheck(SimulatorProxy& proxy, std::uint32_t inputs, std::uint32_t o
     const auto text = [&](std::uint64_t c) { return combinationText(c, inputs, inputNames); };
     const auto oscillation = [&](std::string where) {
         check.oscillates = true;
-        check.message = std::move(where) + " -- the circuit oscillates";
+        check.passesWithoutRepeat = proxy.passesWithoutRepeat();
+        check.message = std::move(where) + unsettledTail(check.passesWithoutRepeat);
         return check;
     };
     std::vector<std::uint8_t> reference(combinations * outputs);
@@ -178,7 +191,9 @@ TruthTableRun generateTruthTable(const std::string& netlistText) {
             run.message = std::move(check.message);
             return run;
         }
-        run.message = check.oscillates ? oscillatesText : notCombinationalText;
+        run.message = !check.oscillates                ? notCombinationalText
+                      : check.passesWithoutRepeat == 0 ? oscillatesText
+                                                       : unsettledText(check.passesWithoutRepeat);
         run.notes.push_back(std::move(check.message));
         return run;
     }
@@ -188,13 +203,14 @@ TruthTableRun generateTruthTable(const std::string& netlistText) {
     proxy.coldReset();
     proxy.stabilize();
     std::vector<std::uint32_t> unsettled;
-    runSignals(proxy, table, &unsettled);
+    std::vector<std::uint64_t> passes;
+    runSignals(proxy, table, &unsettled, &passes);
     if (!unsettled.empty()) {
         // The check settled every transition, so only hidden state can make the replay oscillate.
         run.refusedForState = true;
-        run.message = oscillatesText;
+        run.message = passes.front() == 0 ? oscillatesText : unsettledText(passes.front());
         run.notes.push_back("input " + combinationText(unsettled.front(), inputs, &run.inputNames) +
-                            " does not settle in the table's own order -- the circuit oscillates");
+                            " does not settle in the table's own order" + unsettledTail(passes.front()));
         return run;
     }
     run.table = std::move(table);

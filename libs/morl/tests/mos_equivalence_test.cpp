@@ -103,9 +103,7 @@ private:
         return s;
     }
 
-    // Which inputs are pins, found again whenever the circuit's stamp changes: an input is a pin
-    // when a search from it, through switches that may conduct (gated by a signal node, or on now)
-    // and over nodes that are not inputs, meets a rail.
+    // Which inputs are pins, found again whenever the circuit's stamp changes.
     void classifyPins() {
         if (pinsStamp_ == c_.changeStamp() && pinsInputs_ == c_.inputs &&
             pinsTransistors_ == c_.transistors.size())
@@ -113,33 +111,7 @@ private:
         pinsStamp_ = c_.changeStamp();
         pinsInputs_ = c_.inputs;
         pinsTransistors_ = c_.transistors.size();
-        std::vector<std::uint8_t> switched(c_.transistors.size(), 0);
-        for (std::size_t n = 2; n < c_.nodes.size(); ++n)
-            for (std::uint32_t ti : c_.nodes[n].gates) switched.at(ti) = 1;
-        const auto mayConduct = [&](std::uint32_t ti) { return switched[ti] || c_.transistors[ti].on; };
-        railPin_.assign(c_.nodes.size(), 0);
-        for (const std::uint32_t input : c_.inputs) {
-            if (input <= morl::mos::SupplyNode || input >= c_.nodes.size()) continue;
-            std::vector<std::uint8_t> seen(c_.nodes.size(), 0);
-            std::vector<std::uint32_t> todo{input};
-            seen[input] = 1;
-            while (!todo.empty() && !railPin_[input]) {
-                const std::uint32_t n = todo.back();
-                todo.pop_back();
-                for (std::uint32_t ti : c_.nodes[n].channels) {
-                    const morl::mos::Transistor& t = c_.transistors.at(ti);
-                    const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
-                    if (!mayConduct(ti) || other == n) continue;
-                    if (other <= morl::mos::SupplyNode) {
-                        railPin_[input] = 1;
-                        break;
-                    }
-                    if (other >= c_.nodes.size() || seen[other] || isInput(other)) continue;
-                    seen[other] = 1;
-                    todo.push_back(other);
-                }
-            }
-        }
+        railPin_ = morl_test::drivenPins(c_);
     }
 
     void addToGroup(std::uint32_t n) {
@@ -175,16 +147,18 @@ private:
                std::find(c_.inputs.begin(), c_.inputs.end(), n) != c_.inputs.end();
     }
 
-    // An input with a channel to another signal node whose net no rail reaches.
-    bool sourcePin(std::uint32_t n) const {
-        if (!isInput(n) || railPin_[n]) return false;
-        bool toSignal = false;
+    // An input with a channel to another signal node that no rail reaches as its own driver.
+    bool sourcePin(std::uint32_t n) const { return !railPin_[n] && toSignal(n); }
+    // An input with no channel to another signal node and no rail reaching it: it only gates.
+    bool gateOnly(std::uint32_t n) const { return !railPin_[n] && !toSignal(n); }
+    bool toSignal(std::uint32_t n) const {
+        if (!isInput(n)) return false;
         for (std::uint32_t ti : c_.nodes[n].channels) {
             const morl::mos::Transistor& t = c_.transistors[ti];
             const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
-            toSignal = toSignal || (other > morl::mos::SupplyNode && other < c_.nodes.size() && other != n);
+            if (other > morl::mos::SupplyNode && other < c_.nodes.size() && other != n) return true;
         }
-        return toSignal;
+        return false;
     }
 
     // An input driven with a pull set: DrivenLow or DrivenHigh; Nothing for every other node.
@@ -200,39 +174,48 @@ private:
     }
 
     // Before any group of the first pass is walked, the driven inputs among its nodes take their
-    // values, in input order: the sources their drives, then the other inputs their groups' values,
-    // all of which are found before any is given.
+    // values, in input order (without sources in the order in which they are queued: a pin left
+    // queued by a cut settle comes before the inputs queued since): first the sources and the inputs
+    // that only gate their drives, then the pins their groups' values, all of which are found before
+    // any is given.
     void takeDrives() {
-        std::vector<std::uint32_t> pins;
+        std::vector<std::uint32_t> driven;
         for (std::size_t i = 0; i < c_.inputs.size(); ++i) {
             const std::uint32_t n = c_.inputs[i];
             const bool listedBefore =
                 std::find(c_.inputs.begin(), c_.inputs.begin() + i, n) != c_.inputs.begin() + i;
             if (listedBefore || std::find(current_.begin(), current_.end(), n) == current_.end()) continue;
-            if (!c_.nodes[n].driven) continue;
-            if (const GroupLevel driven = sourceLevel(n); driven != GroupLevel::Nothing)
-                setValue(n, driven == GroupLevel::DrivenHigh);
-            else if (!sourcePin(n))
-                pins.push_back(n);
+            if (c_.nodes[n].driven) driven.push_back(n);
         }
-        // Without sources, a pin alone in its group needs no recomputation in the first pass.
         const bool sources =
             std::any_of(c_.inputs.begin(), c_.inputs.end(), [&](std::uint32_t n) { return sourcePin(n); });
-        std::vector<bool> values;
-        // Without sources the pins take their values in the order in which they are queued (a pin
-        // left queued by a cut settle comes before the inputs queued since), with sources in input
-        // order.
         if (!sources) {
-            std::stable_sort(pins.begin(), pins.end(), [&](std::uint32_t a, std::uint32_t b) {
+            std::stable_sort(driven.begin(), driven.end(), [&](std::uint32_t a, std::uint32_t b) {
                 return std::find(current_.begin(), current_.end(), a) <
                        std::find(current_.begin(), current_.end(), b);
             });
+            // Without sources, an input alone in its group as the step starts needs no
+            // recomputation in the first pass.
+            for (std::uint32_t n : driven) {
+                collectGroup(n);
+                if (group_.size() == 1) current_.erase(std::find(current_.begin(), current_.end(), n));
+            }
         }
+        std::vector<std::uint32_t> pins;
+        for (std::uint32_t n : driven) {
+            if (const GroupLevel level = sourceLevel(n); level != GroupLevel::Nothing) {
+                setValue(n, level == GroupLevel::DrivenHigh);
+            } else if (gateOnly(n)) {
+                collectGroup(n);
+                setValue(n, highLevel());
+            } else if (!sourcePin(n)) {
+                pins.push_back(n);
+            }
+        }
+        std::vector<bool> values;
         for (std::uint32_t n : pins) {
             collectGroup(n);
             values.push_back(highLevel());
-            if (!sources && group_.size() == 1)
-                current_.erase(std::find(current_.begin(), current_.end(), n));
         }
         for (std::size_t k = 0; k < pins.size(); ++k) setValue(pins[k], values[k]);
     }

@@ -523,8 +523,7 @@ TEST(SettleTest, GroupValueOfEveryLevel) {
     }
 }
 
-// A driven input with a channel to another signal node, whose net no rail reaches through switches
-// that may conduct (gated by a signal node, or on now) over nodes that are not inputs.
+// A driven input with a channel to another signal node that no rail reaches as its own driver.
 bool isSource(const Circuit& c, std::uint32_t n) {
     const auto& node = c.nodes[n];
     const auto isInput = [&](std::uint32_t m) {
@@ -537,27 +536,7 @@ bool isSource(const Circuit& c, std::uint32_t n) {
         const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
         toSignal = toSignal || (other > 1 && other < c.nodes.size() && other != n);
     }
-    if (!toSignal) return false;
-    std::vector<bool> gated(c.transistors.size(), false);
-    for (std::size_t m = 2; m < c.nodes.size(); ++m)
-        for (std::uint32_t ti : c.nodes[m].gates) gated[ti] = true;
-    std::vector<bool> seen(c.nodes.size(), false);
-    std::vector<std::uint32_t> todo{n};
-    seen[n] = true;
-    while (!todo.empty()) {
-        const std::uint32_t m = todo.back();
-        todo.pop_back();
-        for (std::uint32_t ti : c.nodes[m].channels) {
-            const auto& t = c.transistors[ti];
-            const std::uint32_t other = t.c1 == m ? t.c2 : t.c1;
-            if (!gated[ti] && !t.on) continue;
-            if (other <= 1) return false;
-            if (other >= c.nodes.size() || seen[other] || isInput(other)) continue;
-            seen[other] = true;
-            todo.push_back(other);
-        }
-    }
-    return true;
+    return toSignal && !morl_test::drivenPins(c)[n];
 }
 
 // The reference: the recursive walk that the explicit stack replaces. A source is not entered,

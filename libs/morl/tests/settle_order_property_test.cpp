@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <numeric>
 #include <random>
@@ -57,6 +58,9 @@ enum class Kind {
              // the stage before, or a lone switch
     Inner,   // the node between a NAND's or NOR's series transistors, or a stack's switches
     Wave,    // a node of a two-wave chain (see Wave): evaluated with its latch's state
+    PassOut, // joined to an always-driven input and to a gate's output through pass switches or
+             // transmission gates (see PassOut)
+    Latch,   // q or qn of a NOR latch set by a bus pin (see PinLatch)
 };
 
 struct Signal {
@@ -90,6 +94,21 @@ struct Wave {
     std::uint32_t m, mn;
 };
 
+// A driven input joined to a gate's output through a node between: the input stays a source, held
+// by its outside driver, and the node takes the gate's value while its switch to the gate conducts.
+struct PassOut {
+    std::uint32_t input, node, gate;
+    std::vector<Join> toInput, toGate; // the switches from the node to each side
+};
+
+// A NOR latch q = NOR(rst, qn), qn = NOR(pin, q) set by a bus pin. Where every switch at the pin's
+// group is gated by an input or always on, the pin takes its value before anything it gates
+// switches, so a pin shown its drive for a moment while another input's switch is still in its old
+// state would set the latch.
+struct PinLatch {
+    std::uint32_t pin, rst, q, qn;
+};
+
 struct Design {
     std::vector<Signal> signals;
     std::vector<Device> devices;
@@ -100,6 +119,8 @@ struct Design {
     std::vector<std::string> families;
     std::uint32_t deepestRipple = 0;
     std::vector<Wave> waves;
+    std::vector<PassOut> passOuts;
+    std::vector<PinLatch> pinLatches;
 };
 
 class Generator {
@@ -132,7 +153,7 @@ public:
         }
         const std::uint32_t blocks = 1 + pick(5);
         for (std::uint32_t b = 0; b < blocks; ++b) {
-            switch (pick(7)) {
+            switch (pick(9)) {
             case 0:
                 gate(pick(2) == 0);
                 family("cmos");
@@ -158,6 +179,12 @@ public:
                 }
                 mesh();
                 family("mesh");
+                break;
+            case 6:
+                passOut();
+                break;
+            case 7:
+                pinLatch();
                 break;
             default:
                 // A pulled input or a bus pin read by a gate.
@@ -224,9 +251,9 @@ private:
         std::vector<std::uint32_t> found;
         for (std::uint32_t i = 0; i < d_.signals.size(); ++i) {
             const Signal& s = d_.signals[i];
-            if (s.kind == Kind::Inner || s.kind == Kind::Wave || (s.kind == Kind::Gate && s.selectSide) ||
-                s.kind == Kind::BusPin || s.kind == Kind::BusNode || s.kind == Kind::MeshA ||
-                s.kind == Kind::MeshB)
+            if (s.kind == Kind::Inner || s.kind == Kind::Wave || s.kind == Kind::PassOut ||
+                s.kind == Kind::Latch || (s.kind == Kind::Gate && s.selectSide) || s.kind == Kind::BusPin ||
+                s.kind == Kind::BusNode || s.kind == Kind::MeshA || s.kind == Kind::MeshB)
                 continue;
             if (!driven || s.kind == Kind::Input || s.kind == Kind::Gate) found.push_back(i);
         }
@@ -371,7 +398,9 @@ private:
         std::uint32_t from = pin;
         for (std::uint32_t k = 0; k < length; ++k) {
             const std::uint32_t to = k + 1 == length ? rail : add({Kind::Inner, next("s")});
-            const std::uint32_t gate = selectSignal();
+            // An n-channel switch of a stack may be always on, so that the pin's group changes with
+            // the other switches alone.
+            const std::uint32_t gate = !pmos && length > 1 && pick(3) == 0 ? SupplySignal : selectSignal();
             d_.joins.push_back({from, to, gate, pmos});
             if (pick(2))
                 device(pmos, gate, from, to);
@@ -484,6 +513,63 @@ private:
         d_.waves.push_back(w);
     }
 
+    // A driven input joined through a node to a gate's output (an inverter of the input itself, or
+    // a gate of data), each side through an n-channel switch or a transmission gate.
+    void passOut() {
+        std::vector<std::uint32_t> driven;
+        for (const std::uint32_t i : d_.inputs)
+            if (d_.signals[i].kind == Kind::Input) driven.push_back(i);
+        PassOut p;
+        p.input = driven[pick(static_cast<std::uint32_t>(driven.size()))];
+        Signal g{Kind::Gate, next("n")};
+        g.function = static_cast<int>(pick(3));
+        g.x = pick(2) ? p.input : dataSignal();
+        g.y = g.function == 0 ? g.x : dataSignal();
+        p.gate = gateDevices(add(g));
+        p.node = add({Kind::PassOut, next("v")});
+        for (const bool toGate : {false, true}) {
+            const std::uint32_t other = toGate ? p.gate : p.input;
+            std::vector<Join>& joins = toGate ? p.toGate : p.toInput;
+            const std::uint32_t select = selectSignal();
+            joins.push_back({p.node, other, select, false});
+            if (pick(2))
+                device(false, select, p.node, other);
+            else
+                device(false, select, other, p.node);
+            if (pick(2)) {
+                const std::uint32_t low = inverted(select);
+                joins.push_back({p.node, other, low, true});
+                device(true, low, other, p.node);
+                family("passout-tg");
+            }
+        }
+        d_.outputs.insert(d_.outputs.end(), {p.node, p.gate});
+        d_.passOuts.push_back(p);
+        family("passout");
+    }
+
+    // A NOR latch set by a bus pin.
+    void pinLatch() {
+        std::vector<std::uint32_t> driven;
+        for (const std::uint32_t i : d_.inputs)
+            if (d_.signals[i].kind == Kind::Input) driven.push_back(i);
+        PinLatch l;
+        l.pin = anyOf(Kind::BusPin);
+        if (l.pin == NoSignal) return;
+        l.rst = driven[pick(static_cast<std::uint32_t>(driven.size()))];
+        l.q = add({Kind::Latch, next("lq")});
+        l.qn = add({Kind::Latch, next("lq")});
+        for (const auto& [out, x, y] : {std::array{l.q, l.rst, l.qn}, std::array{l.qn, l.pin, l.q}}) {
+            d_.signals[out].function = 2;
+            d_.signals[out].x = x;
+            d_.signals[out].y = y;
+            gateDevices(out);
+        }
+        d_.outputs.insert(d_.outputs.end(), {l.q, l.qn});
+        d_.pinLatches.push_back(l);
+        family("pinlatch");
+    }
+
     void join() {
         // The inputs are the first signals.
         const auto count = static_cast<std::uint32_t>(d_.inputs.size());
@@ -552,6 +638,9 @@ std::string netlistText(const Design& d, bool swapped, const std::vector<std::ui
 struct StepValues {
     std::vector<int> value;
     std::vector<std::uint8_t> mayGoEitherWay;
+    // Per bus pin: its value is its value from the step's start (every switch at its group is gated
+    // by an input or always on).
+    std::vector<std::uint8_t> steady;
 };
 
 // Whether switch s conducts, given its gate's value; Unknown when that is.
@@ -621,6 +710,7 @@ void evaluateBus(const Design& d, const std::vector<int>& cellOf, std::vector<in
             }
         }
         if (!known) continue;
+        step.steady[i] = glitchFree;
         if (rank >= 2) {
             value[i] = valueOfRank(rank);
             continue;
@@ -737,11 +827,66 @@ void evaluateWaves(const Design& d, std::vector<int>& previous, StepValues& step
     }
 }
 
+// The latches set by bus pins: reset while rst is high, set while the pin is high (both low while
+// both are), else holding. A pin that may glitch within the step (a switch at its group gated by a
+// gate's output), or a hold from both low, leaves the latch to the order of events until both are
+// told again.
+void evaluatePinLatches(const Design& d, std::vector<int>& previous, StepValues& step) {
+    std::vector<int>& value = step.value;
+    for (const PinLatch& l : d.pinLatches) {
+        const int set = step.steady[l.pin] ? value[l.pin] : Unknown;
+        const int rst = value[l.rst];
+        int q = Unknown, qn = Unknown;
+        if (set != Unknown && rst != Unknown) {
+            if (set == 1 || rst == 1) {
+                q = rst == 1 ? 0 : 1;
+                qn = set == 1 ? 0 : 1;
+            } else if (previous[l.q] != Unknown && previous[l.qn] != Unknown &&
+                       previous[l.q] != previous[l.qn]) {
+                q = previous[l.q];
+                qn = previous[l.qn];
+            }
+        }
+        value[l.q] = q;
+        value[l.qn] = qn;
+        if (q == Unknown) step.mayGoEitherWay[l.q] = step.mayGoEitherWay[l.qn] = 1;
+        previous[l.q] = q;
+        previous[l.qn] = qn;
+    }
+}
+
+// A node between a driven input and a gate's output: the gate's value while a switch to it
+// conducts (its rail beats the drive), else the input's while one to that conducts, else a charge
+// that a transmission gate's late half may leave either way.
+void evaluatePassOut(const Design& d, std::uint32_t n, StepValues& step) {
+    std::vector<int>& value = step.value;
+    for (const PassOut& p : d.passOuts) {
+        if (p.node != n) continue;
+        const auto any = [&](const std::vector<Join>& joins) {
+            int on = 0;
+            for (const Join& j : joins) {
+                const int c = conducts(j, value);
+                if (c == 1) return 1;
+                if (c == Unknown) on = Unknown;
+            }
+            return on;
+        };
+        const int toGate = any(p.toGate), toInput = any(p.toInput);
+        if (toGate == 1)
+            value[n] = value[p.gate];
+        else if (toGate == 0 && toInput == 1)
+            value[n] = value[p.input];
+        else if (toGate == 0 && toInput == 0)
+            step.mayGoEitherWay[n] = 1;
+    }
+}
+
 // The value of every signal the evaluation can tell for one step's input cells (0, 1, or 2 for a
 // released input), Unknown for the others; `previous` carries the values of bus pins and mesh nodes
 // from step to step.
 StepValues evaluate(const Design& d, const std::vector<int>& cells, std::vector<int>& previous) {
     StepValues step{std::vector<int>(d.signals.size(), Unknown),
+                    std::vector<std::uint8_t>(d.signals.size(), 0),
                     std::vector<std::uint8_t>(d.signals.size(), 0)};
     std::vector<int>& value = step.value;
     std::vector<int> cellOf(d.signals.size(), 2);
@@ -761,6 +906,7 @@ StepValues evaluate(const Design& d, const std::vector<int>& cells, std::vector<
     evaluateBus(d, cellOf, previous, step);
     evaluateMesh(d, previous, step);
     evaluateWaves(d, previous, step);
+    evaluatePinLatches(d, previous, step);
     for (std::uint32_t i = 0; i < d.signals.size(); ++i) {
         const Signal& s = d.signals[i];
         if (value[i] != Unknown || s.kind == Kind::Input || s.kind == Kind::Pulled) continue;
@@ -774,6 +920,9 @@ StepValues evaluate(const Design& d, const std::vector<int>& cells, std::vector<
             break;
         case Kind::Mux:
             value[i] = select == Unknown ? Unknown : value[select ? s.x : s.y];
+            break;
+        case Kind::PassOut:
+            evaluatePassOut(d, i, step);
             break;
         case Kind::Stage: {
             const bool on = select != Unknown && select != static_cast<int>(s.pChannel);
@@ -790,32 +939,55 @@ StepValues evaluate(const Design& d, const std::vector<int>& cells, std::vector<
     return step;
 }
 
-// Whether some input that the evaluation takes for a source (an Input, or a Pulled one) is a pin the
-// circuit drives: a rail reaches it through the devices' channels over signals that are not inputs.
-bool drivenSourceInput(const Design& d) {
+// Whether some input that the evaluation takes for a source (an Input, or a Pulled one) is a pin by
+// the rule: a rail reaches it through a chain of devices that may conduct, over signals that carry no
+// pull, are no inputs and are not reached from both rails (each rail's reach taken over devices that
+// may conduct, not through inputs). The generator makes none; a design that had one would need an
+// evaluation of its own.
+bool sourceTakenForAPin(const Design& d) {
     const auto isRail = [](std::uint32_t s) {
         return s == Generator::GroundSignal || s == Generator::SupplySignal;
     };
     const auto isInput = [&](std::uint32_t s) {
         return std::find(d.inputs.begin(), d.inputs.end(), s) != d.inputs.end();
     };
-    for (const std::uint32_t input : d.inputs) {
-        if (d.signals[input].kind != Kind::Input && d.signals[input].kind != Kind::Pulled) continue;
+    // An n-channel device gated by ground or a p-channel one gated by the supply never conducts.
+    const auto mayConduct = [](const Device& dev) {
+        return dev.gate != (dev.pmos ? Generator::SupplySignal : Generator::GroundSignal);
+    };
+    const auto pulled = [&](std::uint32_t s) {
+        const Signal& sig = d.signals[s];
+        return sig.kind == Kind::Pulled || sig.kind == Kind::Stage || sig.pullRank != 0;
+    };
+    // Whether `rail` is reached from signal n over signals that `through` admits.
+    const auto reaches = [&](std::uint32_t rail, std::uint32_t n, auto through) {
         std::vector<std::uint8_t> seen(d.signals.size(), 0);
-        std::vector<std::uint32_t> todo{input};
-        seen[input] = 1;
+        std::vector<std::uint32_t> todo{n};
+        seen[n] = 1;
         while (!todo.empty()) {
-            const std::uint32_t n = todo.back();
+            const std::uint32_t m = todo.back();
             todo.pop_back();
             for (const Device& dev : d.devices) {
-                if (dev.c1 != n && dev.c2 != n) continue;
-                const std::uint32_t other = dev.c1 == n ? dev.c2 : dev.c1;
-                if (isRail(other)) return true;
-                if (other == n || seen[other] || isInput(other)) continue;
+                if ((dev.c1 != m && dev.c2 != m) || !mayConduct(dev)) continue;
+                const std::uint32_t other = dev.c1 == m ? dev.c2 : dev.c1;
+                if (other == rail) return true;
+                if (isRail(other) || seen[other] || isInput(other) || !through(other)) continue;
                 seen[other] = 1;
                 todo.push_back(other);
             }
         }
+        return false;
+    };
+    const auto any = [](std::uint32_t) { return true; };
+    const auto between = [&](std::uint32_t s) {
+        return !pulled(s) &&
+               !(reaches(Generator::GroundSignal, s, any) && reaches(Generator::SupplySignal, s, any));
+    };
+    for (const std::uint32_t input : d.inputs) {
+        if (d.signals[input].kind != Kind::Input && d.signals[input].kind != Kind::Pulled) continue;
+        if (reaches(Generator::GroundSignal, input, between) ||
+            reaches(Generator::SupplySignal, input, between))
+            return true;
     }
     return false;
 }
@@ -841,20 +1013,16 @@ TEST(SettleOrderProperty, GeneratedCircuitsSettleAlikeHoweverWritten) {
     std::uint32_t deepest = 0;
     std::uint32_t released = 0;
     std::uint32_t eitherWay = 0;
-    std::uint32_t drivenSources = 0;
+    std::uint32_t passOuts = 0;
+    std::uint32_t pinLatches = 0;
     for (std::uint32_t seed = first; seed - first < cases; ++seed) {
         Generator gen(seed);
         const Design d = gen.make();
         std::string description;
         for (const std::string& f : d.families) description += " " + f;
         SCOPED_TRACE("seed " + std::to_string(seed) + ":" + description);
-        // Where a rail reaches an input the evaluation takes for a source (a multiplexer joins it to a
-        // gate's output), that input is a pin the circuit may move, and the selects it feeds may
-        // oscillate: nothing here tells its values, so such designs are counted and left out.
-        if (drivenSourceInput(d)) {
-            ++drivenSources;
-            continue;
-        }
+        // No design is left out: every input the evaluation takes for a source is one by the rule.
+        ASSERT_FALSE(sourceTakenForAPin(d));
 
         // Random steps; pulled inputs and bus pins are released now and then after the first step,
         // the others always driven (what a node floating since power-on holds is not the order's to
@@ -928,11 +1096,13 @@ TEST(SettleOrderProperty, GeneratedCircuitsSettleAlikeHoweverWritten) {
         for (const std::string& e : expected)
             checked += e.size() - static_cast<std::size_t>(std::count(e.begin(), e.end(), 'z'));
         deepest = std::max(deepest, d.deepestRipple);
+        passOuts += static_cast<std::uint32_t>(d.passOuts.size());
+        pinLatches += static_cast<std::uint32_t>(d.pinLatches.size());
     }
     std::cout << "settle order: " << cases << " circuits, " << checked << " expected values checked, "
               << released << " inputs released, " << eitherWay << " charges left to the order of "
-              << "events, deepest ripple " << deepest << " stages, " << drivenSources
-              << " left out (an input taken for a source is a pin)\n";
+              << "events, deepest ripple " << deepest << " stages, " << passOuts
+              << " inputs joined to gate outputs, " << pinLatches << " latches set by bus pins\n";
     // The evaluation must tell enough for the comparison with it to mean something.
     EXPECT_GT(checked, cases * 4);
 }

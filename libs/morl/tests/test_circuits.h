@@ -160,4 +160,62 @@ inline Circuit randomCircuit(std::uint32_t seed, const RandomCircuitShape& shape
     return s.finish();
 }
 
+// Per node, 1 for an input that a rail reaches as its own driver: through a chain of switches that
+// may conduct (gated by a signal node, or on now), channel to channel, over nodes that carry no pull,
+// are no inputs and are not reached from both rails (each rail's reach taken over switches that may
+// conduct, not through inputs). Searched afresh from each input, as a reference for the simulator.
+inline std::vector<std::uint8_t> drivenPins(const Circuit& c) {
+    const std::size_t count = c.nodes.size();
+    std::vector<std::uint8_t> gated(c.transistors.size(), 0);
+    for (std::size_t n = 2; n < count; ++n)
+        for (const std::uint32_t ti : c.nodes[n].gates) gated.at(ti) = 1;
+    const auto isInput = [&](std::uint32_t n) {
+        for (const std::uint32_t i : c.inputs)
+            if (i == n) return true;
+        return false;
+    };
+    // Signal node ends of the switches that may conduct at n, rails as themselves.
+    const auto neighbours = [&](std::uint32_t n) {
+        std::vector<std::uint32_t> found;
+        for (const std::uint32_t ti : c.nodes[n].channels) {
+            const morl::mos::Transistor& t = c.transistors.at(ti);
+            const std::uint32_t other = t.c1 == n ? t.c2 : t.c1;
+            if ((gated[ti] || t.on) && other != n && other < count) found.push_back(other);
+        }
+        return found;
+    };
+    // Whether `rail` reaches n over nodes that are no inputs and that `through` admits.
+    const auto reaches = [&](std::uint32_t rail, std::uint32_t n, auto through) {
+        std::vector<std::uint8_t> seen(count, 0);
+        std::vector<std::uint32_t> todo{n};
+        seen[n] = 1;
+        while (!todo.empty()) {
+            const std::uint32_t m = todo.back();
+            todo.pop_back();
+            for (const std::uint32_t other : neighbours(m)) {
+                if (other == rail) return true;
+                if (other <= SupplyNode || seen[other] || isInput(other) || !through(other)) continue;
+                seen[other] = 1;
+                todo.push_back(other);
+            }
+        }
+        return false;
+    };
+    const auto any = [](std::uint32_t) { return true; };
+    std::vector<std::uint8_t> between(count, 0);
+    for (std::uint32_t n = 2; n < count; ++n) {
+        const morl::mos::Node& node = c.nodes[n];
+        const bool pulled =
+            node.driven || node.held ? node.ownPullup || node.ownPulldown : node.pullup || node.pulldown;
+        between[n] = !isInput(n) && !pulled && !(reaches(GroundNode, n, any) && reaches(SupplyNode, n, any));
+    }
+    const auto admitted = [&](std::uint32_t n) { return between[n] != 0; };
+    std::vector<std::uint8_t> pins(count, 0);
+    for (const std::uint32_t i : c.inputs) {
+        if (i <= SupplyNode || i >= count) continue;
+        pins[i] = reaches(GroundNode, i, admitted) || reaches(SupplyNode, i, admitted);
+    }
+    return pins;
+}
+
 } // namespace morl_test

@@ -341,6 +341,18 @@ TEST(TruthTableRunTest, AnOscillatingCircuitIsRefusedForThat) {
     EXPECT_EQ(run.table.steps, 0u);
 }
 
+// Rings that never come back to a state within the pass bound are cut there, and the texts say so.
+TEST(TruthTableRunTest, ACircuitCutAtThePassBoundIsRefusedForThat) {
+    const TruthTableRun run = generateTruthTable(morl_test::coprimeRingsNetlist());
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.refusedForState);
+    EXPECT_EQ(run.message,
+              "the circuit did not settle within 6400 passes, so some of its outputs never settle "
+              "and no truth table describes it");
+    EXPECT_EQ(run.notes, (std::vector<std::string>{"input en=1 does not settle from power-on -- it did not "
+                                                   "settle within 6400 passes"}));
+}
+
 std::string wideNetlist(int inputs, int outputs) {
     std::string text = ".circuit wide\n.inputs";
     for (int i = 0; i < inputs; ++i) text += " i" + std::to_string(i);

@@ -156,9 +156,10 @@ public:
     void syncCircuitView();
     // Called by the simulation tool before each draw; nothing to prepare.
     void beginCircuitDraw() {}
-    // Once per frame: when settles of the simulation were cut at the pass limit since the last call
-    // (the circuit oscillates), one error line to the log, unless the last call wrote one too, so
-    // that a script stepping every frame gets one line and not one per frame. Clears the count.
+    // Once per frame: when settles of the simulation were cut since the last call (the circuit
+    // oscillates, or the last of them did not settle within the pass bound), one error line to the
+    // log, unless the last call wrote one too, so that a script stepping every frame gets one line
+    // and not one per frame. Clears the count.
     void reportUnsettledSimulation();
     // --- end of the circuit built from the drawing ------------------------------------------------
 

@@ -161,25 +161,29 @@ enum class GroupLevel : std::int32_t {
 // `driven` flag is set (Node::drive; the proxy's writes of inputs and the truth table drive through
 // it; a write elsewhere only holds a node with the strength of a pull, Node::hold), and
 // then ranks DrivenLow or DrivenHigh by its pulls (pulled down, or both pulls, is low). When no
-// chain of switches joins it to a rail, the circuit cannot drive its pin, so it is a source: it keeps
+// driver of its own reaches it (below), the circuit cannot drive its pin, so it is a source: it keeps
 // its driven value, does not join any group, and a group that reaches it through a conducting
 // transistor stops there and takes its rank. Nothing in the circuit changes a source, so no pass
 // queues one: a transistor at a source that switches gets the node on its other side recomputed
 // instead (also where the source is its c1 and the rising dependents name only c1), and a source
 // that is recomputed (queued from outside, its drive changed) recomputes in the same pass the groups
 // it conducts to. A hop through a source so costs one pass, as a hop through a rail does. An input
-// whose net a rail reaches through switches, channel to channel through nodes that are not inputs
-// (a bus, an open-drain line, a pull-down stack), is a pin the circuit drives itself: it joins its
-// group with its driven rank, above the pulls, so that only the circuit's own conducting rail beats
-// it. A switch that can never conduct (one that no signal node gates and that is off) joins
-// nothing. An input that is not driven (never driven, or released) is an ordinary node with its own
-// pulls. Which inputs may be sources is taken with the wiring copy, so `inputs` edited by hand needs
-// rewire() as the lists do.
+// that a driver of its own reaches is a pin the circuit drives itself: one whose net a rail reaches
+// through a chain of switches, channel to channel, whose nodes between carry no pull, are no inputs
+// and are not reached from both rails (each rail's reach taken through switches that may conduct,
+// not through inputs), as a bus driver, an open-drain line or a tristate driver reaches it; an input
+// that pass switches join to a gate's output stays a source. A pin joins its group with its driven
+// rank, above the pulls, so that only the circuit's own conducting rail beats it. A switch that can
+// never conduct (one that no signal node gates and that is off) joins nothing. An input with no
+// channel to another node and no switch that may conduct to a rail only gates. An input that is not driven
+// (never driven, or released) is an ordinary node with its own pulls. Which inputs are sources, pins or
+// gate-only is taken with the wiring copy, so `inputs` edited by hand needs rewire() as the lists do.
 //
 // Before the first group walk of a settle, every driven input in the queue takes its value and
-// switches its transistors (takeDrives): a source its drive, any other input the value its group
-// gives it once the sources have switched, each found before any is given. So no walk reaches
-// through an input whose gates still hold its old value, whatever the order in which the inputs are
+// switches its transistors (takeDrives): first every source and every gate-only input its drive,
+// then every pin the value its group gives it once those have switched, each pin found before any
+// is given. So no walk reaches through an input whose gates still hold its old value, and no pin is
+// found through another input's gate in its old state, whatever the order in which the inputs are
 // listed or queued.
 class Simulation {
 public:
@@ -331,13 +335,15 @@ private:
     std::vector<std::uint32_t> lists_;      // every node's gates, dependent and rise lists
     std::vector<std::uint32_t> risers_;     // rewire's scratch
     std::vector<std::uint32_t> pins_;       // every input that is a signal node, once, in input order
-    std::vector<std::uint32_t> drivenPins_; // what the gather of drives leaves for takeDrives
-    // Per node: SourcePin for an input with signal channels whose net no rail reaches (see Driven
-    // inputs above), a source while driven; MemberPin for any other input, a member of its group; 0
-    // for every other node. Apart from the records, so that the check of every queued node reads a
-    // byte the cache holds.
+    std::vector<std::uint32_t> drivenPins_; // what the gather of drives leaves for takeDrives: the
+    std::vector<std::uint32_t> memberPins_; // inputs that take their drive, and the pins
+    // Per node: SourcePin for an input with signal channels that no driver of its own reaches (see
+    // Driven inputs above), a source while driven; MemberPin for a pin, a member of its group;
+    // GatePin for an input that only gates; 0 for every other node. Apart from the records, so that the check
+    // of every queued node reads a byte the cache holds.
     static constexpr std::uint8_t SourcePin = 1;
     static constexpr std::uint8_t MemberPin = 2;
+    static constexpr std::uint8_t GatePin = 4;
     std::vector<std::uint8_t> pinKinds_;
     std::vector<TransistorLinks> transistorLinks_;
     std::vector<std::uint16_t> switchStates_;

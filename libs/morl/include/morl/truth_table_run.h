@@ -24,6 +24,9 @@ struct StateCheck {
     std::string message;           // why it failed or could not run; empty when it passed
     std::uint32_t transitions = 0; // input changes whose outputs were compared
     bool oscillates = false;       // it stopped at a combination whose settle was cut
+    // With `oscillates`: the passes that settle ran without becoming quiet or repeating a state (it
+    // was cut at the pass bound), 0 when it came back to a state it had been in.
+    std::uint64_t passesWithoutRepeat = 0;
 };
 
 struct TruthTableRun {
