@@ -248,13 +248,13 @@ void drawPath(Context& k, NetClearance& clearance, std::uint32_t from, std::uint
 // Wires `from` to `to` around the points and wires of other nets; a straight wire where no path keeps
 // clear (the nets stay as they are either way).
 void wireApart(Context& k, NetClearance& clearance, std::uint32_t from, std::uint32_t to, float g,
-               bool selected, bool alongGrid) {
+               bool selected) {
     constexpr int nearReach = 16;
     constexpr int farReach = 64;
     const core::Vec2 a = k.vertices[from].pos;
     const core::Vec2 b = k.vertices[to].pos;
-    std::optional<std::vector<core::Vec2>> bends = clearance.route(a, b, 0, g, nearReach, alongGrid);
-    if (!bends) bends = clearance.route(a, b, 0, g, farReach, false);
+    std::optional<std::vector<core::Vec2>> bends = clearance.route(a, b, 0, g, nearReach);
+    if (!bends) bends = clearance.route(a, b, 0, g, farReach);
     drawPath(k, clearance, from, to, bends.value_or(std::vector<core::Vec2>{}), selected);
 }
 
@@ -281,7 +281,7 @@ void placeIoApart(Context& k, std::uint32_t c, std::uint32_t inner, core::Vec2 p
         const core::Vec2 d = k.vertices[pin].pos - k.vertices[inner].pos;
         if (std::hypot(d.x, d.y) < 0.5f || !clearance.pointFree(k.vertices[pin].pos)) return false;
         if (!pinFree) pinFree = at;
-        bends = clearance.route(k.vertices[pin].pos, k.vertices[inner].pos, 0, g, ioReach, false);
+        bends = clearance.route(k.vertices[pin].pos, k.vertices[inner].pos, 0, g, ioReach);
         return bends.has_value();
     };
     std::optional<std::vector<core::Vec2>> bends;
@@ -300,7 +300,7 @@ void placeIoApart(Context& k, std::uint32_t c, std::uint32_t inner, core::Vec2 p
         }
     }
     k.moveComponent(c, pinFree.value_or(place));
-    wireApart(k, clearance, pin, inner, g, true, false);
+    wireApart(k, clearance, pin, inner, g, true);
 }
 
 // Makes a context current for as long as it lives, then the one that was.
@@ -454,7 +454,7 @@ std::uint32_t Document::groupFromSelection() {
         if (it == ordinalOf.end() || p >= k.components[n].connected.size()) continue;
         const std::uint32_t pin = k.components[n].connected[p];
         NetClearance clearance(k, {pin, border[it->second].outer});
-        wireApart(k, clearance, pin, border[it->second].outer, g, false, false);
+        wireApart(k, clearance, pin, border[it->second].outer, g, false);
     }
     return n;
 }

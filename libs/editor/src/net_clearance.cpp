@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <limits>
-#include <queue>
 #include <utility>
 
 namespace editor {
@@ -126,7 +123,7 @@ bool NetClearance::wireFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
 }
 
 std::optional<std::vector<core::Vec2>> NetClearance::route(core::Vec2 a, core::Vec2 b, std::uint32_t layer,
-                                                           float grid, int reach, bool alongGrid) {
+                                                           float grid, int reach) {
     if (wireFree(a, b, layer)) return std::vector<core::Vec2>{};
     struct Path {
         float length;
@@ -177,84 +174,7 @@ std::optional<std::vector<core::Vec2>> NetClearance::route(core::Vec2 a, core::V
         }
         if (free) return bends;
     }
-    if (!alongGrid) return std::nullopt;
-    return maze(a, b, layer, g, reach);
-}
-
-std::optional<std::vector<core::Vec2>> NetClearance::maze(core::Vec2 a, core::Vec2 b, std::uint32_t layer,
-                                                          float g, int reach) {
-    // Grid points from a, in steps of g: b must be one of them.
-    const float fi = (b.x - a.x) / g;
-    const float fj = (b.y - a.y) / g;
-    if (std::fabs(fi - std::round(fi)) > kTouch || std::fabs(fj - std::round(fj)) > kTouch)
-        return std::nullopt;
-    const int bi = static_cast<int>(std::lround(fi));
-    const int bj = static_cast<int>(std::lround(fj));
-    const int i0 = std::min(0, bi) - reach;
-    const int j0 = std::min(0, bj) - reach;
-    const int columns = std::abs(bi) + 2 * reach + 1;
-    const int rows = std::abs(bj) + 2 * reach + 1;
-    constexpr long long kMaxNodes = 1 << 12;
-    if (static_cast<long long>(columns) * rows > kMaxNodes) return std::nullopt;
-    const auto at = [&](int node) {
-        return core::Vec2{a.x + static_cast<float>(node % columns + i0) * g,
-                          a.y + static_cast<float>(node / columns + j0) * g};
-    };
-    constexpr int dx[4] = {1, 0, -1, 0};
-    constexpr int dy[4] = {0, 1, 0, -1};
-    // A bend costs as much as this many steps: fewer bends, fewer new vertices.
-    constexpr int kBendCost = 3;
-    const int nodes = columns * rows;
-    const int start = (0 - j0) * columns + (0 - i0);
-    const int goal = (bj - j0) * columns + (bi - i0);
-    // Per node and direction of arrival: the cost so far and the state it came from; per node and
-    // direction of leaving, whether that step is free (0 unknown, 1 free, 2 not).
-    std::vector<int> cost(static_cast<std::size_t>(nodes) * 4, std::numeric_limits<int>::max());
-    std::vector<int> from(static_cast<std::size_t>(nodes) * 4, -1);
-    std::vector<std::uint8_t> step(static_cast<std::size_t>(nodes) * 4, 0);
-    using Entry = std::pair<int, int>; // cost, state
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
-    for (int d = 0; d < 4; ++d) {
-        cost[static_cast<std::size_t>(start) * 4 + d] = 0;
-        open.push({0, start * 4 + d});
-    }
-    int reached = -1;
-    while (!open.empty()) {
-        const auto [c, state] = open.top();
-        open.pop();
-        if (c != cost[static_cast<std::size_t>(state)]) continue;
-        const int node = state / 4;
-        if (node == goal) {
-            reached = state;
-            break;
-        }
-        const int x = node % columns;
-        const int y = node / columns;
-        for (int d = 0; d < 4; ++d) {
-            const int nx = x + dx[d];
-            const int ny = y + dy[d];
-            if (nx < 0 || ny < 0 || nx >= columns || ny >= rows) continue;
-            std::uint8_t& known = step[static_cast<std::size_t>(node) * 4 + d];
-            const int next = ny * columns + nx;
-            if (known == 0) known = wireFree(at(node), at(next), layer) ? 1 : 2;
-            if (known != 1) continue;
-            const int nc = c + 1 + (d == state % 4 || node == start ? 0 : kBendCost);
-            const std::size_t ns = static_cast<std::size_t>(next) * 4 + d;
-            if (nc >= cost[ns]) continue;
-            cost[ns] = nc;
-            from[ns] = state;
-            open.push({nc, static_cast<int>(ns)});
-        }
-    }
-    if (reached < 0) return std::nullopt;
-    std::vector<core::Vec2> bends;
-    for (int state = reached; from[static_cast<std::size_t>(state)] >= 0;) {
-        const int previous = from[static_cast<std::size_t>(state)];
-        if (previous / 4 != start && previous % 4 != state % 4) bends.push_back(at(previous / 4));
-        state = previous;
-    }
-    std::reverse(bends.begin(), bends.end());
-    return bends;
+    return std::nullopt;
 }
 
 } // namespace editor

@@ -31,14 +31,11 @@ public:
 
     // The bends of a short path from a to b on the layer whose bends and legs are free, within `reach`
     // grid steps around the two ends: the straight or slanted wire a plain join would draw, else the
-    // shortest of two or three legs, else (with `alongGrid`, slower) one along the grid from a (b on
-    // it) with few bends. Empty when the straight wire is free; nothing when no such path is.
+    // shortest of two or three legs. Empty when the straight wire is free; nothing when no such path is.
     std::optional<std::vector<core::Vec2>> route(core::Vec2 a, core::Vec2 b, std::uint32_t layer, float grid,
-                                                 int reach, bool alongGrid);
+                                                 int reach);
 
 private:
-    std::optional<std::vector<core::Vec2>> maze(core::Vec2 a, core::Vec2 b, std::uint32_t layer, float g,
-                                                int reach);
     bool ownVertex(std::uint32_t v);
     void gather(std::vector<std::uint32_t>& out, bool segments, core::Vec2 lo, core::Vec2 hi);
 
