@@ -55,15 +55,7 @@ const Chip& chip() {
     return loaded;
 }
 
-// A private copy of the chip, its simulation and proxy, and the bus around them.
-struct Computer {
-    explicit Computer(const morl::mos::Circuit& chipCircuit)
-        : circuit(chipCircuit), simulation(circuit), proxy(simulation), bus(proxy) {}
-    morl::mos::Circuit circuit;
-    morl::mos::Simulation simulation;
-    morl::mos::Proxy proxy;
-    Cpu6502Bus bus;
-};
+using Computer = morl_test::Cpu6502Computer;
 
 void runHalfCycles(benchmark::State& state, Computer& computer) {
     for (auto _ : state) computer.bus.halfCycle();

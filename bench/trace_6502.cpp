@@ -16,14 +16,7 @@ namespace {
 
 constexpr std::uint64_t HalfCycles = 200000;
 
-struct Computer {
-    explicit Computer(const morl::mos::Circuit& chipCircuit)
-        : circuit(chipCircuit), simulation(circuit), proxy(simulation), bus(proxy) {}
-    morl::mos::Circuit circuit;
-    morl::mos::Simulation simulation;
-    morl::mos::Proxy proxy;
-    morl_test::Cpu6502Bus bus;
-};
+using Computer = morl_test::Cpu6502Computer;
 
 // FNV-1a over the node values of every half-cycle after power-on.
 std::uint64_t trace(Computer& computer) {

@@ -17,6 +17,7 @@ namespace {
 
 using circuitfix::CircuitTest;
 using circuitfix::Inverter;
+using Nand = circuitfix::CircuitTest::Nand;
 using editor::ComponentType;
 using editor::Context;
 using editor::NetFlood;
@@ -268,23 +269,12 @@ TEST_F(CircuitTest, AnOscillatingDrawingIsReported) {
     const std::uint32_t en = add(root, ComponentType::Input);
     const std::uint32_t y = add(root, ComponentType::Output);
     // NAND of en and y, then two inverters back to y.
-    const std::uint32_t p1 = add(root, ComponentType::Pmos);
-    const std::uint32_t p2 = add(root, ComponentType::Pmos);
-    const std::uint32_t n1 = add(root, ComponentType::Nmos);
-    const std::uint32_t n2 = add(root, ComponentType::Nmos);
-    wire(root, pin(root, en), pin(root, p1, 0));
-    wire(root, pin(root, en), pin(root, n1, 0));
-    wire(root, pin(root, y), pin(root, p2, 0));
-    wire(root, pin(root, y), pin(root, n2, 0));
-    for (const std::uint32_t p : {p1, p2}) {
-        wire(root, pin(root, p, 2), pin(root, add(root, ComponentType::Vcc)));
-        wire(root, pin(root, p, 1), pin(root, n1, 2));
-    }
-    wire(root, pin(root, n1, 1), pin(root, n2, 2));
-    wire(root, pin(root, n2, 1), pin(root, add(root, ComponentType::Gnd)));
+    const Nand gate = nand(root);
+    wire(root, pin(root, en), gate.a);
+    wire(root, pin(root, y), gate.b);
     const Inverter first = inverter(root);
     const Inverter second = inverter(root);
-    wire(root, pin(root, n1, 2), first.in);
+    wire(root, gate.out, first.in);
     wire(root, first.out, second.in);
     wire(root, second.out, pin(root, y));
 
@@ -330,26 +320,15 @@ TEST_F(CircuitTest, AStepCutAtThePassBoundIsReportedSo) {
     const std::uint32_t y = add(root, ComponentType::Output);
     for (const std::uint32_t length : {3u, 5u, 7u, 11u, 13u}) {
         // NAND of en and the ring's last stage, then inverters.
-        const std::uint32_t p1 = add(root, ComponentType::Pmos);
-        const std::uint32_t p2 = add(root, ComponentType::Pmos);
-        const std::uint32_t n1 = add(root, ComponentType::Nmos);
-        const std::uint32_t n2 = add(root, ComponentType::Nmos);
-        wire(root, pin(root, en), pin(root, p1, 0));
-        wire(root, pin(root, en), pin(root, n1, 0));
-        for (const std::uint32_t p : {p1, p2}) {
-            wire(root, pin(root, p, 2), pin(root, add(root, ComponentType::Vcc)));
-            wire(root, pin(root, p, 1), pin(root, n1, 2));
-        }
-        wire(root, pin(root, n1, 1), pin(root, n2, 2));
-        wire(root, pin(root, n2, 1), pin(root, add(root, ComponentType::Gnd)));
-        std::uint32_t previous = pin(root, n1, 2);
+        const Nand gate = nand(root);
+        wire(root, pin(root, en), gate.a);
+        std::uint32_t previous = gate.out;
         for (std::uint32_t k = 1; k < length; ++k) {
             const Inverter inv = inverter(root);
             wire(root, previous, inv.in);
             previous = inv.out;
         }
-        wire(root, previous, pin(root, p2, 0));
-        wire(root, previous, pin(root, n2, 0));
+        wire(root, previous, gate.b);
         if (length == 3) wire(root, previous, pin(root, y));
     }
     doc->buildCircuit(false);

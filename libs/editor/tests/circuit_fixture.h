@@ -73,6 +73,29 @@ struct CircuitTest : ::testing::Test {
         return {p, n, pin(ctx, p, 0), pin(ctx, p, 1)};
     }
 
+    // Two pmos in parallel from the supply, two nmos in series to ground: a vertex of each input's joined
+    // gates and the output.
+    struct Nand {
+        std::uint32_t a;
+        std::uint32_t b;
+        std::uint32_t out;
+    };
+    static Nand nand(Context& ctx) {
+        const std::uint32_t p1 = add(ctx, ComponentType::Pmos);
+        const std::uint32_t p2 = add(ctx, ComponentType::Pmos);
+        const std::uint32_t n1 = add(ctx, ComponentType::Nmos);
+        const std::uint32_t n2 = add(ctx, ComponentType::Nmos);
+        wire(ctx, pin(ctx, p1, 0), pin(ctx, n1, 0));
+        wire(ctx, pin(ctx, p2, 0), pin(ctx, n2, 0));
+        for (const std::uint32_t p : {p1, p2}) {
+            wire(ctx, pin(ctx, p, 2), pin(ctx, add(ctx, ComponentType::Vcc)));
+            wire(ctx, pin(ctx, p, 1), pin(ctx, n1, 2));
+        }
+        wire(ctx, pin(ctx, n1, 1), pin(ctx, n2, 2));
+        wire(ctx, pin(ctx, n2, 1), pin(ctx, add(ctx, ComponentType::Gnd)));
+        return {pin(ctx, p1, 0), pin(ctx, p2, 0), pin(ctx, n1, 2)};
+    }
+
     // A placement in ctx of a new definition whose contents `fill` draws; its pins follow the
     // contents' Input, Output and IO components in component order.
     std::uint32_t group(Context& ctx, const std::function<void(Context&)>& fill) {

@@ -99,6 +99,16 @@ private:
     bool resetLow_ = false;
 };
 
+// A private copy of the chip, its simulation and proxy, and the bus around them.
+struct Cpu6502Computer {
+    explicit Cpu6502Computer(const morl::mos::Circuit& chipCircuit)
+        : circuit(chipCircuit), simulation(circuit), proxy(simulation), bus(proxy) {}
+    morl::mos::Circuit circuit;
+    morl::mos::Simulation simulation;
+    morl::mos::Proxy proxy;
+    Cpu6502Bus bus;
+};
+
 // A test program at 0400 that loops for ever, each round storing its results in page zero: a sum
 // over a table with absolute,X loads and stores, decimal ADC and SBC, the four shifts, PHA/PLA, a
 // JSR/RTS that reports the stack pointer, an (indirect),Y load and a round counter.
