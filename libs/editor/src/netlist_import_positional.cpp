@@ -283,7 +283,9 @@ bool Importer::replayLayout() {
     for (const auto* list : {&definition.inputs, &definition.outputs, &definition.io}) {
         for (const std::string& name : *list) {
             bool declared = false;
-            if (!marked.insert(name).second || !ports.markerType(*this, name, declared)) continue;
+            if (!marked.insert(name).second) continue;
+            const std::optional<ComponentType> type = ports.markerType(*this, name, declared);
+            if (!type) continue;
             std::uint32_t v = InvalidIndex;
             if (rails.isRail(name)) {
                 v = loneVertex();
@@ -315,7 +317,7 @@ bool Importer::replayLayout() {
                                  "positional block is not replayed");
                 return false;
             }
-            markerHangings.push_back({v, *ports.markerType(*this, name, declared), name});
+            markerHangings.push_back({v, *type, name});
         }
     }
 

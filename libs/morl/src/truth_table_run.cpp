@@ -25,6 +25,12 @@ std::string unsettledText(std::uint64_t passes) {
            " passes, so some of its outputs never settle and no truth table describes it";
 }
 
+// Why no truth table describes a circuit whose settle was cut: it came back to a state (no passes) or
+// ran `passes` passes without settling.
+std::string cutText(std::uint64_t passes) {
+    return passes == 0 ? oscillatesText : unsettledText(passes);
+}
+
 // What follows a combination that did not settle in the check's and the replay's notes.
 std::string unsettledTail(std::uint64_t passes) {
     return passes == 0 ? " -- the circuit oscillates"
@@ -191,9 +197,7 @@ TruthTableRun generateTruthTable(const std::string& netlistText) {
             run.message = std::move(check.message);
             return run;
         }
-        run.message = !check.oscillates                ? notCombinationalText
-                      : check.passesWithoutRepeat == 0 ? oscillatesText
-                                                       : unsettledText(check.passesWithoutRepeat);
+        run.message = check.oscillates ? cutText(check.passesWithoutRepeat) : notCombinationalText;
         run.notes.push_back(std::move(check.message));
         return run;
     }
@@ -208,7 +212,7 @@ TruthTableRun generateTruthTable(const std::string& netlistText) {
     if (!unsettled.empty()) {
         // The check settled every transition, so only hidden state can make the replay oscillate.
         run.refusedForState = true;
-        run.message = passes.front() == 0 ? oscillatesText : unsettledText(passes.front());
+        run.message = cutText(passes.front());
         run.notes.push_back("input " + combinationText(unsettled.front(), inputs, &run.inputNames) +
                             " does not settle in the table's own order" + unsettledTail(passes.front()));
         return run;
