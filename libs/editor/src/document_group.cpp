@@ -2,6 +2,7 @@
 // import, and the wires that crossed its border become the group's pins.
 #include "editor/document.h"
 
+#include "net_clearance.h"
 #include "selection_exchange.h"
 
 #include "core/contract.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,50 +192,12 @@ void deselect(Context& k, const std::vector<std::uint32_t>& components) {
     }
 }
 
-// Whether a point of the level other than the component's own pins and `ignored` lies at p, or a wire
-// that does not end at them runs through it.
-bool touchesLevel(Context& k, const Component& placement, core::Vec2 p, std::uint32_t ignored) {
-    constexpr float eps = 1e-3f;
-    const core::Vec2 lo{p.x - eps, p.y - eps};
-    const core::Vec2 hi{p.x + eps, p.y + eps};
-    k.spatial.update(k, k.revision);
-    std::vector<std::uint32_t> found;
-    const auto each = [&](bool built, std::size_t size, auto query, auto test) {
-        found.clear();
-        if (built) {
-            query(found);
-        } else {
-            for (std::uint32_t i = 0; i < size; ++i) found.push_back(i);
-        }
-        return std::any_of(found.begin(), found.end(), test);
-    };
-    const auto own = [&](std::uint32_t v) {
-        return v == ignored || std::find(placement.connected.begin(), placement.connected.end(), v) !=
-                                   placement.connected.end();
-    };
-    const bool onPoint = each(
-        k.spatial.hasVertexGrid(), k.vertices.size(),
-        [&](std::vector<std::uint32_t>& out) { k.spatial.queryVertices(out, lo, hi); },
-        [&](std::uint32_t v) {
-            const Vertex& x = k.vertices[v];
-            return x.valid() && !own(v) && std::fabs(x.pos.x - p.x) < eps && std::fabs(x.pos.y - p.y) < eps;
-        });
-    if (onPoint) return true;
-    return each(
-        k.spatial.hasSegmentGrid(), k.segments.size(),
-        [&](std::vector<std::uint32_t>& out) { k.spatial.querySegments(out, lo, hi); },
-        [&](std::uint32_t w) {
-            const Segment& s = k.segments[w];
-            return s.valid() && !own(s.a) && !own(s.b) && k.distanceToSegment(s, p) < eps;
-        });
-}
-
-// Whether a pin of the component touches a point or wire of the level other than its own and those of
-// the point `ignored`.
-bool pinTouchesLevel(Context& k, std::uint32_t n, std::uint32_t ignored = InvalidIndex) {
+// Whether a pin of the component lies on a point or wire of the level other than its own pins.
+bool pinTouchesLevel(Context& k, std::uint32_t n) {
     const Component& c = k.components[n];
+    NetClearance clearance(k, c.connected);
     return std::any_of(c.connected.begin(), c.connected.end(),
-                       [&](std::uint32_t v) { return touchesLevel(k, c, k.vertices[v].pos, ignored); });
+                       [&](std::uint32_t v) { return !clearance.pointFree(k.vertices[v].pos); });
 }
 
 // The placement stands where the selection was; a pin of it on a point or wire left on the level would
@@ -263,6 +227,80 @@ void wire(Context& k, std::uint32_t a, std::uint32_t b) {
     k.segments[w].b = b;
     k.vertices[a].addWireReference(w);
     k.vertices[b].addWireReference(w);
+}
+
+// Draws the wire from `from` to `to` through new wire vertices at the bends, selected as `selected`.
+void drawPath(Context& k, NetClearance& clearance, std::uint32_t from, std::uint32_t to,
+              const std::vector<core::Vec2>& bends, bool selected) {
+    std::uint32_t last = from;
+    for (const core::Vec2 p : bends) {
+        const std::uint32_t v = k.addVertex();
+        k.vertices[v].pos = p;
+        k.vertices[v].selected = selected;
+        k.bumpRevision(); // the index learns the position
+        clearance.own(v);
+        wire(k, last, v);
+        last = v;
+    }
+    wire(k, last, to);
+}
+
+// Wires `from` to `to` around the points and wires of other nets; a straight wire where no path keeps
+// clear (the nets stay as they are either way).
+void wireApart(Context& k, NetClearance& clearance, std::uint32_t from, std::uint32_t to, float g,
+               bool selected) {
+    constexpr int nearReach = 16;
+    constexpr int farReach = 64;
+    const core::Vec2 a = k.vertices[from].pos;
+    const core::Vec2 b = k.vertices[to].pos;
+    std::optional<std::vector<core::Vec2>> bends = clearance.route(a, b, 0, g, nearReach);
+    if (!bends) bends = clearance.route(a, b, 0, g, farReach);
+    drawPath(k, clearance, from, to, bends.value_or(std::vector<core::Vec2>{}), selected);
+}
+
+// Places IO component c, whose pin `inner` is to be wired to, where its pin and that wire keep off
+// other nets: from `place` outwards by `outwards`, then sideways by grid steps. Where no wire of a few
+// legs is clear, it stands at the first of those places its pin is free at (else at `place`) and its
+// wire goes around as far as it must.
+void placeIoApart(Context& k, std::uint32_t c, std::uint32_t inner, core::Vec2 place, core::Vec2 outwards,
+                  float g) {
+    constexpr int outwardSteps = 8;
+    constexpr int sidewaysSteps = 6;
+    constexpr int ioReach = 4;
+    const std::uint32_t pin = k.components[c].connected.at(0);
+    // Inside the group the net holds only what the selection takes of it: its other points at the level
+    // count as another net's.
+    NetClearance clearance(k, {inner, pin}, false);
+    const float length = std::hypot(outwards.x, outwards.y);
+    const core::Vec2 across =
+        length > 0.0f ? core::Vec2{-outwards.y / length * g, outwards.x / length * g} : core::Vec2{g, 0.0f};
+    std::optional<core::Vec2> pinFree; // the first place whose pin is free, wired around where it must
+    const auto fits = [&](core::Vec2 at, std::optional<std::vector<core::Vec2>>& bends) {
+        k.moveComponent(c, at);
+        // Its pin on the point it is wired to would be a second vertex there, which nothing joins.
+        const core::Vec2 d = k.vertices[pin].pos - k.vertices[inner].pos;
+        if (std::hypot(d.x, d.y) < 0.5f || !clearance.pointFree(k.vertices[pin].pos)) return false;
+        if (!pinFree) pinFree = at;
+        bends = clearance.route(k.vertices[pin].pos, k.vertices[inner].pos, 0, g, ioReach);
+        return bends.has_value();
+    };
+    std::optional<std::vector<core::Vec2>> bends;
+    for (int side = 0; side <= sidewaysSteps; ++side) {
+        for (const int sign : {1, -1}) {
+            if (side == 0 && sign < 0) continue;
+            for (int out = 0; out < outwardSteps; ++out) {
+                const float s = static_cast<float>(side * sign);
+                const float o = static_cast<float>(out);
+                if (fits({place.x + outwards.x * o + across.x * s, place.y + outwards.y * o + across.y * s},
+                         bends)) {
+                    drawPath(k, clearance, pin, inner, *bends, true);
+                    return;
+                }
+            }
+        }
+    }
+    k.moveComponent(c, pinFree.value_or(place));
+    wireApart(k, clearance, pin, inner, g, true);
 }
 
 // Makes a context current for as long as it lives, then the one that was.
@@ -342,16 +380,13 @@ std::uint32_t Document::groupFromSelection() {
             place = {in.x, dy < 0 ? in.y + step : in.y - step};
         }
         const std::uint32_t c = k.addComponent(ComponentType::IO, place, side, true);
-        // Further out where its pin would seem joined to another net's point or wire (the border wire
-        // it takes the place of runs there).
-        const core::Vec2 outwards{place.x - in.x, place.y - in.y};
-        for (int tries = 0; tries < 8 && pinTouchesLevel(k, c, b.inner); ++tries)
-            k.moveComponent(c, k.components[c].pos + outwards);
         Component& io = k.components[c];
         io.selected = true;
         io.name = std::to_string(ordinal);
         for (const std::uint32_t pin : io.connected) k.vertices[pin].selected_component = true;
-        wire(k, k.components[c].connected.at(0), b.inner);
+        // Further out or aside where its pin or wire would seem joined to another net's point or wire
+        // (the border wire it takes the place of runs there, and so may its neighbours').
+        placeIoApart(k, c, b.inner, place, {place.x - in.x, place.y - in.y}, g);
         ioComponents.push_back(c);
     }
 
@@ -417,7 +452,9 @@ std::uint32_t Document::groupFromSelection() {
     for (std::uint32_t p = 0; p < pins.size(); ++p) {
         const auto it = ordinalOf.find(pins[p].component);
         if (it == ordinalOf.end() || p >= k.components[n].connected.size()) continue;
-        wire(k, k.components[n].connected[p], border[it->second].outer);
+        const std::uint32_t pin = k.components[n].connected[p];
+        NetClearance clearance(k, {pin, border[it->second].outer});
+        wireApart(k, clearance, pin, border[it->second].outer, g, false);
     }
     return n;
 }

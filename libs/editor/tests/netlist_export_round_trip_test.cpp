@@ -302,13 +302,19 @@ public:
             editor::importNetlist(*doc.current, netlist, chosen(seed % 4 == 3 ? flattened : 0));
         if (!drawn.errors.empty()) return {}; // the import tests hold these
         if (doc.current->countComponents() == 0) return {};
+        if (std::string clash = netsapart::firstClash(doc); !clash.empty()) return "imported: " + clash;
         // Every third drawing has its left part grouped, and now and then that group with more, so that
-        // lines run through groups.
+        // lines run through groups. Every grouping keeps the nets apart.
         const bool grouped = seed % 3 == 1;
         if (grouped) {
             const float fraction = 0.2f + 0.1f * static_cast<float>(rng() % 5);
-            groupLeftOf(doc, fraction);
-            if (rng() % 2 == 0) groupLeftOf(doc, fraction + 0.3f);
+            std::vector<float> fractions{fraction};
+            if (rng() % 2 == 0) fractions.push_back(fraction + 0.3f);
+            for (const float f : fractions) {
+                groupLeftOf(doc, f);
+                if (std::string clash = netsapart::firstClash(doc); !clash.empty())
+                    return "grouped left of " + std::to_string(f) + ": " + clash;
+            }
         }
         doc.buildCircuit(false);
         const std::vector<std::string> markers = markersOf(doc, true);
@@ -889,6 +895,35 @@ pmos t17 i1 m7 vcc
     EXPECT_EQ(netsapart::firstClash(*doc), "");
     doc->buildCircuit(false);
     EXPECT_EQ(switchtable::truthTable(switchtable::fromDrawing(*doc)), before);
+}
+
+// Grouping draws the IO markers inside, the placement's pins outside and the wires from the border to
+// each apart from every other net, also where the region holds a group already: a full adder imported
+// with the defaults, its left part grouped and then a wider left part with that group in it.
+TEST(ExportRoundTrips, GroupingTwiceDrawsEveryNetApart) {
+    const testquiet::QuietOutput quiet;
+    const morl::netlist::Netlist netlist = morl::netlist::readText(
+        core::readFile(std::string(QUORREL_REPO_ROOT) + "examples/full_adder.netlist"));
+    const struct {
+        float first;
+        float second;
+    } cases[] = {{0.5f, 0.8f}, {0.2f, 0.5f}, {0.3f, 0.6f}, {0.4f, 0.7f}, {0.6f, 0.9f}, {0.5f, 1.0f}};
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE("left of " + std::to_string(c.first) + ", then of " + std::to_string(c.second));
+        doc->clear();
+        ASSERT_EQ(editor::importNetlist(*doc->current, netlist, chosen(0)).errors,
+                  std::vector<std::string>{});
+        doc->buildCircuit(false);
+        const std::string before = switchtable::truthTable(switchtable::fromDrawing(*doc));
+        for (const float fraction : {c.first, c.second}) {
+            groupLeftOf(*doc, fraction);
+            EXPECT_EQ(netsapart::firstClash(*doc), "") << "grouped left of " << fraction;
+            doc->buildCircuit(false);
+            EXPECT_EQ(switchtable::truthTable(switchtable::fromDrawing(*doc)), before);
+        }
+    }
 }
 
 TEST(ExportRoundTrips, EveryFileWrittenOfADrawingImportsAsTheDrawingWithEveryChoice) {

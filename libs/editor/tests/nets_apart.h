@@ -99,6 +99,26 @@ inline std::string firstClash(const editor::Context& ctx) {
             }
         }
     }
+    // The same for slanted wires: a vertex of another net strictly between a wire's ends, on its line.
+    for (const std::uint32_t w : slanted) {
+        const editor::Segment& s = ctx.segments[w];
+        const core::Vec2 a = ctx.vertices[s.a].pos;
+        const core::Vec2 b = ctx.vertices[s.b].pos;
+        const core::Vec2 d = b - a;
+        const float len = std::hypot(d.x, d.y);
+        for (const editor::Vertex& v : ctx.vertices) {
+            if (!v.valid() || rowOf[v.index()] == rowOf[s.a]) continue;
+            if (v.pos.x < std::min(a.x, b.x) - tolerance || v.pos.x > std::max(a.x, b.x) + tolerance ||
+                v.pos.y < std::min(a.y, b.y) - tolerance || v.pos.y > std::max(a.y, b.y) + tolerance)
+                continue;
+            const float off = ((v.pos.x - a.x) * d.y - (v.pos.y - a.y) * d.x) / len;
+            const float along = ((v.pos.x - a.x) * d.x + (v.pos.y - a.y) * d.y) / len;
+            if (std::abs(off) > tolerance || along <= tolerance || along >= len - tolerance) continue;
+            return "a vertex of net " + netOf(v.index()) + " at " + describePoint(v.pos) +
+                   " lies on a slanted wire of net " + netOf(s.a) + ", " + describePoint(a) + "-" +
+                   describePoint(b);
+        }
+    }
     for (auto& [key, intervals] : lines) {
         std::sort(intervals.begin(), intervals.end(),
                   [](const Interval& l, const Interval& r) { return l.lo < r.lo; });
@@ -146,6 +166,14 @@ inline std::string firstClash(const editor::Workspace& ws) {
         if (!clash.empty()) return "level " + std::to_string(ctx->index) + ": " + clash;
     }
     return {};
+}
+
+// What a step of the program broke: the first clash after it of a workspace whose nets were apart
+// before it (`before` is firstClash then), empty otherwise. A drawing made by hand may show two nets
+// joined; the program's own steps keep from adding such places, and that is checked where it is
+// plain, on drawings that held none.
+inline std::string clashAdded(const std::string& before, const editor::Workspace& ws) {
+    return before.empty() ? firstClash(ws) : std::string();
 }
 
 } // namespace netsapart

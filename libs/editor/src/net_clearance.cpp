@@ -1,0 +1,180 @@
+// Where the program may draw a new point or wire of one net: the level's spatial index names the
+// candidates, each tested exactly.
+#include "net_clearance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace editor {
+
+namespace {
+
+// Under this distance a point lies on a point or a wire, and two wires along one line overlap: on a long
+// slanted wire a point on the grid may miss the exact line by more than rounding.
+constexpr float kTouch = 1.0f / 64;
+
+float distanceToLine(core::Vec2 p, core::Vec2 a, core::Vec2 b) {
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    const float length2 = dx * dx + dy * dy;
+    float t = 0.0f;
+    if (length2 > 0.0f) t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0f, 1.0f);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Whether the wire c-d runs along a-b for more than a touch.
+bool runsAlong(core::Vec2 a, core::Vec2 b, core::Vec2 c, core::Vec2 d) {
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    const float length = std::hypot(dx, dy);
+    if (length <= kTouch) return false;
+    const auto off = [&](core::Vec2 p) { return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / length; };
+    if (off(c) > kTouch || off(d) > kTouch) return false;
+    const auto along = [&](core::Vec2 p) { return ((p.x - a.x) * dx + (p.y - a.y) * dy) / length; };
+    const float lo = std::max(0.0f, std::min(along(c), along(d)));
+    const float hi = std::min(length, std::max(along(c), along(d)));
+    return hi - lo > kTouch;
+}
+
+bool same(core::Vec2 a, core::Vec2 b) {
+    return std::fabs(a.x - b.x) < kTouch && std::fabs(a.y - b.y) < kTouch;
+}
+
+} // namespace
+
+NetClearance::NetClearance(Context& k, std::vector<std::uint32_t> seeds, bool flood)
+    : k_(k), seeds_(std::move(seeds)), flooded_(!flood) {}
+
+void NetClearance::own(std::uint32_t v) {
+    extra_.push_back(v);
+    if (v < net_.size()) net_[v] = true;
+}
+
+bool NetClearance::ownVertex(std::uint32_t v) {
+    if (std::find(seeds_.begin(), seeds_.end(), v) != seeds_.end() ||
+        std::find(extra_.begin(), extra_.end(), v) != extra_.end())
+        return true;
+    if (!flooded_) {
+        // Flooded only when a candidate of another place needs it: most placements never ask.
+        flooded_ = true;
+        net_.assign(k_.vertices.size(), false);
+        const auto mark = [&](std::uint32_t start) {
+            if (start >= net_.size() || net_[start]) return;
+            for (const std::uint32_t x : k_.net(start, NetMerge::Separate).vertices) net_[x] = true;
+        };
+        for (const std::uint32_t s : seeds_) mark(s);
+        for (const std::uint32_t s : extra_) mark(s);
+    }
+    return v < net_.size() && net_[v];
+}
+
+void NetClearance::gather(std::vector<std::uint32_t>& out, bool segments, core::Vec2 lo, core::Vec2 hi) {
+    out.clear();
+    k_.spatial.update(k_, k_.revision);
+    const bool built = segments ? k_.spatial.hasSegmentGrid() : k_.spatial.hasVertexGrid();
+    if (built) {
+        const core::Vec2 min{lo.x - kTouch, lo.y - kTouch};
+        const core::Vec2 max{hi.x + kTouch, hi.y + kTouch};
+        if (segments) {
+            k_.spatial.querySegments(out, min, max);
+        } else {
+            k_.spatial.queryVertices(out, min, max);
+        }
+        return;
+    }
+    const std::size_t size = segments ? k_.segments.size() : k_.vertices.size();
+    for (std::uint32_t i = 0; i < size; ++i) out.push_back(i);
+}
+
+bool NetClearance::pointFree(core::Vec2 p) {
+    gather(found_, false, p, p);
+    for (const std::uint32_t v : found_) {
+        const Vertex& x = k_.vertices[v];
+        if (x.valid() && same(x.pos, p) && !ownVertex(v)) return false;
+    }
+    gather(found_, true, p, p);
+    for (const std::uint32_t w : found_) {
+        const Segment& s = k_.segments[w];
+        if (s.valid() && s.a < k_.vertices.size() && s.b < k_.vertices.size() &&
+            distanceToLine(p, k_.vertices[s.a].pos, k_.vertices[s.b].pos) < kTouch && !ownVertex(s.a))
+            return false;
+    }
+    return true;
+}
+
+bool NetClearance::wireFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
+    if (!pointFree(a) || !pointFree(b)) return false;
+    const core::Vec2 lo{std::min(a.x, b.x), std::min(a.y, b.y)};
+    const core::Vec2 hi{std::max(a.x, b.x), std::max(a.y, b.y)};
+    gather(found_, false, lo, hi);
+    for (const std::uint32_t v : found_) {
+        const Vertex& x = k_.vertices[v];
+        if (x.valid() && distanceToLine(x.pos, a, b) < kTouch && !ownVertex(v)) return false;
+    }
+    gather(found_, true, lo, hi);
+    for (const std::uint32_t w : found_) {
+        const Segment& s = k_.segments[w];
+        if (s.invalid() || s.layer != layer || s.a >= k_.vertices.size() || s.b >= k_.vertices.size())
+            continue;
+        if (runsAlong(a, b, k_.vertices[s.a].pos, k_.vertices[s.b].pos) && !ownVertex(s.a)) return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<core::Vec2>> NetClearance::route(core::Vec2 a, core::Vec2 b, std::uint32_t layer,
+                                                           float grid, int reach) {
+    if (wireFree(a, b, layer)) return std::vector<core::Vec2>{};
+    struct Path {
+        float length;
+        std::vector<core::Vec2> bends;
+    };
+    std::vector<Path> paths;
+    const auto add = [&](std::vector<core::Vec2> bends) {
+        float length = 0.0f;
+        core::Vec2 from = a;
+        bends.push_back(b);
+        for (const core::Vec2 p : bends) {
+            length += std::fabs(p.x - from.x) + std::fabs(p.y - from.y);
+            from = p;
+        }
+        bends.pop_back();
+        paths.push_back({length, std::move(bends)});
+    };
+    add({{b.x, a.y}});
+    add({{a.x, b.y}});
+    // Three legs: across at a column or a row between the ends or up to `reach` steps beyond them.
+    const float g = std::max(grid, 1.0f);
+    const auto steps = [&](float from, float to, float origin) {
+        std::vector<float> out;
+        const float lo = std::min(from, to) - static_cast<float>(reach) * g;
+        const float hi = std::max(from, to) + static_cast<float>(reach) * g;
+        for (float x = origin + std::ceil((lo - origin) / g) * g; x <= hi; x += g) out.push_back(x);
+        return out;
+    };
+    for (const float x : steps(a.x, b.x, a.x)) add({{x, a.y}, {x, b.y}});
+    for (const float y : steps(a.y, b.y, a.y)) add({{a.x, y}, {b.x, y}});
+    std::stable_sort(paths.begin(), paths.end(),
+                     [](const Path& l, const Path& r) { return l.length < r.length; });
+    for (Path& path : paths) {
+        // Bends on an end or on each other fall away.
+        std::vector<core::Vec2> bends;
+        core::Vec2 from = a;
+        for (const core::Vec2 p : path.bends) {
+            if (same(p, from) || same(p, b)) continue;
+            bends.push_back(p);
+            from = p;
+        }
+        bool free = true;
+        from = a;
+        for (std::size_t i = 0; i <= bends.size() && free; ++i) {
+            const core::Vec2 to = i < bends.size() ? bends[i] : b;
+            free = wireFree(from, to, layer);
+            from = to;
+        }
+        if (free) return bends;
+    }
+    return std::nullopt;
+}
+
+} // namespace editor
