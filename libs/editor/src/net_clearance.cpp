@@ -14,27 +14,35 @@ namespace {
 // slanted wire a point on the grid may miss the exact line by more than rounding.
 constexpr float kTouch = 1.0f / 64;
 
-float distanceToLine(core::Vec2 p, core::Vec2 a, core::Vec2 b) {
+// Whether p lies within a touch of the wire a-b (squared lengths: this runs for every candidate).
+bool onWire(core::Vec2 p, core::Vec2 a, core::Vec2 b) {
     const float dx = b.x - a.x;
     const float dy = b.y - a.y;
     const float length2 = dx * dx + dy * dy;
     float t = 0.0f;
     if (length2 > 0.0f) t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0f, 1.0f);
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    const float ex = p.x - (a.x + t * dx);
+    const float ey = p.y - (a.y + t * dy);
+    return ex * ex + ey * ey < kTouch * kTouch;
 }
 
-// Whether the wire c-d runs along a-b for more than a touch.
+// Whether the wire c-d runs along a-b for more than a touch. Distances are kept scaled by the length of
+// a-b, so that no square root is taken.
 bool runsAlong(core::Vec2 a, core::Vec2 b, core::Vec2 c, core::Vec2 d) {
     const float dx = b.x - a.x;
     const float dy = b.y - a.y;
-    const float length = std::hypot(dx, dy);
-    if (length <= kTouch) return false;
-    const auto off = [&](core::Vec2 p) { return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / length; };
-    if (off(c) > kTouch || off(d) > kTouch) return false;
-    const auto along = [&](core::Vec2 p) { return ((p.x - a.x) * dx + (p.y - a.y) * dy) / length; };
+    const float length2 = dx * dx + dy * dy;
+    const float touch2 = kTouch * kTouch * length2;
+    if (length2 <= kTouch * kTouch) return false;
+    const auto off = [&](core::Vec2 p) {
+        const float cross = (p.x - a.x) * dy - (p.y - a.y) * dx;
+        return cross * cross > touch2;
+    };
+    if (off(c) || off(d)) return false;
+    const auto along = [&](core::Vec2 p) { return (p.x - a.x) * dx + (p.y - a.y) * dy; };
     const float lo = std::max(0.0f, std::min(along(c), along(d)));
-    const float hi = std::min(length, std::max(along(c), along(d)));
-    return hi - lo > kTouch;
+    const float hi = std::min(length2, std::max(along(c), along(d)));
+    return hi > lo && (hi - lo) * (hi - lo) > touch2;
 }
 
 bool same(core::Vec2 a, core::Vec2 b) {
@@ -77,9 +85,9 @@ void NetClearance::gather(std::vector<std::uint32_t>& out, bool segments, core::
         const core::Vec2 min{lo.x - kTouch, lo.y - kTouch};
         const core::Vec2 max{hi.x + kTouch, hi.y + kTouch};
         if (segments) {
-            k_.spatial.querySegments(out, min, max);
+            k_.spatial.segmentOverlaps(out, min, max);
         } else {
-            k_.spatial.queryVertices(out, min, max);
+            k_.spatial.vertexOverlaps(out, min, max);
         }
         return;
     }
@@ -97,20 +105,24 @@ bool NetClearance::pointFree(core::Vec2 p) {
     for (const std::uint32_t w : found_) {
         const Segment& s = k_.segments[w];
         if (s.valid() && s.a < k_.vertices.size() && s.b < k_.vertices.size() &&
-            distanceToLine(p, k_.vertices[s.a].pos, k_.vertices[s.b].pos) < kTouch && !ownVertex(s.a))
+            onWire(p, k_.vertices[s.a].pos, k_.vertices[s.b].pos) && !ownVertex(s.a))
             return false;
     }
     return true;
 }
 
 bool NetClearance::wireFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
-    if (!pointFree(a) || !pointFree(b)) return false;
+    return pointFree(a) && pointFree(b) && legFree(a, b, layer);
+}
+
+bool NetClearance::legFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
     const core::Vec2 lo{std::min(a.x, b.x), std::min(a.y, b.y)};
     const core::Vec2 hi{std::max(a.x, b.x), std::max(a.y, b.y)};
     gather(found_, false, lo, hi);
     for (const std::uint32_t v : found_) {
         const Vertex& x = k_.vertices[v];
-        if (x.valid() && distanceToLine(x.pos, a, b) < kTouch && !ownVertex(v)) return false;
+        if (x.valid() && !same(x.pos, a) && !same(x.pos, b) && onWire(x.pos, a, b) && !ownVertex(v))
+            return false;
     }
     gather(found_, true, lo, hi);
     for (const std::uint32_t w : found_) {
@@ -124,7 +136,7 @@ bool NetClearance::wireFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
 
 std::optional<std::vector<core::Vec2>> NetClearance::route(core::Vec2 a, core::Vec2 b, std::uint32_t layer,
                                                            float grid, int reach) {
-    if (wireFree(a, b, layer)) return std::vector<core::Vec2>{};
+    if (legFree(a, b, layer)) return std::vector<core::Vec2>{};
     struct Path {
         float length;
         std::vector<core::Vec2> bends;
@@ -165,11 +177,11 @@ std::optional<std::vector<core::Vec2>> NetClearance::route(core::Vec2 a, core::V
             bends.push_back(p);
             from = p;
         }
-        bool free = true;
+        bool free = std::all_of(bends.begin(), bends.end(), [&](core::Vec2 p) { return pointFree(p); });
         from = a;
         for (std::size_t i = 0; i <= bends.size() && free; ++i) {
             const core::Vec2 to = i < bends.size() ? bends[i] : b;
-            free = wireFree(from, to, layer);
+            free = legFree(from, to, layer);
             from = to;
         }
         if (free) return bends;

@@ -28,10 +28,14 @@ public:
     // A wire of the net from a to b on the layer: its ends free, no point of another net on it, and no
     // wire of another net along it on that layer.
     bool wireFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer);
+    // The same without its ends: no point of another net on it between them, no wire of another net
+    // along it. A point already at an end is the drawing's before the wire and not this wire's doing.
+    bool legFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer);
 
     // The bends of a short path from a to b on the layer whose bends and legs are free, within `reach`
     // grid steps around the two ends: the straight or slanted wire a plain join would draw, else the
     // shortest of two or three legs. Empty when the straight wire is free; nothing when no such path is.
+    // The ends are the caller's to place and check: a path can go around other nets, not move its ends.
     std::optional<std::vector<core::Vec2>> route(core::Vec2 a, core::Vec2 b, std::uint32_t layer, float grid,
                                                  int reach);
 

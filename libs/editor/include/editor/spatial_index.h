@@ -79,6 +79,10 @@ struct TrackedGrid : Grid {
     void refresh(std::vector<Box>& boxes, bool rebuild);
     // Appends the candidates of the rectangle; nothing while unbuilt.
     void candidates(std::vector<std::uint32_t>& out, core::Vec2 min, core::Vec2 max) const;
+    // Appends, in no particular order and possibly repeated, every element whose current box meets the
+    // rectangle, and others; nothing while unbuilt. Cheaper than `candidates` between builds: callers
+    // that test every candidate alike need no fresh build's order.
+    void overlapping(std::vector<std::uint32_t>& out, core::Vec2 min, core::Vec2 max) const;
 
 private:
     void rebuildFrom(std::vector<Box>& boxes, const GridShape* layout);
@@ -109,6 +113,9 @@ struct SpatialIndex {
     void queryVertices(std::vector<std::uint32_t>& out, core::Vec2 min, core::Vec2 max) const;
     void querySegments(std::vector<std::uint32_t>& out, core::Vec2 min, core::Vec2 max) const;
     void queryComponents(std::vector<std::uint32_t>& out, core::Vec2 min, core::Vec2 max) const;
+    // The same in no particular order (`TrackedGrid::overlapping`).
+    void vertexOverlaps(std::vector<std::uint32_t>& out, core::Vec2 min, core::Vec2 max) const;
+    void segmentOverlaps(std::vector<std::uint32_t>& out, core::Vec2 min, core::Vec2 max) const;
 };
 
 } // namespace editor

@@ -368,6 +368,20 @@ void TrackedGrid::candidates(std::vector<std::uint32_t>& out, core::Vec2 min, co
     for (const std::uint64_t k : keys) out.push_back(static_cast<std::uint32_t>(k));
 }
 
+void TrackedGrid::overlapping(std::vector<std::uint32_t>& out, core::Vec2 min, core::Vec2 max) const {
+    if (!built) return;
+    const std::size_t first = out.size();
+    query(out, min, max);
+    if (!pending) return;
+    // The cells list changed elements under their old boxes: those drop out, their current boxes join.
+    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                             [&](std::uint32_t i) { return i < isChanged.size() && isChanged[i]; }),
+              out.end());
+    for (const Box& c : changed) {
+        if (finite(c.min) && meets(c, min, max)) out.push_back(c.index);
+    }
+}
+
 void SpatialIndex::update(const Context& context, std::uint64_t revision) {
     if (computed && revision == builtRevision) return;
     const bool rebuild = !computed;
@@ -435,6 +449,14 @@ void SpatialIndex::queryVertices(std::vector<std::uint32_t>& out, core::Vec2 min
 
 void SpatialIndex::querySegments(std::vector<std::uint32_t>& out, core::Vec2 min, core::Vec2 max) const {
     segmentGrid.candidates(out, min, max);
+}
+
+void SpatialIndex::vertexOverlaps(std::vector<std::uint32_t>& out, core::Vec2 min, core::Vec2 max) const {
+    vertexGrid.overlapping(out, min, max);
+}
+
+void SpatialIndex::segmentOverlaps(std::vector<std::uint32_t>& out, core::Vec2 min, core::Vec2 max) const {
+    segmentGrid.overlapping(out, min, max);
 }
 
 void SpatialIndex::queryComponents(std::vector<std::uint32_t>& out, core::Vec2 min, core::Vec2 max) const {
