@@ -192,32 +192,48 @@ void deselect(Context& k, const std::vector<std::uint32_t>& components) {
     }
 }
 
-// Whether a pin of the component lies on a point or wire of the level other than its own pins.
-bool pinTouchesLevel(Context& k, std::uint32_t n) {
+// The unit step out of the box from the placement's pin p.
+core::Vec2 pinLead(const IoEntry& pin) {
+    const core::Vec2 out{pin.x1 - pin.x2, pin.y1 - pin.y2};
+    const float length = std::hypot(out.x, out.y);
+    return length > 0.0f ? core::Vec2{out.x / length, out.y / length} : core::Vec2{};
+}
+
+// Whether the placement's pins lie clear of the level's other points and wires, and, with `exits`, the
+// first grid step out of the box from each as well: a wire must be able to leave it.
+bool pinsClear(Context& k, std::uint32_t n, const std::vector<IoEntry>& io, float g, bool exits) {
     const Component& c = k.components[n];
     NetClearance clearance(k, c.connected);
-    return std::any_of(c.connected.begin(), c.connected.end(),
-                       [&](std::uint32_t v) { return !clearance.pointFree(k.vertices[v].pos); });
+    for (std::size_t p = 0; p < c.connected.size(); ++p) {
+        const core::Vec2 at = k.vertices[c.connected[p]].pos;
+        if (!clearance.pointFree(at)) return false;
+        if (!exits || p >= io.size()) continue;
+        const core::Vec2 lead = pinLead(io[p]);
+        if (!clearance.pointFree({at.x + lead.x * g, at.y + lead.y * g})) return false;
+    }
+    return true;
 }
 
 // The placement stands where the selection was; a pin of it on a point or wire left on the level would
-// seem joined to that net. It moves by grid steps, nearest first, to where its pins touch nothing.
-void keepPinsClear(Context& k, std::uint32_t n, float g) {
-    const auto clear = [&] { return !pinTouchesLevel(k, n); };
-    if (clear()) return;
+// seem joined to that net. It moves by grid steps, nearest first, to where its pins touch nothing and
+// each has a free step out; failing that, to the nearest place where its pins touch nothing.
+void keepPinsClear(Context& k, std::uint32_t n, const std::vector<IoEntry>& io, float g) {
     const core::Vec2 start = k.components[n].pos;
     constexpr int reach = 16;
-    for (int r = 1; r <= reach; ++r) {
-        for (int dy = -r; dy <= r; ++dy) {
-            for (int dx = -r; dx <= r; ++dx) {
-                if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
-                k.moveComponent(n,
-                                {start.x + static_cast<float>(dx) * g, start.y + static_cast<float>(dy) * g});
-                if (clear()) return;
+    for (const bool exits : {true, false}) {
+        if (pinsClear(k, n, io, g, exits)) return;
+        for (int r = 1; r <= reach; ++r) {
+            for (int dy = -r; dy <= r; ++dy) {
+                for (int dx = -r; dx <= r; ++dx) {
+                    if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+                    k.moveComponent(
+                        n, {start.x + static_cast<float>(dx) * g, start.y + static_cast<float>(dy) * g});
+                    if (pinsClear(k, n, io, g, exits)) return;
+                }
             }
         }
+        k.moveComponent(n, start);
     }
-    k.moveComponent(n, start);
 }
 
 // A new wire from a to b, registered at both ends.
@@ -248,13 +264,15 @@ void drawPath(Context& k, NetClearance& clearance, std::uint32_t from, std::uint
 // Wires `from` to `to` around the points and wires of other nets; a straight wire where no path keeps
 // clear (the nets stay as they are either way).
 void wireApart(Context& k, NetClearance& clearance, std::uint32_t from, std::uint32_t to, float g,
-               bool selected) {
+               bool selected, core::Vec2 lead = {}) {
     constexpr int nearReach = 16;
     constexpr int farReach = 64;
     const core::Vec2 a = k.vertices[from].pos;
     const core::Vec2 b = k.vertices[to].pos;
-    std::optional<std::vector<core::Vec2>> bends = clearance.route(a, b, 0, g, nearReach);
-    if (!bends) bends = clearance.route(a, b, 0, g, farReach);
+    std::optional<std::vector<core::Vec2>> bends = clearance.route(a, b, 0, g, nearReach, lead);
+    if (!bends) bends = clearance.route(a, b, 0, g, farReach, lead);
+    constexpr int mazeMargin = 16;
+    if (!bends) bends = clearance.maze(a, b, 0, g, mazeMargin);
     drawPath(k, clearance, from, to, bends.value_or(std::vector<core::Vec2>{}), selected);
 }
 
@@ -447,14 +465,15 @@ std::uint32_t Document::groupFromSelection() {
         const auto child = imported.components.find(file->second);
         if (child != imported.components.end()) ordinalOf[child->second] = ordinal;
     }
-    keepPinsClear(k, n, g);
     const std::vector<IoEntry> pins = group_defs.at(group_idx).io;
+    keepPinsClear(k, n, pins, g);
     for (std::uint32_t p = 0; p < pins.size(); ++p) {
         const auto it = ordinalOf.find(pins[p].component);
         if (it == ordinalOf.end() || p >= k.components[n].connected.size()) continue;
         const std::uint32_t pin = k.components[n].connected[p];
         NetClearance clearance(k, {pin, border[it->second].outer});
-        wireApart(k, clearance, pin, border[it->second].outer, g, false);
+        // Out of the box first: the pins of a side stand a grid step apart.
+        wireApart(k, clearance, pin, border[it->second].outer, g, false, pinLead(pins[p]));
     }
     return n;
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <queue>
 #include <utility>
 
 namespace editor {
@@ -95,12 +98,17 @@ void NetClearance::gather(std::vector<std::uint32_t>& out, bool segments, core::
     for (std::uint32_t i = 0; i < size; ++i) out.push_back(i);
 }
 
-bool NetClearance::pointFree(core::Vec2 p) {
+bool NetClearance::vertexFree(core::Vec2 p) {
     gather(found_, false, p, p);
     for (const std::uint32_t v : found_) {
         const Vertex& x = k_.vertices[v];
         if (x.valid() && same(x.pos, p) && !ownVertex(v)) return false;
     }
+    return true;
+}
+
+bool NetClearance::pointFree(core::Vec2 p) {
+    if (!vertexFree(p)) return false;
     gather(found_, true, p, p);
     for (const std::uint32_t w : found_) {
         const Segment& s = k_.segments[w];
@@ -135,7 +143,27 @@ bool NetClearance::legFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
 }
 
 std::optional<std::vector<core::Vec2>> NetClearance::route(core::Vec2 a, core::Vec2 b, std::uint32_t layer,
-                                                           float grid, int reach) {
+                                                           float grid, int reach, core::Vec2 lead) {
+    if (std::optional<std::vector<core::Vec2>> bends = shortPath(a, b, layer, grid, reach)) return bends;
+    if (lead.x == 0.0f && lead.y == 0.0f) return std::nullopt;
+    // Out along the lead first: a pin among neighbours in a row has no other way out.
+    constexpr int leadSteps = 4;
+    const float g = std::max(grid, 1.0f);
+    for (int step = 1; step <= leadSteps; ++step) {
+        const core::Vec2 p{a.x + lead.x * g * static_cast<float>(step),
+                           a.y + lead.y * g * static_cast<float>(step)};
+        // A lead blocked here stays blocked further out.
+        if (!pointFree(p) || !legFree(a, p, layer)) break;
+        if (std::optional<std::vector<core::Vec2>> bends = shortPath(p, b, layer, grid, reach)) {
+            bends->insert(bends->begin(), p);
+            return bends;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<core::Vec2>> NetClearance::shortPath(core::Vec2 a, core::Vec2 b,
+                                                               std::uint32_t layer, float grid, int reach) {
     if (legFree(a, b, layer)) return std::vector<core::Vec2>{};
     struct Path {
         float length;
@@ -187,6 +215,111 @@ std::optional<std::vector<core::Vec2>> NetClearance::route(core::Vec2 a, core::V
         if (free) return bends;
     }
     return std::nullopt;
+}
+
+std::optional<std::vector<core::Vec2>> NetClearance::maze(core::Vec2 a, core::Vec2 b, std::uint32_t layer,
+                                                          float grid, int margin) {
+    const float g = std::max(grid, 1.0f);
+    const float stepsX = (b.x - a.x) / g;
+    const float stepsY = (b.y - a.y) / g;
+    if (std::fabs(stepsX - std::round(stepsX)) * g > kTouch ||
+        std::fabs(stepsY - std::round(stepsY)) * g > kTouch)
+        return std::nullopt;
+    // The window, in grid steps from its lower corner, and the cells of the two ends.
+    const int dx = static_cast<int>(std::lround(stepsX));
+    const int dy = static_cast<int>(std::lround(stepsY));
+    const int x0 = std::min(0, dx) - margin;
+    const int y0 = std::min(0, dy) - margin;
+    const int columns = std::abs(dx) + 2 * margin + 1;
+    const int rows = std::abs(dy) + 2 * margin + 1;
+    constexpr long long maxCells = 1 << 18; // a window this large is searched in no reasonable time
+    if (static_cast<long long>(columns) * rows > maxCells) return std::nullopt;
+    const auto at = [&](int cell) {
+        return core::Vec2{a.x + static_cast<float>(cell % columns + x0) * g,
+                          a.y + static_cast<float>(cell / columns + y0) * g};
+    };
+    const int start = (0 - y0) * columns + (0 - x0);
+    const int goal = (dy - y0) * columns + (dx - x0);
+
+    // What is known of each cell and step, found once: 0 unknown, 1 free, 2 blocked. A wire may go
+    // straight over a cell where another net's wire crosses it, but may bend only where nothing of
+    // another net is; b is the caller's.
+    const std::size_t cells = static_cast<std::size_t>(columns) * rows;
+    std::vector<std::uint8_t> stepState(cells * 2, 0);
+    std::vector<std::uint8_t> passState(cells, 0);
+    std::vector<std::uint8_t> bendState(cells, 0);
+    const auto known = [](std::uint8_t& state, const auto& test) {
+        if (state == 0) state = test() ? 1 : 2;
+        return state == 1;
+    };
+    const auto stepFree = [&](int from, int to) {
+        const int low = std::min(from, to);
+        const int axis = std::abs(to - from) == 1 ? 0 : 1;
+        return (to == goal || known(passState[to], [&] { return vertexFree(at(to)); })) &&
+               known(stepState[static_cast<std::size_t>(low) * 2 + axis],
+                     [&] { return legFree(at(from), at(to), layer); });
+    };
+    const auto bendFree = [&](int cell) {
+        return cell == start || known(bendState[cell], [&] { return pointFree(at(cell)); });
+    };
+
+    // Dijkstra over (cell, heading): a step costs one, a turn as much as a few steps, so that the path
+    // keeps to few bends.
+    constexpr int turnCost = 4;
+    constexpr int offsetsX[4] = {1, 0, -1, 0};
+    constexpr int offsetsY[4] = {0, 1, 0, -1};
+    const std::size_t states = static_cast<std::size_t>(columns) * rows * 4;
+    std::vector<int> cost(states, std::numeric_limits<int>::max());
+    std::vector<int> from(states, -1);
+    using Item = std::pair<int, int>; // cost, state
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+    const int startX = start % columns;
+    const int startY = start / columns;
+    for (int h = 0; h < 4; ++h) {
+        const int x = startX + offsetsX[h];
+        const int y = startY + offsetsY[h];
+        if (x < 0 || y < 0 || x >= columns || y >= rows) continue;
+        const int next = y * columns + x;
+        if (!stepFree(start, next)) continue;
+        const int state = next * 4 + h;
+        cost[state] = 1;
+        open.push({1, state});
+    }
+    int reached = -1;
+    while (!open.empty()) {
+        const auto [c, state] = open.top();
+        open.pop();
+        if (c != cost[state]) continue;
+        const int cell = state / 4;
+        if (cell == goal) {
+            reached = state;
+            break;
+        }
+        const int heading = state % 4;
+        for (int h = 0; h < 4; ++h) {
+            if (h == (heading + 2) % 4) continue;
+            const int x = cell % columns + offsetsX[h];
+            const int y = cell / columns + offsetsY[h];
+            if (x < 0 || y < 0 || x >= columns || y >= rows) continue;
+            const int next = y * columns + x;
+            if (next == start || !stepFree(cell, next)) continue;
+            if (h != heading && !bendFree(cell)) continue;
+            const int nextCost = c + 1 + (h == heading ? 0 : turnCost);
+            const int nextState = next * 4 + h;
+            if (nextCost >= cost[nextState]) continue;
+            cost[nextState] = nextCost;
+            from[nextState] = state;
+            open.push({nextCost, nextState});
+        }
+    }
+    if (reached < 0) return std::nullopt;
+    // Back from b: a bend wherever the heading changes.
+    std::vector<core::Vec2> bends;
+    for (int state = reached; from[state] >= 0; state = from[state]) {
+        if (from[state] % 4 != state % 4) bends.push_back(at(from[state] / 4));
+    }
+    std::reverse(bends.begin(), bends.end());
+    return bends;
 }
 
 } // namespace editor

@@ -36,11 +36,24 @@ public:
     // grid steps around the two ends: the straight or slanted wire a plain join would draw, else the
     // shortest of two or three legs. Empty when the straight wire is free; nothing when no such path is.
     // The ends are the caller's to place and check: a path can go around other nets, not move its ends.
+    // With a `lead` (a unit step on the grid), a path that finds no such way from a may first go a few
+    // steps straight out along it.
     std::optional<std::vector<core::Vec2>> route(core::Vec2 a, core::Vec2 b, std::uint32_t layer, float grid,
-                                                 int reach);
+                                                 int reach, core::Vec2 lead = {});
+
+    // The bends of a path on the grid through a from a to b (b a whole number of grid steps from a) whose
+    // points and legs are all free, within `margin` steps around the two ends, fewest turns among the
+    // shortest: the search for where `route` finds no path of a few legs. Nothing when there is none, or
+    // when b is off a's grid.
+    std::optional<std::vector<core::Vec2>> maze(core::Vec2 a, core::Vec2 b, std::uint32_t layer, float grid,
+                                                int margin);
 
 private:
+    std::optional<std::vector<core::Vec2>> shortPath(core::Vec2 a, core::Vec2 b, std::uint32_t layer,
+                                                     float grid, int reach);
     bool ownVertex(std::uint32_t v);
+    // No point of another net at p (a wire of another net may pass through it).
+    bool vertexFree(core::Vec2 p);
     void gather(std::vector<std::uint32_t>& out, bool segments, core::Vec2 lo, core::Vec2 hi);
 
     Context& k_;

@@ -168,7 +168,7 @@ protected:
         }
         const int selectedEnds = selectedEndsOfAWireLeft(ports);
         const std::string before = doc->documentText("");
-        const std::string clashBefore = netsapart::firstClash(*doc);
+        const std::string clashBefore = netsapart::joinedBeforeGrouping(*doc);
         log.lines.clear();
         std::uint32_t n = InvalidIndex;
         {
@@ -294,7 +294,7 @@ TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
             const std::string inside = copycheck::pinJoins(ctx(), copycheck::selectedComponents(ctx()),
                                                            copycheck::selectedWireVertices(ctx()));
             const std::string before = doc->documentText("");
-            const std::string clashBefore = netsapart::firstClash(*doc);
+            const std::string clashBefore = netsapart::joinedBeforeGrouping(*doc);
             const int selectedEnds = selectedEndsOfAWireLeft();
             const std::uint32_t n = doc->groupFromSelection();
             if (selectedEnds == 2) {

@@ -286,8 +286,10 @@ protected:
         return group(components, wires) != InvalidIndex;
     }
 
-    // One to three regions grouped, now and then inside a group placed before.
+    // One to three regions grouped, now and then inside a group placed before. Each grouping keeps the
+    // nets of a drawing that showed them apart apart (`groupingClash` says where it did not).
     void groupRegions() {
+        groupingClash.clear();
         for (std::uint32_t round = 0, rounds = 1 + below(3); round < rounds; ++round) {
             std::vector<std::uint32_t> placements;
             for (const Component& c : ctx().components)
@@ -298,7 +300,12 @@ protected:
                 ASSERT_TRUE(doc->enterGroup(ctx().components[p]));
                 ++tally.nested;
             }
+            const std::string before = netsapart::joinedBeforeGrouping(*doc);
             if (groupRegion()) ++tally.groupings;
+            if (groupingClash.empty()) {
+                if (const std::string clash = netsapart::clashAdded(before, *doc); !clash.empty())
+                    groupingClash = "grouping round " + std::to_string(round) + ": " + clash;
+            }
             if (enter) {
                 ASSERT_TRUE(doc->leaveGroup());
             }
@@ -349,6 +356,7 @@ protected:
 
     std::mt19937 rng;
     Tally tally;
+    std::string groupingClash;
     std::unique_ptr<editor::Document> imported = base.open(); // cleared for every file
 };
 
@@ -371,7 +379,7 @@ TEST_F(GeneratedHierarchies, ExportsOfGroupedRegionsMeanTheDrawing) {
         ASSERT_EQ(switchtable::truthTable(switchtable::fromDrawing(*doc)), table)
             << "grouping kept the circuit";
         ++tally.drawings;
-        const std::string failure = check(table);
+        const std::string failure = groupingClash.empty() ? check(table) : groupingClash;
         if (failure.empty()) continue;
         ADD_FAILURE() << failure;
         // A broken rule fails many seeds alike; the first few say enough.

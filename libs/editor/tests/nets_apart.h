@@ -26,17 +26,22 @@ inline std::string describePoint(core::Vec2 p) {
     return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
 }
 
-// The first place of the level where two nets look joined, described; empty when there is none.
-inline std::string firstClash(const editor::Context& ctx) {
+// The first place of the level where two nets look joined, described; empty when there is none. With
+// `everyPoint`, every vertex counts as a net of its own: the first place where two points lie on one
+// another or a point on a wire it does not end at, whatever their nets.
+inline std::string firstClash(const editor::Context& ctx, bool everyPoint = false) {
     const editor::NetTable table = ctx.netTable(editor::NetMerge::MergeRails);
     std::vector<std::uint32_t> rowOf(ctx.vertices.size(), InvalidIndex);
     for (std::uint32_t r = 0; r < table.rows.size(); ++r)
         for (std::uint32_t k = table.rows[r].firstVertex; k < table.rows[r].endVertex; ++k)
             rowOf[table.vertices[k]] = r;
+    const std::vector<std::uint32_t> netRow = rowOf;
     const auto netOf = [&](std::uint32_t v) {
-        const std::string& name = table.rows[rowOf[v]].name;
-        return "'" + (name.empty() ? "#" + std::to_string(rowOf[v]) : name) + "'";
+        const std::string& name = table.rows[netRow[v]].name;
+        return "'" + (name.empty() ? "#" + std::to_string(netRow[v]) : name) + "'";
     };
+    if (everyPoint)
+        for (std::uint32_t v = 0; v < rowOf.size(); ++v) rowOf[v] = v;
     const auto cell = [](float c) { return static_cast<long long>(std::llround(c / tolerance)); };
 
     // Points: one vertex per net and place.
@@ -164,6 +169,20 @@ inline std::string firstClash(const editor::Workspace& ws) {
         if (!ctx) continue;
         std::string clash = firstClash(*ctx);
         if (!clash.empty()) return "level " + std::to_string(ctx->index) + ": " + clash;
+    }
+    return {};
+}
+
+// What a drawing shows before a grouping that keeps a clash after it from being the grouping's doing:
+// a clash, or two points on one another or a point on a wire it does not end at, of one net. Such
+// points, joined by the person through wires the grouping leaves outside, end in two nets inside: the
+// grouping copies them, it does not draw them.
+inline std::string joinedBeforeGrouping(const editor::Workspace& ws) {
+    if (std::string clash = firstClash(ws); !clash.empty()) return clash;
+    for (const auto& ctx : ws.contexts) {
+        if (!ctx) continue;
+        std::string touch = firstClash(*ctx, true);
+        if (!touch.empty()) return "level " + std::to_string(ctx->index) + ": " + touch;
     }
     return {};
 }

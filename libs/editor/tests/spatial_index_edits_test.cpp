@@ -225,6 +225,19 @@ TEST_F(EditedIndex, RandomEditsAnswerAsAWholeRebuild) {
                 if (kept[g]->pending) expected = firstAppearances(expected);
                 ASSERT_EQ(got, expected) << "grid " << g << " query " << q;
                 for (const std::uint32_t i : got) ASSERT_LT(i, sizes[g]);
+
+                // In no order: every element whose current box (a fresh build's) meets the rectangle.
+                Indexes overlaps;
+                kept[g]->overlapping(overlaps, min, max);
+                std::sort(overlaps.begin(), overlaps.end());
+                for (const std::uint32_t i : overlaps) ASSERT_LT(i, sizes[g]);
+                for (const editor::Grid::Box& box : rebuilt[g]->listed) {
+                    const bool meets =
+                        box.min.x <= max.x && box.max.x >= min.x && box.min.y <= max.y && box.max.y >= min.y;
+                    if (!meets || !rebuilt[g]->built) continue;
+                    ASSERT_TRUE(std::binary_search(overlaps.begin(), overlaps.end(), box.index))
+                        << "grid " << g << " query " << q << " misses " << box.index;
+                }
             }
         }
 
