@@ -2,6 +2,7 @@
 // on a hidden or locked layer keeps its circuit.
 #include "copy_check.h"
 #include "drawing_fixture.h"
+#include "nets_apart.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,41 @@ TEST_F(PowerLineTest, ANetBecomesARailNextToThePin) {
     EXPECT_EQ(s.b, p1);
     EXPECT_EQ(wiredTo(railPin), (std::vector<Vec2>{{100, 100}}));
 }
+
+// Where the new rail's pin or its wire would lie on another net's point or wire, the rail stands
+// further out or beside, still wired to the pin it feeds.
+struct ObstacleCase {
+    const char* what;
+    Vec2 from, to; // another net's wire; equal ends: a lone point
+};
+
+struct NewRailApart : PowerLineTest, ::testing::WithParamInterface<ObstacleCase> {};
+
+TEST_P(NewRailApart, KeepsOffOtherNets) {
+    const ObstacleCase& c = GetParam();
+    if (c.from == c.to) {
+        vertexAt(c.from);
+    } else {
+        wire(vertexAt(c.from), vertexAt(c.to));
+    }
+    ASSERT_EQ(netsapart::firstClash(ctx), "");
+    const std::uint32_t p1 = pin(nmos, 1);
+    ctx.refactorGndLines();
+    EXPECT_EQ(netsapart::firstClash(ctx), "");
+    const auto rails = ofType(ComponentType::Gnd);
+    ASSERT_EQ(rails.size(), 1u);
+    const auto& rail = ctx.components[rails[0]];
+    EXPECT_NE(rail.pos, Vec2(100, 148)) << "the rule's place is taken";
+    const std::uint32_t railPin = rail.connected.at(0);
+    EXPECT_EQ(wiredTo(railPin), (std::vector<Vec2>{{100, 100}}));
+    EXPECT_EQ(wiredTo(p1), (std::vector<Vec2>{ctx.vertices[railPin].pos}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, NewRailApart,
+    ::testing::Values(ObstacleCase{"a wire across the rail's pin", {60, 116}, {140, 116}},
+                      ObstacleCase{"a point on the rail's wire", {100, 108}, {100, 108}},
+                      ObstacleCase{"a wire along the rail's wire", {100, 104}, {100, 140}}));
 
 TEST_F(PowerLineTest, OnlySelectedPinsGetRailsAndUnselectedVerticesStay) {
     // The net also passes an unselected wire vertex to a second, unselected, Nmos gate, a selected

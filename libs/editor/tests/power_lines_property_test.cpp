@@ -14,6 +14,7 @@
 #include "editor/record_delta.h"
 
 #include "copy_check.h"
+#include "nets_apart.h"
 #include "quiet_output.h"
 #include "shared_point_drawer.h"
 #include "switch_table.h"
@@ -188,6 +189,7 @@ TEST_F(PowerLinesProperty, RefactoringKeepsTheCircuitOfHiddenAndLockedLayers) {
     std::uint32_t changed = 0;
     std::uint32_t tablesKept = 0;
     std::uint32_t shorts = 0;
+    std::uint32_t apartChecked = 0;
     for (std::uint32_t seed = first; seed < first + cases; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
@@ -213,6 +215,8 @@ TEST_F(PowerLinesProperty, RefactoringKeepsTheCircuitOfHiddenAndLockedLayers) {
         const std::string circuit = fixedCircuit(ctx());
         const std::string wholeCircuit = fixedCircuit(ctx(), true);
         const std::vector<copycheck::WireRecord> fixedWires = copycheck::wiresLeftByCopies(ctx());
+        const std::string clashBefore = netsapart::firstClash(*doc);
+        apartChecked += clashBefore.empty();
         {
             editor::HistoryScope scope(doc->history,
                                        std::make_unique<editor::RecordDelta>("refactor lines", 0));
@@ -220,6 +224,7 @@ TEST_F(PowerLinesProperty, RefactoringKeepsTheCircuitOfHiddenAndLockedLayers) {
             if (which != 0) ctx().refactorVccLines();
         }
         const std::string after = doc->documentText("");
+        EXPECT_EQ(netsapart::clashAdded(clashBefore, *doc), "") << "the new rails keep off other nets";
         EXPECT_EQ(fixedCircuit(ctx()), circuit);
         EXPECT_EQ(copycheck::wiresLeftByCopies(ctx()), fixedWires);
         if (everything && !shorted_ && !markedPin_) {
@@ -240,7 +245,8 @@ TEST_F(PowerLinesProperty, RefactoringKeepsTheCircuitOfHiddenAndLockedLayers) {
     }
     std::cerr << cases << " drawings, " << changed << " refactored, " << fixedComponents
               << " components on a hidden or locked layer, " << shorts << " with a line shorted, "
-              << tablesKept << " truth tables compared\n";
+              << tablesKept << " truth tables compared, " << apartChecked
+              << " drawings with their nets apart\n";
 }
 
 } // namespace

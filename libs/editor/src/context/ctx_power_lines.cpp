@@ -5,16 +5,20 @@
 #include "editor/workspace.h"
 
 #include "checked_access.h"
+#include "net_clearance.h"
 
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace editor {
 
 namespace {
 
-// How many grid steps a new rail stands away from the pin it feeds.
+// How many grid steps a new rail stands away from the pin it feeds, and how much further it may move
+// where its pin or wire would seem joined to another net.
 constexpr float railDistance = 3.0f;
+constexpr int railFurther = 6;
 
 // The direction (quarter turns: 0 left, 1 up, 2 right, 3 down) a new rail for pin vertex u of k takes,
 // or -1 when k gets no rail there.
@@ -45,6 +49,35 @@ ComponentType otherRail(ComponentType rail) {
     if (rail == ComponentType::Gnd) return ComponentType::Vcc;
     if (rail == ComponentType::Vcc) return ComponentType::Gnd;
     return ComponentType::Wire; // no component has this type
+}
+
+// Where the new rail fed to pin vertex u stands: at `at`, turned `way`, as the refactoring's rule puts
+// it, unless its pin or its wire would lie on another net's point or wire; then further out the same
+// way, or out to either side of the pin, the nearest place whose pin and wire are free. Where none is,
+// it stands at `at`.
+std::pair<core::Vec2, std::uint8_t> railPlaceApart(Context& k, ComponentType rail, std::uint32_t u,
+                                                   core::Vec2 at, std::uint8_t way) {
+    const core::Vec2 from = k.vertices[u].pos;
+    const float unit = k.workspace->unit;
+    NetClearance clearance(k, {u});
+    const auto free = [&](core::Vec2 pos, std::uint8_t turn) {
+        const core::Vec2 pin = k.workspace->componentTable.shape(rail, turn).pins.at(0).pos;
+        const core::Vec2 p{pin.x * unit + pos.x, pin.y * unit + pos.y};
+        return clearance.pointFree(p) && clearance.legFree(p, from, 0);
+    };
+    if (free(at, way)) return {at, way};
+    const float g = static_cast<float>(k.workspace->grid);
+    const core::Vec2 directions[4] = {{-g, 0.0f}, {0.0f, -g}, {g, 0.0f}, {0.0f, g}};
+    for (int distance = static_cast<int>(railDistance);
+         distance <= static_cast<int>(railDistance) + railFurther; ++distance) {
+        // The way the rule gives first; the opposite way would run back over the component.
+        for (const int side : {0, 1, 3}) {
+            const auto turn = static_cast<std::uint8_t>((way + side) & 3);
+            const core::Vec2 pos = from + directions[turn] * static_cast<float>(distance);
+            if (free(pos, turn)) return {pos, turn};
+        }
+    }
+    return {at, way};
 }
 
 } // namespace
@@ -144,6 +177,7 @@ void Context::refactorPowerLines(ComponentType rail) {
         core::Vec2 at;
         std::uint8_t way = 0;
         if (!refactoredRail(checkedAt(components, k, "refactorPowerLines: component"), u, at, way)) continue;
+        std::tie(at, way) = railPlaceApart(*this, rail, u, at, way);
         const std::uint32_t n = addComponent(rail, at, way, true);
         const std::uint32_t pin = components[n].connected.at(0);
         const std::uint32_t s = addSegment();
