@@ -206,4 +206,44 @@ BENCHMARK(BM_ImportNestedNetwork)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// Grouping an imported drawing: its components and wire points left of the middle, then those left of
+// four fifths, the first group among them. Every wire across the border becomes an IO marker inside
+// and a placement pin outside, each placed and wired around the other nets.
+void BM_GroupImportedRegions(benchmark::State& state) {
+    static Base base;
+    const Netlist netlist = generated(static_cast<std::uint32_t>(state.range(0)), 0, 2);
+    std::size_t pins = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<editor::Document>(nullptr, nullptr, base.root(), AppSettings{},
+                                                      &core::NullLog::shared());
+        const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, {});
+        if (!r.errors.empty()) throw std::logic_error(r.errors.front());
+        pins = 0;
+        for (const float fraction : {0.5f, 0.8f}) {
+            editor::Context& k = *doc->current;
+            float low = 1e30f;
+            float high = -1e30f;
+            for (const editor::Vertex& v : k.vertices)
+                if (v.valid()) low = std::min(low, v.pos.x), high = std::max(high, v.pos.x);
+            const float edge = low + (high - low) * fraction;
+            for (editor::Vertex& v : k.vertices) v.selected = v.valid() && !v.component() && v.pos.x < edge;
+            for (editor::Component& c : k.components) {
+                const bool port = c.type == editor::ComponentType::Input ||
+                                  c.type == editor::ComponentType::Output ||
+                                  c.type == editor::ComponentType::IO;
+                c.selected = c.valid() && !port && c.pos.x < edge;
+            }
+            state.ResumeTiming();
+            const std::uint32_t n = doc->groupFromSelection();
+            state.PauseTiming();
+            if (n != InvalidIndex) pins += k.components[n].connected.size();
+        }
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.counters["pins"] = static_cast<double>(pins);
+}
+BENCHMARK(BM_GroupImportedRegions)->Arg(250)->Arg(1'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace

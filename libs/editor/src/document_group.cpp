@@ -201,9 +201,10 @@ core::Vec2 pinLead(const IoEntry& pin) {
 
 // Whether the placement's pins lie clear of the level's other points and wires, and, with `exits`, the
 // first grid step out of the box from each as well: a wire must be able to leave it.
-bool pinsClear(Context& k, std::uint32_t n, const std::vector<IoEntry>& io, float g, bool exits) {
+bool pinsClear(Context& k, NetClearance& clearance, std::uint32_t n, const std::vector<IoEntry>& io, float g,
+               bool exits) {
     const Component& c = k.components[n];
-    NetClearance clearance(k, c.connected);
+    clearance.drawNet(c.connected);
     for (std::size_t p = 0; p < c.connected.size(); ++p) {
         const core::Vec2 at = k.vertices[c.connected[p]].pos;
         if (!clearance.pointFree(at)) return false;
@@ -217,18 +218,19 @@ bool pinsClear(Context& k, std::uint32_t n, const std::vector<IoEntry>& io, floa
 // The placement stands where the selection was; a pin of it on a point or wire left on the level would
 // seem joined to that net. It moves by grid steps, nearest first, to where its pins touch nothing and
 // each has a free step out; failing that, to the nearest place where its pins touch nothing.
-void keepPinsClear(Context& k, std::uint32_t n, const std::vector<IoEntry>& io, float g) {
+void keepPinsClear(Context& k, NetClearance& clearance, std::uint32_t n, const std::vector<IoEntry>& io,
+                   float g) {
     const core::Vec2 start = k.components[n].pos;
     constexpr int reach = 16;
     for (const bool exits : {true, false}) {
-        if (pinsClear(k, n, io, g, exits)) return;
+        if (pinsClear(k, clearance, n, io, g, exits)) return;
         for (int r = 1; r <= reach; ++r) {
             for (int dy = -r; dy <= r; ++dy) {
                 for (int dx = -r; dx <= r; ++dx) {
                     if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
                     k.moveComponent(
                         n, {start.x + static_cast<float>(dx) * g, start.y + static_cast<float>(dy) * g});
-                    if (pinsClear(k, n, io, g, exits)) return;
+                    if (pinsClear(k, clearance, n, io, g, exits)) return;
                 }
             }
         }
@@ -237,12 +239,13 @@ void keepPinsClear(Context& k, std::uint32_t n, const std::vector<IoEntry>& io, 
 }
 
 // A new wire from a to b, registered at both ends.
-void wire(Context& k, std::uint32_t a, std::uint32_t b) {
+std::uint32_t wire(Context& k, std::uint32_t a, std::uint32_t b) {
     const std::uint32_t w = k.addSegment();
     k.segments[w].a = a;
     k.segments[w].b = b;
     k.vertices[a].addWireReference(w);
     k.vertices[b].addWireReference(w);
+    return w;
 }
 
 // Draws the wire from `from` to `to` through new wire vertices at the bends, selected as `selected`.
@@ -253,12 +256,13 @@ void drawPath(Context& k, NetClearance& clearance, std::uint32_t from, std::uint
         const std::uint32_t v = k.addVertex();
         k.vertices[v].pos = p;
         k.vertices[v].selected = selected;
-        k.bumpRevision(); // the index learns the position
+        k.bumpRevision();
         clearance.own(v);
-        wire(k, last, v);
+        clearance.added(v);
+        clearance.addedWire(wire(k, last, v));
         last = v;
     }
-    wire(k, last, to);
+    clearance.addedWire(wire(k, last, to));
 }
 
 // Wires `from` to `to` around the points and wires of other nets; a straight wire where no path keeps
@@ -280,15 +284,16 @@ void wireApart(Context& k, NetClearance& clearance, std::uint32_t from, std::uin
 // other nets: from `place` outwards by `outwards`, then sideways by grid steps. Where no wire of a few
 // legs is clear, it stands at the first of those places its pin is free at (else at `place`) and its
 // wire goes around as far as it must.
-void placeIoApart(Context& k, std::uint32_t c, std::uint32_t inner, core::Vec2 place, core::Vec2 outwards,
-                  float g) {
+void placeIoApart(Context& k, NetClearance& clearance, std::uint32_t c, std::uint32_t inner, core::Vec2 place,
+                  core::Vec2 outwards, float g) {
     constexpr int outwardSteps = 8;
     constexpr int sidewaysSteps = 6;
     constexpr int ioReach = 4;
     const std::uint32_t pin = k.components[c].connected.at(0);
     // Inside the group the net holds only what the selection takes of it: its other points at the level
     // count as another net's.
-    NetClearance clearance(k, {inner, pin}, false);
+    clearance.drawNet({inner, pin}, false);
+    clearance.added(pin);
     const float length = std::hypot(outwards.x, outwards.y);
     const core::Vec2 across =
         length > 0.0f ? core::Vec2{-outwards.y / length * g, outwards.x / length * g} : core::Vec2{g, 0.0f};
@@ -381,6 +386,8 @@ std::uint32_t Document::groupFromSelection() {
     const std::vector<BorderWire> outside = pointsLeftOutside(*this, k, s1);
     border.insert(border.end(), outside.begin(), outside.end());
     std::vector<std::uint32_t> ioComponents; // per border wire, its IO component in k
+    NetClearance markers(k, {});
+    markers.hold();
     for (std::uint32_t ordinal = 0; ordinal < border.size(); ++ordinal) {
         const BorderWire& b = border[ordinal];
         const core::Vec2 in = k.vertices[b.inner].pos;
@@ -404,7 +411,8 @@ std::uint32_t Document::groupFromSelection() {
         for (const std::uint32_t pin : io.connected) k.vertices[pin].selected_component = true;
         // Further out or aside where its pin or wire would seem joined to another net's point or wire
         // (the border wire it takes the place of runs there, and so may its neighbours').
-        placeIoApart(k, c, b.inner, place, {place.x - in.x, place.y - in.y}, g);
+        placeIoApart(k, markers, c, b.inner, place, {place.x - in.x, place.y - in.y}, g);
+        markers.settled();
         ioComponents.push_back(c);
     }
 
@@ -466,14 +474,19 @@ std::uint32_t Document::groupFromSelection() {
         if (child != imported.components.end()) ordinalOf[child->second] = ordinal;
     }
     const std::vector<IoEntry> pins = group_defs.at(group_idx).io;
-    keepPinsClear(k, n, pins, g);
+    NetClearance pinWires(k, {});
+    pinWires.hold();
+    for (const std::uint32_t pin : k.components[n].connected) pinWires.added(pin);
+    keepPinsClear(k, pinWires, n, pins, g);
+    pinWires.settled();
     for (std::uint32_t p = 0; p < pins.size(); ++p) {
         const auto it = ordinalOf.find(pins[p].component);
         if (it == ordinalOf.end() || p >= k.components[n].connected.size()) continue;
         const std::uint32_t pin = k.components[n].connected[p];
-        NetClearance clearance(k, {pin, border[it->second].outer});
+        pinWires.drawNet({pin, border[it->second].outer});
         // Out of the box first: the pins of a side stand a grid step apart.
-        wireApart(k, clearance, pin, border[it->second].outer, g, false, pinLead(pins[p]));
+        wireApart(k, pinWires, pin, border[it->second].outer, g, false, pinLead(pins[p]));
+        pinWires.settled();
     }
     return n;
 }

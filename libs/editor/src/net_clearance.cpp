@@ -54,48 +54,86 @@ bool same(core::Vec2 a, core::Vec2 b) {
 
 } // namespace
 
-NetClearance::NetClearance(Context& k, std::vector<std::uint32_t> seeds, bool flood)
-    : k_(k), seeds_(std::move(seeds)), flooded_(!flood) {}
+NetClearance::NetClearance(Context& k, std::vector<std::uint32_t> seeds, bool flood) : k_(k) {
+    drawNet(std::move(seeds), flood);
+}
+
+void NetClearance::drawNet(std::vector<std::uint32_t> seeds, bool flood) {
+    seeds_ = std::move(seeds);
+    extra_.clear();
+    flood_ = flood;
+    flooded_ = false;
+}
 
 void NetClearance::own(std::uint32_t v) {
     extra_.push_back(v);
-    if (v < net_.size()) net_[v] = true;
+    if (flooded_) {
+        if (v >= stamp_.size()) stamp_.resize(v + 1, 0);
+        stamp_[v] = generation_;
+    }
+}
+
+void NetClearance::hold() {
+    k_.spatial.update(k_, k_.revision);
+    held_ = true;
+}
+
+void NetClearance::settled() {
+    // Past a few hundred, the elements looked at one by one cost more than a refresh of the index.
+    constexpr std::size_t longList = 256;
+    if (!held_ || addedVertices_.size() + addedWires_.size() < longList) return;
+    k_.spatial.update(k_, k_.revision);
+    addedVertices_.clear();
+    addedWires_.clear();
+}
+
+void NetClearance::added(std::uint32_t v) {
+    if (held_) addedVertices_.push_back(v);
+}
+
+void NetClearance::addedWire(std::uint32_t w) {
+    if (held_) addedWires_.push_back(w);
 }
 
 bool NetClearance::ownVertex(std::uint32_t v) {
     if (std::find(seeds_.begin(), seeds_.end(), v) != seeds_.end() ||
         std::find(extra_.begin(), extra_.end(), v) != extra_.end())
         return true;
+    if (!flood_) return false;
     if (!flooded_) {
-        // Flooded only when a candidate of another place needs it: most placements never ask.
+        // Flooded only when a candidate of another place needs it: most placements never ask. Marks
+        // carry a generation, so that a new net costs its own size, not the level's.
         flooded_ = true;
-        net_.assign(k_.vertices.size(), false);
+        ++generation_;
+        if (stamp_.size() < k_.vertices.size()) stamp_.resize(k_.vertices.size(), 0);
         const auto mark = [&](std::uint32_t start) {
-            if (start >= net_.size() || net_[start]) return;
-            for (const std::uint32_t x : k_.net(start, NetMerge::Separate).vertices) net_[x] = true;
+            if (start >= stamp_.size() || stamp_[start] == generation_) return;
+            for (const std::uint32_t x : k_.net(start, NetMerge::Separate).vertices) stamp_[x] = generation_;
         };
         for (const std::uint32_t s : seeds_) mark(s);
         for (const std::uint32_t s : extra_) mark(s);
     }
-    return v < net_.size() && net_[v];
+    return v < stamp_.size() && stamp_[v] == generation_;
 }
 
 void NetClearance::gather(std::vector<std::uint32_t>& out, bool segments, core::Vec2 lo, core::Vec2 hi) {
     out.clear();
-    k_.spatial.update(k_, k_.revision);
+    if (!held_) k_.spatial.update(k_, k_.revision);
     const bool built = segments ? k_.spatial.hasSegmentGrid() : k_.spatial.hasVertexGrid();
-    if (built) {
-        const core::Vec2 min{lo.x - kTouch, lo.y - kTouch};
-        const core::Vec2 max{hi.x + kTouch, hi.y + kTouch};
-        if (segments) {
-            k_.spatial.segmentOverlaps(out, min, max);
-        } else {
-            k_.spatial.vertexOverlaps(out, min, max);
-        }
+    if (!built) {
+        const std::size_t size = segments ? k_.segments.size() : k_.vertices.size();
+        for (std::uint32_t i = 0; i < size; ++i) out.push_back(i);
         return;
     }
-    const std::size_t size = segments ? k_.segments.size() : k_.vertices.size();
-    for (std::uint32_t i = 0; i < size; ++i) out.push_back(i);
+    const core::Vec2 min{lo.x - kTouch, lo.y - kTouch};
+    const core::Vec2 max{hi.x + kTouch, hi.y + kTouch};
+    if (segments) {
+        k_.spatial.segmentOverlaps(out, min, max);
+        out.insert(out.end(), addedWires_.begin(), addedWires_.end());
+    } else {
+        k_.spatial.vertexOverlaps(out, min, max);
+        out.insert(out.end(), addedVertices_.begin(), addedVertices_.end());
+    }
 }
 
 bool NetClearance::vertexFree(core::Vec2 p) {
@@ -232,7 +270,7 @@ std::optional<std::vector<core::Vec2>> NetClearance::maze(core::Vec2 a, core::Ve
     const int y0 = std::min(0, dy) - margin;
     const int columns = std::abs(dx) + 2 * margin + 1;
     const int rows = std::abs(dy) + 2 * margin + 1;
-    constexpr long long maxCells = 1 << 18; // a window this large is searched in no reasonable time
+    constexpr long long maxCells = 1 << 16; // a window this large is searched in no reasonable time
     if (static_cast<long long>(columns) * rows > maxCells) return std::nullopt;
     const auto at = [&](int cell) {
         return core::Vec2{a.x + static_cast<float>(cell % columns + x0) * g,

@@ -20,8 +20,19 @@ public:
     // reach, found when a candidate needs them) and of the vertices later passed to `own`.
     NetClearance(Context& k, std::vector<std::uint32_t> seeds, bool flood = true);
 
+    // From here on, the net being drawn is that of `seeds` (and `flood`, as the constructor's).
+    void drawNet(std::vector<std::uint32_t> seeds, bool flood = true);
     // Counts vertex v as the net's own (a pin or bend just made for it).
     void own(std::uint32_t v);
+
+    // Brings the level's index up to date and keeps it so: from here on the caller names every vertex
+    // it adds or moves (`added`) and every wire it adds (`addedWire`), and queries look at those one by
+    // one. Many placements in a row then cost no rebuild of the index each.
+    void hold();
+    void added(std::uint32_t v);
+    void addedWire(std::uint32_t w);
+    // The caller moves nothing it named so far any more: a long list of them goes into the index.
+    void settled();
 
     // No point of another net at p, and no wire of another net through it.
     bool pointFree(core::Vec2 p);
@@ -59,8 +70,13 @@ private:
     Context& k_;
     std::vector<std::uint32_t> seeds_;
     std::vector<std::uint32_t> extra_;
-    std::vector<bool> net_; // the flooded net, by vertex; empty until a candidate needs it
-    bool flooded_ = false;  // set from the start when the net is not to be flooded
+    bool flood_ = true;
+    bool flooded_ = false;
+    std::vector<std::uint32_t> stamp_; // by vertex: the generation of the last flood that reached it
+    std::uint32_t generation_ = 0;
+    bool held_ = false;
+    std::vector<std::uint32_t> addedVertices_;
+    std::vector<std::uint32_t> addedWires_;
     std::vector<std::uint32_t> found_;
 };
 
