@@ -17,6 +17,17 @@ namespace {
 // slanted wire a point on the grid may miss the exact line by more than rounding.
 constexpr float kTouch = 1.0f / 64;
 
+// The side of the cells that hold what a held clearance was told was drawn.
+constexpr float kAddedCell = 512.0f;
+
+std::int64_t addedCell(float c) {
+    return static_cast<std::int64_t>(std::floor(c / kAddedCell));
+}
+
+std::uint64_t cellKey(std::int64_t x, std::int64_t y) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32 | static_cast<std::uint32_t>(y);
+}
+
 // Whether p lies within a touch of the wire a-b (squared lengths: this runs for every candidate).
 bool onWire(core::Vec2 p, core::Vec2 a, core::Vec2 b) {
     const float dx = b.x - a.x;
@@ -79,10 +90,26 @@ void NetClearance::hold() {
 }
 
 void NetClearance::settled() {
-    // Past a few hundred, the elements looked at one by one cost more than a refresh of the index.
-    constexpr std::size_t longList = 256;
-    if (!held_ || addedVertices_.size() + addedWires_.size() < longList) return;
-    k_.spatial.update(k_, k_.revision);
+    // What stays where it is goes into cells of its own; the level's index is left as it was held.
+    const auto file = [&](std::uint32_t element, bool wire, core::Vec2 lo, core::Vec2 hi) {
+        if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) || !std::isfinite(hi.y))
+            return;
+        auto& cells = wire ? addedWireCells_ : addedVertexCells_;
+        for (std::int64_t y = addedCell(lo.y); y <= addedCell(hi.y); ++y)
+            for (std::int64_t x = addedCell(lo.x); x <= addedCell(hi.x); ++x)
+                cells[cellKey(x, y)].push_back(element);
+    };
+    for (const std::uint32_t v : addedVertices_) {
+        if (v < k_.vertices.size()) file(v, false, k_.vertices[v].pos, k_.vertices[v].pos);
+    }
+    for (const std::uint32_t w : addedWires_) {
+        if (w >= k_.segments.size()) continue;
+        const Segment& s = k_.segments[w];
+        if (s.a >= k_.vertices.size() || s.b >= k_.vertices.size()) continue;
+        const core::Vec2 a = k_.vertices[s.a].pos;
+        const core::Vec2 b = k_.vertices[s.b].pos;
+        file(w, true, {std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)});
+    }
     addedVertices_.clear();
     addedWires_.clear();
 }
@@ -133,6 +160,36 @@ void NetClearance::gather(std::vector<std::uint32_t>& out, bool segments, core::
     } else {
         k_.spatial.vertexOverlaps(out, min, max);
         out.insert(out.end(), addedVertices_.begin(), addedVertices_.end());
+    }
+    const auto& cells = segments ? addedWireCells_ : addedVertexCells_;
+    if (cells.empty()) return;
+    // An element filed in several cells is listed once.
+    std::vector<std::uint32_t>& seen = segments ? seenWire_ : seenVertex_;
+    ++query_;
+    const auto take = [&](const std::vector<std::uint32_t>& elements) {
+        for (const std::uint32_t e : elements) {
+            if (e >= seen.size()) seen.resize(e + 1, 0);
+            if (seen[e] == query_) continue;
+            seen[e] = query_;
+            out.push_back(e);
+        }
+    };
+    const std::int64_t x0 = addedCell(min.x), x1 = addedCell(max.x), y0 = addedCell(min.y),
+                       y1 = addedCell(max.y);
+    // A rectangle over more cells than were filled asks each filled cell instead.
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<std::int64_t>(cells.size())) {
+        for (const auto& [key, elements] : cells) {
+            const auto x = static_cast<std::int32_t>(key >> 32);
+            const auto y = static_cast<std::int32_t>(key & 0xffffffffu);
+            if (x >= x0 && x <= x1 && y >= y0 && y <= y1) take(elements);
+        }
+        return;
+    }
+    for (std::int64_t y = y0; y <= y1; ++y) {
+        for (std::int64_t x = x0; x <= x1; ++x) {
+            const auto found = cells.find(cellKey(x, y));
+            if (found != cells.end()) take(found->second);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace editor {
@@ -31,7 +32,8 @@ public:
     void hold();
     void added(std::uint32_t v);
     void addedWire(std::uint32_t w);
-    // The caller moves nothing it named so far any more: a long list of them goes into the index.
+    // The caller moves nothing it named so far any more: they go into cells, no longer looked at one by
+    // one.
     void settled();
 
     // No point of another net at p, and no wire of another net through it.
@@ -75,8 +77,13 @@ private:
     std::vector<std::uint32_t> stamp_; // by vertex: the generation of the last flood that reached it
     std::uint32_t generation_ = 0;
     bool held_ = false;
-    std::vector<std::uint32_t> addedVertices_;
+    std::vector<std::uint32_t> addedVertices_; // named and maybe still moving: looked at one by one
     std::vector<std::uint32_t> addedWires_;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> addedVertexCells_; // by cell, once settled
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> addedWireCells_;
+    std::vector<std::uint32_t> seenVertex_; // by element: the last query that listed it from the cells
+    std::vector<std::uint32_t> seenWire_;
+    std::uint32_t query_ = 0;
     std::vector<std::uint32_t> found_;
 };
 

@@ -55,11 +55,11 @@ ComponentType otherRail(ComponentType rail) {
 // it, unless its pin or its wire would lie on another net's point or wire; then further out the same
 // way, or out to either side of the pin, the nearest place whose pin and wire are free. Where none is,
 // it stands at `at`.
-std::pair<core::Vec2, std::uint8_t> railPlaceApart(Context& k, ComponentType rail, std::uint32_t u,
-                                                   core::Vec2 at, std::uint8_t way) {
+std::pair<core::Vec2, std::uint8_t> railPlaceApart(Context& k, NetClearance& clearance, ComponentType rail,
+                                                   std::uint32_t u, core::Vec2 at, std::uint8_t way) {
     const core::Vec2 from = k.vertices[u].pos;
     const float unit = k.workspace->unit;
-    NetClearance clearance(k, {u});
+    clearance.drawNet({u});
     const auto free = [&](core::Vec2 pos, std::uint8_t turn) {
         const core::Vec2 pin = k.workspace->componentTable.shape(rail, turn).pins.at(0).pos;
         const core::Vec2 p{pin.x * unit + pos.x, pin.y * unit + pos.y};
@@ -173,11 +173,14 @@ void Context::refactorPowerLines(ComponentType rail) {
         if (!vertices[v].component() && isEditable(vertices[v])) removeVertex(v);
     }
 
+    // The index is refreshed once: each rail and wire drawn below is named to the clearance instead.
+    NetClearance clearance(*this, {});
+    clearance.hold();
     for (const auto& [u, k] : fedPins) {
         core::Vec2 at;
         std::uint8_t way = 0;
         if (!refactoredRail(checkedAt(components, k, "refactorPowerLines: component"), u, at, way)) continue;
-        std::tie(at, way) = railPlaceApart(*this, rail, u, at, way);
+        std::tie(at, way) = railPlaceApart(*this, clearance, rail, u, at, way);
         const std::uint32_t n = addComponent(rail, at, way, true);
         const std::uint32_t pin = components[n].connected.at(0);
         const std::uint32_t s = addSegment();
@@ -185,6 +188,9 @@ void Context::refactorPowerLines(ComponentType rail) {
         segments[s].b = u;
         vertices[pin].addWireReference(s);
         vertices[u].addWireReference(s);
+        clearance.added(pin);
+        clearance.addedWire(s);
+        clearance.settled();
     }
 }
 
