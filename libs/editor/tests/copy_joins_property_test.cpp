@@ -168,7 +168,7 @@ protected:
         }
         const int selectedEnds = selectedEndsOfAWireLeft(ports);
         const std::string before = doc->documentText("");
-        const std::string clashBefore = netsapart::joinedBeforeGrouping(*doc);
+        const std::string clashBefore = netsapart::firstClash(*doc);
         log.lines.clear();
         std::uint32_t n = InvalidIndex;
         {
@@ -194,7 +194,7 @@ protected:
         }
         EXPECT_NE(selectedEnds, 2);
         EXPECT_EQ(log.lines, std::vector<std::string>{});
-        EXPECT_EQ(netsapart::clashAdded(clashBefore, *doc), "") << "grouping drew two nets joined";
+        EXPECT_EQ(netsapart::clashAfterGrouping(clashBefore, *doc), "") << "grouping drew two nets joined";
         for (const std::uint32_t p : ports) {
             EXPECT_TRUE(ctx().components.at(p).valid()) << "port " << p << " stays on its level";
         }
@@ -294,7 +294,7 @@ TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
             const std::string inside = copycheck::pinJoins(ctx(), copycheck::selectedComponents(ctx()),
                                                            copycheck::selectedWireVertices(ctx()));
             const std::string before = doc->documentText("");
-            const std::string clashBefore = netsapart::joinedBeforeGrouping(*doc);
+            const std::string clashBefore = netsapart::firstClash(*doc);
             const int selectedEnds = selectedEndsOfAWireLeft();
             const std::uint32_t n = doc->groupFromSelection();
             if (selectedEnds == 2) {
@@ -314,7 +314,8 @@ TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
                 continue; // refused, nothing to group, or pinless placements alone
             }
             ++grouped;
-            EXPECT_EQ(netsapart::clashAdded(clashBefore, *doc), "") << "grouping drew two nets joined";
+            EXPECT_EQ(netsapart::clashAfterGrouping(clashBefore, *doc), "")
+                << "grouping drew two nets joined";
             besideWiresLeft += selectedEnds == 1;
             EXPECT_EQ(copycheck::wiresLeftByCopies(ctx()), left);
             const Context& contents = *doc->contexts.at(ctx().components[n].context_index);

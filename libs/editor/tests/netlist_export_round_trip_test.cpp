@@ -311,8 +311,11 @@ public:
             std::vector<float> fractions{fraction};
             if (rng() % 2 == 0) fractions.push_back(fraction + 0.3f);
             for (const float f : fractions) {
+                // Points of one net the import put on one another, joined only outside the region, end
+                // in two nets inside: only nets the circuit keeps apart count.
+                const std::string before = netsapart::firstClash(doc);
                 groupLeftOf(doc, f);
-                if (std::string clash = netsapart::firstClash(doc); !clash.empty())
+                if (std::string clash = netsapart::clashAfterGrouping(before, doc); !clash.empty())
                     return "grouped left of " + std::to_string(f) + ": " + clash;
             }
         }

@@ -300,10 +300,10 @@ protected:
                 ASSERT_TRUE(doc->enterGroup(ctx().components[p]));
                 ++tally.nested;
             }
-            const std::string before = netsapart::joinedBeforeGrouping(*doc);
+            const std::string before = netsapart::firstClash(*doc);
             if (groupRegion()) ++tally.groupings;
             if (groupingClash.empty()) {
-                if (const std::string clash = netsapart::clashAdded(before, *doc); !clash.empty())
+                if (const std::string clash = netsapart::clashAfterGrouping(before, *doc); !clash.empty())
                     groupingClash = "grouping round " + std::to_string(round) + ": " + clash;
             }
             if (enter) {

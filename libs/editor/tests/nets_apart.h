@@ -27,9 +27,9 @@ inline std::string describePoint(core::Vec2 p) {
 }
 
 // The first place of the level where two nets look joined, described; empty when there is none. With
-// `everyPoint`, every vertex counts as a net of its own: the first place where two points lie on one
-// another or a point on a wire it does not end at, whatever their nets.
-inline std::string firstClash(const editor::Context& ctx, bool everyPoint = false) {
+// `joined` (by vertex, a key per net), two of the level's nets with one key count as one.
+inline std::string firstClash(const editor::Context& ctx,
+                              const std::vector<std::uint32_t>* joined = nullptr) {
     const editor::NetTable table = ctx.netTable(editor::NetMerge::MergeRails);
     std::vector<std::uint32_t> rowOf(ctx.vertices.size(), InvalidIndex);
     for (std::uint32_t r = 0; r < table.rows.size(); ++r)
@@ -40,8 +40,8 @@ inline std::string firstClash(const editor::Context& ctx, bool everyPoint = fals
         const std::string& name = table.rows[netRow[v]].name;
         return "'" + (name.empty() ? "#" + std::to_string(netRow[v]) : name) + "'";
     };
-    if (everyPoint)
-        for (std::uint32_t v = 0; v < rowOf.size(); ++v) rowOf[v] = v;
+    if (joined)
+        for (std::uint32_t v = 0; v < rowOf.size() && v < joined->size(); ++v) rowOf[v] = (*joined)[v];
     const auto cell = [](float c) { return static_cast<long long>(std::llround(c / tolerance)); };
 
     // Points: one vertex per net and place.
@@ -173,16 +173,63 @@ inline std::string firstClash(const editor::Workspace& ws) {
     return {};
 }
 
-// What a drawing shows before a grouping that keeps a clash after it from being the grouping's doing:
-// a clash, or two points on one another or a point on a wire it does not end at, of one net. Such
-// points, joined by the person through wires the grouping leaves outside, end in two nets inside: the
-// grouping copies them, it does not draw them.
-inline std::string joinedBeforeGrouping(const editor::Workspace& ws) {
-    if (std::string clash = firstClash(ws); !clash.empty()) return clash;
+// Per level and vertex, a key of the net of the circuit the vertex lies on: the level's nets joined
+// through every placement's pins to the markers inside, as the circuit joins them.
+inline std::map<std::uint32_t, std::vector<std::uint32_t>> circuitNets(const editor::Workspace& ws) {
+    std::vector<std::uint32_t> parent;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> keys;
     for (const auto& ctx : ws.contexts) {
         if (!ctx) continue;
-        std::string touch = firstClash(*ctx, true);
-        if (!touch.empty()) return "level " + std::to_string(ctx->index) + ": " + touch;
+        const editor::NetTable table = ctx->netTable(editor::NetMerge::MergeRails);
+        std::vector<std::uint32_t>& key = keys[ctx->index];
+        key.assign(ctx->vertices.size(), InvalidIndex);
+        for (std::uint32_t r = 0; r < table.rows.size(); ++r) {
+            const auto id = static_cast<std::uint32_t>(parent.size());
+            parent.push_back(id);
+            for (std::uint32_t k = table.rows[r].firstVertex; k < table.rows[r].endVertex; ++k)
+                key[table.vertices[k]] = id;
+        }
+    }
+    const auto find = [&](std::uint32_t x) {
+        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        return x;
+    };
+    for (const auto& ctx : ws.contexts) {
+        if (!ctx) continue;
+        for (const editor::Component& c : ctx->components) {
+            if (!c.valid() || c.type != editor::ComponentType::Group ||
+                c.group_index >= ws.group_defs.size() || c.context_index >= ws.contexts.size() ||
+                !ws.contexts[c.context_index])
+                continue;
+            const editor::Context& inside = *ws.contexts[c.context_index];
+            const std::vector<editor::IoEntry>& io = ws.group_defs[c.group_index].io;
+            for (std::size_t p = 0; p < c.connected.size() && p < io.size(); ++p) {
+                if (io[p].component >= inside.components.size()) continue;
+                const editor::Component& marker = inside.components[io[p].component];
+                if (!marker.valid() || marker.connected.empty()) continue;
+                const std::uint32_t outer = keys[ctx->index].at(c.connected[p]);
+                const std::uint32_t inner = keys[inside.index].at(marker.connected[0]);
+                if (outer != InvalidIndex && inner != InvalidIndex) parent[find(outer)] = find(inner);
+            }
+        }
+    }
+    for (auto& [level, key] : keys)
+        for (std::uint32_t& k : key)
+            if (k != InvalidIndex) k = find(k);
+    return keys;
+}
+
+// What a grouping broke: the first clash after it of a workspace whose nets were apart before it
+// (`before` is firstClash then). Points of one net on one another or on its wires, joined only outside
+// the region, end in two nets inside that look joined there: the grouping copies them, it does not draw
+// them, so only nets the circuit keeps apart count.
+inline std::string clashAfterGrouping(const std::string& before, const editor::Workspace& ws) {
+    if (!before.empty()) return {};
+    const std::map<std::uint32_t, std::vector<std::uint32_t>> joined = circuitNets(ws);
+    for (const auto& ctx : ws.contexts) {
+        if (!ctx) continue;
+        std::string clash = firstClash(*ctx, &joined.at(ctx->index));
+        if (!clash.empty()) return "level " + std::to_string(ctx->index) + ": " + clash;
     }
     return {};
 }
