@@ -2,6 +2,8 @@
 // and source marks where the block puts them.
 #include "netlist_importer.h"
 
+#include "net_clearance.h"
+
 #include "editor/workspace.h"
 
 #include <algorithm>
@@ -437,6 +439,14 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
         }
         if (pieces.size() < 2) continue;
         if (!clearance) clearance.emplace(context);
+        // The clearance holds no slanted wire and no layer: every way is asked of the level's index too.
+        std::vector<std::uint32_t> own;
+        for (const std::vector<std::uint32_t>& piece : pieces)
+            own.insert(own.end(), piece.begin(), piece.end());
+        NetClearance exact(context, std::move(own));
+        const auto freeWay = [&](core::Vec2 a, core::Vec2 b) {
+            return exact.pointFree(b) && exact.legFree(a, b, 0);
+        };
         // A wire from a to b through new points, each leg upright or level and clear of other nets: a
         // bend beside both, else a detour out to a line beside them.
         const auto joinClear = [&](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
@@ -445,6 +455,7 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
                 std::uint32_t previous = from;
                 for (const core::Vec2 at : via) {
                     const std::uint32_t v = addVertex(at);
+                    exact.own(v);
                     wire(previous, v);
                     clearance->add(context.vertices[previous].pos, at);
                     previous = v;
@@ -457,7 +468,8 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
                 const core::Vec2 to = context.vertices[b].pos;
                 for (const core::Vec2 bend : {core::Vec2{to.x, from.y}, core::Vec2{from.x, to.y}}) {
                     if (from.x == to.x || from.y == to.y) break;
-                    if (clearance->clearFrom(from, bend) && clearance->clearFrom(to, bend)) {
+                    if (clearance->clearFrom(from, bend) && clearance->clearFrom(to, bend) &&
+                        freeWay(from, bend) && exact.legFree(bend, to, 0)) {
                         draw(a, {bend}, b);
                         return true;
                     }
@@ -473,11 +485,22 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
                     for (const auto& out : outs) {
                         if (out[0].x == out[1].x && out[0].y == out[1].y) continue;
                         if (clearance->clearFrom(from, out[0]) && clearance->clearFrom(to, out[1]) &&
-                            clearance->clearFrom(out[0], out[1])) {
+                            clearance->clearFrom(out[0], out[1]) && freeWay(from, out[0]) &&
+                            freeWay(out[0], out[1]) && exact.legFree(out[1], to, 0)) {
                             draw(a, {out[0], out[1]}, b);
                             return true;
                         }
                     }
+                }
+            }
+            // Nothing so plain is clear: around the other nets, near first.
+            for (const int reach : {detours, 4 * detours}) {
+                for (const auto& [a, b] : pairs) {
+                    const std::optional<std::vector<core::Vec2>> bends = exact.route(
+                        context.vertices[a].pos, context.vertices[b].pos, 0, track_spacing, reach);
+                    if (!bends) continue;
+                    draw(a, *bends, b);
+                    return true;
                 }
             }
             return false;
