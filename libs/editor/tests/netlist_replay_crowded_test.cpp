@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -44,22 +45,28 @@ using importchoices::describe;
 
 constexpr std::uint32_t defaultNetlists = 4;
 
-// Drops about a third of the wires of signal nets that reach no device pin and pulls about a third of
-// the signal nets still drawn. False when nothing was changed.
+// Drops about a third of the wires of signal nets that reach no device pin, each net keeping a wire (a
+// pull hangs from a wire), and pulls about a third of the signal nets. False when nothing was changed.
 bool crowd(morl::netlist::Definition& top, std::mt19937& rng) {
     const morl::netlist::RailNames rails;
     const auto chance = [&](std::uint32_t in) {
         return std::uniform_int_distribution<std::uint32_t>(0, in - 1)(rng) == 0;
     };
-    bool changed = false;
     std::vector<morl::netlist::Wire>& wires = top.layout.wires;
-    const auto dropped = std::remove_if(wires.begin(), wires.end(), [&](const morl::netlist::Wire& w) {
+    std::map<std::string, std::size_t> left;
+    for (const morl::netlist::Wire& w : wires) ++left[w.net];
+    std::vector<morl::netlist::Wire> kept;
+    for (morl::netlist::Wire& w : wires) {
         const bool bare = std::none_of(w.points.begin(), w.points.end(),
                                        [](const morl::netlist::WirePoint& p) { return p.isPinRef(); });
-        return bare && !rails.isRail(w.net) && chance(3);
-    });
-    changed = dropped != wires.end();
-    wires.erase(dropped, wires.end());
+        if (bare && !rails.isRail(w.net) && left[w.net] > 1 && chance(3)) {
+            --left[w.net];
+            continue;
+        }
+        kept.push_back(std::move(w));
+    }
+    bool changed = kept.size() != wires.size();
+    wires = std::move(kept);
     std::set<std::string> drawn;
     for (const morl::netlist::Wire& w : wires)
         if (!rails.isRail(w.net)) drawn.insert(w.net);
