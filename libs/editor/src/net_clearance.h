@@ -14,11 +14,31 @@
 
 namespace editor {
 
+// What a placer drew on a level since the level's spatial index was last brought up to date, for one
+// that draws many things one after another: clearances made with it ask the index as it stands and test
+// these one by one. Bringing the index up to date costs the whole level, so it is done only after every
+// few hundred things drawn.
+class DrawnSince {
+public:
+    // Brings the index up to date.
+    explicit DrawnSince(Context& k);
+    // The vertex and every wire at it, drawn or wired since.
+    void touched(std::uint32_t vertex);
+
+private:
+    friend class NetClearance;
+    Context& k_;
+    std::vector<std::uint32_t> vertices_;
+    std::vector<std::uint32_t> segments_;
+};
+
 class NetClearance {
 public:
     // The net being drawn is that of `seeds` (vertices of the level, with `flood` all those its wires
     // reach, found when a candidate needs them) and of the vertices later passed to `own`.
     NetClearance(Context& k, std::vector<std::uint32_t> seeds, bool flood = true);
+    // The same, for a placer that tells `since` what it draws between questions; it outlives this.
+    NetClearance(Context& k, std::vector<std::uint32_t> seeds, const DrawnSince& since);
 
     // Counts vertex v as the net's own (a pin or bend just made for it).
     void own(std::uint32_t v);
@@ -49,6 +69,7 @@ private:
     std::vector<bool> net_; // the flooded net, by vertex; empty until a candidate needs it
     bool flooded_ = false;  // set from the start when the net is not to be flooded
     std::vector<std::uint32_t> found_;
+    const DrawnSince* since_ = nullptr;
 };
 
 } // namespace editor

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -411,6 +412,8 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
     // The piece of each vertex, flooded over the wires; pieces are numbered as they are met.
     std::vector<std::uint32_t> pieceOf(context.vertices.size(), InvalidIndex);
     std::optional<Clearance> clearance; // built when a net is in pieces
+    std::optional<DrawnSince> since;    // the joins drawn, which the level's index is not asked about
+    std::optional<std::pair<core::Vec2, core::Vec2>> extent; // of the level, when a join must go around it
     std::vector<std::uint32_t> stack;
     for (const auto& [net, vertices] : drawn) {
         std::vector<std::vector<std::uint32_t>> pieces;
@@ -439,11 +442,12 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
         }
         if (pieces.size() < 2) continue;
         if (!clearance) clearance.emplace(context);
+        if (!since) since.emplace(context);
         // The clearance holds no slanted wire and no layer: every way is asked of the level's index too.
         std::vector<std::uint32_t> own;
         for (const std::vector<std::uint32_t>& piece : pieces)
             own.insert(own.end(), piece.begin(), piece.end());
-        NetClearance exact(context, std::move(own));
+        NetClearance exact(context, std::move(own), *since);
         const auto freeWay = [&](core::Vec2 a, core::Vec2 b) {
             return exact.pointFree(b) && exact.legFree(a, b, 0);
         };
@@ -458,10 +462,13 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
                     exact.own(v);
                     wire(previous, v);
                     clearance->add(context.vertices[previous].pos, at);
+                    since->touched(previous);
                     previous = v;
                 }
                 wire(previous, to);
                 clearance->add(context.vertices[previous].pos, context.vertices[to].pos);
+                since->touched(previous);
+                since->touched(to);
             };
             for (const auto& [a, b] : pairs) {
                 const core::Vec2 from = context.vertices[a].pos;
@@ -503,6 +510,39 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
                     return true;
                 }
             }
+            // Far apart with other nets all along between them: out beyond everything the level holds.
+            if (!extent) {
+                extent.emplace(
+                    core::Vec2{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()},
+                    core::Vec2{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()});
+                for (const Vertex& v : context.vertices)
+                    if (v.valid()) {
+                        extent->first = {std::min(extent->first.x, v.pos.x),
+                                         std::min(extent->first.y, v.pos.y)};
+                        extent->second = {std::max(extent->second.x, v.pos.x),
+                                          std::max(extent->second.y, v.pos.y)};
+                    }
+            }
+            for (int d = 1; d <= detours; ++d) {
+                const float step = static_cast<float>(d) * track_spacing;
+                const core::Vec2 lo = extent->first;
+                const core::Vec2 hi = extent->second;
+                for (const auto& [a, b] : pairs) {
+                    const core::Vec2 from = context.vertices[a].pos;
+                    const core::Vec2 to = context.vertices[b].pos;
+                    const core::Vec2 outs[4][2] = {{{from.x, lo.y - step}, {to.x, lo.y - step}},
+                                                   {{from.x, hi.y + step}, {to.x, hi.y + step}},
+                                                   {{lo.x - step, from.y}, {lo.x - step, to.y}},
+                                                   {{hi.x + step, from.y}, {hi.x + step, to.y}}};
+                    for (const auto& out : outs) {
+                        if (freeWay(from, out[0]) && freeWay(out[0], out[1]) &&
+                            exact.legFree(out[1], to, 0)) {
+                            draw(a, {out[0], out[1]}, b);
+                            return true;
+                        }
+                    }
+                }
+            }
             return false;
         };
         // Each further piece joins the nearest point of those joined so far.
@@ -528,6 +568,8 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
             if (!joinClear(pairs)) {
                 // Nothing clear: a straight wire keeps the circuit what the netlist says.
                 wire(pairs.front().first, pairs.front().second);
+                since->touched(pairs.front().first);
+                since->touched(pairs.front().second);
                 clearance->add(context.vertices[pairs.front().first].pos,
                                context.vertices[pairs.front().second].pos);
             }
