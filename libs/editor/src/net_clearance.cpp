@@ -62,8 +62,9 @@ DrawnSince::DrawnSince(Context& k) : k_(k) {
 }
 
 void DrawnSince::touched(std::uint32_t vertex) {
-    // Past this many the index is brought up to date: each question tests every one of them.
-    constexpr std::size_t most = 256;
+    // Past this many the index is brought up to date: each question tests every one of them, and an
+    // update costs the whole level.
+    const std::size_t most = std::max<std::size_t>(256, (k_.vertices.size() + k_.segments.size()) / 64);
     if (vertices_.size() + segments_.size() > most) {
         k_.spatial.update(k_, k_.revision);
         vertices_.clear();
@@ -85,12 +86,31 @@ NetClearance::NetClearance(Context& k, std::vector<std::uint32_t> seeds, const D
 void NetClearance::own(std::uint32_t v) {
     extra_.push_back(v);
     if (v < net_.size()) net_[v] = true;
+    if (flooded_ && since_ != nullptr) members_.insert(v);
 }
 
 bool NetClearance::ownVertex(std::uint32_t v) {
     if (std::find(seeds_.begin(), seeds_.end(), v) != seeds_.end() ||
         std::find(extra_.begin(), extra_.end(), v) != extra_.end())
         return true;
+    if (!flooded_ && since_ != nullptr) {
+        // Many small things drawn one after another: a table of the whole level for each would cost
+        // more than their nets, flooded over the wires into a set.
+        flooded_ = true;
+        std::vector<std::uint32_t> stack(seeds_.begin(), seeds_.end());
+        stack.insert(stack.end(), extra_.begin(), extra_.end());
+        while (!stack.empty()) {
+            const std::uint32_t u = stack.back();
+            stack.pop_back();
+            if (u >= k_.vertices.size() || k_.vertices[u].invalid() || !members_.insert(u).second) continue;
+            for (const NodeRef& r : k_.vertices[u].connected) {
+                if (r.type != ComponentType::Wire || r.index >= k_.segments.size()) continue;
+                const Segment& s = k_.segments[r.index];
+                if (s.valid()) stack.push_back(s.a == u ? s.b : s.a);
+            }
+        }
+    }
+    if (since_ != nullptr) return members_.count(v) != 0;
     if (!flooded_) {
         // Flooded only when a candidate of another place needs it: most placements never ask.
         flooded_ = true;

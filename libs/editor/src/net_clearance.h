@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace editor {
@@ -70,6 +71,7 @@ private:
     bool flooded_ = false;  // set from the start when the net is not to be flooded
     std::vector<std::uint32_t> found_;
     const DrawnSince* since_ = nullptr;
+    std::unordered_set<std::uint32_t> members_; // the flooded net with `since_`
 };
 
 } // namespace editor

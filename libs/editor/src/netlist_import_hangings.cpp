@@ -169,29 +169,22 @@ void Importer::hangAll(const std::vector<PortMarker>& markers) {
     if (split_spots) since.emplace(context);
     for (const Hanging& h : hangings) {
         // A replay's wires may slant and lie on any layer, which the clearance does not hold: there every
-        // spot is asked of the level's index too, and one is found further out where none is near.
+        // spot is asked of the level's index too, and one is found further out where none is near. The
+        // index is asked as it stood before the first symbol: the clearance holds every wire drawn since.
         std::optional<NetClearance> exact;
         if (since) exact.emplace(context, std::vector<std::uint32_t>{h.vertex}, *since);
         NetClearance* const exactly = exact ? &*exact : nullptr;
-        // What is drawn for the symbol: the vertices from here on, and the pins of its component.
-        const std::size_t vertexCount = vertices.size();
-        const auto drawn = [&] {
-            if (!since) return;
-            since->touched(h.vertex);
-            for (std::size_t k = vertexCount; k < vertices.size(); ++k) since->touched(vertices[k]);
-            for (const std::uint32_t pin : context.components.at(components.back()).connected)
-                since->touched(pin);
-        };
         const bool rail = h.type == ComponentType::Vcc || h.type == ComponentType::Gnd;
-        if (splitting && rail && hangWhereSplit(clearance, h, exactly)) {
-            drawn();
-            continue;
-        }
+        if (splitting && rail && hangWhereSplit(clearance, h, exactly)) continue;
         const core::Vec2 from = context.vertices.at(h.vertex).pos;
         std::optional<HangSpot> spot = hangSpot(clearance, from, h.type, true, exactly);
-        if (!spot && exact) spot = farSpot(*exact, from, usualWay(h.type), rail_offset, track_spacing / 2);
+        if (!spot && exact) {
+            // Rare: this one brings the index up to date and asks it alone, of its own net's wires too.
+            NetClearance now(context, std::vector<std::uint32_t>{h.vertex});
+            spot = farSpot(now, from, usualWay(h.type), rail_offset, track_spacing / 2);
+        }
+        const std::size_t vertexCount = vertices.size();
         hangAt(clearance, h.vertex, h.type, spot ? *spot : usualSpot(from, h.type));
-        drawn();
         if (!h.port.empty()) {
             const std::uint32_t c = components.back();
             if (keep_names) context.components[c].name = h.port;
