@@ -28,34 +28,40 @@ std::uint64_t cellKey(std::int64_t x, std::int64_t y) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32 | static_cast<std::uint32_t>(y);
 }
 
-// Whether p lies within a touch of the wire a-b (squared lengths: this runs for every candidate).
+// Whether p lies within a touch of the wire a-b. In doubles: along a wire some hundred thousand long, the
+// rounding of floats is more than a touch.
 bool onWire(core::Vec2 p, core::Vec2 a, core::Vec2 b) {
-    const float dx = b.x - a.x;
-    const float dy = b.y - a.y;
-    const float length2 = dx * dx + dy * dy;
-    float t = 0.0f;
-    if (length2 > 0.0f) t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0f, 1.0f);
-    const float ex = p.x - (a.x + t * dx);
-    const float ey = p.y - (a.y + t * dy);
-    return ex * ex + ey * ey < kTouch * kTouch;
+    const double dx = static_cast<double>(b.x) - a.x;
+    const double dy = static_cast<double>(b.y) - a.y;
+    const double px = static_cast<double>(p.x) - a.x;
+    const double py = static_cast<double>(p.y) - a.y;
+    const double length2 = dx * dx + dy * dy;
+    double t = 0.0;
+    if (length2 > 0.0) t = std::clamp((px * dx + py * dy) / length2, 0.0, 1.0);
+    const double ex = px - t * dx;
+    const double ey = py - t * dy;
+    return ex * ex + ey * ey < static_cast<double>(kTouch) * kTouch;
 }
 
 // Whether the wire c-d runs along a-b for more than a touch. Distances are kept scaled by the length of
-// a-b, so that no square root is taken.
+// a-b, so that no square root is taken; in doubles, as above.
 bool runsAlong(core::Vec2 a, core::Vec2 b, core::Vec2 c, core::Vec2 d) {
-    const float dx = b.x - a.x;
-    const float dy = b.y - a.y;
-    const float length2 = dx * dx + dy * dy;
-    const float touch2 = kTouch * kTouch * length2;
-    if (length2 <= kTouch * kTouch) return false;
+    const double dx = static_cast<double>(b.x) - a.x;
+    const double dy = static_cast<double>(b.y) - a.y;
+    const double length2 = dx * dx + dy * dy;
+    const double touch = kTouch;
+    const double touch2 = touch * touch * length2;
+    if (length2 <= touch * touch) return false;
     const auto off = [&](core::Vec2 p) {
-        const float cross = (p.x - a.x) * dy - (p.y - a.y) * dx;
+        const double cross = (static_cast<double>(p.x) - a.x) * dy - (static_cast<double>(p.y) - a.y) * dx;
         return cross * cross > touch2;
     };
     if (off(c) || off(d)) return false;
-    const auto along = [&](core::Vec2 p) { return (p.x - a.x) * dx + (p.y - a.y) * dy; };
-    const float lo = std::max(0.0f, std::min(along(c), along(d)));
-    const float hi = std::min(length2, std::max(along(c), along(d)));
+    const auto along = [&](core::Vec2 p) {
+        return (static_cast<double>(p.x) - a.x) * dx + (static_cast<double>(p.y) - a.y) * dy;
+    };
+    const double lo = std::max(0.0, std::min(along(c), along(d)));
+    const double hi = std::min(length2, std::max(along(c), along(d)));
     return hi > lo && (hi - lo) * (hi - lo) > touch2;
 }
 
@@ -120,6 +126,13 @@ void NetClearance::added(std::uint32_t v) {
 
 void NetClearance::addedWire(std::uint32_t w) {
     if (held_) addedWires_.push_back(w);
+}
+
+void NetClearance::touched(std::uint32_t v) {
+    if (!held_ || v >= k_.vertices.size()) return;
+    added(v);
+    for (const NodeRef& r : k_.vertices[v].connected)
+        if (r.type == ComponentType::Wire) addedWire(r.index);
 }
 
 bool NetClearance::ownVertex(std::uint32_t v) {
@@ -287,8 +300,11 @@ std::optional<std::vector<core::Vec2>> NetClearance::shortPath(core::Vec2 a, cor
         for (float x = origin + std::ceil((lo - origin) / g) * g; x <= hi; x += g) out.push_back(x);
         return out;
     };
-    for (const float x : steps(a.x, b.x, a.x)) add({{x, a.y}, {x, b.y}});
-    for (const float y : steps(a.y, b.y, a.y)) add({{a.x, y}, {b.x, y}});
+    // Across at a column when the ends share a row runs along the straight wire again; so for rows.
+    if (a.y != b.y)
+        for (const float x : steps(a.x, b.x, a.x)) add({{x, a.y}, {x, b.y}});
+    if (a.x != b.x)
+        for (const float y : steps(a.y, b.y, a.y)) add({{a.x, y}, {b.x, y}});
     std::stable_sort(paths.begin(), paths.end(),
                      [](const Path& l, const Path& r) { return l.length < r.length; });
     for (Path& path : paths) {

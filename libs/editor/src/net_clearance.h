@@ -32,6 +32,8 @@ public:
     void hold();
     void added(std::uint32_t v);
     void addedWire(std::uint32_t w);
+    // The vertex and every wire at it, drawn or rewired.
+    void touched(std::uint32_t v);
     // The caller moves nothing it named so far any more: they go into cells, no longer looked at one by
     // one.
     void settled();

@@ -2,6 +2,8 @@
 // else is drawn, each where its wire touches nothing of another net.
 #include "netlist_importer.h"
 
+#include "net_clearance.h"
+
 #include "editor/workspace.h"
 
 #include <algorithm>
@@ -48,6 +50,34 @@ std::uint8_t usualWay(ComponentType type) {
     }
 }
 
+// Whether a wire of the net from a (its point) to a new point b is free of every other net.
+bool freeWay(NetClearance* exact, core::Vec2 a, core::Vec2 b) {
+    return exact == nullptr || (exact->pointFree(b) && exact->legFree(a, b, 0));
+}
+
+// Where nothing near is free: further out, and further aside, any way but the usual one last.
+std::optional<HangSpot> farSpot(NetClearance& exact, core::Vec2 from, std::uint8_t usual, float offset,
+                                float beside) {
+    constexpr int steps = 16;
+    const std::array<std::uint8_t, 4> ways{usual, left, right, static_cast<std::uint8_t>((usual + 2) & 3)};
+    for (int out = 0; out <= steps; ++out) {
+        const float distance = offset + static_cast<float>(out) * beside;
+        for (int aside = 0; aside <= steps / 2; ++aside) {
+            for (const std::uint8_t way : ways) {
+                const bool upright = way == up || way == down;
+                for (const std::uint8_t side : {upright ? left : up, upright ? right : down}) {
+                    const core::Vec2 bend = from + towards(side, static_cast<float>(aside) * beside);
+                    const core::Vec2 pin = bend + towards(way, distance);
+                    if ((aside == 0 || freeWay(&exact, from, bend)) && freeWay(&exact, bend, pin))
+                        return HangSpot{pin, aside == 0 ? std::nullopt : std::optional{bend}, way};
+                    if (aside == 0) break;
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void Importer::tieToRail(std::uint32_t vertex, bool supply) {
@@ -65,12 +95,13 @@ HangSpot Importer::usualSpot(core::Vec2 from, ComponentType type) const {
 }
 
 std::optional<HangSpot> Importer::hangSpot(const Clearance& clearance, core::Vec2 from, ComponentType type,
-                                           bool wide) const {
+                                           bool wide, NetClearance* exact) const {
     const std::uint8_t usual = usualWay(type);
     const float beside = track_spacing / 2;
     const auto straight = [&](std::uint8_t way, float distance) -> std::optional<HangSpot> {
         const core::Vec2 pin = from + towards(way, distance);
-        if (clearance.clearFrom(from, pin)) return HangSpot{pin, std::nullopt, way};
+        if (clearance.clearFrom(from, pin) && freeWay(exact, from, pin))
+            return HangSpot{pin, std::nullopt, way};
         return std::nullopt;
     };
     // Half a track spacing to one side of the way out (left or up first), then out.
@@ -79,7 +110,8 @@ std::optional<HangSpot> Importer::hangSpot(const Clearance& clearance, core::Vec
         for (const std::uint8_t side : {upright ? left : up, upright ? right : down}) {
             const core::Vec2 bend = from + towards(side, beside);
             const core::Vec2 pin = bend + towards(way, distance);
-            if (clearance.clearFrom(from, bend) && clearance.clearFrom(bend, pin))
+            if (clearance.clearFrom(from, bend) && clearance.clearFrom(bend, pin) &&
+                freeWay(exact, from, bend) && freeWay(exact, bend, pin))
                 return HangSpot{pin, bend, way};
         }
         return std::nullopt;
@@ -133,11 +165,26 @@ void Importer::hangAll(const std::vector<PortMarker>& markers) {
         clearance.add(from, to);
     }
     const bool splitting = split_spots && split_power_lines;
+    std::optional<NetClearance> held;
+    if (split_spots) {
+        held.emplace(context, std::vector<std::uint32_t>{});
+        held->hold();
+    }
     for (const Hanging& h : hangings) {
+        // A replay's wires may slant and lie on any layer, which the clearance does not hold: there every
+        // spot is asked of the level's index too, and one is found further out where none is near. The
+        // index is asked as it stood before the first symbol: the clearance holds every wire drawn since.
+        if (held) held->drawNet({h.vertex});
+        NetClearance* const exactly = held ? &*held : nullptr;
         const bool rail = h.type == ComponentType::Vcc || h.type == ComponentType::Gnd;
-        if (splitting && rail && hangWhereSplit(clearance, h)) continue;
+        if (splitting && rail && hangWhereSplit(clearance, h, exactly)) continue;
         const core::Vec2 from = context.vertices.at(h.vertex).pos;
-        const std::optional<HangSpot> spot = hangSpot(clearance, from, h.type, true);
+        std::optional<HangSpot> spot = hangSpot(clearance, from, h.type, true, exactly);
+        if (!spot && held) {
+            // Rare: this one brings the index up to date and asks it alone, of its own net's wires too.
+            NetClearance now(context, std::vector<std::uint32_t>{h.vertex});
+            spot = farSpot(now, from, usualWay(h.type), rail_offset, track_spacing / 2);
+        }
         const std::size_t vertexCount = vertices.size();
         hangAt(clearance, h.vertex, h.type, spot ? *spot : usualSpot(from, h.type));
         if (!h.port.empty()) {
@@ -156,7 +203,7 @@ void Importer::hangAll(const std::vector<PortMarker>& markers) {
     hangings.clear();
 }
 
-bool Importer::hangWhereSplit(Clearance& clearance, const Hanging& hanging) {
+bool Importer::hangWhereSplit(Clearance& clearance, const Hanging& hanging, NetClearance* exact) {
     const Vertex& v = context.vertices.at(hanging.vertex);
     const Component* owner = nullptr;
     for (const NodeRef& r : v.connected)
@@ -172,7 +219,8 @@ bool Importer::hangWhereSplit(Clearance& clearance, const Hanging& hanging) {
     const float unit = context.workspace->unit;
     const core::Vec2 pin{shape.pins[0].pos.x * unit + at.x, shape.pins[0].pos.y * unit + at.y};
     const core::Vec2 from = v.pos;
-    if ((pin.x != from.x && pin.y != from.y) || !clearance.clearFrom(from, pin)) return false;
+    if ((pin.x != from.x && pin.y != from.y) || !clearance.clearFrom(from, pin) || !freeWay(exact, from, pin))
+        return false;
     const std::uint32_t c = context.addComponent(hanging.type, at, way, true);
     components.push_back(c);
     extendBounds(at);

@@ -2,10 +2,13 @@
 // and source marks where the block puts them.
 #include "netlist_importer.h"
 
+#include "net_clearance.h"
+
 #include "editor/workspace.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -409,6 +412,8 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
     // The piece of each vertex, flooded over the wires; pieces are numbered as they are met.
     std::vector<std::uint32_t> pieceOf(context.vertices.size(), InvalidIndex);
     std::optional<Clearance> clearance; // built when a net is in pieces
+    std::optional<NetClearance> held;   // the level's index held; the joins drawn are named to it
+    std::optional<std::pair<core::Vec2, core::Vec2>> extent; // of the level, when a join must go around it
     std::vector<std::uint32_t> stack;
     for (const auto& [net, vertices] : drawn) {
         std::vector<std::vector<std::uint32_t>> pieces;
@@ -437,6 +442,19 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
         }
         if (pieces.size() < 2) continue;
         if (!clearance) clearance.emplace(context);
+        if (!held) {
+            held.emplace(context, std::vector<std::uint32_t>{});
+            held->hold();
+        }
+        // The clearance holds no slanted wire and no layer: every way is asked of the level's index too.
+        std::vector<std::uint32_t> own;
+        for (const std::vector<std::uint32_t>& piece : pieces)
+            own.insert(own.end(), piece.begin(), piece.end());
+        NetClearance& exact = *held;
+        exact.drawNet(std::move(own));
+        const auto freeWay = [&](core::Vec2 a, core::Vec2 b) {
+            return exact.pointFree(b) && exact.legFree(a, b, 0);
+        };
         // A wire from a to b through new points, each leg upright or level and clear of other nets: a
         // bend beside both, else a detour out to a line beside them.
         const auto joinClear = [&](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
@@ -445,19 +463,24 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
                 std::uint32_t previous = from;
                 for (const core::Vec2 at : via) {
                     const std::uint32_t v = addVertex(at);
+                    exact.own(v);
                     wire(previous, v);
                     clearance->add(context.vertices[previous].pos, at);
+                    exact.touched(previous);
                     previous = v;
                 }
                 wire(previous, to);
                 clearance->add(context.vertices[previous].pos, context.vertices[to].pos);
+                exact.touched(previous);
+                exact.touched(to);
             };
             for (const auto& [a, b] : pairs) {
                 const core::Vec2 from = context.vertices[a].pos;
                 const core::Vec2 to = context.vertices[b].pos;
                 for (const core::Vec2 bend : {core::Vec2{to.x, from.y}, core::Vec2{from.x, to.y}}) {
                     if (from.x == to.x || from.y == to.y) break;
-                    if (clearance->clearFrom(from, bend) && clearance->clearFrom(to, bend)) {
+                    if (clearance->clearFrom(from, bend) && clearance->clearFrom(to, bend) &&
+                        freeWay(from, bend) && exact.legFree(bend, to, 0)) {
                         draw(a, {bend}, b);
                         return true;
                     }
@@ -473,7 +496,51 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
                     for (const auto& out : outs) {
                         if (out[0].x == out[1].x && out[0].y == out[1].y) continue;
                         if (clearance->clearFrom(from, out[0]) && clearance->clearFrom(to, out[1]) &&
-                            clearance->clearFrom(out[0], out[1])) {
+                            clearance->clearFrom(out[0], out[1]) && freeWay(from, out[0]) &&
+                            freeWay(out[0], out[1]) && exact.legFree(out[1], to, 0)) {
+                            draw(a, {out[0], out[1]}, b);
+                            return true;
+                        }
+                    }
+                }
+            }
+            // Nothing so plain is clear: around the other nets, near first.
+            for (const int reach : {detours, 4 * detours}) {
+                for (const auto& [a, b] : pairs) {
+                    const std::optional<std::vector<core::Vec2>> bends = exact.route(
+                        context.vertices[a].pos, context.vertices[b].pos, 0, track_spacing, reach);
+                    if (!bends) continue;
+                    draw(a, *bends, b);
+                    return true;
+                }
+            }
+            // Far apart with other nets all along between them: out beyond everything the level holds.
+            if (!extent) {
+                extent.emplace(
+                    core::Vec2{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()},
+                    core::Vec2{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()});
+                for (const Vertex& v : context.vertices)
+                    if (v.valid()) {
+                        extent->first = {std::min(extent->first.x, v.pos.x),
+                                         std::min(extent->first.y, v.pos.y)};
+                        extent->second = {std::max(extent->second.x, v.pos.x),
+                                          std::max(extent->second.y, v.pos.y)};
+                    }
+            }
+            for (int d = 1; d <= detours; ++d) {
+                const float step = static_cast<float>(d) * track_spacing;
+                const core::Vec2 lo = extent->first;
+                const core::Vec2 hi = extent->second;
+                for (const auto& [a, b] : pairs) {
+                    const core::Vec2 from = context.vertices[a].pos;
+                    const core::Vec2 to = context.vertices[b].pos;
+                    const core::Vec2 outs[4][2] = {{{from.x, lo.y - step}, {to.x, lo.y - step}},
+                                                   {{from.x, hi.y + step}, {to.x, hi.y + step}},
+                                                   {{lo.x - step, from.y}, {lo.x - step, to.y}},
+                                                   {{hi.x + step, from.y}, {hi.x + step, to.y}}};
+                    for (const auto& out : outs) {
+                        if (freeWay(from, out[0]) && freeWay(out[0], out[1]) &&
+                            exact.legFree(out[1], to, 0)) {
                             draw(a, {out[0], out[1]}, b);
                             return true;
                         }
@@ -505,11 +572,14 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
             if (!joinClear(pairs)) {
                 // Nothing clear: a straight wire keeps the circuit what the netlist says.
                 wire(pairs.front().first, pairs.front().second);
+                exact.touched(pairs.front().first);
+                exact.touched(pairs.front().second);
                 clearance->add(context.vertices[pairs.front().first].pos,
                                context.vertices[pairs.front().second].pos);
             }
             joined.insert(joined.end(), pieces[p].begin(), pieces[p].end());
         }
+        exact.settled();
     }
 }
 

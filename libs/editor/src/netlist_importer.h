@@ -38,6 +38,10 @@
 #include <utility>
 #include <vector>
 
+namespace editor {
+class NetClearance;
+} // namespace editor
+
 namespace editor::detail {
 
 // ---- records -----------------------------------------------------------------------------------------
@@ -547,14 +551,16 @@ public:
     // `rail_offset` above it (supply, pull-up) or below it (ground, pull-down), else from half a track
     // spacing beside it; with `wide` also sideways, the other way and further or nearer. None when
     // nothing is clear.
+    // With `exact` (a replay, whose wires may slant and lie on any layer) a spot is also free of every
+    // other net by the level's spatial index.
     std::optional<HangSpot> hangSpot(const Clearance& clearance, core::Vec2 from, ComponentType type,
-                                     bool wide) const;
+                                     bool wide, NetClearance* exact = nullptr) const;
     // Draws the symbol at the spot, wired to the vertex, and takes its wires into the clearance.
     void hangAt(Clearance& clearance, std::uint32_t vertex, ComponentType type, const HangSpot& spot);
     // The spot of a symbol hung straight from `from` the usual way, whatever lies there.
     HangSpot usualSpot(core::Vec2 from, ComponentType type) const;
     // Draws a rail symbol where splitPowerLines would redraw it for the vertex, when that spot is clear.
-    bool hangWhereSplit(Clearance& clearance, const Hanging& hanging);
+    bool hangWhereSplit(Clearance& clearance, const Hanging& hanging, NetClearance* exact = nullptr);
 
     // ---- gate stacks ----
     // Boxes are a left column a, top row b, width w and height h on the layout grid.

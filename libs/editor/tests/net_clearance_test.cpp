@@ -1,13 +1,18 @@
-// Where a placer may draw a net: paths around other nets' points and wires, out of a row of pins, and
-// through a pocket that no path of a few legs reaches. Every path found is drawn and checked by the
-// nets-apart oracle, which shares nothing with the clearance.
+// Where a placer may draw a net: a point on another net's wire however long the wire, paths around other
+// nets' points and wires, out of a row of pins, and through a pocket that no path of a few legs
+// reaches. Every path found is drawn and checked by the nets-apart oracle, which shares nothing with the
+// clearance.
 #include "net_clearance.h"
 
+#include "document_fixture.h"
 #include "drawing_fixture.h"
 #include "nets_apart.h"
 
+#include "editor/document.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,6 +136,43 @@ TEST_F(NetClearanceTest, TheMazeSaysNoWhereNoWayIsOrTheGoalIsOffTheGrid) {
     NetClearance clearance(ctx, {a});
     EXPECT_FALSE(clearance.maze({0, 0}, {160, 0}, 0, g, 8).has_value());
     EXPECT_FALSE(clearance.maze({0, 0}, {161, 0}, 0, g, 8).has_value());
+}
+
+std::uint32_t pointAt(editor::Context& k, core::Vec2 p) {
+    const std::uint32_t v = k.addVertex();
+    k.vertices[v].pos = p;
+    return v;
+}
+
+TEST(NetClearance, APointOnAWireOfAnotherNetIsTakenHoweverLongTheWire) {
+    const struct {
+        const char* what;
+        core::Vec2 a, b, p;
+        bool on;
+    } cases[] = {
+        {"level, far along", {832, 160}, {364544, 160}, {41472, 160}, true},
+        {"level, drawn the other way", {364544, 160}, {832, 160}, {41472, 160}, true},
+        {"level, drawn the other way, further", {364544, 160}, {832, 160}, {228864, 160}, true},
+        {"level, one off", {832, 160}, {364544, 160}, {41472, 161}, false},
+        {"level, beyond its end", {832, 160}, {364544, 160}, {364560, 160}, false},
+        {"upright, far along", {160, 364544}, {160, 832}, {160, 41472}, true},
+        {"slanted, far along", {0, 0}, {300000, 100000}, {150000, 50000}, true},
+        {"slanted, one off", {0, 0}, {300000, 100000}, {150000, 50001}, false},
+    };
+    docfix::Base base;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<editor::Document> doc = base.open();
+        editor::Context& k = *doc->current;
+        const std::uint32_t a = pointAt(k, c.a);
+        k.connectVertices(a, pointAt(k, c.b));
+        // Another net: a lone vertex far from the wire.
+        const std::uint32_t other = pointAt(k, {-1000, -1000});
+        editor::NetClearance theirs(k, {other});
+        EXPECT_EQ(theirs.pointFree(c.p), !c.on);
+        editor::NetClearance ours(k, {a});
+        EXPECT_TRUE(ours.pointFree(c.p));
+    }
 }
 
 } // namespace

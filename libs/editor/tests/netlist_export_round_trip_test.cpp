@@ -929,6 +929,46 @@ TEST(ExportRoundTrips, GroupingTwiceDrawsEveryNetApart) {
     }
 }
 
+// A replay joins the pieces of a net its block draws apart (here the pieces of inputs whose markers are
+// left out) with wires that go around other nets: the straight join of i3 would run over points of i0
+// and i1.
+TEST(ExportRoundTrips, AReplayJoinsANetsPiecesAroundOtherNets) {
+    const testquiet::QuietOutput quiet;
+    const morl::netlist::Netlist netlist = morl::netlist::readText(core::readFile(
+        std::string(QUORREL_REPO_ROOT) + "libs/editor/tests/data/drawn_apart/replay-seed-93121.netlist"));
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    expectDrawnWithEveryChoice(*doc, netlist);
+}
+
+// A net pulled both ways hangs both pulls from its first drawn point when its file is replayed, each
+// where its wire meets no other net: the drawing of every first choice, exported with positions, comes
+// back with every choice apart and as its circuit.
+TEST(ExportRoundTrips, AReplayedNetPulledBothWaysHangsItsPullsApart) {
+    const testquiet::QuietOutput quiet;
+    const morl::netlist::Netlist netlist = morl::netlist::readText(core::readFile(
+        std::string(QUORREL_REPO_ROOT) + "libs/editor/tests/data/drawn_apart/pulled-both-ways.netlist"));
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    std::unique_ptr<editor::Document> again = base.open();
+    editor::NetlistExportOptions positions;
+    positions.expandGroups = true;
+    positions.layout = 2;
+    std::set<std::string> files; // first choices often draw the same file
+    for (std::uint32_t first = 0; first < combinations; ++first) {
+        doc->clear();
+        ASSERT_EQ(editor::importNetlist(*doc->current, netlist, chosen(first)).errors,
+                  std::vector<std::string>{});
+        doc->buildCircuit(false);
+        const editor::NetlistExportResult exported = editor::buildNetlist(*doc, positions);
+        ASSERT_TRUE(exported.exported) << describe(first);
+        const std::string file = morl::netlist::writeText(exported.netlist);
+        if (!files.insert(file).second) continue;
+        SCOPED_TRACE("first " + describe(first) + "\n" + file);
+        expectDrawnWithEveryChoice(*again, morl::netlist::readText(file));
+    }
+}
+
 TEST(ExportRoundTrips, EveryFileWrittenOfADrawingImportsAsTheDrawingWithEveryChoice) {
     const testquiet::QuietOutput quiet;
     const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_EXPORT_ROUND_TRIP_SEED", 1);

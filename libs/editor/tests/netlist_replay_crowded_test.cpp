@@ -1,0 +1,156 @@
+// A drawing exported with positions and replayed keeps its nets apart where the replay draws on its own:
+// the wires joining the pieces of a net the file draws apart, and the pull resistors, rail symbols and
+// port markers it hangs. The files are exports of imported random shaped netlists (netlist_shapes.h),
+// crowded before the replay: wires between two bends of a signal net are dropped, so that the replay
+// joins the pieces across the other nets, and signal nets are pulled up, down or both ways, so that the
+// pulls hang among them. Each file is replayed with every choice of the dialog and checked by the
+// nets-apart rule and by its meaning (drawn_circuit.h), neither of which shares code with the replay.
+//
+// The normal run takes a few netlists from seed 1; QUORREL_REPLAY_CROWDED=<count> takes any number and
+// QUORREL_REPLAY_CROWDED_SEED=<seed> another first seed. A failing file is written as
+// replay-crowded-<seed>.netlist into the folder the failure names.
+#include "document_fixture.h"
+#include "drawn_circuit.h"
+#include "import_choices.h"
+#include "netlist_shapes.h"
+#include "nets_apart.h"
+#include "quiet_output.h"
+
+#include "editor/document.h"
+#include "editor/netlist_export.h"
+#include "editor/netlist_import.h"
+
+#include "core/files.h"
+#include "morl/netlist/reader.h"
+#include "morl/netlist/writer.h"
+#include "test_support/property_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using importchoices::chosen;
+using importchoices::combinations;
+using importchoices::describe;
+
+constexpr std::uint32_t defaultNetlists = 4;
+
+// Drops about a third of the wires of signal nets that reach no device pin, each net keeping a wire (a
+// pull hangs from a wire), and pulls about a third of the signal nets. False when nothing was changed.
+bool crowd(morl::netlist::Definition& top, std::mt19937& rng) {
+    const morl::netlist::RailNames rails;
+    const auto chance = [&](std::uint32_t in) {
+        return std::uniform_int_distribution<std::uint32_t>(0, in - 1)(rng) == 0;
+    };
+    std::vector<morl::netlist::Wire>& wires = top.layout.wires;
+    std::map<std::string, std::size_t> left;
+    for (const morl::netlist::Wire& w : wires) ++left[w.net];
+    std::vector<morl::netlist::Wire> kept;
+    for (morl::netlist::Wire& w : wires) {
+        const bool bare = std::none_of(w.points.begin(), w.points.end(),
+                                       [](const morl::netlist::WirePoint& p) { return p.isPinRef(); });
+        if (bare && !rails.isRail(w.net) && left[w.net] > 1 && chance(3)) {
+            --left[w.net];
+            continue;
+        }
+        kept.push_back(std::move(w));
+    }
+    bool changed = kept.size() != wires.size();
+    wires = std::move(kept);
+    std::set<std::string> drawn;
+    for (const morl::netlist::Wire& w : wires)
+        if (!rails.isRail(w.net)) drawn.insert(w.net);
+    for (const std::string& net : drawn) {
+        if (!chance(3)) continue;
+        morl::netlist::Pull& pull = top.pulls[net];
+        const std::uint32_t way = rng() % 3;
+        pull.pullup = pull.pullup || way != 1;
+        pull.pulldown = pull.pulldown || way != 0;
+        changed = true;
+    }
+    return changed;
+}
+
+class CrowdedReplay {
+public:
+    // The file written of the drawing of seed's netlist, crowded; empty when there is none.
+    std::string fileOf(std::uint32_t seed) {
+        std::mt19937 rng(seed ^ 0xc20bdu);
+        const morl::netlist::Netlist netlist = morl::netlist::readText(shapes::randomShapedNetlist(seed));
+        editor::Document& doc = emptied(first_);
+        const std::uint32_t first = std::uniform_int_distribution<std::uint32_t>(0, combinations - 1)(rng);
+        if (!editor::importNetlist(*doc.current, netlist, chosen(first)).errors.empty()) return {};
+        if (doc.current->countComponents() == 0) return {};
+        doc.buildCircuit(false);
+        editor::NetlistExportOptions positions;
+        positions.expandGroups = true;
+        positions.layout = 2;
+        editor::NetlistExportResult exported = editor::buildNetlist(doc, positions);
+        if (!exported.exported) return {};
+        if (!crowd(exported.netlist.top, rng)) return {};
+        return morl::netlist::writeText(exported.netlist);
+    }
+
+    // The first choice whose replay of the file draws two nets joined or another circuit, described.
+    std::string check(const std::string& text) {
+        const morl::netlist::Netlist file = morl::netlist::readText(text);
+        editor::Document& doc = emptied(second_);
+        for (std::uint32_t combination = 0; combination < combinations; ++combination) {
+            doc.clear();
+            const editor::NetlistImportOptions options = chosen(combination);
+            const editor::NetlistImportResult r = editor::importNetlist(*doc.current, file, options);
+            std::string fault =
+                r.errors.empty() ? netsapart::firstClash(doc) : "refused: " + r.errors.front();
+            if (fault.empty()) fault = drawncircuit::meaningDiffers(doc, *doc.current, file, options);
+            if (!fault.empty()) return describe(combination) + ": " + fault;
+        }
+        return {};
+    }
+
+private:
+    editor::Document& emptied(std::unique_ptr<editor::Document>& doc) {
+        if (!doc) doc = base_.open();
+        doc->clear();
+        return *doc;
+    }
+
+    docfix::Base base_;
+    std::unique_ptr<editor::Document> first_;
+    std::unique_ptr<editor::Document> second_;
+};
+
+TEST(CrowdedReplays, EveryChoiceDrawsTheJoinsAndPullsOfACrowdedFileApart) {
+    const testquiet::QuietOutput quiet;
+    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_REPLAY_CROWDED_SEED", 1);
+    const std::uint32_t count =
+        test_support::numberFromEnvironment("QUORREL_REPLAY_CROWDED", defaultNetlists);
+    const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-replay-crowded";
+    CrowdedReplay replay;
+    std::uint32_t files = 0;
+    std::uint32_t failures = 0;
+    for (std::uint32_t seed = first; seed - first < count; ++seed) {
+        const std::string text = replay.fileOf(seed);
+        if (text.empty()) continue;
+        ++files;
+        const std::string failure = replay.check(text);
+        if (failure.empty()) continue;
+        std::filesystem::create_directories(kept);
+        const std::filesystem::path file = kept / ("replay-crowded-" + std::to_string(seed) + ".netlist");
+        core::writeFile(file.string(), text);
+        ADD_FAILURE() << "seed " << seed << ": " << failure << " (file written to " << file.string() << ")";
+        if (++failures == 5) break;
+    }
+    std::cerr << files << " crowded files replayed with every choice\n";
+}
+
+} // namespace
