@@ -234,6 +234,58 @@ inline std::string clashAfterGrouping(const std::string& before, const editor::W
     return {};
 }
 
+// Where a wire of the level, or a point at one of its ends that the step drew (`drawnA`, `drawnB`), looks
+// joined to another net: a point of another net on such an end or inside the wire, such an end inside
+// another net's wire, or another net's wire on its layer along it. Empty when there is none. For checking
+// what a step drew, wire by wire, where the rest of the drawing is the person's.
+inline std::string wireClash(const editor::Context& ctx, std::uint32_t segment, bool drawnA, bool drawnB) {
+    const editor::NetTable table = ctx.netTable(editor::NetMerge::MergeRails);
+    std::vector<std::uint32_t> rowOf(ctx.vertices.size(), InvalidIndex);
+    for (std::uint32_t r = 0; r < table.rows.size(); ++r)
+        for (std::uint32_t k = table.rows[r].firstVertex; k < table.rows[r].endVertex; ++k)
+            rowOf[table.vertices[k]] = r;
+    const editor::Segment& w = ctx.segments.at(segment);
+    const core::Vec2 a = ctx.vertices.at(w.a).pos;
+    const core::Vec2 b = ctx.vertices.at(w.b).pos;
+    const std::uint32_t net = rowOf[w.a];
+    // How far p lies off the line through c-d, and where along it (in units, from c).
+    const auto place = [](core::Vec2 p, core::Vec2 c, core::Vec2 d) {
+        const core::Vec2 e = d - c;
+        const float len = std::hypot(e.x, e.y);
+        if (len <= tolerance) return std::pair{std::hypot(p.x - c.x, p.y - c.y), 0.0f};
+        return std::pair{std::abs((p.x - c.x) * e.y - (p.y - c.y) * e.x) / len,
+                         ((p.x - c.x) * e.x + (p.y - c.y) * e.y) / len};
+    };
+    const auto inside = [&](core::Vec2 p, core::Vec2 c, core::Vec2 d) {
+        const auto [off, along] = place(p, c, d);
+        return off <= tolerance && along > tolerance && along < std::hypot(d.x - c.x, d.y - c.y) - tolerance;
+    };
+    const auto same = [](core::Vec2 p, core::Vec2 q) {
+        return std::abs(p.x - q.x) <= tolerance && std::abs(p.y - q.y) <= tolerance;
+    };
+    for (const editor::Vertex& v : ctx.vertices) {
+        if (!v.valid() || rowOf[v.index()] == net) continue;
+        if ((drawnA && same(v.pos, a)) || (drawnB && same(v.pos, b)) || inside(v.pos, a, b))
+            return "a point " + describePoint(v.pos) + " of another net on the wire " + describePoint(a) +
+                   "-" + describePoint(b);
+    }
+    for (const editor::Segment& s : ctx.segments) {
+        if (!s.valid() || s.index() == segment || rowOf[s.a] == net) continue;
+        const core::Vec2 c = ctx.vertices[s.a].pos;
+        const core::Vec2 d = ctx.vertices[s.b].pos;
+        if ((drawnA && inside(a, c, d)) || (drawnB && inside(b, c, d)))
+            return "the wire " + describePoint(a) + "-" + describePoint(b) + " ends on another net's wire";
+        if (s.layer != w.layer) continue;
+        const auto [offC, alongC] = place(c, a, b);
+        const auto [offD, alongD] = place(d, a, b);
+        const float len = std::hypot(b.x - a.x, b.y - a.y);
+        if (offC <= tolerance && offD <= tolerance &&
+            std::min(len, std::max(alongC, alongD)) - std::max(0.0f, std::min(alongC, alongD)) > tolerance)
+            return "the wire " + describePoint(a) + "-" + describePoint(b) + " runs along another net's wire";
+    }
+    return {};
+}
+
 // What a step of the program broke: the first clash after it of a workspace whose nets were apart
 // before it (`before` is firstClash then), empty otherwise. A drawing made by hand may show two nets
 // joined; the program's own steps keep from adding such places, and that is checked where it is

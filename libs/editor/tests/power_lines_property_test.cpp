@@ -217,6 +217,12 @@ TEST_F(PowerLinesProperty, RefactoringKeepsTheCircuitOfHiddenAndLockedLayers) {
         const std::vector<copycheck::WireRecord> fixedWires = copycheck::wiresLeftByCopies(ctx());
         const std::string clashBefore = netsapart::firstClash(*doc);
         apartChecked += clashBefore.empty();
+        const std::size_t segmentsBefore = ctx().segments.size();
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> wiresBefore;
+        for (const editor::Segment& w : ctx().segments) wiresBefore.emplace_back(w.a, w.b);
+        std::vector<core::Vec2> pointsBefore; // free slots far away: a new vertex there counts as drawn
+        for (const editor::Vertex& v : ctx().vertices)
+            pointsBefore.push_back(v.valid() ? v.pos : core::Vec2{1e30f, 1e30f});
         {
             editor::HistoryScope scope(doc->history,
                                        std::make_unique<editor::RecordDelta>("refactor lines", 0));
@@ -224,7 +230,20 @@ TEST_F(PowerLinesProperty, RefactoringKeepsTheCircuitOfHiddenAndLockedLayers) {
             if (which != 0) ctx().refactorVccLines();
         }
         const std::string after = doc->documentText("");
-        EXPECT_EQ(netsapart::clashAdded(clashBefore, *doc), "") << "the new rails keep off other nets";
+        // The wires the refactoring removed may part points the person put on one another; what it draws,
+        // each new rail's wire, keeps off other nets.
+        if (clashBefore.empty()) {
+            for (const editor::Segment& w : ctx().segments) {
+                if (!w.valid() ||
+                    (w.index() < segmentsBefore && wiresBefore[w.index()] == std::pair{w.a, w.b}))
+                    continue;
+                const auto drawn = [&](std::uint32_t v) {
+                    return v >= pointsBefore.size() || pointsBefore[v] != ctx().vertices[v].pos;
+                };
+                EXPECT_EQ(netsapart::wireClash(ctx(), w.index(), drawn(w.a), drawn(w.b)), "")
+                    << "a new rail's wire keeps off other nets";
+            }
+        }
         EXPECT_EQ(fixedCircuit(ctx()), circuit);
         EXPECT_EQ(copycheck::wiresLeftByCopies(ctx()), fixedWires);
         if (everything && !shorted_ && !markedPin_) {
