@@ -3,6 +3,8 @@
 // markers, laid out band by band from the top.
 #include "netlist_importer.h"
 
+#include "net_clearance.h"
+
 #include "editor/netlist_import_prepare.h"
 
 #include "morl/netlist/writer.h"
@@ -768,6 +770,44 @@ void Importer::routeGateNets(bool routing) {
     if (routing) routeGates();
 }
 
+std::vector<core::Vec2> Importer::keepMarkerApart(PortMarker& marker) {
+    const core::Vec2 from = context.vertices.at(marker.vertex).pos;
+    NetClearance net(context, {marker.vertex});
+    const auto lineFree = [&](core::Vec2 pin) { return net.pointFree(pin) && net.legFree(from, pin, 0); };
+    if (lineFree(marker.position)) return {};
+    // Straight out on either side, nearest first, the marker's own side before the other at each
+    // distance; then through one bend above or below, nearer rows first.
+    const float step = track_spacing / 2;
+    constexpr int distances = 16;
+    const std::uint8_t ways[2] = {marker.orientation == markerLeft ? markerLeft : markerRight,
+                                  marker.orientation == markerLeft ? markerRight : markerLeft};
+    const auto at = [&](int k, std::uint8_t way, float dy) {
+        const float d = pitch.x + static_cast<float>(k) * step;
+        return core::Vec2{way == markerLeft ? from.x - d : from.x + d, from.y + dy};
+    };
+    for (int k = 0; k < distances; ++k)
+        for (const std::uint8_t way : ways)
+            if (const core::Vec2 pin = at(k, way, 0); lineFree(pin)) {
+                marker.position = pin;
+                marker.orientation = way;
+                return {};
+            }
+    for (int row = 1; row <= distances; ++row)
+        for (const float dy : {-static_cast<float>(row) * step, static_cast<float>(row) * step})
+            for (int k = 0; k < distances; ++k)
+                for (const std::uint8_t way : ways) {
+                    const core::Vec2 pin = at(k, way, dy);
+                    const core::Vec2 bend{from.x, pin.y};
+                    if (net.pointFree(pin) && net.pointFree(bend) && net.legFree(from, bend, 0) &&
+                        net.legFree(bend, pin, 0)) {
+                        marker.position = pin;
+                        marker.orientation = way;
+                        return {bend};
+                    }
+                }
+    return {};
+}
+
 PortCollection Importer::collectPorts() {
     // 15. Port markers: inputs in one column at the left, outputs and io at their anchors.
     PortCollection collection;
@@ -862,14 +902,28 @@ void Importer::placePortMarkers(PortCollection& collection) {
                 }
             }
         }
-        clearance.add(marker.position, context.vertices.at(marker.vertex).pos);
-        for (std::optional<Clearance>* more : {&nearLines, &wholeLines})
-            if (*more) (*more)->add(marker.position, context.vertices.at(marker.vertex).pos);
+        // The searches above keep the marker's pin off other nets, not its whole line: the level's
+        // index has the last word, and a line it refuses takes the nearest spot it allows.
+        const std::vector<core::Vec2> bends = keepMarkerApart(marker);
+        core::Vec2 from = context.vertices.at(marker.vertex).pos;
+        std::uint32_t end = marker.vertex;
+        for (std::size_t k = 0; k <= bends.size(); ++k) {
+            const core::Vec2 to = k < bends.size() ? bends[k] : marker.position;
+            clearance.add(to, from);
+            for (std::optional<Clearance>* more : {&nearLines, &wholeLines})
+                if (*more) (*more)->add(to, from);
+            if (k < bends.size()) {
+                const std::uint32_t bend = addVertex(to);
+                wire(end, bend);
+                end = bend;
+            }
+            from = to;
+        }
         ++index;
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);
         const std::uint32_t c = components.back();
         if (marker.column) columnPins.emplace(marker.name, pin);
-        wire(pin, marker.vertex);
+        wire(pin, end);
         placed_markers.push_back({marker.name, c});
         if (keep_names && morl::netlist::isValidName(marker.name)) {
             context.components[c].name = marker.name;

@@ -456,6 +456,10 @@ public:
     // a port twice joins several nets into one, named once) carries the name the net shows.
     void relabelJoinedGates();
     void placePortMarkers(PortCollection& collection);
+    // Where the marker's pin stands and the bends of its wire from its vertex, so that neither touches
+    // another net: as it is when the level allows it, else the nearest spot beside the vertex that it
+    // does allow (the marker turned to face it).
+    std::vector<core::Vec2> keepMarkerApart(PortMarker& marker);
 
     // The nets of the parts of these networks drawn without a stack that reach beyond their part: the
     // output of another network, a channel end outside the part, a routed gate, an instance pin or a
@@ -486,6 +490,9 @@ public:
     // and `vertices` then list every live element that is new or was placed; the earlier selection is
     // restored.
     void splitPowerLines();
+    // Before the split: the nets of the rail whose split would hang a symbol or its wire on another net
+    // keep their lines (their symbols are deselected, so the split leaves them).
+    void keepCrowdedRailsWhole(ComponentType rail);
     // The first trace layer made when the document has none and the import drew wires; then, unless a
     // positional block was redrawn, wires of the import that cross or touch without a shared vertex are
     // parted onto the first two layers (the second made when missing), with vias where both meet.
