@@ -96,4 +96,70 @@ TEST(CellPortImports, CellsWithRepeatedOrCrowdedPortsAreDrawnApartWithEveryChoic
     }
 }
 
+// Files of cells the export wrote of drawings whose cell lists a port several times, with an input that
+// is also an output: the marker of another port whose track shares the input's line stood beyond it,
+// its wire across the input's.
+TEST(CellPortImports, FilesOfCellsWithRepeatedPortsAreDrawnApartWithEveryChoice) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (const char* text : {R"(.circuit cell
+
+.def cell0
+    .io      0 0 2 gnd 2 0 6 6 8
+
+    nmos u8/t8  2   6      gnd
+    pmos u8/t9  2   6      vcc
+    nmos u10/t4 2   8      u10/m1
+    nmos u10/t5 vcc u10/m1 gnd
+    pmos u10/t6 2   8      vcc
+    pmos u10/t7 vcc 8      vcc
+.end
+
+.inputs  i0 i1
+.outputs i0 g7 g6 g9 g11=q gnd
+
+nmos  u5/t4  n3  g3     u5/m1
+nmos  u5/t5  n3  u5/m1  gnd
+pmos  u5/t6  n3  g3     vcc
+pmos  u5/t7  n3  g3     vcc
+nmos  u12/t4 n2  g11=q  u12/m1
+nmos  u12/t5 vcc u12/m1 gnd
+pmos  u12/t6 n1  g11=q  vcc
+pmos  u12/t7 vcc g11=q  vcc
+cell0 cell01 n1 n2 n3 gnd i0 i1 g7 g6 g9
+)",
+                             R"(.circuit cell
+
+.def cell0
+    .io      vcc 1 2 2 1
+
+    nmos u5/t4 2 1     gnd
+    nmos u5/t5 2 1     gnd
+    pmos u5/t6 2 1     u5/m1
+    pmos u5/23 2 u5/m1 vcc
+.end
+
+.inputs  i0 i1
+.outputs i1 g3 w9 g11
+
+nmos  u7/t4  i0  g6     gnd
+nmos  u7/t5  n2  g6     gnd
+pmos  u7/t6  i0  g6     u7/m1
+pmos  u7/23  n2  u7/m1  vcc
+nmos  u10/t4 n2  g8     gnd
+nmos  u10/t5 vcc g8     gnd
+pmos  u10/t6 n2  g8     u10/m1
+pmos  u10/23 vcc u10/m1 vcc
+nmos  u12/t4 n1  g11    gnd
+nmos  u12/t5 n2  g11    gnd
+pmos  u12/t6 n1  g11    u12/m1
+pmos  u12/23 n2  u12/m1 vcc
+cell0 cell01 w9 n1 n2 i1 g3
+)"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(text)), "");
+    }
+}
+
 } // namespace
