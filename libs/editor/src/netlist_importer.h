@@ -558,6 +558,9 @@ public:
                                      bool wide) const;
     // Draws the symbol at the spot, wired to the vertex, and takes its wires into the clearance.
     void hangAt(Clearance& clearance, std::uint32_t vertex, ComponentType type, const HangSpot& spot);
+    // Where no spot of hangSpot is clear: the symbol further out, on a pin the level's index finds free
+    // and reached by a short path it allows; the usual spot only when none is.
+    void hangApart(Clearance& clearance, std::uint32_t vertex, ComponentType type);
     // The spot of a symbol hung straight from `from` the usual way, whatever lies there.
     HangSpot usualSpot(core::Vec2 from, ComponentType type) const;
     // Draws a rail symbol where splitPowerLines would redraw it for the vertex, when that spot is clear.

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -96,6 +97,24 @@ TEST(CellPortImports, CellsWithRepeatedOrCrowdedPortsAreDrawnApartWithEveryChoic
     }
 }
 
+// A cell whose ports repeat so that most of its pins are tied to rails side by side: a rail symbol of
+// one pin found no spot beside it and stood over the next pin, its wire across that pin's.
+TEST(CellPortImports, ARailSymbolOfACrowdedPinIsHungApart) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(R"(.circuit crowded
+.def cell0
+.inputs p1 p2 p3 p6 p7 p8 p9 p10
+.outputs p0 p2 p4 p5 p7 p7
+.io p2 p9 p9
+pmos t0 p7 p6 p6
+.end
+cell0 x2 gnd gnd vcc vcc o3 i1 o3 i0 i0 i1 i0 i0 o0 gnd gnd gnd gnd
+)")),
+              "");
+}
+
 // Files of cells the export wrote of drawings whose cell lists a port several times, with an input that
 // is also an output: the marker of another port whose track shares the input's line stood beyond it,
 // its wire across the input's.
@@ -159,6 +178,132 @@ cell0 cell01 w9 n1 n2 i1 g3
 )"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(text)), "");
+    }
+}
+
+// ---- the family, from a seed ----------------------------------------------------------------------------
+
+constexpr std::uint32_t defaultCases = 6;
+
+// A netlist of one or two cells whose ports repeat (in one list or across the input and output lists),
+// are named like rails or are many, placed one to four times side by side with nets bound at several
+// positions, under a top level whose ports are inputs and outputs at once, named like rails or unused,
+// with a few gates of its own between the instances.
+std::string cellPortNetlist(std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+    const auto chance = [&](std::uint32_t inN) { return below(inN) == 0; };
+    const auto list = [](const char* head, const std::vector<std::string>& names) {
+        std::string line = head;
+        for (const std::string& n : names) line += " " + n;
+        return names.empty() ? std::string() : line + "\n";
+    };
+    const auto isRail = [](const std::string& n) { return n == "gnd" || n == "vcc"; };
+    // A channel between the two rails shorts the supply: one end at most is a rail.
+    const auto device = [&](const std::string& name, const std::vector<std::string>& nets) {
+        const auto net = [&] { return nets[below(static_cast<std::uint32_t>(nets.size()))]; };
+        const std::string gate = net();
+        const std::string c1 = net();
+        std::string c2 = net();
+        while (isRail(c1) && isRail(c2) && c1 != c2) c2 = net();
+        return std::string(chance(2) ? "nmos " : "pmos ") + name + " " + gate + " " + c1 + " " + c2 + "\n";
+    };
+    std::string text = ".circuit ports" + std::to_string(seed) + "\n";
+    const std::uint32_t cellCount = 1 + below(2);
+    std::vector<std::vector<std::string>> positions; // per cell, its port at each position
+    for (std::uint32_t c = 0; c < cellCount; ++c) {
+        const std::uint32_t portCount = chance(5) ? 10 + below(4) : 1 + below(5);
+        std::vector<std::string> ports;
+        for (std::uint32_t k = 0; k < portCount; ++k)
+            ports.push_back(chance(7) ? (chance(2) ? "vcc" : "gnd") : "p" + std::to_string(k));
+        // Each port at one position or more, each position in one of the three lists.
+        std::vector<std::string> lists[3];
+        for (const std::string& port : ports) {
+            const std::uint32_t times = chance(3) ? 2 + below(2) : 1;
+            for (std::uint32_t t = 0; t < times; ++t) lists[chance(4) ? 2 : below(2)].push_back(port);
+        }
+        positions.emplace_back();
+        for (const std::vector<std::string>& l : lists)
+            positions.back().insert(positions.back().end(), l.begin(), l.end());
+        text += ".def cell" + std::to_string(c) + "\n" + list(".inputs", lists[0]) +
+                list(".outputs", lists[1]) + list(".io", lists[2]);
+        std::vector<std::string> nets = ports;
+        nets.insert(nets.end(), {"m0", "m1", "gnd", "vcc"});
+        const std::uint32_t devices = below(4);
+        for (std::uint32_t d = 0; d < devices; ++d) text += device("t" + std::to_string(d), nets);
+        if (chance(4)) text += ".node " + ports[below(portCount)] + (chance(2) ? " pullup\n" : " pulldown\n");
+        text += ".end\n";
+    }
+    std::vector<std::string> inputs;
+    std::vector<std::string> outputs;
+    const std::uint32_t inputCount = 1 + below(4);
+    for (std::uint32_t k = 0; k < inputCount; ++k) inputs.push_back("i" + std::to_string(k));
+    const std::uint32_t outputCount = 1 + below(4);
+    for (std::uint32_t k = 0; k < outputCount; ++k) outputs.push_back("o" + std::to_string(k));
+    for (const std::string& input : inputs)
+        if (chance(3)) outputs.push_back(input);
+    if (chance(6)) outputs.push_back(chance(2) ? "gnd" : "vcc");
+    std::vector<std::string> nets = inputs;
+    nets.insert(nets.end(), outputs.begin(), outputs.end());
+    nets.insert(nets.end(), {"n0", "n1", "n2", "gnd", "vcc"});
+    text += list(".inputs", inputs) + list(".outputs", outputs);
+    // The nets the instances join (a port bound at several positions, one named like a rail), kept from
+    // joining the two rails: such a file is refused, rightly.
+    std::map<std::string, std::string> joinedTo;
+    const std::function<std::string(const std::string&)> root = [&](const std::string& n) {
+        const auto at = joinedTo.find(n);
+        return at == joinedTo.end() || at->second == n ? n : root(at->second);
+    };
+    const auto railOf = [&](const std::string& n) {
+        for (const char* rail : {"gnd", "vcc"})
+            if (root(rail) == root(n)) return std::string(rail);
+        return std::string();
+    };
+    const auto shorts = [&](const std::string& a, const std::string& b) {
+        return !railOf(a).empty() && !railOf(b).empty() && railOf(a) != railOf(b);
+    };
+    std::uint32_t fresh = 0;
+    const std::uint32_t instances = 1 + below(4);
+    for (std::uint32_t k = 0; k < instances; ++k) {
+        const std::uint32_t cell = below(cellCount);
+        std::string line = "cell" + std::to_string(cell) + " x" + std::to_string(k);
+        std::map<std::string, std::string> boundTo; // by port, the first net bound to it
+        std::string last = nets[below(static_cast<std::uint32_t>(nets.size()))];
+        for (const std::string& port : positions[cell]) {
+            if (!chance(4)) last = nets[below(static_cast<std::uint32_t>(nets.size()))];
+            const std::string with = isRail(port) ? port : boundTo.try_emplace(port, last).first->second;
+            if (shorts(with, last)) last = "f" + std::to_string(fresh++);
+            if (root(last) != root(with)) joinedTo[root(last)] = root(with);
+            line += " " + last;
+        }
+        text += line + "\n";
+    }
+    const std::uint32_t devices = below(4);
+    for (std::uint32_t d = 0; d < devices; ++d) text += device("g" + std::to_string(d), nets);
+    return text;
+}
+
+// Seeds from QUORREL_CELL_PORT_SEED (1 by default), QUORREL_CELL_PORT_CASES of them, each netlist drawn
+// with all 128 combinations of the dialog's choices; the first QUORREL_CELL_PORT_FAILURES (5) failures
+// are reported.
+TEST(CellPortImports, EveryCellPortShapeIsDrawnApartAsItsNetlistWithEveryChoice) {
+    const testquiet::QuietOutput quiet;
+    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_CELL_PORT_SEED", 1);
+    const std::uint32_t count = test_support::numberFromEnvironment("QUORREL_CELL_PORT_CASES", defaultCases);
+    const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-cell-ports";
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    const std::uint32_t reported = test_support::numberFromEnvironment("QUORREL_CELL_PORT_FAILURES", 5);
+    std::uint32_t failures = 0;
+    for (std::uint32_t seed = first; seed - first < count && failures < reported; ++seed) {
+        const std::string text = cellPortNetlist(seed);
+        const std::string fault = everyChoiceDiffers(*doc, morl::netlist::readText(text));
+        if (fault.empty()) continue;
+        ++failures;
+        std::filesystem::create_directories(kept);
+        const std::filesystem::path file = kept / ("cell-ports-" + std::to_string(seed) + ".netlist");
+        core::writeFile(file.string(), text);
+        ADD_FAILURE() << "seed " << seed << ": " << fault << " (netlist written to " << file.string() << ")";
     }
 }
 
