@@ -334,6 +334,15 @@ void Importer::relabelJoinedGates() {
                                               listsAPortTwice(*entry->second.definition);
                                    });
     if (!joins) return;
+    // Nets an instance binds at one pin are one net; one so joined to a rail shows the rail's name.
+    std::vector<std::pair<std::string, std::string>> pinJoins;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> firstAt; // by instance and pin
+    for (const PinHookup& h : pin_hookups) {
+        const std::string net = h.rail ? (h.vcc ? rails.vcc : rails.gnd) : h.net;
+        const auto [at, added] = firstAt.try_emplace({h.instance, h.io}, net);
+        if (!added) pinJoins.emplace_back(at->second, net);
+    }
+    const std::unordered_map<std::string, std::string> joinedTo = joinedNetNames(pinJoins, definition, rails);
     std::map<std::string, std::string> shown; // by gate net, the name its net shows
     for (const auto& [t, c] : placed_devices) {
         const morl::netlist::Transistor& transistor = definition.transistors.at(t);
@@ -349,6 +358,9 @@ void Importer::relabelJoinedGates() {
                 v = head->second;
             }
             if (std::string name = context.netName(v); !name.empty()) at->second = std::move(name);
+            if (const auto joined = joinedTo.find(transistor.gate);
+                joined != joinedTo.end() && rails.isRail(joined->second))
+                at->second = joined->second;
         }
         if (at->second != transistor.gate) context.components.at(c).name = transistor.name + ":" + at->second;
     }

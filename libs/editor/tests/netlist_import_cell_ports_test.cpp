@@ -115,6 +115,25 @@ cell0 x2 gnd gnd vcc vcc o3 i1 o3 i0 i0 i1 i0 i0 o0 gnd gnd gnd gnd
               "");
 }
 
+// A cell that lists a port twice and a port named like the supply: an instance binding one net at both
+// joins it to the supply. Without gate routing a gate on that net carried the net's own name, which
+// names no net of the drawing, in place of the supply's.
+TEST(CellPortImports, AnUnroutedGateOnANetACellJoinsToARailShowsTheRail) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(R"(.circuit joined
+.def cell0
+.inputs p1
+.outputs vcc p1
+.io vcc
+.end
+cell0 x2 n0 n0 i0 vcc
+pmos g0 n0 n2 gnd
+)")),
+              "");
+}
+
 // Files of cells the export wrote of drawings whose cell lists a port several times, with an input that
 // is also an output: the marker of another port whose track shares the input's line stood beyond it,
 // its wire across the input's.
