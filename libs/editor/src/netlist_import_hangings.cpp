@@ -58,6 +58,11 @@ void Importer::tieToRail(std::uint32_t vertex, bool supply) {
 
 void Importer::hang(std::uint32_t vertex, ComponentType type) {
     if (vertex == InvalidIndex) return;
+    // A pin bound to a rail at several positions of one port is tied once: a second symbol would only
+    // crowd its neighbours.
+    if (std::any_of(hangings.begin(), hangings.end(),
+                    [&](const Hanging& h) { return h.vertex == vertex && h.type == type && h.port.empty(); }))
+        return;
     hangings.push_back({vertex, type});
 }
 

@@ -97,13 +97,14 @@ TEST(CellPortImports, CellsWithRepeatedOrCrowdedPortsAreDrawnApartWithEveryChoic
     }
 }
 
-// A cell whose ports repeat so that most of its pins are tied to rails side by side: a rail symbol of
-// one pin found no spot beside it and stood over the next pin, its wire across that pin's.
-TEST(CellPortImports, ARailSymbolOfACrowdedPinIsHungApart) {
+// Cells whose ports repeat so that most of their pins are tied to rails side by side: a rail symbol of
+// one pin found no spot beside it and stood over the next pin, its wire across that pin's; a pin bound
+// to ground at two positions got two symbols, which boxed its neighbour in.
+TEST(CellPortImports, RailSymbolsOfCrowdedPinsAreHungApart) {
     const testquiet::QuietOutput quiet;
     docfix::Base base;
     std::unique_ptr<editor::Document> doc = base.open();
-    EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(R"(.circuit crowded
+    for (const char* text : {R"(.circuit crowded
 .def cell0
 .inputs p1 p2 p3 p6 p7 p8 p9 p10
 .outputs p0 p2 p4 p5 p7 p7
@@ -111,8 +112,18 @@ TEST(CellPortImports, ARailSymbolOfACrowdedPinIsHungApart) {
 pmos t0 p7 p6 p6
 .end
 cell0 x2 gnd gnd vcc vcc o3 i1 o3 i0 i0 i1 i0 i0 o0 gnd gnd gnd gnd
-)")),
-              "");
+)",
+                             R"(.circuit boxed
+.def cell0
+.outputs p0 p3 p3 vcc p5 p6 p11 p12
+.io p8
+pmos t0 gnd p3 p2
+.end
+cell0 x1 i3 gnd gnd vcc vcc vcc o3 vcc o0
+)"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(text)), "");
+    }
 }
 
 // A cell that lists a port twice and a port named like the supply: an instance binding one net at both
