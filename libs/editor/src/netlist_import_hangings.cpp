@@ -60,9 +60,7 @@ void Importer::hang(std::uint32_t vertex, ComponentType type) {
     if (vertex == InvalidIndex) return;
     // A pin bound to a rail at several positions of one port is tied once: a second symbol would only
     // crowd its neighbours.
-    if (std::any_of(hangings.begin(), hangings.end(),
-                    [&](const Hanging& h) { return h.vertex == vertex && h.type == type && h.port.empty(); }))
-        return;
+    if (!hung_ties.emplace(vertex, type).second) return;
     hangings.push_back({vertex, type});
 }
 
@@ -197,6 +195,7 @@ void Importer::hangAll(const std::vector<PortMarker>& markers) {
         }
     }
     hangings.clear();
+    hung_ties.clear();
 }
 
 bool Importer::hangWhereSplit(Clearance& clearance, const Hanging& hanging) {

@@ -390,6 +390,8 @@ public:
     std::vector<std::pair<std::string, std::uint32_t>> pull_only_nets;
     // Rail symbols and pull resistors waiting for hangAll, in the order asked for.
     std::vector<Hanging> hangings;
+    // The (vertex, type) of each plain rail tie in `hangings`, so that a pin is tied once.
+    std::set<std::pair<std::uint32_t, ComponentType>> hung_ties;
     // hangAll puts a rail symbol where splitPowerLines would redraw it, when that is clear (a replay,
     // whose symbols hang from pins that face any way); the symbols it could not put there, with their
     // bends, are kept out of the split.
