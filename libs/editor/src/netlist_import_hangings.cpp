@@ -86,6 +86,9 @@ void Importer::tieToRail(std::uint32_t vertex, bool supply) {
 
 void Importer::hang(std::uint32_t vertex, ComponentType type) {
     if (vertex == InvalidIndex) return;
+    // A pin bound to a rail at several positions of one port is tied once: a second symbol would only
+    // crowd its neighbours.
+    if (!hung_ties.emplace(vertex, type).second) return;
     hangings.push_back({vertex, type});
 }
 
@@ -148,6 +151,38 @@ void Importer::hangAt(Clearance& clearance, std::uint32_t vertex, ComponentType 
     wire(addComponent(type, spot.orientation, spot.pin), end);
 }
 
+void Importer::hangApart(Clearance& clearance, std::uint32_t vertex, ComponentType type) {
+    // Crowded beyond the spots hangSpot tries: the level's index finds a pin further out that a short
+    // path of the net's own reaches, the usual way first.
+    const core::Vec2 from = context.vertices.at(vertex).pos;
+    NetClearance net(context, {vertex});
+    const float step = track_spacing / 2;
+    const std::uint8_t usual = usualWay(type);
+    const std::array<std::uint8_t, 4> ways{usual, left, right, static_cast<std::uint8_t>((usual + 2) & 3)};
+    constexpr int farthest = 24;
+    for (int k = 0; k <= farthest; ++k) {
+        for (const std::uint8_t way : ways) {
+            const core::Vec2 pin = from + towards(way, rail_offset + static_cast<float>(k) * step);
+            if (!net.pointFree(pin)) continue;
+            const std::optional<std::vector<core::Vec2>> path = net.route(from, pin, 0, step, 4);
+            if (!path) continue;
+            std::uint32_t end = vertex;
+            core::Vec2 at = from;
+            for (const core::Vec2 bend : *path) {
+                const std::uint32_t b = addVertex(bend);
+                wire(end, b);
+                clearance.add(at, bend);
+                end = b;
+                at = bend;
+            }
+            clearance.add(at, pin);
+            wire(addComponent(type, way, pin), end);
+            return;
+        }
+    }
+    hangAt(clearance, vertex, type, usualSpot(from, type));
+}
+
 void Importer::hangAll(const std::vector<PortMarker>& markers) {
     if (hangings.empty()) return;
     // A symbol goes at most twice the rail offset, or the offset and three half track spacings, from its
@@ -186,7 +221,11 @@ void Importer::hangAll(const std::vector<PortMarker>& markers) {
             spot = farSpot(now, from, usualWay(h.type), rail_offset, track_spacing / 2);
         }
         const std::size_t vertexCount = vertices.size();
-        hangAt(clearance, h.vertex, h.type, spot ? *spot : usualSpot(from, h.type));
+        if (spot) {
+            hangAt(clearance, h.vertex, h.type, *spot);
+        } else {
+            hangApart(clearance, h.vertex, h.type);
+        }
         if (!h.port.empty()) {
             const std::uint32_t c = components.back();
             if (keep_names) context.components[c].name = h.port;
@@ -201,6 +240,7 @@ void Importer::hangAll(const std::vector<PortMarker>& markers) {
         }
     }
     hangings.clear();
+    hung_ties.clear();
 }
 
 bool Importer::hangWhereSplit(Clearance& clearance, const Hanging& hanging, NetClearance* exact) {

@@ -3,6 +3,8 @@
 // markers, laid out band by band from the top.
 #include "netlist_importer.h"
 
+#include "net_clearance.h"
+
 #include "editor/netlist_import_prepare.h"
 
 #include "morl/netlist/writer.h"
@@ -332,6 +334,15 @@ void Importer::relabelJoinedGates() {
                                               listsAPortTwice(*entry->second.definition);
                                    });
     if (!joins) return;
+    // Nets an instance binds at one pin are one net; one so joined to a rail shows the rail's name.
+    std::vector<std::pair<std::string, std::string>> pinJoins;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> firstAt; // by instance and pin
+    for (const PinHookup& h : pin_hookups) {
+        const std::string net = h.rail ? (h.vcc ? rails.vcc : rails.gnd) : h.net;
+        const auto [at, added] = firstAt.try_emplace({h.instance, h.io}, net);
+        if (!added) pinJoins.emplace_back(at->second, net);
+    }
+    const std::unordered_map<std::string, std::string> joinedTo = joinedNetNames(pinJoins, definition, rails);
     std::map<std::string, std::string> shown; // by gate net, the name its net shows
     for (const auto& [t, c] : placed_devices) {
         const morl::netlist::Transistor& transistor = definition.transistors.at(t);
@@ -347,6 +358,9 @@ void Importer::relabelJoinedGates() {
                 v = head->second;
             }
             if (std::string name = context.netName(v); !name.empty()) at->second = std::move(name);
+            if (const auto joined = joinedTo.find(transistor.gate);
+                joined != joinedTo.end() && rails.isRail(joined->second))
+                at->second = joined->second;
         }
         if (at->second != transistor.gate) context.components.at(c).name = transistor.name + ":" + at->second;
     }
@@ -768,6 +782,47 @@ void Importer::routeGateNets(bool routing) {
     if (routing) routeGates();
 }
 
+std::vector<core::Vec2> Importer::keepMarkerApart(PortMarker& marker,
+                                                  const std::function<bool(core::Vec2)>& alsoFree) {
+    const core::Vec2 from = context.vertices.at(marker.vertex).pos;
+    NetClearance net(context, {marker.vertex});
+    const auto lineFree = [&](core::Vec2 pin) {
+        return alsoFree(pin) && net.pointFree(pin) && net.legFree(from, pin, 0);
+    };
+    if (lineFree(marker.position)) return {};
+    // Straight out on either side, nearest first, the marker's own side before the other at each
+    // distance; then through one bend above or below, nearer rows first.
+    const float step = track_spacing / 2;
+    constexpr int distances = 16;
+    const std::uint8_t ways[2] = {marker.orientation == markerLeft ? markerLeft : markerRight,
+                                  marker.orientation == markerLeft ? markerRight : markerLeft};
+    const auto at = [&](int k, std::uint8_t way, float dy) {
+        const float d = pitch.x + static_cast<float>(k) * step;
+        return core::Vec2{way == markerLeft ? from.x - d : from.x + d, from.y + dy};
+    };
+    for (int k = 0; k < distances; ++k)
+        for (const std::uint8_t way : ways)
+            if (const core::Vec2 pin = at(k, way, 0); lineFree(pin)) {
+                marker.position = pin;
+                marker.orientation = way;
+                return {};
+            }
+    for (int row = 1; row <= distances; ++row)
+        for (const float dy : {-static_cast<float>(row) * step, static_cast<float>(row) * step})
+            for (int k = 0; k < distances; ++k)
+                for (const std::uint8_t way : ways) {
+                    const core::Vec2 pin = at(k, way, dy);
+                    const core::Vec2 bend{from.x, pin.y};
+                    if (alsoFree(pin) && alsoFree(bend) && net.pointFree(pin) && net.pointFree(bend) &&
+                        net.legFree(from, bend, 0) && net.legFree(bend, pin, 0)) {
+                        marker.position = pin;
+                        marker.orientation = way;
+                        return {bend};
+                    }
+                }
+    return {};
+}
+
 PortCollection Importer::collectPorts() {
     // 15. Port markers: inputs in one column at the left, outputs and io at their anchors.
     PortCollection collection;
@@ -810,7 +865,6 @@ void Importer::placePortMarkers(PortCollection& collection) {
     for (std::size_t tries = 0; anyInput && tries < context.segments.size() && columnTouches(); ++tries)
         inputX -= track_spacing;
     // A marker whose line to the column crosses other nets' stays beside its net.
-    std::map<std::string, std::uint32_t> columnPins; // the pin of each Input marker in the column
     // A crowded line (two markers of one net beside it, an upright wire further on) is searched on
     // over what the level holds along the markers' lines outwards, which only such a line pays for:
     // first a stretch of each line, then, past it, the whole lines.
@@ -829,16 +883,51 @@ void Importer::placePortMarkers(PortCollection& collection) {
     }
     std::optional<Clearance> nearLines;
     std::optional<Clearance> wholeLines;
+    // Every marker's row whole, for a quick look at its line before the level's index is asked: the
+    // index brings itself up to date over the whole level after each marker drawn. Slanted wires it
+    // does not hold; with one on the level every line is asked.
+    std::vector<Clearance::Window> rowWindows;
+    for (const PortMarker& marker : collection.markers)
+        rowWindows.push_back(
+            {marker.position.y, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()});
+    const bool slanted = std::any_of(context.segments.begin(), context.segments.end(), [&](const Segment& s) {
+        if (s.invalid()) return false;
+        const core::Vec2 a = context.vertices.at(s.a).pos;
+        const core::Vec2 b = context.vertices.at(s.b).pos;
+        return a.x != b.x && a.y != b.y;
+    });
+    Clearance rows(context, &rowWindows);
     std::size_t index = 0;
+    // The markers are all placed before any is drawn, so that the level's index, asked where a line
+    // is not plainly clear, is brought up to date once.
+    struct Plan {
+        std::vector<core::Vec2> bends;
+        std::size_t besideOf = 0; // with beside: the Input marker in the column whose pin it is wired to
+        bool beside = false;
+    };
+    std::vector<Plan> plans(collection.markers.size());
+    std::vector<std::pair<core::Vec2, core::Vec2>> planned; // every line taken so far
+    std::map<std::string, std::size_t> columnMarkers;       // the Input marker of each port in the column
+    const auto lines = [&](std::optional<Clearance>& more, const std::vector<Clearance::Window>& of) {
+        if (!more) {
+            more.emplace(context, &of);
+            for (const auto& [a, b] : planned) more->add(a, b);
+        }
+        return &*more;
+    };
     for (PortMarker& marker : collection.markers) {
+        Plan& plan = plans[index];
+        core::Vec2 from = context.vertices.at(marker.vertex).pos;
         if (marker.column) {
             marker.position.x = inputX;
         } else if (const std::string& column = marker.columnOf.empty() ? marker.name : marker.columnOf;
-                   marker.besideColumn && columnPins.count(column) && !clearance.free(marker.position)) {
+                   marker.besideColumn && columnMarkers.count(column) && !clearance.free(marker.position)) {
             // Left of the Input marker, and further left until its line to that marker's pin meets no
             // other net: an upright wire may run through the first spot.
-            marker.vertex = columnPins.at(column);
-            const core::Vec2 columnPin = context.vertices.at(marker.vertex).pos;
+            plan.beside = true;
+            plan.besideOf = columnMarkers.at(column);
+            const core::Vec2 columnPin = collection.markers[plan.besideOf].position;
+            from = columnPin;
             marker.position = {inputX - pitch.x, columnPin.y};
             for (std::size_t tries = 0;
                  tries < context.vertices.size() && !clearance.clearFrom(columnPin, marker.position); ++tries)
@@ -849,27 +938,47 @@ void Importer::placePortMarkers(PortCollection& collection) {
             for (int k = 0; k < steps && !clearance.free(marker.position); ++k) marker.position.x += step;
             if (!clearance.free(marker.position)) {
                 for (std::size_t tries = 0; tries < context.vertices.size(); ++tries) {
-                    const Clearance* ahead = nullptr;
-                    if (std::fabs(marker.position.x - anchor[index]) <= reach) {
-                        if (!nearLines) nearLines.emplace(context, &near);
-                        ahead = &*nearLines;
-                    } else {
-                        if (!wholeLines) wholeLines.emplace(context, &whole);
-                        ahead = &*wholeLines;
-                    }
+                    const Clearance* ahead = std::fabs(marker.position.x - anchor[index]) <= reach
+                                                 ? lines(nearLines, near)
+                                                 : lines(wholeLines, whole);
                     if (ahead->free(marker.position)) break;
                     marker.position.x += step;
                 }
             }
         }
-        clearance.add(marker.position, context.vertices.at(marker.vertex).pos);
-        for (std::optional<Clearance>* more : {&nearLines, &wholeLines})
-            if (*more) (*more)->add(marker.position, context.vertices.at(marker.vertex).pos);
+        // The searches above keep the marker's pin off other nets, not its whole line: the level's
+        // index has the last word, and a line it refuses takes the nearest spot it allows (and no
+        // marker's line taken before).
+        if (!plan.beside &&
+            (slanted || from.y != marker.position.y || !rows.clearFrom(from, marker.position)))
+            plan.bends = keepMarkerApart(marker, [&](core::Vec2 p) { return rows.free(p); });
+        for (std::size_t k = 0; k <= plan.bends.size(); ++k) {
+            const core::Vec2 to = k < plan.bends.size() ? plan.bends[k] : marker.position;
+            clearance.add(to, from);
+            rows.add(to, from);
+            for (std::optional<Clearance>* more : {&nearLines, &wholeLines})
+                if (*more) (*more)->add(to, from);
+            planned.emplace_back(to, from);
+            from = to;
+        }
+        if (marker.column) columnMarkers.emplace(marker.name, index);
         ++index;
+    }
+    std::vector<std::uint32_t> pins(collection.markers.size(), InvalidIndex);
+    for (std::size_t i = 0; i < collection.markers.size(); ++i) {
+        PortMarker& marker = collection.markers[i];
+        const Plan& plan = plans[i];
+        if (plan.beside) marker.vertex = pins.at(plan.besideOf);
+        std::uint32_t end = marker.vertex;
+        for (const core::Vec2 bend : plan.bends) {
+            const std::uint32_t b = addVertex(bend);
+            wire(end, b);
+            end = b;
+        }
         const std::uint32_t pin = addComponent(marker.type, marker.orientation, marker.position);
         const std::uint32_t c = components.back();
-        if (marker.column) columnPins.emplace(marker.name, pin);
-        wire(pin, marker.vertex);
+        pins[i] = pin;
+        wire(pin, end);
         placed_markers.push_back({marker.name, c});
         if (keep_names && morl::netlist::isValidName(marker.name)) {
             context.components[c].name = marker.name;

@@ -394,6 +394,8 @@ public:
     std::vector<std::pair<std::string, std::uint32_t>> pull_only_nets;
     // Rail symbols and pull resistors waiting for hangAll, in the order asked for.
     std::vector<Hanging> hangings;
+    // The (vertex, type) of each plain rail tie in `hangings`, so that a pin is tied once.
+    std::set<std::pair<std::uint32_t, ComponentType>> hung_ties;
     // hangAll puts a rail symbol where splitPowerLines would redraw it, when that is clear (a replay,
     // whose symbols hang from pins that face any way); the symbols it could not put there, with their
     // bends, are kept out of the split.
@@ -460,6 +462,11 @@ public:
     // a port twice joins several nets into one, named once) carries the name the net shows.
     void relabelJoinedGates();
     void placePortMarkers(PortCollection& collection);
+    // Where the marker's pin stands and the bends of its wire from its vertex, so that neither touches
+    // another net: as it is when the level allows it, else the nearest spot beside the vertex that it
+    // does allow (the marker turned to face it) and `alsoFree` takes.
+    std::vector<core::Vec2> keepMarkerApart(PortMarker& marker,
+                                            const std::function<bool(core::Vec2)>& alsoFree);
 
     // The nets of the parts of these networks drawn without a stack that reach beyond their part: the
     // output of another network, a channel end outside the part, a routed gate, an instance pin or a
@@ -490,6 +497,9 @@ public:
     // and `vertices` then list every live element that is new or was placed; the earlier selection is
     // restored.
     void splitPowerLines();
+    // Before the split: the nets of the rail whose split would hang a symbol or its wire on another net
+    // keep their lines (their symbols are deselected, so the split leaves them).
+    void keepCrowdedRailsWhole(ComponentType rail);
     // The first trace layer made when the document has none and the import drew wires; then, unless a
     // positional block was redrawn, wires of the import that cross or touch without a shared vertex are
     // parted onto the first two layers (the second made when missing), with vias where both meet.
@@ -557,6 +567,9 @@ public:
                                      bool wide, NetClearance* exact = nullptr) const;
     // Draws the symbol at the spot, wired to the vertex, and takes its wires into the clearance.
     void hangAt(Clearance& clearance, std::uint32_t vertex, ComponentType type, const HangSpot& spot);
+    // Where no spot of hangSpot is clear: the symbol further out, on a pin the level's index finds free
+    // and reached by a short path it allows; the usual spot only when none is.
+    void hangApart(Clearance& clearance, std::uint32_t vertex, ComponentType type);
     // The spot of a symbol hung straight from `from` the usual way, whatever lies there.
     HangSpot usualSpot(core::Vec2 from, ComponentType type) const;
     // Draws a rail symbol where splitPowerLines would redraw it for the vertex, when that spot is clear.

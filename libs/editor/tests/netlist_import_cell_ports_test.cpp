@@ -1,0 +1,340 @@
+// Cells whose ports repeat, crowd, are both inputs and outputs or are named like rails, placed once or
+// side by side: imported with every choice of the dialog, every level shows its nets apart and the
+// drawing means the netlist (its markers and circuit as the tests read them, and, where the choices keep
+// the markers, names and gate wires, its truth table against the netlist's flattened).
+//
+// The property test draws such netlists from a seed: QUORREL_CELL_PORT_CASES=<count> takes any number
+// and QUORREL_CELL_PORT_SEED=<seed> another first seed. A failing netlist is written as
+// cell-ports-<seed>.netlist into the folder the failure names.
+#include "document_fixture.h"
+#include "drawn_circuit.h"
+#include "import_choices.h"
+#include "nets_apart.h"
+#include "quiet_output.h"
+#include "switch_table.h"
+
+#include "editor/document.h"
+#include "editor/netlist_import.h"
+#include "editor/netlist_import_prepare.h"
+
+#include "core/files.h"
+#include "morl/netlist/reader.h"
+#include "test_support/property_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using importchoices::chosen;
+using importchoices::combinations;
+using importchoices::describe;
+
+// The netlist's circuit flattened, each port on the net it lies on: a cell that lists a port twice
+// joins the nets bound at its positions, and a port may so land on another net or a rail.
+switchtable::Flat flatTable(const morl::netlist::Netlist& netlist,
+                            const editor::NetlistImportOptions& options) {
+    std::vector<std::string> messages;
+    editor::PortNets portNets;
+    const morl::netlist::Netlist flat = editor::flattenNetlist(netlist, options.rails, messages, &portNets);
+    morl::netlist::Definition onNets = flat.top;
+    editor::renamePortsToNets(onNets, portNets);
+    switchtable::Flat table = switchtable::fromNetlist(onNets);
+    const auto byPort = [](const std::vector<std::string>& ports, const std::vector<std::string>& nets,
+                           const std::map<std::string, std::uint32_t>& ids) {
+        std::map<std::string, std::uint32_t> out;
+        for (std::size_t k = 0; k < ports.size(); ++k) out.emplace(ports[k], ids.at(nets[k]));
+        return out;
+    };
+    table.inputs = byPort(flat.top.inputs, onNets.inputs, table.inputs);
+    table.outputs = byPort(flat.top.outputs, onNets.outputs, table.outputs);
+    return table;
+}
+
+// The first way the import of `netlist` with the combination is not its circuit drawn apart; empty
+// when there is none.
+std::string importDiffers(editor::Document& doc, const morl::netlist::Netlist& netlist,
+                          std::uint32_t combination) {
+    doc.clear();
+    const editor::NetlistImportOptions options = chosen(combination);
+    const editor::NetlistImportResult r = editor::importNetlist(*doc.current, netlist, options);
+    if (!r.errors.empty()) return "refused: " + r.errors.front();
+    if (std::string clash = netsapart::firstClash(doc); !clash.empty()) return clash;
+    if (std::string d = drawncircuit::meaningDiffers(doc, *doc.current, netlist, options); !d.empty())
+        return d;
+    // The truth table reads the ports by their markers' names and the gates by their wires.
+    if (options.pack_in_group || !options.keep_names || !options.place_inputs || !options.route_gates)
+        return {};
+    const std::string want = switchtable::truthTable(flatTable(netlist, options));
+    const std::string got = switchtable::truthTable(switchtable::fromDrawing(doc));
+    if (got != want) return "the truth table drawn:\n" + got + "differs from the netlist's:\n" + want;
+    return {};
+}
+
+// The first combination whose import differs, described with its fault; empty when none does.
+std::string everyChoiceDiffers(editor::Document& doc, const morl::netlist::Netlist& netlist) {
+    for (std::uint32_t combination = 0; combination < combinations; ++combination)
+        if (std::string fault = importDiffers(doc, netlist, combination); !fault.empty())
+            return describe(combination) + ": " + fault;
+    return {};
+}
+
+TEST(CellPortImports, CellsWithRepeatedOrCrowdedPortsAreDrawnApartWithEveryChoice) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (const char* name : {"repeated-port-gnd", "crowded-ports", "repeated-ports-vcc"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(QUORREL_TEST_DATA) + "/drawn_apart/" + name + ".netlist";
+        EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(core::readFile(path))), "");
+    }
+}
+
+// Cells whose ports repeat so that most of their pins are tied to rails side by side: a rail symbol of
+// one pin found no spot beside it and stood over the next pin, its wire across that pin's; a pin bound
+// to ground at two positions got two symbols, which boxed its neighbour in.
+TEST(CellPortImports, RailSymbolsOfCrowdedPinsAreHungApart) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (const char* text : {R"(.circuit crowded
+.def cell0
+.inputs p1 p2 p3 p6 p7 p8 p9 p10
+.outputs p0 p2 p4 p5 p7 p7
+.io p2 p9 p9
+pmos t0 p7 p6 p6
+.end
+cell0 x2 gnd gnd vcc vcc o3 i1 o3 i0 i0 i1 i0 i0 o0 gnd gnd gnd gnd
+)",
+                             R"(.circuit boxed
+.def cell0
+.outputs p0 p3 p3 vcc p5 p6 p11 p12
+.io p8
+pmos t0 gnd p3 p2
+.end
+cell0 x1 i3 gnd gnd vcc vcc vcc o3 vcc o0
+)"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(text)), "");
+    }
+}
+
+// A cell that lists a port twice and a port named like the supply: an instance binding one net at both
+// joins it to the supply. Without gate routing a gate on that net carried the net's own name, which
+// names no net of the drawing, in place of the supply's.
+TEST(CellPortImports, AnUnroutedGateOnANetACellJoinsToARailShowsTheRail) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(R"(.circuit joined
+.def cell0
+.inputs p1
+.outputs vcc p1
+.io vcc
+.end
+cell0 x2 n0 n0 i0 vcc
+pmos g0 n0 n2 gnd
+)")),
+              "");
+}
+
+// Files of cells the export wrote of drawings whose cell lists a port several times, with an input that
+// is also an output: the marker of another port whose track shares the input's line stood beyond it,
+// its wire across the input's.
+TEST(CellPortImports, FilesOfCellsWithRepeatedPortsAreDrawnApartWithEveryChoice) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (const char* text : {R"(.circuit cell
+
+.def cell0
+    .io      0 0 2 gnd 2 0 6 6 8
+
+    nmos u8/t8  2   6      gnd
+    pmos u8/t9  2   6      vcc
+    nmos u10/t4 2   8      u10/m1
+    nmos u10/t5 vcc u10/m1 gnd
+    pmos u10/t6 2   8      vcc
+    pmos u10/t7 vcc 8      vcc
+.end
+
+.inputs  i0 i1
+.outputs i0 g7 g6 g9 g11=q gnd
+
+nmos  u5/t4  n3  g3     u5/m1
+nmos  u5/t5  n3  u5/m1  gnd
+pmos  u5/t6  n3  g3     vcc
+pmos  u5/t7  n3  g3     vcc
+nmos  u12/t4 n2  g11=q  u12/m1
+nmos  u12/t5 vcc u12/m1 gnd
+pmos  u12/t6 n1  g11=q  vcc
+pmos  u12/t7 vcc g11=q  vcc
+cell0 cell01 n1 n2 n3 gnd i0 i1 g7 g6 g9
+)",
+                             R"(.circuit cell
+
+.def cell0
+    .io      vcc 1 2 2 1
+
+    nmos u5/t4 2 1     gnd
+    nmos u5/t5 2 1     gnd
+    pmos u5/t6 2 1     u5/m1
+    pmos u5/23 2 u5/m1 vcc
+.end
+
+.inputs  i0 i1
+.outputs i1 g3 w9 g11
+
+nmos  u7/t4  i0  g6     gnd
+nmos  u7/t5  n2  g6     gnd
+pmos  u7/t6  i0  g6     u7/m1
+pmos  u7/23  n2  u7/m1  vcc
+nmos  u10/t4 n2  g8     gnd
+nmos  u10/t5 vcc g8     gnd
+pmos  u10/t6 n2  g8     u10/m1
+pmos  u10/23 vcc u10/m1 vcc
+nmos  u12/t4 n1  g11    gnd
+nmos  u12/t5 n2  g11    gnd
+pmos  u12/t6 n1  g11    u12/m1
+pmos  u12/23 n2  u12/m1 vcc
+cell0 cell01 w9 n1 n2 i1 g3
+)"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(text)), "");
+    }
+}
+
+// ---- the family, from a seed ----------------------------------------------------------------------------
+
+constexpr std::uint32_t defaultCases = 6;
+
+// A netlist of one or two cells whose ports repeat (in one list or across the input and output lists),
+// are named like rails or are many, placed one to four times side by side with nets bound at several
+// positions, under a top level whose ports are inputs and outputs at once, named like rails or unused,
+// with a few gates of its own between the instances.
+std::string cellPortNetlist(std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+    const auto chance = [&](std::uint32_t inN) { return below(inN) == 0; };
+    const auto list = [](const char* head, const std::vector<std::string>& names) {
+        std::string line = head;
+        for (const std::string& n : names) line += " " + n;
+        return names.empty() ? std::string() : line + "\n";
+    };
+    const auto isRail = [](const std::string& n) { return n == "gnd" || n == "vcc"; };
+    // A channel between the two rails shorts the supply: one end at most is a rail.
+    const auto device = [&](const std::string& name, const std::vector<std::string>& nets) {
+        const auto net = [&] { return nets[below(static_cast<std::uint32_t>(nets.size()))]; };
+        const std::string gate = net();
+        const std::string c1 = net();
+        std::string c2 = net();
+        while (isRail(c1) && isRail(c2) && c1 != c2) c2 = net();
+        return std::string(chance(2) ? "nmos " : "pmos ") + name + " " + gate + " " + c1 + " " + c2 + "\n";
+    };
+    std::string text = ".circuit ports" + std::to_string(seed) + "\n";
+    const std::uint32_t cellCount = 1 + below(2);
+    std::vector<std::vector<std::string>> positions; // per cell, its port at each position
+    for (std::uint32_t c = 0; c < cellCount; ++c) {
+        const std::uint32_t portCount = chance(5) ? 10 + below(4) : 1 + below(5);
+        std::vector<std::string> ports;
+        for (std::uint32_t k = 0; k < portCount; ++k)
+            ports.push_back(chance(7) ? (chance(2) ? "vcc" : "gnd") : "p" + std::to_string(k));
+        // Each port at one position or more, each position in one of the three lists.
+        std::vector<std::string> lists[3];
+        for (const std::string& port : ports) {
+            const std::uint32_t times = chance(3) ? 2 + below(2) : 1;
+            for (std::uint32_t t = 0; t < times; ++t) lists[chance(4) ? 2 : below(2)].push_back(port);
+        }
+        positions.emplace_back();
+        for (const std::vector<std::string>& l : lists)
+            positions.back().insert(positions.back().end(), l.begin(), l.end());
+        text += ".def cell" + std::to_string(c) + "\n" + list(".inputs", lists[0]) +
+                list(".outputs", lists[1]) + list(".io", lists[2]);
+        std::vector<std::string> nets = ports;
+        nets.insert(nets.end(), {"m0", "m1", "gnd", "vcc"});
+        const std::uint32_t devices = below(4);
+        for (std::uint32_t d = 0; d < devices; ++d) text += device("t" + std::to_string(d), nets);
+        if (chance(4)) text += ".node " + ports[below(portCount)] + (chance(2) ? " pullup\n" : " pulldown\n");
+        text += ".end\n";
+    }
+    std::vector<std::string> inputs;
+    std::vector<std::string> outputs;
+    const std::uint32_t inputCount = 1 + below(4);
+    for (std::uint32_t k = 0; k < inputCount; ++k) inputs.push_back("i" + std::to_string(k));
+    const std::uint32_t outputCount = 1 + below(4);
+    for (std::uint32_t k = 0; k < outputCount; ++k) outputs.push_back("o" + std::to_string(k));
+    for (const std::string& input : inputs)
+        if (chance(3)) outputs.push_back(input);
+    if (chance(6)) outputs.push_back(chance(2) ? "gnd" : "vcc");
+    std::vector<std::string> nets = inputs;
+    nets.insert(nets.end(), outputs.begin(), outputs.end());
+    nets.insert(nets.end(), {"n0", "n1", "n2", "gnd", "vcc"});
+    text += list(".inputs", inputs) + list(".outputs", outputs);
+    // The nets the instances join (a port bound at several positions, one named like a rail), kept from
+    // joining the two rails: such a file is refused, rightly.
+    std::map<std::string, std::string> joinedTo;
+    const std::function<std::string(const std::string&)> root = [&](const std::string& n) {
+        const auto at = joinedTo.find(n);
+        return at == joinedTo.end() || at->second == n ? n : root(at->second);
+    };
+    const auto railOf = [&](const std::string& n) {
+        for (const char* rail : {"gnd", "vcc"})
+            if (root(rail) == root(n)) return std::string(rail);
+        return std::string();
+    };
+    const auto shorts = [&](const std::string& a, const std::string& b) {
+        return !railOf(a).empty() && !railOf(b).empty() && railOf(a) != railOf(b);
+    };
+    std::uint32_t fresh = 0;
+    const std::uint32_t instances = 1 + below(4);
+    for (std::uint32_t k = 0; k < instances; ++k) {
+        const std::uint32_t cell = below(cellCount);
+        std::string line = "cell" + std::to_string(cell) + " x" + std::to_string(k);
+        std::map<std::string, std::string> boundTo; // by port, the first net bound to it
+        std::string last = nets[below(static_cast<std::uint32_t>(nets.size()))];
+        for (const std::string& port : positions[cell]) {
+            if (!chance(4)) last = nets[below(static_cast<std::uint32_t>(nets.size()))];
+            const std::string with = isRail(port) ? port : boundTo.try_emplace(port, last).first->second;
+            if (shorts(with, last)) last = "f" + std::to_string(fresh++);
+            if (root(last) != root(with)) joinedTo[root(last)] = root(with);
+            line += " " + last;
+        }
+        text += line + "\n";
+    }
+    const std::uint32_t devices = below(4);
+    for (std::uint32_t d = 0; d < devices; ++d) text += device("g" + std::to_string(d), nets);
+    return text;
+}
+
+// Seeds from QUORREL_CELL_PORT_SEED (1 by default), QUORREL_CELL_PORT_CASES of them, each netlist drawn
+// with all 128 combinations of the dialog's choices; the first QUORREL_CELL_PORT_FAILURES (5) failures
+// are reported.
+TEST(CellPortImports, EveryCellPortShapeIsDrawnApartAsItsNetlistWithEveryChoice) {
+    const testquiet::QuietOutput quiet;
+    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_CELL_PORT_SEED", 1);
+    const std::uint32_t count = test_support::numberFromEnvironment("QUORREL_CELL_PORT_CASES", defaultCases);
+    const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-cell-ports";
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    const std::uint32_t reported = test_support::numberFromEnvironment("QUORREL_CELL_PORT_FAILURES", 5);
+    std::uint32_t failures = 0;
+    for (std::uint32_t seed = first; seed - first < count && failures < reported; ++seed) {
+        const std::string text = cellPortNetlist(seed);
+        const std::string fault = everyChoiceDiffers(*doc, morl::netlist::readText(text));
+        if (fault.empty()) continue;
+        ++failures;
+        std::filesystem::create_directories(kept);
+        const std::filesystem::path file = kept / ("cell-ports-" + std::to_string(seed) + ".netlist");
+        core::writeFile(file.string(), text);
+        ADD_FAILURE() << "seed " << seed << ": " << fault << " (netlist written to " << file.string() << ")";
+    }
+}
+
+} // namespace
