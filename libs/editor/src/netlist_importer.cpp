@@ -2,8 +2,6 @@
 // the pin hookups of the instances and the collection of port markers.
 #include "netlist_importer.h"
 
-#include "net_clearance.h"
-
 #include "editor/document.h"
 #include "editor/workspace.h"
 
@@ -98,8 +96,6 @@ void Importer::splitPowerLines() {
     for (const std::uint32_t v : unsplit_vertices)
         if (v < context.vertices.size() && context.vertices[v].valid())
             context.selectVertex(context.vertices[v], false);
-    keepCrowdedRailsWhole(ComponentType::Gnd);
-    keepCrowdedRailsWhole(ComponentType::Vcc);
     context.refactorGndLines();
     context.refactorVccLines();
 
@@ -124,46 +120,6 @@ void Importer::splitPowerLines() {
         if (context.components[c].valid()) context.selectComponent(context.components[c], true);
     for (const std::uint32_t v : selectedVertices)
         if (context.vertices[v].valid()) context.selectVertex(context.vertices[v], true);
-}
-
-void Importer::keepCrowdedRailsWhole(ComponentType rail) {
-    const float unit = context.workspace->unit;
-    std::vector<bool> seen(context.vertices.size(), false);
-    for (const std::uint32_t c : components) {
-        if (c >= context.components.size()) continue;
-        const Component& symbol = context.components[c];
-        if (symbol.invalid() || !symbol.selected || symbol.type != rail || symbol.connected.empty()) continue;
-        const std::uint32_t start = symbol.connected[0];
-        if (start >= seen.size() || seen[start]) continue;
-        const std::vector<std::uint32_t> net = context.net(start, NetMerge::Separate).vertices;
-        for (const std::uint32_t v : net) seen[v] = true;
-        // Each pin the split feeds (the first selected component on it) gets a symbol beside it.
-        NetClearance clearance(context, net, false);
-        const auto breaches = [&](std::uint32_t u) {
-            const Vertex& pin = context.vertices[u];
-            if (!pin.component() || pin.selected) return false;
-            for (const NodeRef& r : pin.connected) {
-                if (r.type == ComponentType::Wire || r.index >= context.components.size()) continue;
-                const Component& fed = context.components[r.index];
-                if (!fed.selected) continue;
-                core::Vec2 at;
-                std::uint8_t way = 0;
-                if (fed.type == rail || !context.refactoredRail(fed, u, at, way)) return false;
-                const ComponentShape& shape = context.workspace->componentTable.shape(rail, way);
-                if (shape.pins.empty()) return false;
-                const core::Vec2 end{shape.pins[0].pos.x * unit + at.x, shape.pins[0].pos.y * unit + at.y};
-                return !clearance.pointFree(end) || !clearance.legFree(pin.pos, end, 0);
-            }
-            return false;
-        };
-        if (std::none_of(net.begin(), net.end(), breaches)) continue;
-        // Left as drawn: no symbol of the net starts the split.
-        for (const std::uint32_t u : net)
-            for (const NodeRef& r : context.vertices[u].connected)
-                if (r.type != ComponentType::Wire && r.index < context.components.size() &&
-                    context.components[r.index].type == rail && context.components[r.index].selected)
-                    context.selectComponent(context.components[r.index], false);
-    }
 }
 
 namespace {

@@ -497,9 +497,6 @@ public:
     // and `vertices` then list every live element that is new or was placed; the earlier selection is
     // restored.
     void splitPowerLines();
-    // Before the split: the nets of the rail whose split would hang a symbol or its wire on another net
-    // keep their lines (their symbols are deselected, so the split leaves them).
-    void keepCrowdedRailsWhole(ComponentType rail);
     // The first trace layer made when the document has none and the import drew wires; then, unless a
     // positional block was redrawn, wires of the import that cross or touch without a shared vertex are
     // parted onto the first two layers (the second made when missing), with vias where both meet.
