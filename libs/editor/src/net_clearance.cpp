@@ -146,12 +146,21 @@ bool NetClearance::ownVertex(std::uint32_t v) {
         flooded_ = true;
         ++generation_;
         if (stamp_.size() < k_.vertices.size()) stamp_.resize(k_.vertices.size(), 0);
-        const auto mark = [&](std::uint32_t start) {
-            if (start >= stamp_.size() || stamp_[start] == generation_) return;
-            for (const std::uint32_t x : k_.net(start, NetMerge::Separate).vertices) stamp_[x] = generation_;
-        };
-        for (const std::uint32_t s : seeds_) mark(s);
-        for (const std::uint32_t s : extra_) mark(s);
+        // Over the wires, as the level's nets are flooded, without a table of the whole level.
+        std::vector<std::uint32_t>& stack = floodStack_;
+        stack.assign(seeds_.begin(), seeds_.end());
+        stack.insert(stack.end(), extra_.begin(), extra_.end());
+        while (!stack.empty()) {
+            const std::uint32_t u = stack.back();
+            stack.pop_back();
+            if (u >= stamp_.size() || stamp_[u] == generation_ || k_.vertices[u].invalid()) continue;
+            stamp_[u] = generation_;
+            for (const NodeRef& r : k_.vertices[u].connected) {
+                if (r.type != ComponentType::Wire || r.index >= k_.segments.size()) continue;
+                const Segment& w = k_.segments[r.index];
+                if (w.valid()) stack.push_back(w.a == u ? w.b : w.a);
+            }
+        }
     }
     return v < stamp_.size() && stamp_[v] == generation_;
 }

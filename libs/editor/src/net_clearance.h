@@ -78,6 +78,7 @@ private:
     bool flooded_ = false;
     std::vector<std::uint32_t> stamp_; // by vertex: the generation of the last flood that reached it
     std::uint32_t generation_ = 0;
+    std::vector<std::uint32_t> floodStack_;
     bool held_ = false;
     std::vector<std::uint32_t> addedVertices_; // named and maybe still moving: looked at one by one
     std::vector<std::uint32_t> addedWires_;
