@@ -236,8 +236,8 @@ bool NetClearance::pointFree(core::Vec2 p) {
     return true;
 }
 
-bool NetClearance::wireFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
-    return pointFree(a) && pointFree(b) && legFree(a, b, layer);
+bool NetClearance::wayFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
+    return pointFree(b) && legFree(a, b, layer);
 }
 
 bool NetClearance::legFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
@@ -270,7 +270,7 @@ std::optional<std::vector<core::Vec2>> NetClearance::route(core::Vec2 a, core::V
         const core::Vec2 p{a.x + lead.x * g * static_cast<float>(step),
                            a.y + lead.y * g * static_cast<float>(step)};
         // A lead blocked here stays blocked further out.
-        if (!pointFree(p) || !legFree(a, p, layer)) break;
+        if (!wayFree(a, p, layer)) break;
         if (std::optional<std::vector<core::Vec2>> bends = shortPath(p, b, layer, grid, reach)) {
             bends->insert(bends->begin(), p);
             return bends;

@@ -40,9 +40,9 @@ public:
 
     // No point of another net at p, and no wire of another net through it.
     bool pointFree(core::Vec2 p);
-    // A wire of the net from a to b on the layer: its ends free, no point of another net on it, and no
-    // wire of another net along it on that layer.
-    bool wireFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer);
+    // A wire of the net from a (a point it already has) out to a new point b on the layer: b free, no
+    // point of another net on the wire, and no wire of another net along it on that layer.
+    bool wayFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer);
     // The same without its ends: no point of another net on it between them, no wire of another net
     // along it. A point already at an end is the drawing's before the wire and not this wire's doing.
     bool legFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer);

@@ -52,7 +52,7 @@ std::uint8_t usualWay(ComponentType type) {
 
 // Whether a wire of the net from a (its point) to a new point b is free of every other net.
 bool freeWay(NetClearance* exact, core::Vec2 a, core::Vec2 b) {
-    return exact == nullptr || (exact->pointFree(b) && exact->legFree(a, b, 0));
+    return exact == nullptr || exact->wayFree(a, b, 0);
 }
 
 // Where nothing near is free: further out, and further aside, any way but the usual one last.

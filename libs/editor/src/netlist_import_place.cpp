@@ -786,9 +786,7 @@ std::vector<core::Vec2> Importer::keepMarkerApart(PortMarker& marker,
                                                   const std::function<bool(core::Vec2)>& alsoFree) {
     const core::Vec2 from = context.vertices.at(marker.vertex).pos;
     NetClearance net(context, {marker.vertex});
-    const auto lineFree = [&](core::Vec2 pin) {
-        return alsoFree(pin) && net.pointFree(pin) && net.legFree(from, pin, 0);
-    };
+    const auto lineFree = [&](core::Vec2 pin) { return alsoFree(pin) && net.wayFree(from, pin, 0); };
     if (lineFree(marker.position)) return {};
     // Straight out on either side, nearest first, the marker's own side before the other at each
     // distance; then through one bend above or below, nearer rows first.
@@ -813,8 +811,8 @@ std::vector<core::Vec2> Importer::keepMarkerApart(PortMarker& marker,
                 for (const std::uint8_t way : ways) {
                     const core::Vec2 pin = at(k, way, dy);
                     const core::Vec2 bend{from.x, pin.y};
-                    if (alsoFree(pin) && alsoFree(bend) && net.pointFree(pin) && net.pointFree(bend) &&
-                        net.legFree(from, bend, 0) && net.legFree(bend, pin, 0)) {
+                    if (alsoFree(pin) && alsoFree(bend) && net.wayFree(from, bend, 0) &&
+                        net.wayFree(bend, pin, 0)) {
                         marker.position = pin;
                         marker.orientation = way;
                         return {bend};

@@ -452,9 +452,6 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
             own.insert(own.end(), piece.begin(), piece.end());
         NetClearance& exact = *held;
         exact.drawNet(std::move(own));
-        const auto freeWay = [&](core::Vec2 a, core::Vec2 b) {
-            return exact.pointFree(b) && exact.legFree(a, b, 0);
-        };
         // A wire from a to b through new points, each leg upright or level and clear of other nets: a
         // bend beside both, else a detour out to a line beside them.
         const auto joinClear = [&](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
@@ -480,7 +477,7 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
                 for (const core::Vec2 bend : {core::Vec2{to.x, from.y}, core::Vec2{from.x, to.y}}) {
                     if (from.x == to.x || from.y == to.y) break;
                     if (clearance->clearFrom(from, bend) && clearance->clearFrom(to, bend) &&
-                        freeWay(from, bend) && exact.legFree(bend, to, 0)) {
+                        exact.wayFree(from, bend, 0) && exact.legFree(bend, to, 0)) {
                         draw(a, {bend}, b);
                         return true;
                     }
@@ -496,8 +493,8 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
                     for (const auto& out : outs) {
                         if (out[0].x == out[1].x && out[0].y == out[1].y) continue;
                         if (clearance->clearFrom(from, out[0]) && clearance->clearFrom(to, out[1]) &&
-                            clearance->clearFrom(out[0], out[1]) && freeWay(from, out[0]) &&
-                            freeWay(out[0], out[1]) && exact.legFree(out[1], to, 0)) {
+                            clearance->clearFrom(out[0], out[1]) && exact.wayFree(from, out[0], 0) &&
+                            exact.wayFree(out[0], out[1], 0) && exact.legFree(out[1], to, 0)) {
                             draw(a, {out[0], out[1]}, b);
                             return true;
                         }
@@ -539,7 +536,7 @@ void Importer::joinPieces(const std::map<std::string, std::vector<std::uint32_t>
                                                    {{lo.x - step, from.y}, {lo.x - step, to.y}},
                                                    {{hi.x + step, from.y}, {hi.x + step, to.y}}};
                     for (const auto& out : outs) {
-                        if (freeWay(from, out[0]) && freeWay(out[0], out[1]) &&
+                        if (exact.wayFree(from, out[0], 0) && exact.wayFree(out[0], out[1], 0) &&
                             exact.legFree(out[1], to, 0)) {
                             draw(a, {out[0], out[1]}, b);
                             return true;

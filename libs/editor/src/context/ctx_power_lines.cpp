@@ -63,7 +63,7 @@ std::pair<core::Vec2, std::uint8_t> railPlaceApart(Context& k, NetClearance& cle
     const auto free = [&](core::Vec2 pos, std::uint8_t turn) {
         const core::Vec2 pin = k.workspace->componentTable.shape(rail, turn).pins.at(0).pos;
         const core::Vec2 p{pin.x * unit + pos.x, pin.y * unit + pos.y};
-        return clearance.pointFree(p) && clearance.legFree(p, from, 0);
+        return clearance.wayFree(from, p, 0);
     };
     if (free(at, way)) return {at, way};
     const float g = static_cast<float>(k.workspace->grid);
