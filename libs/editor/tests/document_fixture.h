@@ -41,6 +41,13 @@ public:
                                                   &core::NullLog::shared());
     }
 
+    // The document kept in `doc`, opened on first use and cleared: one document serves many imports.
+    editor::Document& emptied(std::unique_ptr<editor::Document>& doc) const {
+        if (!doc) doc = open();
+        doc->clear();
+        return *doc;
+    }
+
     test_support::TempDir dir;
 };
 

@@ -13,6 +13,7 @@
 // as export-round-trip-<seed>.netlist into the folder the failure names.
 #include "document_fixture.h"
 #include "drawn_circuit.h"
+#include "every_choice.h"
 #include "import_choices.h"
 #include "netlist_shapes.h"
 #include "nets_apart.h"
@@ -56,18 +57,7 @@ using importchoices::describe;
 // Imports `netlist` with every combination of the dialog's choices: each must draw it without refusal,
 // with its nets apart and as its circuit. The first fault says enough.
 void expectDrawnWithEveryChoice(editor::Document& doc, const morl::netlist::Netlist& netlist) {
-    for (std::uint32_t combination = 0; combination < combinations; ++combination) {
-        SCOPED_TRACE(describe(combination));
-        doc.clear();
-        const editor::NetlistImportOptions options = chosen(combination);
-        const editor::NetlistImportResult r = editor::importNetlist(*doc.current, netlist, options);
-        std::string fault = r.errors.empty() ? netsapart::firstClash(doc) : "refused: " + r.errors.front();
-        if (fault.empty()) fault = drawncircuit::meaningDiffers(doc, *doc.current, netlist, options);
-        if (!fault.empty()) {
-            ADD_FAILURE() << fault;
-            return;
-        }
-    }
+    EXPECT_EQ(everychoice::firstDiffering(doc, netlist), "");
 }
 
 // The top level's port markers, as "I name" and "O name", sorted, of a drawing whose circuit is built.
@@ -295,7 +285,7 @@ public:
     std::string check(const std::string& text, std::uint32_t seed) {
         std::mt19937 rng(seed);
         const morl::netlist::Netlist netlist = morl::netlist::readText(text);
-        editor::Document& doc = emptied(first_);
+        editor::Document& doc = base_.emptied(first_);
         // Every fourth drawing is a flattened import.
         constexpr std::uint32_t flattened = 1u << 2;
         const editor::NetlistImportResult drawn =
@@ -388,7 +378,7 @@ private:
     std::string drawnAgain(const morl::netlist::Netlist& file, const editor::NetlistImportOptions& options,
                            const std::vector<std::string>& markers, const std::vector<std::string>& kept,
                            const std::string& table, bool byNode) {
-        editor::Document& doc = emptied(second_);
+        editor::Document& doc = base_.emptied(second_);
         const editor::NetlistImportResult r = editor::importNetlist(*doc.current, file, options);
         if (!r.errors.empty()) return "the import refuses it: " + r.errors.front();
         if (std::string clash = netsapart::firstClash(doc); !clash.empty()) return clash;
@@ -404,12 +394,6 @@ private:
                 return "the drawing means\n" + got + "in place of\n" + table;
         }
         return drawncircuit::meaningDiffers(doc, *doc.current, file, options);
-    }
-
-    editor::Document& emptied(std::unique_ptr<editor::Document>& doc) {
-        if (!doc) doc = base_.open();
-        doc->clear();
-        return *doc;
     }
 
     docfix::Base base_;

@@ -8,6 +8,7 @@
 // cell-ports-<seed>.netlist into the folder the failure names.
 #include "document_fixture.h"
 #include "drawn_circuit.h"
+#include "every_choice.h"
 #include "import_choices.h"
 #include "nets_apart.h"
 #include "quiet_output.h"
@@ -33,10 +34,6 @@
 
 namespace {
 
-using importchoices::chosen;
-using importchoices::combinations;
-using importchoices::describe;
-
 // The netlist's circuit flattened, each port on the net it lies on: a cell that lists a port twice
 // joins the nets bound at its positions, and a port may so land on another net or a rail.
 switchtable::Flat flatTable(const morl::netlist::Netlist& netlist,
@@ -58,32 +55,20 @@ switchtable::Flat flatTable(const morl::netlist::Netlist& netlist,
     return table;
 }
 
-// The first way the import of `netlist` with the combination is not its circuit drawn apart; empty
-// when there is none.
-std::string importDiffers(editor::Document& doc, const morl::netlist::Netlist& netlist,
-                          std::uint32_t combination) {
-    doc.clear();
-    const editor::NetlistImportOptions options = chosen(combination);
-    const editor::NetlistImportResult r = editor::importNetlist(*doc.current, netlist, options);
-    if (!r.errors.empty()) return "refused: " + r.errors.front();
-    if (std::string clash = netsapart::firstClash(doc); !clash.empty()) return clash;
-    if (std::string d = drawncircuit::meaningDiffers(doc, *doc.current, netlist, options); !d.empty())
-        return d;
-    // The truth table reads the ports by their markers' names and the gates by their wires.
-    if (options.pack_in_group || !options.keep_names || !options.place_inputs || !options.route_gates)
-        return {};
-    const std::string want = switchtable::truthTable(flatTable(netlist, options));
-    const std::string got = switchtable::truthTable(switchtable::fromDrawing(doc));
-    if (got != want) return "the truth table drawn:\n" + got + "differs from the netlist's:\n" + want;
-    return {};
-}
-
-// The first combination whose import differs, described with its fault; empty when none does.
+// The first combination whose import is refused, draws two nets joined or another circuit, described
+// with its fault; empty when none does. Where the drawing's truth table can be read (ports by their
+// markers' names, gates by their wires), it is also the netlist's flattened.
 std::string everyChoiceDiffers(editor::Document& doc, const morl::netlist::Netlist& netlist) {
-    for (std::uint32_t combination = 0; combination < combinations; ++combination)
-        if (std::string fault = importDiffers(doc, netlist, combination); !fault.empty())
-            return describe(combination) + ": " + fault;
-    return {};
+    return everychoice::firstDiffering(
+        doc, netlist,
+        [&](editor::Document& drawn, const editor::NetlistImportOptions& options) -> std::string {
+            if (options.pack_in_group || !options.keep_names || !options.place_inputs || !options.route_gates)
+                return {};
+            const std::string want = switchtable::truthTable(flatTable(netlist, options));
+            const std::string got = switchtable::truthTable(switchtable::fromDrawing(drawn));
+            if (got != want) return "the truth table drawn:\n" + got + "differs from the netlist's:\n" + want;
+            return {};
+        });
 }
 
 TEST(CellPortImports, CellsWithRepeatedOrCrowdedPortsAreDrawnApartWithEveryChoice) {

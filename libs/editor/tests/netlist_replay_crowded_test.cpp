@@ -11,6 +11,7 @@
 // replay-crowded-<seed>.netlist into the folder the failure names.
 #include "document_fixture.h"
 #include "drawn_circuit.h"
+#include "every_choice.h"
 #include "import_choices.h"
 #include "netlist_shapes.h"
 #include "nets_apart.h"
@@ -41,7 +42,6 @@ namespace {
 
 using importchoices::chosen;
 using importchoices::combinations;
-using importchoices::describe;
 
 constexpr std::uint32_t defaultNetlists = 4;
 
@@ -87,7 +87,7 @@ public:
     std::string fileOf(std::uint32_t seed) {
         std::mt19937 rng(seed ^ 0xc20bdu);
         const morl::netlist::Netlist netlist = morl::netlist::readText(shapes::randomShapedNetlist(seed));
-        editor::Document& doc = emptied(first_);
+        editor::Document& doc = base_.emptied(first_);
         const std::uint32_t first = std::uniform_int_distribution<std::uint32_t>(0, combinations - 1)(rng);
         if (!editor::importNetlist(*doc.current, netlist, chosen(first)).errors.empty()) return {};
         if (doc.current->countComponents() == 0) return {};
@@ -103,27 +103,10 @@ public:
 
     // The first choice whose replay of the file draws two nets joined or another circuit, described.
     std::string check(const std::string& text) {
-        const morl::netlist::Netlist file = morl::netlist::readText(text);
-        editor::Document& doc = emptied(second_);
-        for (std::uint32_t combination = 0; combination < combinations; ++combination) {
-            doc.clear();
-            const editor::NetlistImportOptions options = chosen(combination);
-            const editor::NetlistImportResult r = editor::importNetlist(*doc.current, file, options);
-            std::string fault =
-                r.errors.empty() ? netsapart::firstClash(doc) : "refused: " + r.errors.front();
-            if (fault.empty()) fault = drawncircuit::meaningDiffers(doc, *doc.current, file, options);
-            if (!fault.empty()) return describe(combination) + ": " + fault;
-        }
-        return {};
+        return everychoice::firstDiffering(base_.emptied(second_), morl::netlist::readText(text));
     }
 
 private:
-    editor::Document& emptied(std::unique_ptr<editor::Document>& doc) {
-        if (!doc) doc = base_.open();
-        doc->clear();
-        return *doc;
-    }
-
     docfix::Base base_;
     std::unique_ptr<editor::Document> first_;
     std::unique_ptr<editor::Document> second_;
