@@ -2,10 +2,13 @@
 // candidates, each tested exactly.
 #include "net_clearance.h"
 
+#include "editor/workspace.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <queue>
 #include <utility>
 
@@ -18,10 +21,16 @@ namespace {
 constexpr float kTouch = 1.0f / 64;
 
 // The side of the cells that hold what a held clearance was told was drawn.
-constexpr float kAddedCell = 512.0f;
+constexpr float kAddedCell = 64.0f;
+
+// How many questions a level without an index answers by scanning it before one is built: a scan
+// costs about a third of a build.
+constexpr std::uint32_t kScans = 4;
 
 std::int64_t addedCell(float c) {
-    return static_cast<std::int64_t>(std::floor(c / kAddedCell));
+    // Clamped in floating point: no coordinate, however large, reaches an integer conversion out of range.
+    return static_cast<std::int64_t>(
+        std::clamp(std::floor(static_cast<double>(c) / kAddedCell), -2147483648.0, 2147483647.0));
 }
 
 std::uint64_t cellKey(std::int64_t x, std::int64_t y) {
@@ -91,33 +100,40 @@ void NetClearance::own(std::uint32_t v) {
 }
 
 void NetClearance::hold() {
-    k_.spatial.update(k_, k_.revision);
     held_ = true;
 }
 
 void NetClearance::settled() {
-    // What stays where it is goes into cells of its own; the level's index is left as it was held.
+    // What stays where it is goes into cells of its own; the level's index is left as it was held. A
+    // wire over more than a few dozen cells stays among those looked at one by one.
+    constexpr std::int64_t mostCells = 64;
     const auto file = [&](std::uint32_t element, bool wire, core::Vec2 lo, core::Vec2 hi) {
         if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) || !std::isfinite(hi.y))
-            return;
+            return true;
+        const std::int64_t x0 = addedCell(lo.x), x1 = addedCell(hi.x), y0 = addedCell(lo.y),
+                           y1 = addedCell(hi.y);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > mostCells) return false;
         auto& cells = wire ? addedWireCells_ : addedVertexCells_;
-        for (std::int64_t y = addedCell(lo.y); y <= addedCell(hi.y); ++y)
-            for (std::int64_t x = addedCell(lo.x); x <= addedCell(hi.x); ++x)
-                cells[cellKey(x, y)].push_back(element);
+        for (std::int64_t y = y0; y <= y1; ++y)
+            for (std::int64_t x = x0; x <= x1; ++x) cells[cellKey(x, y)].push_back(element);
+        return true;
     };
     for (const std::uint32_t v : addedVertices_) {
         if (v < k_.vertices.size()) file(v, false, k_.vertices[v].pos, k_.vertices[v].pos);
     }
+    addedVertices_.clear();
+    std::size_t kept = 0;
     for (const std::uint32_t w : addedWires_) {
         if (w >= k_.segments.size()) continue;
         const Segment& s = k_.segments[w];
         if (s.a >= k_.vertices.size() || s.b >= k_.vertices.size()) continue;
         const core::Vec2 a = k_.vertices[s.a].pos;
         const core::Vec2 b = k_.vertices[s.b].pos;
-        file(w, true, {std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)});
+        if (!file(w, true, {std::min(a.x, b.x), std::min(a.y, b.y)},
+                  {std::max(a.x, b.x), std::max(a.y, b.y)}))
+            addedWires_[kept++] = w;
     }
-    addedVertices_.clear();
-    addedWires_.clear();
+    addedWires_.resize(kept);
 }
 
 void NetClearance::added(std::uint32_t v) {
@@ -135,10 +151,18 @@ void NetClearance::touched(std::uint32_t v) {
         if (r.type == ComponentType::Wire) addedWire(r.index);
 }
 
+bool NetClearance::named(std::uint32_t v) const {
+    return std::find(seeds_.begin(), seeds_.end(), v) != seeds_.end() ||
+           std::find(extra_.begin(), extra_.end(), v) != extra_.end();
+}
+
+bool NetClearance::ownWire(const Segment& s) {
+    // A wire at a named vertex needs no flood of the net.
+    return named(s.a) || named(s.b) || ownVertex(s.a);
+}
+
 bool NetClearance::ownVertex(std::uint32_t v) {
-    if (std::find(seeds_.begin(), seeds_.end(), v) != seeds_.end() ||
-        std::find(extra_.begin(), extra_.end(), v) != extra_.end())
-        return true;
+    if (named(v)) return true;
     if (!flood_) return false;
     if (!flooded_) {
         // Flooded only when a candidate of another place needs it: most placements never ask. Marks
@@ -165,24 +189,244 @@ bool NetClearance::ownVertex(std::uint32_t v) {
     return v < stamp_.size() && stamp_[v] == generation_;
 }
 
-void NetClearance::gather(std::vector<std::uint32_t>& out, bool segments, core::Vec2 lo, core::Vec2 hi) {
-    out.clear();
-    if (!held_) k_.spatial.update(k_, k_.revision);
-    const bool built = segments ? k_.spatial.hasSegmentGrid() : k_.spatial.hasVertexGrid();
-    if (!built) {
-        const std::size_t size = segments ? k_.segments.size() : k_.vertices.size();
-        for (std::uint32_t i = 0; i < size; ++i) out.push_back(i);
+void NetClearance::scan(std::vector<std::uint32_t>& out, bool segments, core::Vec2 min,
+                        core::Vec2 max) const {
+    const auto meets = [&](core::Vec2 lo, core::Vec2 hi) {
+        return lo.x <= max.x && hi.x >= min.x && lo.y <= max.y && hi.y >= min.y;
+    };
+    if (!segments) {
+        for (std::uint32_t i = 0; i < k_.vertices.size(); ++i) {
+            const Vertex& v = k_.vertices[i];
+            if (v.valid() && meets(v.pos, v.pos)) out.push_back(i);
+        }
         return;
     }
+    for (std::uint32_t i = 0; i < k_.segments.size(); ++i) {
+        const Segment& s = k_.segments[i];
+        if (s.invalid() || s.a >= k_.vertices.size() || s.b >= k_.vertices.size()) continue;
+        const core::Vec2 a = k_.vertices[s.a].pos;
+        const core::Vec2 b = k_.vertices[s.b].pos;
+        if (meets({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}))
+            out.push_back(i);
+    }
+}
+
+std::int64_t NetClearance::Cells::cell(double v, double origin, double side) {
+    // Clamped in floating point, so that no coordinate reaches an integer conversion out of range; a
+    // query clamps alike, so what lies beyond is still found.
+    return static_cast<std::int64_t>(std::clamp(std::floor((v - origin) / side), 0.0, 2147483647.0));
+}
+
+void NetClearance::Cells::file(std::vector<std::pair<std::uint64_t, std::uint32_t>>& listed, Filed& filed) {
+    // By key, 16 bits a pass from the lowest, passing over the digits no key uses: rows and columns
+    // rarely reach 2^16, so two passes. Stable, so each cell's elements keep their ascending order.
+    std::uint64_t used = 0;
+    for (const auto& entry : listed) used |= entry.first;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted(listed.size());
+    std::vector<std::uint32_t> count;
+    for (int shift = 0; shift < 64; shift += 16) {
+        const std::uint64_t top = (used >> shift) & 0xffffu; // no digit of this pass is above it
+        if (top == 0) continue;
+        count.assign(top + 2, 0);
+        for (const auto& entry : listed) ++count[((entry.first >> shift) & 0xffffu) + 1];
+        for (std::size_t d = 1; d < count.size(); ++d) count[d] += count[d - 1];
+        for (const auto& entry : listed) sorted[count[(entry.first >> shift) & 0xffffu]++] = entry;
+        listed.swap(sorted);
+    }
+    filed.keys.clear();
+    filed.start.clear();
+    filed.items.clear();
+    filed.items.reserve(listed.size());
+    for (const auto& [key, element] : listed) {
+        if (filed.keys.empty() || filed.keys.back() != key) {
+            filed.keys.push_back(key);
+            filed.start.push_back(static_cast<std::uint32_t>(filed.items.size()));
+        }
+        filed.items.push_back(element);
+    }
+    filed.start.push_back(static_cast<std::uint32_t>(filed.items.size()));
+}
+
+void NetClearance::Cells::build(const Context& k) {
+    any = false;
+    files.clear();
+    const auto finite = [](core::Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+    const auto wireEnds = [&](const Segment& s, core::Vec2& a, core::Vec2& b) {
+        if (s.invalid() || s.a >= k.vertices.size() || s.b >= k.vertices.size()) return false;
+        a = k.vertices[s.a].pos;
+        b = k.vertices[s.b].pos;
+        return finite(a) && finite(b);
+    };
+    double minX = INFINITY, minY = INFINITY;
+    for (const Vertex& v : k.vertices) {
+        if (!v.valid() || !finite(v.pos)) continue;
+        minX = std::min(minX, static_cast<double>(v.pos.x));
+        minY = std::min(minY, static_cast<double>(v.pos.y));
+    }
+    for (const Segment& s : k.segments) {
+        core::Vec2 a, b;
+        if (!wireEnds(s, a, b)) continue;
+        minX = std::min({minX, static_cast<double>(a.x), static_cast<double>(b.x)});
+        minY = std::min({minY, static_cast<double>(a.y), static_cast<double>(b.y)});
+    }
+    if (!std::isfinite(minX) || !std::isfinite(minY)) return;
+    any = true;
+    originX = minX - kTouch;
+    originY = minY - kTouch;
+    // A few grid steps a cell: a pin or a rail's leg asks one or two. Only cells that hold something
+    // are kept, however far apart. A short wire goes in such cells. A longer upright wire goes in cells
+    // as narrow and 64 or 64 * 64 ... times as long, a level one likewise, so that it is listed a few
+    // dozen times at most and a question meets only the long wires of its own column or row. A longer
+    // slanted one goes in square cells coarse enough, listed in those its line passes.
+    const double side = 4.0 * std::max(1, k.workspace ? k.workspace->grid : 16);
+    constexpr double stretch = 64.0;
+    constexpr std::int64_t mostCells = 64;
+    files.push_back({side, side}); // vertices
+    files.push_back({side, side}); // short wires
+    std::vector<std::vector<std::pair<std::uint64_t, std::uint32_t>>> listed(files.size());
+    listed[0].reserve(k.vertices.size());
+    for (std::uint32_t i = 0; i < k.vertices.size(); ++i) {
+        const Vertex& v = k.vertices[i];
+        if (v.valid() && finite(v.pos))
+            listed[0].emplace_back(key(cell(v.pos.x, originX, side), cell(v.pos.y, originY, side)), i);
+    }
+    // The file of each kind of long wire (upright, level, slanted) and coarseness, made when first used.
+    std::map<std::pair<int, int>, std::size_t> fileOf;
+    for (std::uint32_t i = 0; i < k.segments.size(); ++i) {
+        core::Vec2 a, b;
+        if (!wireEnds(k.segments[i], a, b)) continue;
+        const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+        const double lowX = std::min(ax, bx) - kTouch, highX = std::max(ax, bx) + kTouch;
+        const double lowY = std::min(ay, by) - kTouch, highY = std::max(ay, by) + kTouch;
+        std::int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+        const auto span = [&](const Filed& f) {
+            c0 = cell(lowX, originX, f.sideX);
+            c1 = cell(highX, originX, f.sideX);
+            r0 = cell(lowY, originY, f.sideY);
+            r1 = cell(highY, originY, f.sideY);
+            return (c1 - c0 + 1) * (r1 - r0 + 1);
+        };
+        std::size_t at = 1;
+        if (span(files[1]) > 4) {
+            const int kind = ax == bx ? 0 : ay == by ? 1 : 2;
+            for (int coarse = 1;; ++coarse) {
+                const double size = side * std::pow(stretch, coarse);
+                auto [found, made] = fileOf.try_emplace({kind, coarse}, files.size());
+                if (made) {
+                    files.push_back({kind == 1   ? size
+                                     : kind == 0 ? side
+                                                 : size / stretch,
+                                     kind == 0   ? size
+                                     : kind == 1 ? side
+                                                 : size / stretch});
+                    listed.emplace_back();
+                }
+                at = found->second;
+                const std::int64_t cells = span(files[at]);
+                if (cells <= mostCells || (kind == 2 && c1 - c0 + 1 <= mostCells)) break;
+            }
+        }
+        auto& into = listed[at];
+        if (ax == bx || ay == by || c0 == c1) {
+            for (std::int64_t c = c0; c <= c1; ++c)
+                for (std::int64_t r = r0; r <= r1; ++r) into.emplace_back(key(c, r), i);
+            continue;
+        }
+        const double size = files[at].sideX;
+        const double slope = (by - ay) / (bx - ax);
+        const double margin = kTouch * (1.0 + std::fabs(slope));
+        for (std::int64_t c = c0; c <= c1; ++c) {
+            const double x0 = std::max(lowX, originX + static_cast<double>(c) * size);
+            const double x1 = std::min(highX, originX + static_cast<double>(c + 1) * size);
+            const double y0 = ay + (x0 - ax) * slope;
+            const double y1 = ay + (x1 - ax) * slope;
+            const std::int64_t from = cell(std::max(lowY, std::min(y0, y1) - margin), originY, size);
+            const std::int64_t to = cell(std::min(highY, std::max(y0, y1) + margin), originY, size);
+            for (std::int64_t r = from; r <= to; ++r) into.emplace_back(key(c, r), i);
+        }
+    }
+    for (std::size_t f = 0; f < files.size(); ++f) file(listed[f], files[f]);
+}
+
+void NetClearance::Cells::query(std::vector<std::uint32_t>& out, bool wires, core::Vec2 min,
+                                core::Vec2 max) const {
+    if (!any) return;
+    const auto ask = [&](const Filed& filed) {
+        if (filed.keys.empty()) return;
+        const std::int64_t c0 = cell(min.x, originX, filed.sideX), c1 = cell(max.x, originX, filed.sideX);
+        const std::int64_t r0 = cell(min.y, originY, filed.sideY), r1 = cell(max.y, originY, filed.sideY);
+        // Keys run by column, rows ascending within one: a search, then a sweep over the columns that
+        // searches again past rows outside the rectangle.
+        auto at = std::lower_bound(filed.keys.begin(), filed.keys.end(), key(c0, r0));
+        const std::uint64_t last = key(c1, r1);
+        while (at != filed.keys.end() && *at <= last) {
+            const auto c = static_cast<std::int64_t>(*at >> 32);
+            const auto r = static_cast<std::int64_t>(*at & 0xffffffffu);
+            if (r < r0) {
+                at = std::lower_bound(at, filed.keys.end(), key(c, r0));
+            } else if (r > r1) {
+                at = std::lower_bound(at, filed.keys.end(), key(c + 1, r0));
+            } else {
+                const auto k = static_cast<std::size_t>(at - filed.keys.begin());
+                out.insert(out.end(), filed.items.begin() + filed.start[k],
+                           filed.items.begin() + filed.start[k + 1]);
+                ++at;
+            }
+        }
+    };
+    if (!wires) {
+        ask(files[0]);
+        return;
+    }
+    for (std::size_t f = 1; f < files.size(); ++f) ask(files[f]);
+}
+
+void NetClearance::gather(std::vector<std::uint32_t>& out, bool segments, core::Vec2 lo, core::Vec2 hi) {
+    out.clear();
     const core::Vec2 min{lo.x - kTouch, lo.y - kTouch};
     const core::Vec2 max{hi.x + kTouch, hi.y + kTouch};
-    if (segments) {
+    if (!held_) {
+        // A level never indexed answers its first few questions by a scan: a placer that asks once or
+        // twice should not pay for an index of the whole level.
+        if (!k_.spatial.computed && k_.spatial.scans < kScans) {
+            ++k_.spatial.scans;
+            scan(out, segments, min, max);
+            return;
+        }
+        k_.spatial.update(k_, k_.revision);
+        if (segments ? !k_.spatial.hasSegmentGrid() : !k_.spatial.hasVertexGrid())
+            scan(out, segments, min, max);
+        else if (segments)
+            k_.spatial.segmentOverlaps(out, min, max);
+        else
+            k_.spatial.vertexOverlaps(out, min, max);
+        return;
+    }
+    if (index_ == Index::None) {
+        // Held, what was drawn since is named: the level's index when it is up to date, else cells of
+        // the vertices and wires alone, taken once.
+        if (k_.spatial.computed && k_.spatial.builtRevision == k_.revision) {
+            index_ = Index::Level;
+        } else {
+            snapshot_.build(k_);
+            index_ = Index::Snapshot;
+        }
+    }
+    if (index_ == Index::Snapshot) {
+        snapshot_.query(out, segments, min, max);
+    } else if (segments ? !k_.spatial.hasSegmentGrid() : !k_.spatial.hasVertexGrid()) {
+        // Small enough to scan, named elements and all.
+        scan(out, segments, min, max);
+        return;
+    } else if (segments) {
         k_.spatial.segmentOverlaps(out, min, max);
-        out.insert(out.end(), addedWires_.begin(), addedWires_.end());
     } else {
         k_.spatial.vertexOverlaps(out, min, max);
-        out.insert(out.end(), addedVertices_.begin(), addedVertices_.end());
     }
+    if (segments)
+        out.insert(out.end(), addedWires_.begin(), addedWires_.end());
+    else
+        out.insert(out.end(), addedVertices_.begin(), addedVertices_.end());
     const auto& cells = segments ? addedWireCells_ : addedVertexCells_;
     if (cells.empty()) return;
     // An element filed in several cells is listed once.
@@ -230,7 +474,7 @@ bool NetClearance::pointFree(core::Vec2 p) {
     for (const std::uint32_t w : found_) {
         const Segment& s = k_.segments[w];
         if (s.valid() && s.a < k_.vertices.size() && s.b < k_.vertices.size() &&
-            onWire(p, k_.vertices[s.a].pos, k_.vertices[s.b].pos) && !ownVertex(s.a))
+            onWire(p, k_.vertices[s.a].pos, k_.vertices[s.b].pos) && !ownWire(s))
             return false;
     }
     return true;
@@ -254,7 +498,7 @@ bool NetClearance::legFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
         const Segment& s = k_.segments[w];
         if (s.invalid() || s.layer != layer || s.a >= k_.vertices.size() || s.b >= k_.vertices.size())
             continue;
-        if (runsAlong(a, b, k_.vertices[s.a].pos, k_.vertices[s.b].pos) && !ownVertex(s.a)) return false;
+        if (runsAlong(a, b, k_.vertices[s.a].pos, k_.vertices[s.b].pos) && !ownWire(s)) return false;
     }
     return true;
 }

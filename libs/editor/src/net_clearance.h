@@ -67,9 +67,14 @@ private:
     std::optional<std::vector<core::Vec2>> shortPath(core::Vec2 a, core::Vec2 b, std::uint32_t layer,
                                                      float grid, int reach);
     bool ownVertex(std::uint32_t v);
+    bool ownWire(const Segment& s);
+    // One of `seeds` or of those passed to `own`.
+    bool named(std::uint32_t v) const;
     // No point of another net at p (a wire of another net may pass through it).
     bool vertexFree(core::Vec2 p);
     void gather(std::vector<std::uint32_t>& out, bool segments, core::Vec2 lo, core::Vec2 hi);
+    // Every vertex (or wire) of the level whose box meets the rectangle, without an index.
+    void scan(std::vector<std::uint32_t>& out, bool segments, core::Vec2 min, core::Vec2 max) const;
 
     Context& k_;
     std::vector<std::uint32_t> seeds_;
@@ -80,6 +85,39 @@ private:
     std::uint32_t generation_ = 0;
     std::vector<std::uint32_t> floodStack_;
     bool held_ = false;
+    // Held: where candidates come from, chosen at the first question. The level's index only when it
+    // is up to date; else cells of the level's vertices and wires alone, taken then.
+    enum class Index { None, Level, Snapshot };
+    Index index_ = Index::None;
+    // The level's vertices and wires in cells of a few grid steps, as they stood when taken. A wire is
+    // filed in the cells its line passes, not all those of its box.
+    struct Cells {
+        double originX = 0.0;
+        double originY = 0.0;
+        bool any = false;
+        // The cells that hold something, by key (column, then row): each one's elements ascending.
+        struct Filed {
+            double sideX = 1.0;
+            double sideY = 1.0;
+            std::vector<std::uint64_t> keys;
+            std::vector<std::uint32_t> start; // per key, and one past the last
+            std::vector<std::uint32_t> items;
+        };
+        // The vertices; upright, level and the other wires, the last in ever coarser cells.
+        std::vector<Filed> files;
+
+        void build(const Context& k);
+        // Appends the elements of every cell the rectangle touches, possibly repeated.
+        void query(std::vector<std::uint32_t>& out, bool wires, core::Vec2 min, core::Vec2 max) const;
+
+    private:
+        static std::int64_t cell(double v, double origin, double side);
+        static std::uint64_t key(std::int64_t column, std::int64_t row) {
+            return static_cast<std::uint64_t>(column) << 32 | static_cast<std::uint64_t>(row);
+        }
+        static void file(std::vector<std::pair<std::uint64_t, std::uint32_t>>& listed, Filed& filed);
+    };
+    Cells snapshot_;
     std::vector<std::uint32_t> addedVertices_; // named and maybe still moving: looked at one by one
     std::vector<std::uint32_t> addedWires_;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> addedVertexCells_; // by cell, once settled

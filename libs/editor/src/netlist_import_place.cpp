@@ -782,10 +782,10 @@ void Importer::routeGateNets(bool routing) {
     if (routing) routeGates();
 }
 
-std::vector<core::Vec2> Importer::keepMarkerApart(PortMarker& marker,
+std::vector<core::Vec2> Importer::keepMarkerApart(PortMarker& marker, NetClearance& net,
                                                   const std::function<bool(core::Vec2)>& alsoFree) {
     const core::Vec2 from = context.vertices.at(marker.vertex).pos;
-    NetClearance net(context, {marker.vertex});
+    net.drawNet({marker.vertex});
     const auto lineFree = [&](core::Vec2 pin) { return alsoFree(pin) && net.wayFree(from, pin, 0); };
     if (lineFree(marker.position)) return {};
     // Straight out on either side, nearest first, the marker's own side before the other at each
@@ -881,23 +881,17 @@ void Importer::placePortMarkers(PortCollection& collection) {
     }
     std::optional<Clearance> nearLines;
     std::optional<Clearance> wholeLines;
-    // Every marker's row whole, for a quick look at its line before the level's index is asked: the
-    // index brings itself up to date over the whole level after each marker drawn. Slanted wires it
-    // does not hold; with one on the level every line is asked.
+    // Every marker's row whole, where a marker whose line the level refuses looks for another spot;
+    // built for the first such marker.
     std::vector<Clearance::Window> rowWindows;
     for (const PortMarker& marker : collection.markers)
         rowWindows.push_back(
             {marker.position.y, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()});
-    const bool slanted = std::any_of(context.segments.begin(), context.segments.end(), [&](const Segment& s) {
-        if (s.invalid()) return false;
-        const core::Vec2 a = context.vertices.at(s.a).pos;
-        const core::Vec2 b = context.vertices.at(s.b).pos;
-        return a.x != b.x && a.y != b.y;
-    });
-    Clearance rows(context, &rowWindows);
+    std::optional<Clearance> rows;
     std::size_t index = 0;
-    // The markers are all placed before any is drawn, so that the level's index, asked where a line
-    // is not plainly clear, is brought up to date once.
+    // The markers are all placed before any is drawn: one clearance of the level, held, serves them all.
+    NetClearance net(context, {});
+    net.hold();
     struct Plan {
         std::vector<core::Vec2> bends;
         std::size_t besideOf = 0; // with beside: the Input marker in the column whose pin it is wired to
@@ -944,17 +938,22 @@ void Importer::placePortMarkers(PortCollection& collection) {
                 }
             }
         }
-        // The searches above keep the marker's pin off other nets, not its whole line: the level's
-        // index has the last word, and a line it refuses takes the nearest spot it allows (and no
-        // marker's line taken before).
-        if (!plan.beside &&
-            (slanted || from.y != marker.position.y || !rows.clearFrom(from, marker.position)))
-            plan.bends = keepMarkerApart(marker, [&](core::Vec2 p) { return rows.free(p); });
+        // The searches above keep the marker's pin off other nets, not its whole line: the level has
+        // the last word, and a line it refuses takes the nearest spot it allows (and no marker's line
+        // taken before). Within its own window the pin is known as the row knows it.
+        if (!plan.beside) {
+            const Clearance::Window& own = windows[index];
+            const float x = pointKey(marker.position).first;
+            net.drawNet({marker.vertex});
+            if (!(own.lo <= x && x <= own.hi && clearance.free(marker.position) &&
+                  net.wayFree(from, marker.position, 0)))
+                plan.bends = keepMarkerApart(marker, net,
+                                             [&](core::Vec2 p) { return lines(rows, rowWindows)->free(p); });
+        }
         for (std::size_t k = 0; k <= plan.bends.size(); ++k) {
             const core::Vec2 to = k < plan.bends.size() ? plan.bends[k] : marker.position;
             clearance.add(to, from);
-            rows.add(to, from);
-            for (std::optional<Clearance>* more : {&nearLines, &wholeLines})
+            for (std::optional<Clearance>* more : {&rows, &nearLines, &wholeLines})
                 if (*more) (*more)->add(to, from);
             planned.emplace_back(to, from);
             from = to;

@@ -96,8 +96,7 @@ void Importer::splitPowerLines() {
     for (const std::uint32_t v : unsplit_vertices)
         if (v < context.vertices.size() && context.vertices[v].valid())
             context.selectVertex(context.vertices[v], false);
-    context.refactorGndLines();
-    context.refactorVccLines();
+    context.refactorPowerLines({ComponentType::Gnd, ComponentType::Vcc});
 
     const std::set<std::uint32_t> placedComponents(components.begin(), components.end());
     const std::set<std::uint32_t> placedVertices(vertices.begin(), vertices.end());

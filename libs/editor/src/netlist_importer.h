@@ -464,8 +464,9 @@ public:
     void placePortMarkers(PortCollection& collection);
     // Where the marker's pin stands and the bends of its wire from its vertex, so that neither touches
     // another net: as it is when the level allows it, else the nearest spot beside the vertex that it
-    // does allow (the marker turned to face it) and `alsoFree` takes.
-    std::vector<core::Vec2> keepMarkerApart(PortMarker& marker,
+    // does allow (the marker turned to face it) and `alsoFree` takes. `net` asks the level, for the
+    // marker's net.
+    std::vector<core::Vec2> keepMarkerApart(PortMarker& marker, NetClearance& net,
                                             const std::function<bool(core::Vec2)>& alsoFree);
 
     // The nets of the parts of these networks drawn without a stack that reach beyond their part: the

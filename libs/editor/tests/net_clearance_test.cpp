@@ -10,10 +10,14 @@
 
 #include "editor/document.h"
 
+#include "test_support/property_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,6 +176,127 @@ TEST(NetClearance, APointOnAWireOfAnotherNetIsTakenHoweverLongTheWire) {
         EXPECT_EQ(theirs.pointFree(c.p), !c.on);
         editor::NetClearance ours(k, {a});
         EXPECT_TRUE(ours.pointFree(c.p));
+    }
+}
+
+// A held clearance answers from cells of its own, taken of the level when first asked, and from what it
+// was told was drawn since. It must answer every question as a clearance that asks the level itself
+// does: on levels of points and wires short and long, along the grid and slanted, close together and
+// far apart, some removed, on two layers; then again after more is drawn and named. The normal run
+// takes 40 levels from seed 1; QUORREL_CLEARANCE_CASES=<count> and QUORREL_CLEARANCE_SEED=<seed> take
+// others.
+TEST(NetClearance, AHeldClearanceAnswersAsTheLevelDoes) {
+    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_CLEARANCE_SEED", 1);
+    const std::uint32_t cases = test_support::numberFromEnvironment("QUORREL_CLEARANCE_CASES", 40);
+    docfix::Base base;
+    for (std::uint32_t seed = first; seed < first + cases; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const auto below = [&](std::uint32_t n) {
+            return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng);
+        };
+        std::unique_ptr<editor::Document> doc = base.open();
+        editor::Context& k = *doc->current;
+        // Where things lie: one cluster near the origin, and with `spread` others up to a million away.
+        const bool spread = below(2) == 0;
+        const float step = g * static_cast<float>(1 + below(3));
+        const auto somewhere = [&]() -> core::Vec2 {
+            const float cx = spread && below(3) == 0 ? static_cast<float>(below(64)) * 16384.0f : 0.0f;
+            const float cy = spread && below(3) == 0 ? static_cast<float>(below(64)) * 16384.0f : 0.0f;
+            return {cx + step * static_cast<float>(below(48)), cy + step * static_cast<float>(below(48))};
+        };
+        const auto further = [&](core::Vec2 p) -> core::Vec2 {
+            const float lengths[] = {g, 2 * g, 4 * g, 48 * g, 4096.0f, 65536.0f, 1048576.0f};
+            const float d = lengths[below(7)] * (below(2) == 0 ? 1.0f : -1.0f);
+            switch (below(4)) {
+            case 0:
+                return {p.x + d, p.y};
+            case 1:
+                return {p.x, p.y + d};
+            case 2:
+                return {p.x + d, p.y + d / static_cast<float>(1 + below(5))};
+            default:
+                return {p.x + step * static_cast<float>(below(7)), p.y + step * static_cast<float>(below(7))};
+            }
+        };
+        const auto draw = [&](std::uint32_t count, std::vector<std::uint32_t>* named) {
+            for (std::uint32_t i = 0; i < count; ++i) {
+                // A point alone, a wire out of a point already drawn, or a wire of two new points.
+                const bool alone = below(4) == 0;
+                std::uint32_t a = 0;
+                if (!k.vertices.empty() && below(2) == 0) {
+                    a = below(static_cast<std::uint32_t>(k.vertices.size()));
+                    if (k.vertices[a].invalid()) continue;
+                } else {
+                    a = pointAt(k, somewhere());
+                    if (named) named->push_back(a);
+                }
+                if (alone) continue;
+                const std::uint32_t b = pointAt(k, further(k.vertices[a].pos));
+                if (named) named->push_back(b);
+                k.segments[k.connectVertices(a, b)].layer = below(4) == 0 ? 1 : 0;
+            }
+        };
+        const std::uint32_t sizes[] = {5, 40, 200, 1500};
+        draw(sizes[below(4)], nullptr);
+        for (std::uint32_t v = 0; v < k.vertices.size(); v += 1 + below(40)) k.removeVertex(v);
+        if (below(3) == 0) k.spatial.update(k, k.revision); // an index up to date is asked as it is
+
+        // Questions at points drawn, along wires and near them.
+        const auto spot = [&]() -> core::Vec2 {
+            const std::uint32_t v = below(static_cast<std::uint32_t>(k.vertices.size()));
+            const core::Vec2 p = k.vertices[v].pos;
+            switch (below(4)) {
+            case 0:
+                return p;
+            case 1:
+                return further(p);
+            case 2: {
+                const std::uint32_t w = below(static_cast<std::uint32_t>(k.segments.size()));
+                const editor::Segment& s = k.segments[w];
+                if (s.invalid()) return p;
+                const core::Vec2 a = k.vertices[s.a].pos, b = k.vertices[s.b].pos;
+                const float t = static_cast<float>(below(5)) / 4.0f;
+                return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+            }
+            default:
+                return somewhere();
+            }
+        };
+        const auto ask = [&](NetClearance& held, const std::vector<std::uint32_t>& named, const char* when) {
+            for (int q = 0; q < 150; ++q) {
+                std::vector<std::uint32_t> seeds;
+                const std::uint32_t v = below(static_cast<std::uint32_t>(k.vertices.size()));
+                if (k.vertices[v].valid()) seeds.push_back(v);
+                held.drawNet(seeds);
+                NetClearance level(k, seeds);
+                const core::Vec2 a = spot();
+                const core::Vec2 b = below(2) == 0 ? further(a) : spot();
+                const std::uint32_t layer = below(4) == 0 ? 1 : 0;
+                std::ostringstream what;
+                what << when << ", question " << q << ", seeds " << seeds.size() << ", a (" << a.x << ","
+                     << a.y << "), b (" << b.x << "," << b.y << ") layer " << layer << ", named "
+                     << named.size();
+                SCOPED_TRACE(what.str());
+                ASSERT_EQ(held.pointFree(a), level.pointFree(a));
+                ASSERT_EQ(held.legFree(a, b, layer), level.legFree(a, b, layer));
+                ASSERT_EQ(held.wayFree(a, b, layer), level.wayFree(a, b, layer));
+            }
+        };
+        NetClearance held(k, {});
+        held.hold();
+        std::vector<std::uint32_t> named;
+        ask(held, named, "as taken");
+        if (testing::Test::HasFatalFailure()) return;
+        // More drawn and named, settled now and then, as a placer does.
+        for (int round = 0; round < 3; ++round) {
+            const std::size_t before = named.size();
+            draw(1 + below(20), &named);
+            for (std::size_t i = before; i < named.size(); ++i) held.touched(named[i]);
+            if (below(2) == 0) held.settled();
+        }
+        ask(held, named, "after more is drawn");
+        if (testing::Test::HasFatalFailure()) return;
     }
 }
 

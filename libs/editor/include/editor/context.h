@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -49,6 +50,7 @@
 
 namespace editor {
 
+class NetClearance;
 class Workspace;
 
 class Context {
@@ -293,6 +295,8 @@ public:
     // component. Nothing changes without such a rail.
     // A rail type without pins throws std::out_of_range before any change.
     void refactorPowerLines(ComponentType rail);
+    // Each kind in turn, as above, with one look at the level for all of them.
+    void refactorPowerLines(std::initializer_list<ComponentType> rails);
     void refactorGndLines();
     void refactorVccLines();
     // Where refactorPowerLines puts the rail it draws for pin vertex `u` of component `k`: the rail's
@@ -380,6 +384,8 @@ private:
     static bool trusted(const SlotHint& hint, std::uint64_t revision, std::size_t size) {
         return hint.revision == revision && hint.size == size;
     }
+    // refactorPowerLines for one kind, asking `clearance` (held) where its rails may stand.
+    void refactorRail(ComponentType rail, NetClearance& clearance);
     // removeComponent; with keepUneditableWires, a pin vertex that holds a wire on a hidden or locked
     // layer also stays, a wire vertex now (its component selection flag cleared).
     bool removeComponent(std::uint32_t n, bool keepUneditableWires);

@@ -95,6 +95,7 @@ struct SpatialIndex {
     bool anyGrid = false;            // at least one grid is built
     std::uint64_t builtRevision = 0; // the context revision of the last build
     bool computed = false;           // a build has happened (and is not invalidated)
+    std::uint32_t scans = 0;         // questions answered by scanning the level while never built
     // Reused by every update, so that a large level does not allocate its box lists anew each edit.
     std::vector<Grid::Box> scratchBoxes;
     std::vector<core::Vec2> scratchPositions;

@@ -83,6 +83,17 @@ std::pair<core::Vec2, std::uint8_t> railPlaceApart(Context& k, NetClearance& cle
 } // namespace
 
 void Context::refactorPowerLines(ComponentType rail) {
+    refactorPowerLines({rail});
+}
+
+void Context::refactorPowerLines(std::initializer_list<ComponentType> rails) {
+    // One look at the level serves every kind: each rail and wire drawn is named to the clearance.
+    NetClearance clearance(*this, {});
+    clearance.hold();
+    for (const ComponentType rail : rails) refactorRail(rail, clearance);
+}
+
+void Context::refactorRail(ComponentType rail, NetClearance& clearance) {
     clearVisitedFlag();
     std::set<std::uint32_t> wireVertices;                      // selected wire vertices of the nets
     std::set<std::pair<std::uint32_t, std::uint32_t>> fedPins; // (pin vertex, component)
@@ -173,9 +184,6 @@ void Context::refactorPowerLines(ComponentType rail) {
         if (!vertices[v].component() && isEditable(vertices[v])) removeVertex(v);
     }
 
-    // The index is refreshed once: each rail and wire drawn below is named to the clearance instead.
-    NetClearance clearance(*this, {});
-    clearance.hold();
     for (const auto& [u, k] : fedPins) {
         core::Vec2 at;
         std::uint8_t way = 0;
