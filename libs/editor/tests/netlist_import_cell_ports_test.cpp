@@ -196,6 +196,41 @@ cell0 cell01 w9 n1 n2 i1 g3
     }
 }
 
+// Cells with more pins than a pitch holds above their middle: their box reached up among the wiring
+// tracks, and a pin of one net lay on the track of another. The first is the export of a grouped drawing
+// (a long port list repeating nets and rails, a cell of one device); the second has a pin per port and
+// each net on two pins, so that every track crosses the box.
+TEST(CellPortImports, TallCellsStandBelowTheWiringTracks) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    std::string wide = ".circuit wide\n.def cell0\n.inputs";
+    std::string nets;
+    constexpr int ports = 36;
+    for (int k = 0; k < ports; ++k) wide += " a" + std::to_string(k);
+    wide += "\n.outputs";
+    for (int k = 0; k < ports; ++k) wide += " y" + std::to_string(k);
+    for (int k = 0; k < ports; ++k) nets += " n" + std::to_string(k);
+    wide += "\nnmos t0 a0 y0 gnd\n.end\n.inputs i0\n.outputs o0\ncell0 x0" + nets + nets + "\n";
+    for (const std::string& text : {std::string(R"(.circuit cell
+
+.def cell0
+    .io      0 0 0 0 4 4 0 7 7 7 0 11 11 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 34 35 36 37 38 39 40 41 42 43 44 45 46 47 48 49 50 51 52 53 54 55 56 57 58 59 60 61 62
+    nmos t0 11 13 gnd
+.end
+
+.inputs  i0 i2
+.outputs g8 g9
+
+cell0 cell01 n1 n2 n3 n4 n5 n6 n7 n8 n9 n10 n11 n12 n13 n14 n15 g1 g4 i0 gnd g2 g5 gnd g2 g5 vcc g4 i2 gnd g4 vcc i2 vcc vcc g7 m10 i2 m10 gnd g7 vcc i2 g7 vcc g7 g8 gnd i2 g8 gnd g8 gnd g8 gnd g5 g9 gnd g9 gnd i0 g9 gnd g9 gnd
+pmos t1 i0 g8 vcc
+)"),
+                                    wide}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(text)), "");
+    }
+}
+
 // ---- the family, from a seed ----------------------------------------------------------------------------
 
 constexpr std::uint32_t defaultCases = 6;
