@@ -236,9 +236,10 @@ pmos t1 i0 g8 vcc
 constexpr std::uint32_t defaultCases = 6;
 
 // A netlist of one or two cells whose ports repeat (in one list or across the input and output lists),
-// are named like rails or are many, placed one to four times side by side with nets bound at several
-// positions, under a top level whose ports are inputs and outputs at once, named like rails or unused,
-// with a few gates of its own between the instances.
+// are named like rails or are many (up to the long lists the export writes of a grouped region, more
+// ports than a pitch of the cell's box holds), placed one to four times side by side with nets bound at
+// several positions, under a top level whose ports are inputs and outputs at once, named like rails or
+// unused, with a few gates of its own between the instances.
 std::string cellPortNetlist(std::uint32_t seed) {
     std::mt19937 rng(seed);
     const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
@@ -258,19 +259,28 @@ std::string cellPortNetlist(std::uint32_t seed) {
         while (isRail(c1) && isRail(c2) && c1 != c2) c2 = net();
         return std::string(chance(2) ? "nmos " : "pmos ") + name + " " + gate + " " + c1 + " " + c2 + "\n";
     };
+    // Whether a cell is tall is drawn apart, so that the other shapes stay those of the same seeds.
+    std::mt19937 shapes(seed ^ 0x9e3779b9u);
     std::string text = ".circuit ports" + std::to_string(seed) + "\n";
     const std::uint32_t cellCount = 1 + below(2);
     std::vector<std::vector<std::string>> positions; // per cell, its port at each position
+    bool anyTall = false;
     for (std::uint32_t c = 0; c < cellCount; ++c) {
-        const std::uint32_t portCount = chance(5) ? 10 + below(4) : 1 + below(5);
+        // A tall cell is what the export writes of a grouped region: every net its few devices touch
+        // is a port, some at many positions, often all in the io list; its box is taller than a pitch.
+        const bool tall = shapes() % 4 == 0;
+        anyTall = anyTall || tall;
+        const bool allIo = tall && chance(2);
+        const std::uint32_t portCount = tall ? 24 + below(40) : chance(5) ? 10 + below(4) : 1 + below(5);
         std::vector<std::string> ports;
         for (std::uint32_t k = 0; k < portCount; ++k)
             ports.push_back(chance(7) ? (chance(2) ? "vcc" : "gnd") : "p" + std::to_string(k));
         // Each port at one position or more, each position in one of the three lists.
         std::vector<std::string> lists[3];
         for (const std::string& port : ports) {
-            const std::uint32_t times = chance(3) ? 2 + below(2) : 1;
-            for (std::uint32_t t = 0; t < times; ++t) lists[chance(4) ? 2 : below(2)].push_back(port);
+            const std::uint32_t times = chance(3) ? 2 + below(tall ? 5 : 2) : 1;
+            for (std::uint32_t t = 0; t < times; ++t)
+                lists[allIo || chance(4) ? 2 : below(2)].push_back(port);
         }
         positions.emplace_back();
         for (const std::vector<std::string>& l : lists)
@@ -296,6 +306,11 @@ std::string cellPortNetlist(std::uint32_t seed) {
     std::vector<std::string> nets = inputs;
     nets.insert(nets.end(), outputs.begin(), outputs.end());
     nets.insert(nets.end(), {"n0", "n1", "n2", "gnd", "vcc"});
+    // A tall cell's instance binds many nets of the level, each at a few positions.
+    if (anyTall) {
+        const std::uint32_t more = 12 + below(24);
+        for (std::uint32_t k = 0; k < more; ++k) nets.push_back("w" + std::to_string(k));
+    }
     text += list(".inputs", inputs) + list(".outputs", outputs);
     // The nets the instances join (a port bound at several positions, one named like a rail), kept from
     // joining the two rails: such a file is refused, rightly.
