@@ -160,8 +160,12 @@ std::vector<InstanceSlot> Importer::assignColumns() const {
         return &groupDefs[entry->group_index];
     };
 
-    // Every column is at least one pitch high and half a pitch wide on each side.
+    // Every column is at least one pitch high and half a pitch wide on each side. Its first row stands a
+    // pitch below the top of the cell area, or as far below it as its tallest cell reaches up from its
+    // position: a cell of many pins, centred there, would otherwise reach up among the wiring tracks,
+    // its pins on their lines.
     std::vector<float> height(columns, pitch.y);
+    std::vector<float> upReach(columns, pitch.y);
     std::vector<float> leftReach(columns, pitch.x / 2);
     std::vector<float> rightReach(columns, pitch.x / 2);
     const float unit = context.workspace->unit;
@@ -172,7 +176,9 @@ std::vector<InstanceSlot> Importer::assignColumns() const {
         float h = (group->y1 + group->y2) * unit;
         float left = group->x1 * unit;
         float right = group->x2 * unit;
+        float up = group->y1 * unit;
         for (const IoEntry& io : group->io) {
+            up = std::max(up, -io.y1);
             // An offset of exactly 0 counts as the right side.
             if (io.x1 < 0) {
                 left = std::max(left, -io.x1);
@@ -182,6 +188,7 @@ std::vector<InstanceSlot> Importer::assignColumns() const {
         }
         const std::uint32_t c = depth[i];
         height[c] = std::max(height[c], h);
+        upReach[c] = std::max(upReach[c], up);
         leftReach[c] = std::max(leftReach[c], left);
         rightReach[c] = std::max(rightReach[c], right);
     }
@@ -193,7 +200,7 @@ std::vector<InstanceSlot> Importer::assignColumns() const {
         const GroupDef* group = groupOf(entry);
         if (!group || instances[i].nets.size() != entry->pins.size()) continue;
         const std::uint32_t c = depth[i];
-        const float top = (height[c] + rail_offset) * static_cast<float>(row[i]) + pitch.y;
+        const float top = (height[c] + rail_offset) * static_cast<float>(row[i]) + upReach[c];
         for (std::size_t k = 0; k < entry->pins.size(); ++k) {
             if (entry->pins[k] >= group->io.size()) continue;
             const std::string& net = instances[i].nets[k];
@@ -223,7 +230,7 @@ std::vector<InstanceSlot> Importer::assignColumns() const {
 
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t c = depth[i];
-        slots[i] = {columnX[c], (height[c] + rail_offset) * static_cast<float>(row[i]) + pitch.y, c,
+        slots[i] = {columnX[c], (height[c] + rail_offset) * static_cast<float>(row[i]) + upReach[c], c,
                     leftReach[c], rightReach[c]};
     }
     return slots;

@@ -196,14 +196,50 @@ cell0 cell01 w9 n1 n2 i1 g3
     }
 }
 
+// Cells with more pins than a pitch holds above their middle: their box reached up among the wiring
+// tracks, and a pin of one net lay on the track of another. The first is the export of a grouped drawing
+// (a long port list repeating nets and rails, a cell of one device); the second has a pin per port and
+// each net on two pins, so that every track crosses the box.
+TEST(CellPortImports, TallCellsStandBelowTheWiringTracks) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    std::string wide = ".circuit wide\n.def cell0\n.inputs";
+    std::string nets;
+    constexpr int ports = 36;
+    for (int k = 0; k < ports; ++k) wide += " a" + std::to_string(k);
+    wide += "\n.outputs";
+    for (int k = 0; k < ports; ++k) wide += " y" + std::to_string(k);
+    for (int k = 0; k < ports; ++k) nets += " n" + std::to_string(k);
+    wide += "\nnmos t0 a0 y0 gnd\n.end\n.inputs i0\n.outputs o0\ncell0 x0" + nets + nets + "\n";
+    for (const std::string& text : {std::string(R"(.circuit cell
+
+.def cell0
+    .io      0 0 0 0 4 4 0 7 7 7 0 11 11 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 34 35 36 37 38 39 40 41 42 43 44 45 46 47 48 49 50 51 52 53 54 55 56 57 58 59 60 61 62
+    nmos t0 11 13 gnd
+.end
+
+.inputs  i0 i2
+.outputs g8 g9
+
+cell0 cell01 n1 n2 n3 n4 n5 n6 n7 n8 n9 n10 n11 n12 n13 n14 n15 g1 g4 i0 gnd g2 g5 gnd g2 g5 vcc g4 i2 gnd g4 vcc i2 vcc vcc g7 m10 i2 m10 gnd g7 vcc i2 g7 vcc g7 g8 gnd i2 g8 gnd g8 gnd g8 gnd g5 g9 gnd g9 gnd i0 g9 gnd g9 gnd
+pmos t1 i0 g8 vcc
+)"),
+                                    wide}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(text)), "");
+    }
+}
+
 // ---- the family, from a seed ----------------------------------------------------------------------------
 
 constexpr std::uint32_t defaultCases = 6;
 
 // A netlist of one or two cells whose ports repeat (in one list or across the input and output lists),
-// are named like rails or are many, placed one to four times side by side with nets bound at several
-// positions, under a top level whose ports are inputs and outputs at once, named like rails or unused,
-// with a few gates of its own between the instances.
+// are named like rails or are many (up to the long lists the export writes of a grouped region, more
+// ports than a pitch of the cell's box holds), placed one to four times side by side with nets bound at
+// several positions, under a top level whose ports are inputs and outputs at once, named like rails or
+// unused, with a few gates of its own between the instances.
 std::string cellPortNetlist(std::uint32_t seed) {
     std::mt19937 rng(seed);
     const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
@@ -223,19 +259,28 @@ std::string cellPortNetlist(std::uint32_t seed) {
         while (isRail(c1) && isRail(c2) && c1 != c2) c2 = net();
         return std::string(chance(2) ? "nmos " : "pmos ") + name + " " + gate + " " + c1 + " " + c2 + "\n";
     };
+    // Whether a cell is tall is drawn apart, so that the other shapes stay those of the same seeds.
+    std::mt19937 shapes(seed ^ 0x9e3779b9u);
     std::string text = ".circuit ports" + std::to_string(seed) + "\n";
     const std::uint32_t cellCount = 1 + below(2);
     std::vector<std::vector<std::string>> positions; // per cell, its port at each position
+    bool anyTall = false;
     for (std::uint32_t c = 0; c < cellCount; ++c) {
-        const std::uint32_t portCount = chance(5) ? 10 + below(4) : 1 + below(5);
+        // A tall cell is what the export writes of a grouped region: every net its few devices touch
+        // is a port, some at many positions, often all in the io list; its box is taller than a pitch.
+        const bool tall = shapes() % 4 == 0;
+        anyTall = anyTall || tall;
+        const bool allIo = tall && chance(2);
+        const std::uint32_t portCount = tall ? 24 + below(40) : chance(5) ? 10 + below(4) : 1 + below(5);
         std::vector<std::string> ports;
         for (std::uint32_t k = 0; k < portCount; ++k)
             ports.push_back(chance(7) ? (chance(2) ? "vcc" : "gnd") : "p" + std::to_string(k));
         // Each port at one position or more, each position in one of the three lists.
         std::vector<std::string> lists[3];
         for (const std::string& port : ports) {
-            const std::uint32_t times = chance(3) ? 2 + below(2) : 1;
-            for (std::uint32_t t = 0; t < times; ++t) lists[chance(4) ? 2 : below(2)].push_back(port);
+            const std::uint32_t times = chance(3) ? 2 + below(tall ? 5 : 2) : 1;
+            for (std::uint32_t t = 0; t < times; ++t)
+                lists[allIo || chance(4) ? 2 : below(2)].push_back(port);
         }
         positions.emplace_back();
         for (const std::vector<std::string>& l : lists)
@@ -261,6 +306,11 @@ std::string cellPortNetlist(std::uint32_t seed) {
     std::vector<std::string> nets = inputs;
     nets.insert(nets.end(), outputs.begin(), outputs.end());
     nets.insert(nets.end(), {"n0", "n1", "n2", "gnd", "vcc"});
+    // A tall cell's instance binds many nets of the level, each at a few positions.
+    if (anyTall) {
+        const std::uint32_t more = 12 + below(24);
+        for (std::uint32_t k = 0; k < more; ++k) nets.push_back("w" + std::to_string(k));
+    }
     text += list(".inputs", inputs) + list(".outputs", outputs);
     // The nets the instances join (a port bound at several positions, one named like a rail), kept from
     // joining the two rails: such a file is refused, rightly.
