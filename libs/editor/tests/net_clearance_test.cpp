@@ -252,6 +252,7 @@ TEST(NetClearance, AHeldClearanceAnswersAsTheLevelDoes) {
             case 1:
                 return further(p);
             case 2: {
+                if (k.segments.empty()) return p;
                 const std::uint32_t w = below(static_cast<std::uint32_t>(k.segments.size()));
                 const editor::Segment& s = k.segments[w];
                 if (s.invalid()) return p;
