@@ -213,8 +213,11 @@ void NetClearance::scan(std::vector<std::uint32_t>& out, bool segments, core::Ve
 
 std::int64_t NetClearance::Cells::cell(double v, double origin, double side) {
     // Clamped in floating point, so that no coordinate reaches an integer conversion out of range; a
-    // query clamps alike, so what lies beyond is still found.
-    return static_cast<std::int64_t>(std::clamp(std::floor((v - origin) / side), 0.0, 2147483647.0));
+    // query clamps alike, so what lies beyond is still found. Truncation is the floor here: the
+    // quotient is not negative.
+    const double q = (v - origin) / side;
+    if (!(q > 0.0)) return 0;
+    return q < 2147483647.0 ? static_cast<std::int64_t>(q) : 2147483647;
 }
 
 void NetClearance::Cells::file(std::vector<std::pair<std::uint64_t, std::uint32_t>>& listed, Filed& filed) {
@@ -480,8 +483,40 @@ bool NetClearance::pointFree(core::Vec2 p) {
     return true;
 }
 
+bool NetClearance::bare(core::Vec2 p) {
+    gather(found_, false, p, p);
+    for (const std::uint32_t v : found_)
+        if (k_.vertices[v].valid() && same(k_.vertices[v].pos, p)) return false;
+    gather(found_, true, p, p);
+    for (const std::uint32_t w : found_) {
+        const Segment& s = k_.segments[w];
+        if (s.valid() && s.a < k_.vertices.size() && s.b < k_.vertices.size() &&
+            onWire(p, k_.vertices[s.a].pos, k_.vertices[s.b].pos))
+            return false;
+    }
+    return true;
+}
+
 bool NetClearance::wayFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
-    return pointFree(b) && legFree(a, b, layer);
+    // pointFree(b) and legFree(a, b, layer) in one look at what lies around the wire.
+    const core::Vec2 lo{std::min(a.x, b.x), std::min(a.y, b.y)};
+    const core::Vec2 hi{std::max(a.x, b.x), std::max(a.y, b.y)};
+    gather(found_, false, lo, hi);
+    for (const std::uint32_t v : found_) {
+        const Vertex& x = k_.vertices[v];
+        if (x.invalid()) continue;
+        const bool atB = same(x.pos, b);
+        if ((atB || (!same(x.pos, a) && onWire(x.pos, a, b))) && !ownVertex(v)) return false;
+    }
+    gather(found_, true, lo, hi);
+    for (const std::uint32_t w : found_) {
+        const Segment& s = k_.segments[w];
+        if (s.invalid() || s.a >= k_.vertices.size() || s.b >= k_.vertices.size()) continue;
+        const core::Vec2 c = k_.vertices[s.a].pos;
+        const core::Vec2 d = k_.vertices[s.b].pos;
+        if ((onWire(b, c, d) || (s.layer == layer && runsAlong(a, b, c, d))) && !ownWire(s)) return false;
+    }
+    return true;
 }
 
 bool NetClearance::legFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {

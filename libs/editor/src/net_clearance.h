@@ -40,6 +40,8 @@ public:
 
     // No point of another net at p, and no wire of another net through it.
     bool pointFree(core::Vec2 p);
+    // Nothing at p at all: no point and no wire of any net, this one's included.
+    bool bare(core::Vec2 p);
     // A wire of the net from a (a point it already has) out to a new point b on the layer: b free, no
     // point of another net on the wire, and no wire of another net along it on that layer.
     bool wayFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer);

@@ -940,13 +940,14 @@ void Importer::placePortMarkers(PortCollection& collection) {
         }
         // The searches above keep the marker's pin off other nets, not its whole line: the level has
         // the last word, and a line it refuses takes the nearest spot it allows (and no marker's line
-        // taken before). Within its own window the pin is known as the row knows it.
+        // taken before). Within its own window the pin is known as the row knows it; beyond, a pin
+        // where nothing at all lies is free as the row would say.
         if (!plan.beside) {
             const Clearance::Window& own = windows[index];
             const float x = pointKey(marker.position).first;
             net.drawNet({marker.vertex});
-            if (!(own.lo <= x && x <= own.hi && clearance.free(marker.position) &&
-                  net.wayFree(from, marker.position, 0)))
+            if (!(clearance.free(marker.position) && net.wayFree(from, marker.position, 0) &&
+                  ((own.lo <= x && x <= own.hi) || net.bare(marker.position))))
                 plan.bends = keepMarkerApart(marker, net,
                                              [&](core::Vec2 p) { return lines(rows, rowWindows)->free(p); });
         }

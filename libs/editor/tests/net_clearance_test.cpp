@@ -282,6 +282,7 @@ TEST(NetClearance, AHeldClearanceAnswersAsTheLevelDoes) {
                 ASSERT_EQ(held.pointFree(a), level.pointFree(a));
                 ASSERT_EQ(held.legFree(a, b, layer), level.legFree(a, b, layer));
                 ASSERT_EQ(held.wayFree(a, b, layer), level.wayFree(a, b, layer));
+                ASSERT_EQ(level.wayFree(a, b, layer), level.pointFree(b) && level.legFree(a, b, layer));
             }
         };
         NetClearance held(k, {});
