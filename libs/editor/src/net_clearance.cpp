@@ -284,8 +284,8 @@ void NetClearance::Cells::build(const Context& k) {
     const double side = 4.0 * std::max(1, k.workspace ? k.workspace->grid : 16);
     constexpr double stretch = 64.0;
     constexpr std::int64_t mostCells = 64;
-    files.push_back({side, side}); // vertices
-    files.push_back({side, side}); // short wires
+    files.emplace_back(side, side); // vertices
+    files.emplace_back(side, side); // short wires
     std::vector<std::vector<std::pair<std::uint64_t, std::uint32_t>>> listed(files.size());
     listed[0].reserve(k.vertices.size());
     for (std::uint32_t i = 0; i < k.vertices.size(); ++i) {
@@ -316,17 +316,17 @@ void NetClearance::Cells::build(const Context& k) {
                 const double size = side * std::pow(stretch, coarse);
                 auto [found, made] = fileOf.try_emplace({kind, coarse}, files.size());
                 if (made) {
-                    files.push_back({kind == 1   ? size
-                                     : kind == 0 ? side
-                                                 : size / stretch,
-                                     kind == 0   ? size
-                                     : kind == 1 ? side
-                                                 : size / stretch});
+                    // Upright: narrow and long; level: wide and low; slanted: square, coarser each time.
+                    const double across = kind == 2 ? size / stretch : side;
+                    const double along = kind == 2 ? size / stretch : size;
+                    files.emplace_back(kind == 0 ? across : along, kind == 0 ? along : across);
                     listed.emplace_back();
                 }
                 at = found->second;
+                // Along the grid, a few dozen cells in all; slanted, a few dozen columns and rows, of
+                // which its line passes about as many.
                 const std::int64_t cells = span(files[at]);
-                if (cells <= mostCells || (kind == 2 && c1 - c0 + 1 <= mostCells)) break;
+                if (kind == 2 ? std::max(c1 - c0, r1 - r0) < mostCells : cells <= mostCells) break;
             }
         }
         auto& into = listed[at];

@@ -99,6 +99,7 @@ private:
         bool any = false;
         // The cells that hold something, by key (column, then row): each one's elements ascending.
         struct Filed {
+            Filed(double x, double y) : sideX(x), sideY(y) {}
             double sideX = 1.0;
             double sideY = 1.0;
             std::vector<std::uint64_t> keys;

@@ -208,13 +208,15 @@ TEST(NetClearance, AHeldClearanceAnswersAsTheLevelDoes) {
         const auto further = [&](core::Vec2 p) -> core::Vec2 {
             const float lengths[] = {g, 2 * g, 4 * g, 48 * g, 4096.0f, 65536.0f, 1048576.0f};
             const float d = lengths[below(7)] * (below(2) == 0 ? 1.0f : -1.0f);
-            switch (below(4)) {
+            switch (below(5)) {
             case 0:
                 return {p.x + d, p.y};
             case 1:
                 return {p.x, p.y + d};
             case 2:
                 return {p.x + d, p.y + d / static_cast<float>(1 + below(5))};
+            case 3: // steep
+                return {p.x + d / static_cast<float>(2 + below(60)), p.y + d};
             default:
                 return {p.x + step * static_cast<float>(below(7)), p.y + step * static_cast<float>(below(7))};
             }
