@@ -5,10 +5,10 @@
 #include "editor/workspace.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <map>
 #include <queue>
 #include <utility>
 
@@ -99,8 +99,9 @@ void NetClearance::own(std::uint32_t v) {
     }
 }
 
-void NetClearance::hold() {
+void NetClearance::hold(std::vector<float> heights) {
     held_ = true;
+    heights_ = std::move(heights);
 }
 
 void NetClearance::settled() {
@@ -250,9 +251,21 @@ void NetClearance::Cells::file(std::vector<std::pair<std::uint64_t, std::uint32_
     filed.start.push_back(static_cast<std::uint32_t>(filed.items.size()));
 }
 
-void NetClearance::Cells::build(const Context& k) {
+bool NetClearance::Cells::covers(core::Vec2 min, core::Vec2 max) const {
+    if (!any || !partial) return true;
+    const double side = files[0].sideY;
+    const std::int64_t r0 = cell(min.y, originY, side), r1 = cell(max.y, originY, side);
+    auto at = std::lower_bound(rows.begin(), rows.end(), r0);
+    for (std::int64_t r = r0; r <= r1; ++r, ++at)
+        if (at == rows.end() || *at != r) return false;
+    return true;
+}
+
+void NetClearance::Cells::build(const Context& k, const std::vector<float>& heights) {
     any = false;
     files.clear();
+    rows.clear();
+    partial = !heights.empty();
     const auto finite = [](core::Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); };
     const auto wireEnds = [&](const Segment& s, core::Vec2& a, core::Vec2& b) {
         if (s.invalid() || s.a >= k.vertices.size() || s.b >= k.vertices.size()) return false;
@@ -286,21 +299,39 @@ void NetClearance::Cells::build(const Context& k) {
     constexpr std::int64_t mostCells = 64;
     files.emplace_back(side, side); // vertices
     files.emplace_back(side, side); // short wires
+    for (const float h : heights) {
+        if (!std::isfinite(h)) continue;
+        for (std::int64_t r = cell(h - kTouch, originY, side); r <= cell(h + kTouch, originY, side); ++r)
+            rows.push_back(r);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Whether something from row r0 to r1 is filed: all, or what meets a row asked along.
+    const auto wanted = [&](std::int64_t r0, std::int64_t r1) {
+        if (!partial) return true;
+        const auto at = std::lower_bound(rows.begin(), rows.end(), r0);
+        return at != rows.end() && *at <= r1;
+    };
     std::vector<std::vector<std::pair<std::uint64_t, std::uint32_t>>> listed(files.size());
     listed[0].reserve(k.vertices.size());
     for (std::uint32_t i = 0; i < k.vertices.size(); ++i) {
         const Vertex& v = k.vertices[i];
-        if (v.valid() && finite(v.pos))
-            listed[0].emplace_back(key(cell(v.pos.x, originX, side), cell(v.pos.y, originY, side)), i);
+        if (!v.valid() || !finite(v.pos)) continue;
+        const std::int64_t r = cell(v.pos.y, originY, side);
+        if (wanted(r, r)) listed[0].emplace_back(key(cell(v.pos.x, originX, side), r), i);
     }
-    // The file of each kind of long wire (upright, level, slanted) and coarseness, made when first used.
-    std::map<std::pair<int, int>, std::size_t> fileOf;
+    listed[1].reserve(k.segments.size() + k.segments.size() / 2);
+    // The file of each kind of long wire (upright, level, slanted) and coarseness, made when first used:
+    // cells 64 times coarser each time outgrow any float coordinate within 40 steps.
+    constexpr int coarsest = 40;
+    std::array<std::array<std::size_t, coarsest + 1>, 3> fileOf{};
     for (std::uint32_t i = 0; i < k.segments.size(); ++i) {
         core::Vec2 a, b;
         if (!wireEnds(k.segments[i], a, b)) continue;
         const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
         const double lowX = std::min(ax, bx) - kTouch, highX = std::max(ax, bx) + kTouch;
         const double lowY = std::min(ay, by) - kTouch, highY = std::max(ay, by) + kTouch;
+        if (!wanted(cell(lowY, originY, side), cell(highY, originY, side))) continue;
         std::int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
         const auto span = [&](const Filed& f) {
             c0 = cell(lowX, originX, f.sideX);
@@ -312,17 +343,19 @@ void NetClearance::Cells::build(const Context& k) {
         std::size_t at = 1;
         if (span(files[1]) > 4) {
             const int kind = ax == bx ? 0 : ay == by ? 1 : 2;
-            for (int coarse = 1;; ++coarse) {
-                const double size = side * std::pow(stretch, coarse);
-                auto [found, made] = fileOf.try_emplace({kind, coarse}, files.size());
-                if (made) {
+            double size = side;
+            for (int coarse = 1; coarse <= coarsest; ++coarse) {
+                size *= stretch;
+                std::size_t& found = fileOf[static_cast<std::size_t>(kind)][static_cast<std::size_t>(coarse)];
+                if (found == 0) {
+                    found = files.size();
                     // Upright: narrow and long; level: wide and low; slanted: square, coarser each time.
                     const double across = kind == 2 ? size / stretch : side;
                     const double along = kind == 2 ? size / stretch : size;
                     files.emplace_back(kind == 0 ? across : along, kind == 0 ? along : across);
                     listed.emplace_back();
                 }
-                at = found->second;
+                at = found;
                 // Along the grid, a few dozen cells in all; slanted, a few dozen columns and rows, of
                 // which its line passes about as many.
                 const std::int64_t cells = span(files[at]);
@@ -411,10 +444,12 @@ void NetClearance::gather(std::vector<std::uint32_t>& out, bool segments, core::
         if (k_.spatial.computed && k_.spatial.builtRevision == k_.revision) {
             index_ = Index::Level;
         } else {
-            snapshot_.build(k_);
+            snapshot_.build(k_, heights_);
             index_ = Index::Snapshot;
         }
     }
+    // A question off the lines the cells were taken along takes the whole level.
+    if (index_ == Index::Snapshot && !snapshot_.covers(min, max)) snapshot_.build(k_);
     if (index_ == Index::Snapshot) {
         snapshot_.query(out, segments, min, max);
     } else if (segments ? !k_.spatial.hasSegmentGrid() : !k_.spatial.hasVertexGrid()) {

@@ -26,10 +26,12 @@ public:
     // Counts vertex v as the net's own (a pin or bend just made for it).
     void own(std::uint32_t v);
 
-    // Brings the level's index up to date and keeps it so: from here on the caller names every vertex
-    // it adds or moves (`added`) and every wire it adds (`addedWire`), and queries look at those one by
-    // one. Many placements in a row then cost no rebuild of the index each.
-    void hold();
+    // From here on the caller names every vertex it adds or moves (`added`) and every wire it adds
+    // (`addedWire`): the level is looked at once, at the first question, and what is named since one by
+    // one. Many placements in a row then cost no rebuild of an index each. With `heights`, most
+    // questions will lie along those lines: only what lies there is looked at, until a question
+    // elsewhere.
+    void hold(std::vector<float> heights = {});
     void added(std::uint32_t v);
     void addedWire(std::uint32_t w);
     // The vertex and every wire at it, drawn or rewired.
@@ -108,8 +110,12 @@ private:
         };
         // The vertices; upright, level and the other wires, the last in ever coarser cells.
         std::vector<Filed> files;
+        bool partial = false;           // only what meets `rows` is filed
+        std::vector<std::int64_t> rows; // of the vertices' cells, ascending
 
-        void build(const Context& k);
+        // With `heights`, only what meets the rows of cells along them, which alone `covers`.
+        void build(const Context& k, const std::vector<float>& heights = {});
+        bool covers(core::Vec2 min, core::Vec2 max) const;
         // Appends the elements of every cell the rectangle touches, possibly repeated.
         void query(std::vector<std::uint32_t>& out, bool wires, core::Vec2 min, core::Vec2 max) const;
 
@@ -121,6 +127,7 @@ private:
         static void file(std::vector<std::pair<std::uint64_t, std::uint32_t>>& listed, Filed& filed);
     };
     Cells snapshot_;
+    std::vector<float> heights_;
     std::vector<std::uint32_t> addedVertices_; // named and maybe still moving: looked at one by one
     std::vector<std::uint32_t> addedWires_;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> addedVertexCells_; // by cell, once settled

@@ -889,9 +889,12 @@ void Importer::placePortMarkers(PortCollection& collection) {
             {marker.position.y, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()});
     std::optional<Clearance> rows;
     std::size_t index = 0;
-    // The markers are all placed before any is drawn: one clearance of the level, held, serves them all.
+    // The markers are all placed before any is drawn: one clearance of the level, held, serves them all,
+    // looking first along their rows.
     NetClearance net(context, {});
-    net.hold();
+    std::vector<float> heights;
+    for (const PortMarker& marker : collection.markers) heights.push_back(marker.position.y);
+    net.hold(std::move(heights));
     struct Plan {
         std::vector<core::Vec2> bends;
         std::size_t besideOf = 0; // with beside: the Input marker in the column whose pin it is wired to
