@@ -158,8 +158,10 @@ bool NetClearance::named(std::uint32_t v) const {
 }
 
 bool NetClearance::ownWire(const Segment& s) {
-    // A wire at a named vertex needs no flood of the net.
-    return named(s.a) || named(s.b) || ownVertex(s.a);
+    // Where the net is flooded, a wire at a named vertex is the net's without the flood. Unflooded, a
+    // wire is the net's by its first end, as it always was.
+    if (flood_ && (named(s.a) || named(s.b))) return true;
+    return ownVertex(s.a);
 }
 
 bool NetClearance::ownVertex(std::uint32_t v) {
