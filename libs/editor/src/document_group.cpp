@@ -221,7 +221,8 @@ bool pinsClear(Context& k, NetClearance& clearance, std::uint32_t n, const std::
 void keepPinsClear(Context& k, NetClearance& clearance, std::uint32_t n, const std::vector<IoEntry>& io,
                    float g) {
     const core::Vec2 start = k.components[n].pos;
-    constexpr int reach = 16;
+    // Up to 32 steps out: in a crowded region the nearest such place can lie beyond 16.
+    constexpr int reach = 32;
     for (const bool exits : {true, false}) {
         if (pinsClear(k, clearance, n, io, g, exits)) return;
         for (int r = 1; r <= reach; ++r) {

@@ -354,6 +354,23 @@ protected:
         return {};
     }
 
+    // The drawing of the seed grouped, its circuit kept, and its exports imported: the first failure,
+    // or an empty text.
+    std::string roundTrip(std::uint32_t seed) {
+        rng.seed(seed);
+        doc->clear();
+        drawAny(seed);
+        if (::testing::Test::HasFatalFailure()) return "drawing failed";
+        const std::string table = switchtable::truthTable(switchtable::fromDrawing(*doc));
+        if (table.empty()) return "the drawing has no truth table";
+        groupRegions();
+        if (::testing::Test::HasFatalFailure()) return "grouping failed";
+        if (switchtable::truthTable(switchtable::fromDrawing(*doc)) != table)
+            return "grouping changed the circuit";
+        ++tally.drawings;
+        return groupingClash.empty() ? check(table) : groupingClash;
+    }
+
     std::mt19937 rng;
     Tally tally;
     std::string groupingClash;
@@ -368,18 +385,8 @@ TEST_F(GeneratedHierarchies, ExportsOfGroupedRegionsMeanTheDrawing) {
     std::uint32_t failures = 0;
     for (std::uint32_t seed = first; seed - first < count; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        rng.seed(seed);
-        doc->clear();
-        drawAny(seed);
+        const std::string failure = roundTrip(seed);
         if (HasFatalFailure()) return;
-        const std::string table = switchtable::truthTable(switchtable::fromDrawing(*doc));
-        ASSERT_FALSE(table.empty());
-        groupRegions();
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(switchtable::truthTable(switchtable::fromDrawing(*doc)), table)
-            << "grouping kept the circuit";
-        ++tally.drawings;
-        const std::string failure = groupingClash.empty() ? check(table) : groupingClash;
         if (failure.empty()) continue;
         ADD_FAILURE() << failure;
         // A broken rule fails many seeds alike; the first few say enough.
@@ -389,6 +396,16 @@ TEST_F(GeneratedHierarchies, ExportsOfGroupedRegionsMeanTheDrawing) {
     std::cerr << tally.drawings << " drawings, " << tally.groupings << " regions grouped (" << tally.nested
               << " nested), " << tally.repeatedPorts << " exports repeating a port, " << tally.railPorts
               << " cells with a rail port\n";
+}
+
+// Regions so crowded that the placement finds no spot whose pins are clear within 16 grid steps of
+// where it would stand: it looks further, rather than stand with a pin on another net's wire.
+TEST_F(GeneratedHierarchies, APlacementInACrowdedRegionLooksFurtherForClearPins) {
+    const testquiet::QuietOutput quiet;
+    for (const std::uint32_t seed : {1500001349u, 2200001384u, 2200001961u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_EQ(roundTrip(seed), "");
+    }
 }
 
 } // namespace
