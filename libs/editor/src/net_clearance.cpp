@@ -535,7 +535,15 @@ bool NetClearance::bare(core::Vec2 p) {
 }
 
 bool NetClearance::wayFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
-    // pointFree(b) and legFree(a, b, layer) in one look at what lies around the wire.
+    return clearAlong(a, b, layer, true);
+}
+
+bool NetClearance::legFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
+    return clearAlong(a, b, layer, false);
+}
+
+bool NetClearance::clearAlong(core::Vec2 a, core::Vec2 b, std::uint32_t layer, bool newEnd) {
+    // With `newEnd`, pointFree(b) too, in the same look at what lies around the wire.
     const core::Vec2 lo{std::min(a.x, b.x), std::min(a.y, b.y)};
     const core::Vec2 hi{std::max(a.x, b.x), std::max(a.y, b.y)};
     gather(found_, false, lo, hi);
@@ -543,7 +551,8 @@ bool NetClearance::wayFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
         const Vertex& x = k_.vertices[v];
         if (x.invalid()) continue;
         const bool atB = same(x.pos, b);
-        if ((atB || (!same(x.pos, a) && onWire(x.pos, a, b))) && !ownVertex(v)) return false;
+        const bool between = !atB && !same(x.pos, a) && onWire(x.pos, a, b);
+        if (((newEnd && atB) || between) && !ownVertex(v)) return false;
     }
     gather(found_, true, lo, hi);
     for (const std::uint32_t w : found_) {
@@ -551,26 +560,8 @@ bool NetClearance::wayFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
         if (s.invalid() || s.a >= k_.vertices.size() || s.b >= k_.vertices.size()) continue;
         const core::Vec2 c = k_.vertices[s.a].pos;
         const core::Vec2 d = k_.vertices[s.b].pos;
-        if ((onWire(b, c, d) || (s.layer == layer && runsAlong(a, b, c, d))) && !ownWire(s)) return false;
-    }
-    return true;
-}
-
-bool NetClearance::legFree(core::Vec2 a, core::Vec2 b, std::uint32_t layer) {
-    const core::Vec2 lo{std::min(a.x, b.x), std::min(a.y, b.y)};
-    const core::Vec2 hi{std::max(a.x, b.x), std::max(a.y, b.y)};
-    gather(found_, false, lo, hi);
-    for (const std::uint32_t v : found_) {
-        const Vertex& x = k_.vertices[v];
-        if (x.valid() && !same(x.pos, a) && !same(x.pos, b) && onWire(x.pos, a, b) && !ownVertex(v))
-            return false;
-    }
-    gather(found_, true, lo, hi);
-    for (const std::uint32_t w : found_) {
-        const Segment& s = k_.segments[w];
-        if (s.invalid() || s.layer != layer || s.a >= k_.vertices.size() || s.b >= k_.vertices.size())
-            continue;
-        if (runsAlong(a, b, k_.vertices[s.a].pos, k_.vertices[s.b].pos) && !ownWire(s)) return false;
+        const bool throughB = newEnd && onWire(b, c, d);
+        if ((throughB || (s.layer == layer && runsAlong(a, b, c, d))) && !ownWire(s)) return false;
     }
     return true;
 }

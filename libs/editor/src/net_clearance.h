@@ -72,6 +72,8 @@ private:
                                                      float grid, int reach);
     bool ownVertex(std::uint32_t v);
     bool ownWire(const Segment& s);
+    // legFree, and with `newEnd` wayFree.
+    bool clearAlong(core::Vec2 a, core::Vec2 b, std::uint32_t layer, bool newEnd);
     // One of `seeds` or of those passed to `own`.
     bool named(std::uint32_t v) const;
     // No point of another net at p (a wire of another net may pass through it).
