@@ -282,9 +282,11 @@ void wireApart(Context& k, NetClearance& clearance, std::uint32_t from, std::uin
 }
 
 // Places IO component c, whose pin `inner` is to be wired to, where its pin and that wire keep off
-// other nets: from `place` outwards by `outwards`, then sideways by grid steps. Where no wire of a few
-// legs is clear, it stands at the first of those places its pin is free at (else at `place`) and its
-// wire goes around as far as it must.
+// other nets: from `place` outwards by `outwards`, then sideways by grid steps. Where every such place
+// puts the pin on another net (wires stacked every few grid steps across the way out), the same is
+// tried again by single grid steps, further aside. Where no wire of a few legs is clear, it stands at
+// the first of those places its pin is free at (else at `place`) and its wire goes around as far as it
+// must.
 void placeIoApart(Context& k, NetClearance& clearance, std::uint32_t c, std::uint32_t inner, core::Vec2 place,
                   core::Vec2 outwards, float g) {
     constexpr int outwardSteps = 8;
@@ -308,20 +310,32 @@ void placeIoApart(Context& k, NetClearance& clearance, std::uint32_t c, std::uin
         bends = clearance.route(k.vertices[pin].pos, k.vertices[inner].pos, 0, g, ioReach);
         return bends.has_value();
     };
-    std::optional<std::vector<core::Vec2>> bends;
-    for (int side = 0; side <= sidewaysSteps; ++side) {
-        for (const int sign : {1, -1}) {
-            if (side == 0 && sign < 0) continue;
-            for (int out = 0; out < outwardSteps; ++out) {
-                const float s = static_cast<float>(side * sign);
-                const float o = static_cast<float>(out);
-                if (fits({place.x + outwards.x * o + across.x * s, place.y + outwards.y * o + across.y * s},
-                         bends)) {
-                    drawPath(k, clearance, pin, inner, *bends, true);
-                    return;
+    // Whether a place `outSteps` steps out by `out` and up to `sideSteps` grid steps aside fits; the
+    // marker is left there, wired.
+    const auto search = [&](core::Vec2 out, int outSteps, int sideSteps) {
+        std::optional<std::vector<core::Vec2>> bends;
+        for (int side = 0; side <= sideSteps; ++side) {
+            for (const int sign : {1, -1}) {
+                if (side == 0 && sign < 0) continue;
+                for (int step = 0; step < outSteps; ++step) {
+                    const float s = static_cast<float>(side * sign);
+                    const float o = static_cast<float>(step);
+                    if (fits({place.x + out.x * o + across.x * s, place.y + out.y * o + across.y * s},
+                             bends)) {
+                        drawPath(k, clearance, pin, inner, *bends, true);
+                        return true;
+                    }
                 }
             }
         }
+        return false;
+    };
+    if (search(outwards, outwardSteps, sidewaysSteps)) return;
+    if (!pinFree && length > 0.0f) {
+        // As far out and twice as far aside, a grid step at a time: between wires two steps apart.
+        const core::Vec2 step{outwards.x / length * g, outwards.y / length * g};
+        const int fineSteps = static_cast<int>(std::lround(length / g)) * outwardSteps;
+        if (search(step, fineSteps, 2 * sidewaysSteps)) return;
     }
     k.moveComponent(c, pinFree.value_or(place));
     wireApart(k, clearance, pin, inner, g, true);

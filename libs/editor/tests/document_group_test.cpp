@@ -5,6 +5,7 @@
 
 #include "copy_check.h"
 #include "netlist_drawing.h"
+#include "nets_apart.h"
 #include "quiet_output.h"
 #include "switch_table.h"
 #include "verilog_fixture.h"
@@ -160,6 +161,55 @@ TEST_F(GroupingTest, IoSideFollowsTheOutsideEnd) {
         ASSERT_EQ(moved.size(), 1u);
         EXPECT_EQ(io.pos - inside.vertices[moved[0]].pos, c.io);
         ASSERT_EQ(placement(n).connected.size(), 1u);
+    }
+}
+
+// A border wire leaves the selection across a stack of other nets' wires, one every two grid steps,
+// that the selection takes along: every place four grid steps apart out from the inside end, and six
+// aside, puts the IO marker's pin on one of them. The marker stands between them instead, wired to its
+// inside end, and the placement's pin is wired to the outside end.
+TEST_F(GroupingTest, AnIoMarkerWhoseEveryNearPlaceLiesOnAWireStandsBetweenThem) {
+    struct Case {
+        const char* what;
+        core::Vec2 out;    // unit step from the inside end to the outside end
+        core::Vec2 across; // unit step along the stacked wires
+    };
+    const Case cases[] = {
+        {"leaving downwards", {0, 1}, {1, 0}},
+        {"leaving to the left", {-1, 0}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc->clear();
+        const auto g = static_cast<float>(doc->grid);
+        const auto at = [&](float out, float across) {
+            return core::Vec2{c.out.x * out * g + c.across.x * across * g,
+                              c.out.y * out * g + c.across.y * across * g};
+        };
+        const std::uint32_t in = vertexAt(at(0, 0));
+        const std::uint32_t outside = vertexAt(at(64, 0));
+        ctx().connectVertices(in, outside);
+        select(in);
+        constexpr int stacked = 24;
+        for (int w = 1; w <= stacked; ++w) {
+            const std::uint32_t a = vertexAt(at(2.0f * static_cast<float>(w), -16));
+            const std::uint32_t b = vertexAt(at(2.0f * static_cast<float>(w), 16));
+            ctx().connectVertices(a, b);
+            select(a);
+            select(b);
+        }
+        ASSERT_EQ(netsapart::firstClash(*doc), "");
+
+        const std::uint32_t n = doc->groupFromSelection();
+        ASSERT_NE(n, InvalidIndex);
+        EXPECT_EQ(netsapart::firstClash(*doc), "");
+        const Context& inside = contents(n);
+        // The stacked wires' nets and one more: the marker wired to the inside end.
+        EXPECT_EQ(inside.netTable(editor::NetMerge::Separate).rows.size(), stacked + 1u);
+        EXPECT_EQ(named(inside, "0").type, ComponentType::IO);
+        ASSERT_EQ(placement(n).connected.size(), 1u);
+        EXPECT_EQ(ctx().net(placement(n).connected[0], editor::NetMerge::Separate).vertices,
+                  ctx().net(outside, editor::NetMerge::Separate).vertices);
     }
 }
 

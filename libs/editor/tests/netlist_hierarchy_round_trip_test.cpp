@@ -408,6 +408,14 @@ TEST_F(GeneratedHierarchies, APlacementInACrowdedRegionLooksFurtherForClearPins)
     }
 }
 
+// A region whose border wire leaves across a stack of buses two grid steps apart, all taken into the
+// group: the IO marker finds no place four grid steps apart that keeps its pin off them, and stands
+// between two of them, not on one.
+TEST_F(GeneratedHierarchies, AMarkerWhoseWayOutCrossesStackedBusesStandsBetweenThem) {
+    const testquiet::QuietOutput quiet;
+    EXPECT_EQ(roundTrip(2200000058u), "");
+}
+
 } // namespace
 
 namespace {
