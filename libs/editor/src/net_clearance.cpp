@@ -116,7 +116,7 @@ void NetClearance::settled() {
         if ((x1 - x0 + 1) * (y1 - y0 + 1) > mostCells) return false;
         auto& cells = wire ? addedWireCells_ : addedVertexCells_;
         for (std::int64_t y = y0; y <= y1; ++y)
-            for (std::int64_t x = x0; x <= x1; ++x) cells[cellKey(x, y)].push_back(element);
+            for (std::int64_t x = x0; x <= x1; ++x) cells.add(cellKey(x, y), element);
         return true;
     };
     for (const std::uint32_t v : addedVertices_) {
@@ -135,6 +135,36 @@ void NetClearance::settled() {
             addedWires_[kept++] = w;
     }
     addedWires_.resize(kept);
+}
+
+std::size_t NetClearance::SettledCells::slot(std::uint64_t key) const {
+    const std::size_t mask = heads_.size() - 1;
+    std::size_t at = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ull) >> 32) & mask;
+    while (heads_[at] != kNone && keys_[at] != key) at = (at + 1) & mask;
+    return at;
+}
+
+void NetClearance::SettledCells::add(std::uint64_t key, std::uint32_t element) {
+    // At most half full: a miss ends after a few slots.
+    if (2 * (filled_ + 1) > heads_.size()) {
+        std::vector<std::uint64_t> keys = std::move(keys_);
+        std::vector<std::uint32_t> heads = std::move(heads_);
+        keys_.assign(std::max<std::size_t>(64, 2 * heads.size()), 0);
+        heads_.assign(keys_.size(), kNone);
+        for (std::size_t i = 0; i < heads.size(); ++i) {
+            if (heads[i] == kNone) continue;
+            const std::size_t at = slot(keys[i]);
+            keys_[at] = keys[i];
+            heads_[at] = heads[i];
+        }
+    }
+    const std::size_t at = slot(key);
+    if (heads_[at] == kNone) {
+        keys_[at] = key;
+        ++filled_;
+    }
+    entries_.push_back({element, heads_[at]});
+    heads_[at] = static_cast<std::uint32_t>(entries_.size() - 1);
 }
 
 void NetClearance::added(std::uint32_t v) {
@@ -293,12 +323,15 @@ void NetClearance::Cells::build(const Context& k, const std::vector<float>& heig
     originY = minY - kTouch;
     // A few grid steps a cell: a pin or a rail's leg asks one or two. Only cells that hold something
     // are kept, however far apart. A short wire goes in such cells. A longer upright wire goes in cells
-    // as narrow and 64 or 64 * 64 ... times as long, a level one likewise, so that it is listed a few
-    // dozen times at most and a question meets only the long wires of its own column or row. A longer
+    // as narrow and 64 or 64 * 64 ... times as long, a level one likewise, so that it is listed a dozen
+    // times or so at most and a question meets only the long wires of its own column or row. A longer
     // slanted one goes in square cells coarse enough, listed in those its line passes.
     const double side = 4.0 * std::max(1, k.workspace ? k.workspace->grid : 16);
     constexpr double stretch = 64.0;
     constexpr std::int64_t mostCells = 64;
+    // Along the grid, a wire over more cells than this goes into the next coarser: routing tracks
+    // thousands long filled dozens each.
+    constexpr std::int64_t alongCells = 16;
     files.emplace_back(side, side); // vertices
     files.emplace_back(side, side); // short wires
     for (const float h : heights) {
@@ -358,10 +391,10 @@ void NetClearance::Cells::build(const Context& k, const std::vector<float>& heig
                     listed.emplace_back();
                 }
                 at = found;
-                // Along the grid, a few dozen cells in all; slanted, a few dozen columns and rows, of
-                // which its line passes about as many.
+                // Along the grid, a dozen cells or so in all; slanted, a few dozen columns and rows,
+                // of which its line passes about as many.
                 const std::int64_t cells = span(files[at]);
-                if (kind == 2 ? std::max(c1 - c0, r1 - r0) < mostCells : cells <= mostCells) break;
+                if (kind == 2 ? std::max(c1 - c0, r1 - r0) < mostCells : cells <= alongCells) break;
             }
         }
         auto& into = listed[at];
@@ -472,31 +505,25 @@ void NetClearance::gather(std::vector<std::uint32_t>& out, bool segments, core::
     // An element filed in several cells is listed once.
     std::vector<std::uint32_t>& seen = segments ? seenWire_ : seenVertex_;
     ++query_;
-    const auto take = [&](const std::vector<std::uint32_t>& elements) {
-        for (const std::uint32_t e : elements) {
-            if (e >= seen.size()) seen.resize(e + 1, 0);
-            if (seen[e] == query_) continue;
-            seen[e] = query_;
-            out.push_back(e);
-        }
+    const auto take = [&](std::uint32_t e) {
+        if (e >= seen.size()) seen.resize(e + 1, 0);
+        if (seen[e] == query_) return;
+        seen[e] = query_;
+        out.push_back(e);
     };
     const std::int64_t x0 = addedCell(min.x), x1 = addedCell(max.x), y0 = addedCell(min.y),
                        y1 = addedCell(max.y);
     // A rectangle over more cells than were filled asks each filled cell instead.
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<std::int64_t>(cells.size())) {
-        for (const auto& [key, elements] : cells) {
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<std::int64_t>(cells.cells())) {
+        cells.eachCell([&](std::uint64_t key, const auto& visit) {
             const auto x = static_cast<std::int32_t>(key >> 32);
             const auto y = static_cast<std::int32_t>(key & 0xffffffffu);
-            if (x >= x0 && x <= x1 && y >= y0 && y <= y1) take(elements);
-        }
+            if (x >= x0 && x <= x1 && y >= y0 && y <= y1) visit(take);
+        });
         return;
     }
-    for (std::int64_t y = y0; y <= y1; ++y) {
-        for (std::int64_t x = x0; x <= x1; ++x) {
-            const auto found = cells.find(cellKey(x, y));
-            if (found != cells.end()) take(found->second);
-        }
-    }
+    for (std::int64_t y = y0; y <= y1; ++y)
+        for (std::int64_t x = x0; x <= x1; ++x) cells.each(cellKey(x, y), take);
 }
 
 bool NetClearance::vertexFree(core::Vec2 p) {

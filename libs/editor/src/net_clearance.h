@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace editor {
@@ -132,8 +131,48 @@ private:
     std::vector<float> heights_;
     std::vector<std::uint32_t> addedVertices_; // named and maybe still moving: looked at one by one
     std::vector<std::uint32_t> addedWires_;
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> addedVertexCells_; // by cell, once settled
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> addedWireCells_;
+    // What was settled, by cell: an open table of cell keys, each the head of a list of its elements in
+    // one array. Thousands of rails settle one by one; a map of vectors paid an allocation each.
+    class SettledCells {
+    public:
+        void add(std::uint64_t key, std::uint32_t element);
+        bool empty() const { return filled_ == 0; }
+        std::size_t cells() const { return filled_; }
+        // Calls f(element) for each element of the cell.
+        template <typename F>
+        void each(std::uint64_t key, const F& f) const {
+            if (filled_ == 0) return;
+            const std::size_t at = slot(key);
+            if (heads_[at] != kNone) eachFrom(heads_[at], f);
+        }
+        // Calls f(key, visit) for each filled cell; visit(g) calls g(element) for its elements.
+        template <typename F>
+        void eachCell(const F& f) const {
+            for (std::size_t i = 0; i < heads_.size(); ++i) {
+                if (heads_[i] == kNone) continue;
+                f(keys_[i], [&](const auto& g) { eachFrom(heads_[i], g); });
+            }
+        }
+
+    private:
+        static constexpr std::uint32_t kNone = 0xffffffffu;
+        template <typename F>
+        void eachFrom(std::uint32_t entry, const F& f) const {
+            for (; entry != kNone; entry = entries_[entry].next) f(entries_[entry].element);
+        }
+        // The key's slot, or the empty one where it would go.
+        std::size_t slot(std::uint64_t key) const;
+        struct Entry {
+            std::uint32_t element;
+            std::uint32_t next;
+        };
+        std::vector<std::uint64_t> keys_;
+        std::vector<std::uint32_t> heads_; // kNone where the slot is empty
+        std::vector<Entry> entries_;
+        std::size_t filled_ = 0;
+    };
+    SettledCells addedVertexCells_;
+    SettledCells addedWireCells_;
     std::vector<std::uint32_t> seenVertex_; // by element: the last query that listed it from the cells
     std::vector<std::uint32_t> seenWire_;
     std::uint32_t query_ = 0;

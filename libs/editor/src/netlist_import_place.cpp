@@ -191,21 +191,31 @@ void Clearance::add(core::Vec2 a, core::Vec2 b) {
 void Clearance::addKeyed(float ax, float ay, float bx, float by) {
     points_.insert({ax, ay});
     points_.insert({bx, by});
-    if (ay == by) level_[ay].added.emplace_back(std::min(ax, bx), std::max(ax, bx));
-    if (ax == bx) upright_[ax].added.emplace_back(std::min(ay, by), std::max(ay, by));
+    if (ay == by) level_[ay].add(std::min(ax, bx), std::max(ax, bx), sealed_);
+    if (ax == bx) upright_[ax].add(std::min(ay, by), std::max(ay, by), sealed_);
 }
 
 void Clearance::seal() {
-    for (Lines* lines : {&level_, &upright_}) {
-        for (auto& [at, line] : *lines) {
-            line.spans.insert(line.spans.end(), line.added.begin(), line.added.end());
-            line.added.clear();
-            std::sort(line.spans.begin(), line.spans.end());
-            line.reach.clear();
-            for (const auto& [lo, hi] : line.spans)
-                line.reach.push_back(line.reach.empty() ? hi : std::max(line.reach.back(), hi));
-        }
-    }
+    for (Lines* lines : {&level_, &upright_})
+        for (auto& [at, line] : *lines) line.sort();
+    sealed_ = true;
+}
+
+void Clearance::Line::sort() {
+    const auto sorted = static_cast<std::ptrdiff_t>(spans.size());
+    spans.insert(spans.end(), added.begin(), added.end());
+    added.clear();
+    std::sort(spans.begin() + sorted, spans.end());
+    std::inplace_merge(spans.begin(), spans.begin() + sorted, spans.end());
+    reach.clear();
+    for (const auto& [lo, hi] : spans) reach.push_back(reach.empty() ? hi : std::max(reach.back(), hi));
+}
+
+void Clearance::Line::add(float lo, float hi, bool merge) {
+    added.emplace_back(lo, hi);
+    // A merge costs the line's length: worth it once about as many questions would scan the added.
+    if (merge && added.size() > 32 + static_cast<std::size_t>(std::sqrt(static_cast<double>(spans.size()))))
+        sort();
 }
 
 bool Clearance::Line::covers(float along) const {

@@ -231,13 +231,17 @@ public:
     void add(core::Vec2 a, core::Vec2 b);
 
 private:
-    // The spans on one line: those of the context sorted by their low end with the highest high end so
-    // far, and the few added later.
+    // The spans on one line: those sorted by their low end with the highest high end so far, and the
+    // few added since, which join the sorted ones once they are more than a few dozen. A row of many
+    // markers was otherwise looked through one by one, and an insertion in place moved thousands.
     struct Line {
         std::vector<std::pair<float, float>> spans;
         std::vector<float> reach;
         std::vector<std::pair<float, float>> added;
         bool covers(float along) const;
+        // With `merge`, the added join the sorted when they grow many.
+        void add(float lo, float hi, bool merge);
+        void sort();
     };
     using Lines = std::map<float, Line>;
     // Takes in the context's vertices and its level and upright wires that the filters keep, sorted.
@@ -249,8 +253,9 @@ private:
     // add with both ends keyed already.
     void addKeyed(float ax, float ay, float bx, float by);
     std::set<std::pair<float, float>> points_;
-    Lines level_;   // by y, spans along x
-    Lines upright_; // by x, spans along y
+    bool sealed_ = false; // what the constructor gathered is sorted
+    Lines level_;         // by y, spans along x
+    Lines upright_;       // by x, spans along y
 };
 
 // Hash of an exact coordinate (0 and -0 alike), cheaper than the standard one, for tables of heights.
