@@ -387,11 +387,20 @@ bool Importer::analyseNetworks(StackPlan& plan) {
     plan.networks = morl::netlist::analyzeGates(isolated.top, analysis);
     std::vector<GateNetworks>& networks = plan.networks;
 
+    // A channel from a rail to a rail belongs to no network, yet the device is part of the circuit (a
+    // capacitor, or a switch across the supply) and its gate a load on its net: it is drawn apart.
+    for (std::size_t t = 0; t < definition.transistors.size(); ++t) {
+        const morl::netlist::Transistor& transistor = definition.transistors[t];
+        if (!transistor.ignore && rails.isRail(transistor.c1) && rails.isRail(transistor.c2))
+            plan.railDevices.push_back(t);
+    }
+
     // 3. Without networks and instances, ports are still drawn when they join the nets bound to them
     // or carry pulls.
     const bool pulled = std::any_of(definition.pulls.begin(), definition.pulls.end(),
                                     [](const auto& entry) { return entry.second.any(); });
-    if (networks.empty() && definition.instances.empty() && !pulled && !portsJoinNets(definition, rails)) {
+    if (networks.empty() && plan.railDevices.empty() && definition.instances.empty() && !pulled &&
+        !portsJoinNets(definition, rails)) {
         warnings.push_back("the netlist has no transistor networks to place");
         return false;
     }
@@ -446,6 +455,8 @@ void Importer::sizeStackRows(StackPlan& plan) {
             if (g.hasPullUp) widest = std::max(widest, rowWidth(g.pullUp));
             if (g.hasPullDown) widest = std::max(widest, rowWidth(g.pullDown));
         }
+        for (const std::uint64_t t : plan.railDevices)
+            if (!rails.isRail(definition.transistors[t].gate)) widest = std::max(widest, 1u);
         gate_track_rows = static_cast<float>(widest) * track_spacing / pitch.y;
     }
 
@@ -465,6 +476,11 @@ void Importer::sizeStackRows(StackPlan& plan) {
             pd = std::max(pd, plan.sizes[i].down.height);
         }
         if (definition.pullOf(g.output).pullup) pulledUp = true;
+    }
+    // A device between rails stands a transistor high in the band of its kind.
+    for (const std::uint64_t t : plan.railDevices) {
+        float& band = definition.transistors[t].isP() ? pu : pd;
+        band = std::max(band, 1 + gate_track_rows);
     }
 
     // 7. Stack rows.
@@ -518,6 +534,29 @@ void Importer::drawStacks(const StackPlan& plan) {
         const float x0 = i > 0 ? stackStart(plan.networks[i], x) : 0.0f;
         x = drawStack(plan, i, x0);
     }
+    drawRailDevices(plan, x);
+}
+
+float Importer::drawRailDevices(const StackPlan& plan, float x) {
+    const float o = origin.y;
+    const float h = pitch.y;
+    const float height = 1 + gate_track_rows;
+    for (const std::uint64_t t : plan.railDevices) {
+        const morl::netlist::Transistor& transistor = definition.transistors.at(t);
+        // Room left of the column for the vertical track of its gate, as before a stack.
+        const float n = rails.isRail(transistor.gate) ? 0.0f : 1.0f;
+        const float x0 =
+            gate_extents.empty() ? 0.0f : x + std::max((n + 2) * track_spacing + pitch.x, gate_gap) / pitch.x;
+        gate_extents.push_back(
+            {x0 * pitch.x + origin.x, (x0 + 0.5f) * pitch.x + origin.x, (x0 + 1) * pitch.x + origin.x});
+        gate_index = static_cast<std::uint32_t>(gate_extents.size() - 1);
+        current_side = transistor.isP() ? 1 : 0;
+        const float row =
+            transistor.isP() ? (pull_up_top + pull_up_height - height * h - o) / h : (pull_down_top - o) / h;
+        drawBetweenRails(t, x0, row);
+        x = x0 + 1;
+    }
+    return x;
 }
 
 float Importer::drawStack(const StackPlan& plan, std::size_t i, float x0) {

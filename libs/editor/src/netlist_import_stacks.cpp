@@ -274,6 +274,30 @@ float Importer::ownOutputRiseX(float a, float nodeX, float gateReach) const {
     return (a + column + 0.5f) * pitch.x + origin.x - (gateReach + track_spacing) / 2;
 }
 
+void Importer::tieChannelEnd(std::uint32_t terminal, bool lower, bool supply, float x) {
+    // A rail symbol lies beyond the end it feeds; one beyond the other end is tied from beside the column
+    // line, so that its wire passes the other end by.
+    std::uint32_t tied = terminal;
+    if (supply == lower) {
+        tied = addVertex({x, context.vertices.at(terminal).pos.y});
+        wire(terminal, tied);
+    }
+    tieToRail(tied, supply);
+}
+
+void Importer::drawBetweenRails(std::uint64_t t, float a, float b) {
+    const Terminals ends = placeTransistor(t, a, b, 1, 1 + gate_track_rows);
+    const morl::netlist::Transistor& transistor = definition.transistors.at(t);
+    // As the netlist has it: c2, its source, on pin 2 with the mark, so that an export gives the device
+    // back as written.
+    Component& component = context.components.at(components.back());
+    component.source_pin = transistor.isMos() ? 2 : 0;
+    turned_devices.insert(components.back());
+    const float columnX = (a + 0.5f) * pitch.x + origin.x;
+    tieChannelEnd(ends.top, false, rails.isVcc(transistor.c2), columnX - track_spacing);
+    tieChannelEnd(ends.bottom, true, rails.isVcc(transistor.c1), columnX + track_spacing / 2);
+}
+
 Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) {
     // The line of each inner net that is not a rail, one track spacing apart below the transistor row.
     std::map<std::string, float> lineY;
@@ -308,16 +332,7 @@ Terminals Importer::drawUnstructured(const PullNetwork& part, float a, float b) 
                          {ends.bottom, &transistor.c1, columnX + track_spacing / 2}};
         for (const auto& [terminal, net, x] : terminals) {
             if (rails.isRail(*net)) {
-                // A rail symbol lies beyond the end it feeds; one that would lie beyond the other end
-                // (ground on the upper end, supply on the lower) is tied from beside the column line,
-                // so that its wire passes the other end by.
-                const bool supply = rails.isVcc(*net);
-                std::uint32_t tied = terminal;
-                if (supply == (terminal == ends.bottom)) {
-                    tied = addVertex({x, context.vertices.at(terminal).pos.y});
-                    wire(terminal, tied);
-                }
-                tieToRail(tied, supply);
+                tieChannelEnd(terminal, terminal == ends.bottom, rails.isVcc(*net), x);
                 continue;
             }
             const float y = lineY.at(*net);

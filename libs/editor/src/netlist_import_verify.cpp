@@ -160,8 +160,7 @@ DrawnNets bindDrawing(const Importer& im) {
     for (const auto& [t, c] : im.placed_devices) ++drawnTimes.at(t);
     for (std::size_t t = 0; t < transistors.size(); ++t) {
         const morl::netlist::Transistor& transistor = transistors[t];
-        const bool drawable = !transistor.ignore && !transistor.c1.empty() && !transistor.c2.empty() &&
-                              !(rails.isRail(transistor.c1) && rails.isRail(transistor.c2));
+        const bool drawable = !transistor.ignore && !transistor.c1.empty() && !transistor.c2.empty();
         if (drawnTimes[t] > 1 || (drawable && drawnTimes[t] == 0))
             return fail("transistor '" + transistor.name + "' is drawn " + std::to_string(drawnTimes[t]) +
                         " times");

@@ -203,6 +203,8 @@ struct StackPlan {
     std::vector<morl::netlist::GateNetworks> networks;
     std::vector<Sizes> sizes; // per network
     std::map<const morl::netlist::PullNetwork*, std::string> offRail;
+    // Transistors whose channel runs from a rail to a rail: no network holds them, yet they are drawn.
+    std::vector<std::uint64_t> railDevices;
 };
 
 // What the context holds where the finishing touches of a layout go (port markers, pull resistors):
@@ -444,6 +446,9 @@ public:
     // Network i's stack from column x0: its Vcc, parts, output node, Gnd and pulls; returns the column
     // where it ends.
     float drawStack(const StackPlan& plan, std::size_t i, float x0);
+    // Each transistor between two rails in a column of its own right of the stacks, in the band of its
+    // kind, both ends tied; returns the column where the last ends.
+    float drawRailDevices(const StackPlan& plan, float x);
     // The bottom of the routing area, the instance columns and pin hookups, the routing plan, the joins
     // onto the tracks and the tracks themselves; the instance row below them. True when anything is
     // routed below the stacks.
@@ -598,6 +603,12 @@ public:
     // A part without series-parallel form: its transistors in one row from column a, every channel
     // terminal dropped onto a line per inner net; warns. One terminal is the output net's line.
     Terminals drawUnstructured(const morl::netlist::PullNetwork& part, float a, float b);
+    // Transistor t, both of whose channel ends are rails, alone in column a from row b, each end tied to
+    // its rail as an unstructured row ties them.
+    void drawBetweenRails(std::uint64_t t, float a, float b);
+    // A channel end on a rail tied to its symbol; one that would lie beyond the other end (ground on the
+    // upper end, supply on the lower) is tied from beside the column, at x.
+    void tieChannelEnd(std::uint32_t terminal, bool lower, bool supply, float x);
     // The x where a part drawn without a stack from column a, whose gate pins lie `gateReach` left of
     // their column lines, rises from its line of the stack's output net to the output node at `nodeX`:
     // in the column under the node, between the gate pins and the drops of the upper channel ends, where

@@ -711,6 +711,10 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
     if (std::string d = markers(ComponentType::IO, want.io, options.place_outputs, "io", netlist.top.io);
         !d.empty())
         return d;
+    // Every device is drawn, also one whose channel runs from a rail to a rail and switches nothing.
+    if (got.switches.size() != want.switches.size())
+        return "the drawing holds " + std::to_string(got.switches.size()) + " transistors, the netlist " +
+               std::to_string(want.switches.size());
     if (!options.keep_names) return {};
     return behaviourDiffers(want, got);
 }

@@ -82,6 +82,18 @@ TEST(CellPortImports, CellsWithRepeatedOrCrowdedPortsAreDrawnApartWithEveryChoic
     }
 }
 
+// A transistor whose channel runs from a rail to a rail belongs to no network: the import left it out,
+// and with it the only use of its gate's net, so that without port markers an output that is nothing
+// but such a gate was not drawn at all. At the top level, and (flattened) where binding a cell's port
+// to a rail puts both channel ends on rails.
+TEST(CellPortImports, TransistorsBetweenRailsAreDrawnWithEveryChoice) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    const std::string path = std::string(QUORREL_TEST_DATA) + "/cell_ports/gates-between-rails.netlist";
+    EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(core::readFile(path))), "");
+}
+
 // Cells whose ports repeat so that most of their pins are tied to rails side by side: a rail symbol of
 // one pin found no spot beside it and stood over the next pin, its wire across that pin's; a pin bound
 // to ground at two positions got two symbols, which boxed its neighbour in.
