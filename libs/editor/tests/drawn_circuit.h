@@ -658,6 +658,27 @@ inline const editor::Context& importedLevel(const editor::Workspace& ws, const e
     return *ws.contexts[group->context_index];
 }
 
+// Whether an import of `netlist` with `options` has nothing to place at its level, which it then leaves
+// undrawn, ports and all (it warns instead): no device, no pull and no instance, and no port that joins
+// anything (each declared once, none a rail, none on the net of another). So is a netlist of ports alone,
+// or one whose cells, flattened, leave nothing but the ports. `want` is the netlist flattened.
+inline bool nothingToDraw(const morl::netlist::Netlist& netlist, const FlatCircuit& want,
+                          const editor::NetlistImportOptions& options) {
+    if (!(options.flatten_subcircuits || netlist.top.instances.empty())) return false;
+    if (!want.switches.empty() || !want.pulls.empty()) return false;
+    std::map<std::string, std::uint32_t> declared;
+    std::map<std::string, std::uint32_t> ports; // by net
+    for (const auto* list : {&netlist.top.inputs, &netlist.top.outputs, &netlist.top.io})
+        for (const std::string& n : *list) {
+            if (options.rails.isRail(n)) return false;
+            if (++declared[n] == 1) ++ports[want.netOf(n)];
+        }
+    return std::all_of(declared.begin(), declared.end(), [&](const auto& port) {
+        const std::string net = want.netOf(port.first);
+        return port.second == 1 && net != gnd && net != vcc && ports[net] == 1;
+    });
+}
+
 // The first way the drawing that an import of `netlist` with `options` left in `target` differs from
 // what the netlist means: the port markers the options ask for (by name when names are kept, else by
 // count), and the behaviour. Needs the names a drawing keeps: with names dropped only the markers are
@@ -699,16 +720,18 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
         for (const std::string& n : expected) text += " " + n;
         return text;
     };
+    const bool drawn = !nothingToDraw(netlist, want, options);
     // Flattened or not, every port keeps its marker and its name, also one a cell joins to another.
-    if (std::string d =
-            markers(ComponentType::Input, want.inputs, options.place_inputs, "input", netlist.top.inputs);
+    if (std::string d = markers(ComponentType::Input, want.inputs, drawn && options.place_inputs, "input",
+                                netlist.top.inputs);
         !d.empty())
         return d;
-    if (std::string d = markers(ComponentType::Output, want.outputs, options.place_outputs, "output",
+    if (std::string d = markers(ComponentType::Output, want.outputs, drawn && options.place_outputs, "output",
                                 netlist.top.outputs);
         !d.empty())
         return d;
-    if (std::string d = markers(ComponentType::IO, want.io, options.place_outputs, "io", netlist.top.io);
+    if (std::string d =
+            markers(ComponentType::IO, want.io, drawn && options.place_outputs, "io", netlist.top.io);
         !d.empty())
         return d;
     // Every device is drawn, also one whose channel runs from a rail to a rail and switches nothing.

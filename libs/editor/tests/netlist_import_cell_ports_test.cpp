@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -64,6 +65,8 @@ std::string everyChoiceDiffers(editor::Document& doc, const morl::netlist::Netli
         [&](editor::Document& drawn, const editor::NetlistImportOptions& options) -> std::string {
             if (options.pack_in_group || !options.keep_names || !options.place_inputs || !options.route_gates)
                 return {};
+            if (drawncircuit::nothingToDraw(netlist, drawncircuit::flatten(netlist, options.rails), options))
+                return {};
             const std::string want = switchtable::truthTable(flatTable(netlist, options));
             const std::string got = switchtable::truthTable(switchtable::fromDrawing(drawn));
             if (got != want) return "the truth table drawn:\n" + got + "differs from the netlist's:\n" + want;
@@ -92,6 +95,30 @@ TEST(CellPortImports, TransistorsBetweenRailsAreDrawnWithEveryChoice) {
     std::unique_ptr<editor::Document> doc = base.open();
     const std::string path = std::string(QUORREL_TEST_DATA) + "/cell_ports/gates-between-rails.netlist";
     EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(core::readFile(path))), "");
+}
+
+// Cells holding nothing but their ports, flattened, leave a level of lone ports: nothing to place, so
+// the import draws nothing of it and says so.
+TEST(CellPortImports, PortsThatFlatteningLeavesAloneAreNotDrawn) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    const std::string path =
+        std::string(QUORREL_TEST_DATA) + "/cell_ports/ports-alone-when-flattened.netlist";
+    const morl::netlist::Netlist netlist = morl::netlist::readText(core::readFile(path));
+    EXPECT_EQ(everyChoiceDiffers(*doc, netlist), "");
+    for (std::uint32_t combination = 0; combination < importchoices::combinations; ++combination) {
+        const editor::NetlistImportOptions options = importchoices::chosen(combination);
+        if (!options.flatten_subcircuits) continue;
+        SCOPED_TRACE(importchoices::describe(combination));
+        doc->clear();
+        const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
+        EXPECT_TRUE(std::none_of(doc->current->components.begin(), doc->current->components.end(),
+                                 [](const editor::Component& c) { return c.valid(); }));
+        EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(),
+                            "the netlist has no transistor networks to place"),
+                  r.warnings.end());
+    }
 }
 
 // Cells whose ports repeat so that most of their pins are tied to rails side by side: a rail symbol of
