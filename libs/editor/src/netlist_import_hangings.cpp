@@ -180,6 +180,21 @@ void Importer::hangApart(Clearance& clearance, std::uint32_t vertex, ComponentTy
             return;
         }
     }
+    // Boxed in on all four sides (a pin among pins whose symbols took the steps out of it): a slanted
+    // wire between its neighbours, rather than a symbol on one of them.
+    for (int k = 1; k <= farthest; ++k) {
+        const float d = static_cast<float>(k) * step;
+        for (const std::uint8_t way : ways) {
+            const bool upright = way == up || way == down;
+            for (const std::uint8_t side : {upright ? left : up, upright ? right : down}) {
+                const core::Vec2 pin = from + towards(way, d) + towards(side, d);
+                if (!net.pointFree(pin) || !net.wayFree(from, pin, 0)) continue;
+                clearance.add(from, pin);
+                wire(addComponent(type, way, pin), vertex);
+                return;
+            }
+        }
+    }
     hangAt(clearance, vertex, type, usualSpot(from, type));
 }
 

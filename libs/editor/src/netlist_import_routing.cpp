@@ -264,6 +264,11 @@ void Importer::routeGates() {
             levelLines[{input.gate, snapped(pos(input.vertex).y)}].push_back(
                 {verticalX.at({input.gate, input.net}), pos(input.vertex).x, &input.net});
         }
+    // A laned net's line runs left at its own height to its net's vertical track, drawn after the gate
+    // lines: a detour of another net at that height would cross its junction and lie along it.
+    for (const GateInput& line : line_inputs)
+        levelLines[{line.gate, snapped(pos(line.vertex).y)}].push_back(
+            {verticalX.at({line.gate, line.net}), pos(line.vertex).x, &line.net});
     const auto alongALine = [&](std::uint32_t stack, float y, float lo, float hi, const std::string& net) {
         const auto at = levelLines.find({stack, snapped(y)});
         return at != levelLines.end() &&

@@ -121,6 +121,29 @@ TEST(CellPortImports, PortsThatFlatteningLeavesAloneAreNotDrawn) {
     }
 }
 
+// Two transistors drawn without a stack, each gated by a net of the other's channel: one net's line runs
+// left at its own height to the net's vertical track, drawn after the gate lines, and the other net's
+// gate detour took that height (a cell of many ports, placed nowhere, widens the room below the rows):
+// the line's junction stood on the detour, the two wires along each other.
+TEST(CellPortImports, AGateDetourKeepsOffTheHeightOfAnotherNetsLine) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    const std::string path = std::string(QUORREL_TEST_DATA) + "/drawn_apart/detour-on-a-laned-line.netlist";
+    EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(core::readFile(path))), "");
+}
+
+// A cell whose pins along one side are nearly all tied to rails, with the power lines kept: the symbols
+// hung first took every step out of a pin between them, and that pin's symbol, finding no free spot,
+// stood on a neighbouring pin of another net, its wire along the pins.
+TEST(CellPortImports, ARailSymbolOfAPinBoxedInByOtherSymbolsStandsApart) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    const std::string path = std::string(QUORREL_TEST_DATA) + "/drawn_apart/rail-pin-boxed-in.netlist";
+    EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(core::readFile(path))), "");
+}
+
 // Cells whose ports repeat so that most of their pins are tied to rails side by side: a rail symbol of
 // one pin found no spot beside it and stood over the next pin, its wire across that pin's; a pin bound
 // to ground at two positions got two symbols, which boxed its neighbour in.
