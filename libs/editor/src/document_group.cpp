@@ -249,10 +249,21 @@ std::uint32_t wire(Context& k, std::uint32_t a, std::uint32_t b) {
     return w;
 }
 
+// The vertices and wires a step drew, to take back.
+struct Drawn {
+    std::vector<std::uint32_t> vertices;
+    std::vector<std::uint32_t> wires;
+};
+
 // Draws the wire from `from` to `to` through new wire vertices at the bends, selected as `selected`.
 void drawPath(Context& k, NetClearance& clearance, std::uint32_t from, std::uint32_t to,
-              const std::vector<core::Vec2>& bends, bool selected) {
+              const std::vector<core::Vec2>& bends, bool selected, Drawn* drawn = nullptr) {
     std::uint32_t last = from;
+    const auto join = [&](std::uint32_t a, std::uint32_t b) {
+        const std::uint32_t w = wire(k, a, b);
+        clearance.addedWire(w);
+        if (drawn) drawn->wires.push_back(w);
+    };
     for (const core::Vec2 p : bends) {
         const std::uint32_t v = k.addVertex();
         k.vertices[v].pos = p;
@@ -260,16 +271,17 @@ void drawPath(Context& k, NetClearance& clearance, std::uint32_t from, std::uint
         k.bumpRevision();
         clearance.own(v);
         clearance.added(v);
-        clearance.addedWire(wire(k, last, v));
+        if (drawn) drawn->vertices.push_back(v);
+        join(last, v);
         last = v;
     }
-    clearance.addedWire(wire(k, last, to));
+    join(last, to);
 }
 
 // Wires `from` to `to` around the points and wires of other nets; a straight wire where no path keeps
-// clear (the nets stay as they are either way).
-void wireApart(Context& k, NetClearance& clearance, std::uint32_t from, std::uint32_t to, float g,
-               bool selected, core::Vec2 lead = {}) {
+// clear (the nets stay as they are either way). Whether the wire keeps clear.
+bool wireApart(Context& k, NetClearance& clearance, std::uint32_t from, std::uint32_t to, float g,
+               bool selected, core::Vec2 lead = {}, Drawn* drawn = nullptr) {
     constexpr int nearReach = 16;
     constexpr int farReach = 64;
     const core::Vec2 a = k.vertices[from].pos;
@@ -278,7 +290,39 @@ void wireApart(Context& k, NetClearance& clearance, std::uint32_t from, std::uin
     if (!bends) bends = clearance.route(a, b, 0, g, farReach, lead);
     constexpr int mazeMargin = 16;
     if (!bends) bends = clearance.maze(a, b, 0, g, mazeMargin);
-    drawPath(k, clearance, from, to, bends.value_or(std::vector<core::Vec2>{}), selected);
+    drawPath(k, clearance, from, to, bends.value_or(std::vector<core::Vec2>{}), selected, drawn);
+    return bends.has_value();
+}
+
+// A pin of the placement and the outside end it is wired to.
+struct PinWire {
+    std::uint32_t pin = 0;
+    std::uint32_t outer = 0;
+    core::Vec2 lead; // the unit step out of the box
+};
+
+// Wires each pin to its outside end, in order; with `keepExits`, no wire passes the first grid step out
+// of a pin wired after it. Whether every wire keeps clear.
+bool wirePins(Context& k, NetClearance& clearance, const std::vector<PinWire>& wires, float g, bool keepExits,
+              Drawn& drawn) {
+    bool clear = true;
+    for (std::size_t i = 0; i < wires.size(); ++i) {
+        if (keepExits) {
+            std::vector<core::Vec2> exits;
+            for (std::size_t j = i + 1; j < wires.size(); ++j) {
+                const core::Vec2 at = k.vertices[wires[j].pin].pos;
+                exits.push_back({at.x + wires[j].lead.x * g, at.y + wires[j].lead.y * g});
+            }
+            clearance.keepOff(std::move(exits));
+        }
+        clearance.drawNet({wires[i].pin, wires[i].outer});
+        // Out of the box first: the pins of a side stand a grid step apart.
+        clear =
+            wireApart(k, clearance, wires[i].pin, wires[i].outer, g, false, wires[i].lead, &drawn) && clear;
+        clearance.settled();
+    }
+    clearance.keepOff({});
+    return clear;
 }
 
 // Places IO component c, whose pin `inner` is to be wired to, where its pin and that wire keep off
@@ -494,14 +538,23 @@ std::uint32_t Document::groupFromSelection() {
     for (const std::uint32_t pin : k.components[n].connected) pinWires.added(pin);
     keepPinsClear(k, pinWires, n, pins, g);
     pinWires.settled();
+    std::vector<PinWire> wires;
     for (std::uint32_t p = 0; p < pins.size(); ++p) {
         const auto it = ordinalOf.find(pins[p].component);
         if (it == ordinalOf.end() || p >= k.components[n].connected.size()) continue;
-        const std::uint32_t pin = k.components[n].connected[p];
-        pinWires.drawNet({pin, border[it->second].outer});
-        // Out of the box first: the pins of a side stand a grid step apart.
-        wireApart(k, pinWires, pin, border[it->second].outer, g, false, pinLead(pins[p]));
-        pinWires.settled();
+        wires.push_back({k.components[n].connected[p], border[it->second].outer, pinLead(pins[p])});
+    }
+    Drawn drawn;
+    if (!wirePins(k, pinWires, wires, g, false, drawn)) {
+        // A wire drawn before took the only bend out of a pin between two others (it ran across the
+        // pin's first step out, and points of other nets stand beyond): all are drawn again, each
+        // keeping off the first steps out of those after it.
+        for (const std::uint32_t w : drawn.wires) k.removeSegment(w);
+        for (const std::uint32_t v : drawn.vertices) k.removeVertex(v);
+        NetClearance again(k, {});
+        again.hold();
+        Drawn redrawn;
+        wirePins(k, again, wires, g, true, redrawn);
     }
     return n;
 }

@@ -526,7 +526,13 @@ void NetClearance::gather(std::vector<std::uint32_t>& out, bool segments, core::
         for (std::int64_t x = x0; x <= x1; ++x) cells.each(cellKey(x, y), take);
 }
 
+void NetClearance::keepOff(std::vector<core::Vec2> points) {
+    keptOff_ = std::move(points);
+}
+
 bool NetClearance::vertexFree(core::Vec2 p) {
+    for (const core::Vec2 q : keptOff_)
+        if (same(q, p)) return false;
     gather(found_, false, p, p);
     for (const std::uint32_t v : found_) {
         const Vertex& x = k_.vertices[v];
@@ -573,6 +579,10 @@ bool NetClearance::clearAlong(core::Vec2 a, core::Vec2 b, std::uint32_t layer, b
     // With `newEnd`, pointFree(b) too, in the same look at what lies around the wire.
     const core::Vec2 lo{std::min(a.x, b.x), std::min(a.y, b.y)};
     const core::Vec2 hi{std::max(a.x, b.x), std::max(a.y, b.y)};
+    for (const core::Vec2 q : keptOff_) {
+        const bool atB = same(q, b);
+        if ((newEnd && atB) || (!atB && !same(q, a) && onWire(q, a, b))) return false;
+    }
     gather(found_, false, lo, hi);
     for (const std::uint32_t v : found_) {
         const Vertex& x = k_.vertices[v];

@@ -66,6 +66,10 @@ public:
     std::optional<std::vector<core::Vec2>> maze(core::Vec2 a, core::Vec2 b, std::uint32_t layer, float grid,
                                                 int margin);
 
+    // From here on, until the next call, the points count as another net's: the net being drawn neither
+    // stands on them nor passes through them. They keep a way out for wires still to be drawn.
+    void keepOff(std::vector<core::Vec2> points);
+
 private:
     std::optional<std::vector<core::Vec2>> shortPath(core::Vec2 a, core::Vec2 b, std::uint32_t layer,
                                                      float grid, int reach);
@@ -177,6 +181,7 @@ private:
     std::vector<std::uint32_t> seenWire_;
     std::uint32_t query_ = 0;
     std::vector<std::uint32_t> found_;
+    std::vector<core::Vec2> keptOff_;
 };
 
 } // namespace editor

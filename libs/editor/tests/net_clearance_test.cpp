@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <random>
@@ -123,6 +124,41 @@ TEST_F(NetClearanceTest, TheMazeReachesAPocketAndCrossesWiresWherePointsAreNot) 
     ASSERT_TRUE(bends.has_value());
     EXPECT_GE(bends->size(), 3u);
     EXPECT_EQ(draw(a, b, *bends), "");
+}
+
+// A point kept off counts as another net's, though nothing is drawn there: no bend on it and no leg
+// through it, until the points kept off are given again.
+TEST_F(NetClearanceTest, APointKeptOffIsNeitherStoodOnNorPassed) {
+    const std::uint32_t a = vertexAt({0, 0});
+    vertexAt({160, 0});
+    NetClearance clearance(ctx, {a});
+    const core::Vec2 kept{80, 0};
+    clearance.keepOff({kept});
+    EXPECT_FALSE(clearance.pointFree(kept));
+    EXPECT_FALSE(clearance.legFree({0, 0}, {160, 0}, 0));
+    EXPECT_FALSE(clearance.wayFree({0, 0}, kept, 0));
+    EXPECT_TRUE(clearance.legFree({0, 0}, kept, 0)) << "an end is the caller's";
+    for (const bool maze : {false, true}) {
+        SCOPED_TRACE(maze ? "maze" : "route");
+        const std::optional<std::vector<core::Vec2>> bends =
+            maze ? clearance.maze({0, 0}, {160, 0}, 0, g, 4) : clearance.route({0, 0}, {160, 0}, 0, g, 4);
+        ASSERT_TRUE(bends.has_value());
+        ASSERT_FALSE(bends->empty());
+        core::Vec2 from{0, 0};
+        std::vector<core::Vec2> ends = *bends;
+        ends.push_back({160, 0});
+        for (const core::Vec2 to : ends) {
+            // Off the leg from-to: the kept point is not between its ends, nor one of them.
+            const float cross = (kept.x - from.x) * (to.y - from.y) - (kept.y - from.y) * (to.x - from.x);
+            const bool between = std::min(from.x, to.x) <= kept.x && kept.x <= std::max(from.x, to.x) &&
+                                 std::min(from.y, to.y) <= kept.y && kept.y <= std::max(from.y, to.y);
+            EXPECT_FALSE(cross == 0.0f && between) << "a leg through (80,0)";
+            from = to;
+        }
+    }
+    clearance.keepOff({});
+    EXPECT_TRUE(clearance.pointFree(kept));
+    EXPECT_TRUE(clearance.legFree({0, 0}, {160, 0}, 0));
 }
 
 TEST_F(NetClearanceTest, TheMazeSaysNoWhereNoWayIsOrTheGoalIsOffTheGrid) {

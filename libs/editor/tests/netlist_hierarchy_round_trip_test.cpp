@@ -416,6 +416,14 @@ TEST_F(GeneratedHierarchies, AMarkerWhoseWayOutCrossesStackedBusesStandsBetweenT
     EXPECT_EQ(roundTrip(2200000058u), "");
 }
 
+// A placement with pins a grid step apart on its top side, each wired out to an end along that side's
+// row: an early wire ran across the first step out of a later pin, whose neighbours and points of other
+// nets above and below left it no other bend. The later pin is wired clear, not straight over them.
+TEST_F(GeneratedHierarchies, APinBoxedInByAnEarlierPinsWireStillFindsAClearWayOut) {
+    const testquiet::QuietOutput quiet;
+    EXPECT_EQ(roundTrip(4000000070u), "");
+}
+
 } // namespace
 
 namespace {
