@@ -74,14 +74,19 @@ std::string everyChoiceDiffers(editor::Document& doc, const morl::netlist::Netli
         });
 }
 
-TEST(CellPortImports, CellsWithRepeatedOrCrowdedPortsAreDrawnApartWithEveryChoice) {
-    const testquiet::QuietOutput quiet;
+// everyChoiceDiffers for the netlist of a file under the test data.
+std::string fileDiffers(const std::string& file) {
     docfix::Base base;
     std::unique_ptr<editor::Document> doc = base.open();
+    const std::string path = std::string(QUORREL_TEST_DATA) + "/" + file;
+    return everyChoiceDiffers(*doc, morl::netlist::readText(core::readFile(path)));
+}
+
+TEST(CellPortImports, CellsWithRepeatedOrCrowdedPortsAreDrawnApartWithEveryChoice) {
+    const testquiet::QuietOutput quiet;
     for (const char* name : {"repeated-port-gnd", "crowded-ports", "repeated-ports-vcc"}) {
         SCOPED_TRACE(name);
-        const std::string path = std::string(QUORREL_TEST_DATA) + "/drawn_apart/" + name + ".netlist";
-        EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(core::readFile(path))), "");
+        EXPECT_EQ(fileDiffers(std::string("drawn_apart/") + name + ".netlist"), "");
     }
 }
 
@@ -91,10 +96,7 @@ TEST(CellPortImports, CellsWithRepeatedOrCrowdedPortsAreDrawnApartWithEveryChoic
 // to a rail puts both channel ends on rails.
 TEST(CellPortImports, TransistorsBetweenRailsAreDrawnWithEveryChoice) {
     const testquiet::QuietOutput quiet;
-    docfix::Base base;
-    std::unique_ptr<editor::Document> doc = base.open();
-    const std::string path = std::string(QUORREL_TEST_DATA) + "/cell_ports/gates-between-rails.netlist";
-    EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(core::readFile(path))), "");
+    EXPECT_EQ(fileDiffers("cell_ports/gates-between-rails.netlist"), "");
 }
 
 // Cells holding nothing but their ports, flattened, leave a level of lone ports: nothing to place, so
@@ -127,10 +129,7 @@ TEST(CellPortImports, PortsThatFlatteningLeavesAloneAreNotDrawn) {
 // the line's junction stood on the detour, the two wires along each other.
 TEST(CellPortImports, AGateDetourKeepsOffTheHeightOfAnotherNetsLine) {
     const testquiet::QuietOutput quiet;
-    docfix::Base base;
-    std::unique_ptr<editor::Document> doc = base.open();
-    const std::string path = std::string(QUORREL_TEST_DATA) + "/drawn_apart/detour-on-a-laned-line.netlist";
-    EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(core::readFile(path))), "");
+    EXPECT_EQ(fileDiffers("drawn_apart/detour-on-a-laned-line.netlist"), "");
 }
 
 // A cell whose pins along one side are nearly all tied to rails, with the power lines kept: the symbols
@@ -138,10 +137,7 @@ TEST(CellPortImports, AGateDetourKeepsOffTheHeightOfAnotherNetsLine) {
 // stood on a neighbouring pin of another net, its wire along the pins.
 TEST(CellPortImports, ARailSymbolOfAPinBoxedInByOtherSymbolsStandsApart) {
     const testquiet::QuietOutput quiet;
-    docfix::Base base;
-    std::unique_ptr<editor::Document> doc = base.open();
-    const std::string path = std::string(QUORREL_TEST_DATA) + "/drawn_apart/rail-pin-boxed-in.netlist";
-    EXPECT_EQ(everyChoiceDiffers(*doc, morl::netlist::readText(core::readFile(path))), "");
+    EXPECT_EQ(fileDiffers("drawn_apart/rail-pin-boxed-in.netlist"), "");
 }
 
 // Cells whose ports repeat so that most of their pins are tied to rails side by side: a rail symbol of
