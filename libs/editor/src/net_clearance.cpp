@@ -104,6 +104,169 @@ void NetClearance::hold(std::vector<float> heights) {
     heights_ = std::move(heights);
 }
 
+void NetClearance::expect(const std::vector<std::pair<core::Vec2, core::Vec2>>& boxes) {
+    // Widened a little beyond a touch: a question computes its corners as the caller did, but not
+    // always in the same order of operations.
+    expected_.set(boxes, 4 * kTouch);
+}
+
+inline std::int64_t NetClearance::Expected::column(double x) const {
+    // Truncation is the floor where the quotient is positive.
+    const double q = (x - originX_) / cellWidth_;
+    return !(q > 0.0)                               ? 0
+           : q >= static_cast<double>(columns_ - 1) ? columns_ - 1
+                                                    : static_cast<std::int64_t>(q);
+}
+
+inline std::int64_t NetClearance::Expected::row(double y) const {
+    const double q = (y - originY_) / cellHeight_;
+    return !(q > 0.0) ? 0 : q >= static_cast<double>(rows_ - 1) ? rows_ - 1 : static_cast<std::int64_t>(q);
+}
+
+void NetClearance::Expected::set(const std::vector<std::pair<core::Vec2, core::Vec2>>& boxes, float margin) {
+    *this = Expected();
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    double widest = 0.0, tallest = 0.0;
+    for (const auto& [a, b] : boxes) {
+        const core::Vec2 lo{std::min(a.x, b.x) - margin, std::min(a.y, b.y) - margin};
+        const core::Vec2 hi{std::max(a.x, b.x) + margin, std::max(a.y, b.y) + margin};
+        if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) || !std::isfinite(hi.y))
+            continue;
+        boxes_.emplace_back(lo, hi);
+        left = std::min(left, static_cast<double>(lo.x));
+        top = std::min(top, static_cast<double>(lo.y));
+        right = std::max(right, static_cast<double>(hi.x));
+        bottom = std::max(bottom, static_cast<double>(hi.y));
+        widest = std::max(widest, static_cast<double>(hi.x) - lo.x);
+        tallest = std::max(tallest, static_cast<double>(hi.y) - lo.y);
+    }
+    if (boxes_.empty()) return;
+    originX_ = left;
+    originY_ = top;
+    right_ = right;
+    bottom_ = bottom;
+    cellWidth_ = std::max(widest, 1.0);
+    cellHeight_ = std::max(tallest, 1.0);
+    // No more cells than a few per rectangle: where they lie far apart, coarser cells.
+    const double most = 4.0 * static_cast<double>(boxes_.size()) + 4096.0;
+    while (true) {
+        const double columns = std::floor((right - left) / cellWidth_) + 1.0;
+        const double rows = std::floor((bottom - top) / cellHeight_) + 1.0;
+        if (columns * rows <= most) {
+            columns_ = static_cast<std::int64_t>(columns);
+            rows_ = static_cast<std::int64_t>(rows);
+            break;
+        }
+        cellWidth_ *= 2.0;
+        cellHeight_ *= 2.0;
+    }
+    const auto cellsOf = [&](std::uint32_t b, const auto& f) {
+        const auto& [lo, hi] = boxes_[b];
+        for (std::int64_t r = row(lo.y); r <= row(hi.y); ++r)
+            for (std::int64_t c = column(lo.x); c <= column(hi.x); ++c)
+                f(static_cast<std::size_t>(r * columns_ + c));
+    };
+    cellStart_.assign(static_cast<std::size_t>(columns_ * rows_) + 1, 0);
+    firstCell_.resize(boxes_.size());
+    for (std::uint32_t b = 0; b < boxes_.size(); ++b) {
+        firstCell_[b] = {column(boxes_[b].first.x), row(boxes_[b].first.y)};
+        cellsOf(b, [&](std::size_t cell) { ++cellStart_[cell + 1]; });
+    }
+    for (std::size_t i = 1; i < cellStart_.size(); ++i) cellStart_[i] += cellStart_[i - 1];
+    cellBoxes_.resize(cellStart_.back());
+    std::vector<std::uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
+    for (std::uint32_t b = 0; b < boxes_.size(); ++b)
+        cellsOf(b, [&](std::size_t cell) { cellBoxes_[next[cell]++] = b; });
+}
+
+template <typename F>
+void NetClearance::Expected::near(std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1,
+                                  const F& f) const {
+    for (std::int64_t r = r0; r <= r1; ++r) {
+        for (std::int64_t c = c0; c <= c1; ++c) {
+            const auto cell = static_cast<std::size_t>(r * columns_ + c);
+            for (std::uint32_t i = cellStart_[cell]; i < cellStart_[cell + 1]; ++i) {
+                const std::uint32_t b = cellBoxes_[i];
+                const auto& [bc, br] = firstCell_[b];
+                if (c == std::max(c0, bc) && r == std::max(r0, br)) f(b);
+            }
+        }
+    }
+}
+
+void NetClearance::Expected::sweep(const Context& k) {
+    swept_ = true;
+    // (rectangle, element) for every element whose box meets a rectangle; then by rectangle.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> metVertices, metWires;
+    metVertices.reserve(4 * boxes_.size());
+    metWires.reserve(8 * boxes_.size());
+    const auto finite = [](core::Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+    for (std::uint32_t i = 0; i < k.vertices.size(); ++i) {
+        const Vertex& v = k.vertices[i];
+        if (!v.valid() || !finite(v.pos)) continue;
+        if (v.pos.x < originX_ || v.pos.x > right_ || v.pos.y < originY_ || v.pos.y > bottom_) continue;
+        const std::int64_t c = column(v.pos.x), r = row(v.pos.y);
+        near(c, c, r, r, [&](std::uint32_t b) {
+            const auto& [lo, hi] = boxes_[b];
+            if (v.pos.x >= lo.x && v.pos.x <= hi.x && v.pos.y >= lo.y && v.pos.y <= hi.y)
+                metVertices.emplace_back(b, i);
+        });
+    }
+    for (std::uint32_t i = 0; i < k.segments.size(); ++i) {
+        const Segment& s = k.segments[i];
+        if (s.invalid() || s.a >= k.vertices.size() || s.b >= k.vertices.size()) continue;
+        const core::Vec2 a = k.vertices[s.a].pos;
+        const core::Vec2 b = k.vertices[s.b].pos;
+        if (!finite(a) || !finite(b)) continue;
+        const double lowX = std::min(a.x, b.x), highX = std::max(a.x, b.x);
+        const double lowY = std::min(a.y, b.y), highY = std::max(a.y, b.y);
+        if (highX < originX_ || lowX > right_ || highY < originY_ || lowY > bottom_) continue;
+        near(column(lowX), column(highX), row(lowY), row(highY), [&](std::uint32_t box) {
+            const auto& [lo, hi] = boxes_[box];
+            if (highX < lo.x || lowX > hi.x || highY < lo.y || lowY > hi.y) return;
+            if (a.x != b.x && a.y != b.y) {
+                // Slanted: whether its line within the rectangle's columns reaches its rows.
+                const double slope = (static_cast<double>(b.y) - a.y) / (static_cast<double>(b.x) - a.x);
+                const double x0 = std::max(lowX, static_cast<double>(lo.x));
+                const double x1 = std::min(highX, static_cast<double>(hi.x));
+                const double y0 = a.y + (x0 - a.x) * slope, y1 = a.y + (x1 - a.x) * slope;
+                const double margin = kTouch * (1.0 + std::fabs(slope));
+                if (std::max(y0, y1) + margin < lo.y || std::min(y0, y1) - margin > hi.y) return;
+            }
+            metWires.emplace_back(box, i);
+        });
+    }
+    const auto byBox = [&](std::vector<std::pair<std::uint32_t, std::uint32_t>>& met,
+                           std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& items) {
+        start.assign(boxes_.size() + 1, 0);
+        for (const auto& m : met) ++start[m.first + 1];
+        for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+        items.resize(met.size());
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (const auto& [box, element] : met) items[next[box]++] = element;
+    };
+    byBox(metVertices, vertexStart_, vertices_);
+    byBox(metWires, wireStart_, wires_);
+}
+
+const std::uint32_t* NetClearance::Expected::find(const Context& k, bool wires, core::Vec2 min,
+                                                  core::Vec2 max, const std::uint32_t*& end) {
+    if (boxes_.empty()) return nullptr;
+    std::int64_t holder = -1;
+    const std::int64_t c = column(min.x), r = row(min.y);
+    near(c, c, r, r, [&](std::uint32_t b) {
+        const auto& [lo, hi] = boxes_[b];
+        if (holder < 0 && lo.x <= min.x && lo.y <= min.y && hi.x >= max.x && hi.y >= max.y) holder = b;
+    });
+    if (holder < 0) return nullptr;
+    if (!swept_) sweep(k);
+    const std::vector<std::uint32_t>& start = wires ? wireStart_ : vertexStart_;
+    const std::vector<std::uint32_t>& items = wires ? wires_ : vertices_;
+    const auto b = static_cast<std::size_t>(holder);
+    end = items.data() + start[b + 1];
+    return items.data() + start[b];
+}
+
 void NetClearance::settled() {
     // What stays where it is goes into cells of its own; the level's index is left as it was held. A
     // wire over more than a few dozen cells stays among those looked at one by one.
@@ -253,15 +416,49 @@ std::int64_t NetClearance::Cells::cell(double v, double origin, double side) {
     return q < 2147483647.0 ? static_cast<std::int64_t>(q) : 2147483647;
 }
 
-void NetClearance::Cells::file(std::vector<std::pair<std::uint64_t, std::uint32_t>>& listed, Filed& filed) {
+void NetClearance::Cells::file(std::vector<std::pair<std::uint64_t, std::uint32_t>>& listed, Filed& filed,
+                               std::vector<std::pair<std::uint64_t, std::uint32_t>>& sorted) {
+    if (listed.size() < 256) {
+        // Few: a plain sort. Each cell's elements come out ascending, as they were listed.
+        std::sort(listed.begin(), listed.end());
+    } else {
+        radix(listed, sorted);
+    }
+    filed.keys.resize(listed.size());
+    filed.start.resize(listed.size() + 1);
+    filed.items.resize(listed.size());
+    std::size_t cells = 0;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const auto& [key, element] = listed[i];
+        if (cells == 0 || filed.keys[cells - 1] != key) {
+            filed.keys[cells] = key;
+            filed.start[cells] = static_cast<std::uint32_t>(i);
+            ++cells;
+        }
+        filed.items[i] = element;
+    }
+    filed.keys.resize(cells);
+    filed.start[cells] = static_cast<std::uint32_t>(listed.size());
+    filed.start.resize(cells + 1);
+}
+
+void NetClearance::Cells::radix(std::vector<std::pair<std::uint64_t, std::uint32_t>>& listed,
+                                std::vector<std::pair<std::uint64_t, std::uint32_t>>& sorted) {
     // By key, 16 bits a pass from the lowest, passing over the digits no key uses: rows and columns
     // rarely reach 2^16, so two passes. Stable, so each cell's elements keep their ascending order.
-    std::uint64_t used = 0;
-    for (const auto& entry : listed) used |= entry.first;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted(listed.size());
+    std::uint64_t rowMost = 0, columnMost = 0;
+    for (const auto& entry : listed) {
+        rowMost = std::max(rowMost, entry.first & 0xffffffffu);
+        columnMost = std::max(columnMost, entry.first >> 32);
+    }
+    // The greatest digit each pass can meet.
+    const std::uint64_t tops[4] = {std::min<std::uint64_t>(rowMost, 0xffffu), rowMost >> 16,
+                                   std::min<std::uint64_t>(columnMost, 0xffffu), columnMost >> 16};
+    sorted.resize(listed.size());
     std::vector<std::uint32_t> count;
-    for (int shift = 0; shift < 64; shift += 16) {
-        const std::uint64_t top = (used >> shift) & 0xffffu; // no digit of this pass is above it
+    for (int pass = 0; pass < 4; ++pass) {
+        const int shift = 16 * pass;
+        const std::uint64_t top = tops[pass];
         if (top == 0) continue;
         count.assign(top + 2, 0);
         for (const auto& entry : listed) ++count[((entry.first >> shift) & 0xffffu) + 1];
@@ -269,34 +466,36 @@ void NetClearance::Cells::file(std::vector<std::pair<std::uint64_t, std::uint32_
         for (const auto& entry : listed) sorted[count[(entry.first >> shift) & 0xffffu]++] = entry;
         listed.swap(sorted);
     }
-    filed.keys.clear();
-    filed.start.clear();
-    filed.items.clear();
-    filed.items.reserve(listed.size());
-    for (const auto& [key, element] : listed) {
-        if (filed.keys.empty() || filed.keys.back() != key) {
-            filed.keys.push_back(key);
-            filed.start.push_back(static_cast<std::uint32_t>(filed.items.size()));
-        }
-        filed.items.push_back(element);
+}
+
+bool NetClearance::Cells::rowsFiled(std::int64_t r0, std::int64_t r1, bool all) const {
+    if (rows.empty() || r1 < rows.front().first || r0 > rows.back().second) return false;
+    if (!rowsBefore.empty()) {
+        const std::int64_t first = rows.front().first;
+        const std::int64_t lo = std::max(r0, first) - first;
+        const std::int64_t hi = std::min(r1, rows.back().second) - first;
+        const std::int64_t filed = static_cast<std::int64_t>(rowsBefore[static_cast<std::size_t>(hi) + 1]) -
+                                   rowsBefore[static_cast<std::size_t>(lo)];
+        return all ? filed == r1 - r0 + 1 : filed > 0;
     }
-    filed.start.push_back(static_cast<std::uint32_t>(filed.items.size()));
+    // The first run that ends at r0 or later: the runs are apart, so every row lies in it or none does.
+    const auto at = std::lower_bound(rows.begin(), rows.end(), r0,
+                                     [](const auto& run, std::int64_t r) { return run.second < r; });
+    if (at == rows.end()) return false;
+    return all ? at->first <= r0 && at->second >= r1 : at->first <= r1;
 }
 
 bool NetClearance::Cells::covers(core::Vec2 min, core::Vec2 max) const {
     if (!any || !partial) return true;
     const double side = files[0].sideY;
-    const std::int64_t r0 = cell(min.y, originY, side), r1 = cell(max.y, originY, side);
-    auto at = std::lower_bound(rows.begin(), rows.end(), r0);
-    for (std::int64_t r = r0; r <= r1; ++r, ++at)
-        if (at == rows.end() || *at != r) return false;
-    return true;
+    return rowsFiled(cell(min.y, originY, side), cell(max.y, originY, side), true);
 }
 
 void NetClearance::Cells::build(const Context& k, const std::vector<float>& heights) {
     any = false;
     files.clear();
     rows.clear();
+    rowsBefore.clear();
     partial = !heights.empty();
     const auto finite = [](core::Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); };
     const auto wireEnds = [&](const Segment& s, core::Vec2& a, core::Vec2& b) {
@@ -305,17 +504,23 @@ void NetClearance::Cells::build(const Context& k, const std::vector<float>& heig
         b = k.vertices[s.b].pos;
         return finite(a) && finite(b);
     };
+    // The origin below and left of the points: a wire's ends are points of the level, and what lies
+    // beyond the origin all the same (an end no longer valid) falls in the first column or row, where a
+    // question clamped alike finds it.
     double minX = INFINITY, minY = INFINITY;
     for (const Vertex& v : k.vertices) {
         if (!v.valid() || !finite(v.pos)) continue;
         minX = std::min(minX, static_cast<double>(v.pos.x));
         minY = std::min(minY, static_cast<double>(v.pos.y));
     }
-    for (const Segment& s : k.segments) {
-        core::Vec2 a, b;
-        if (!wireEnds(s, a, b)) continue;
-        minX = std::min({minX, static_cast<double>(a.x), static_cast<double>(b.x)});
-        minY = std::min({minY, static_cast<double>(a.y), static_cast<double>(b.y)});
+    if (!std::isfinite(minX) || !std::isfinite(minY)) {
+        // No valid point: the wires' ends, if any.
+        for (const Segment& s : k.segments) {
+            core::Vec2 a, b;
+            if (!wireEnds(s, a, b)) continue;
+            minX = std::min({minX, static_cast<double>(a.x), static_cast<double>(b.x)});
+            minY = std::min({minY, static_cast<double>(a.y), static_cast<double>(b.y)});
+        }
     }
     if (!std::isfinite(minX) || !std::isfinite(minY)) return;
     any = true;
@@ -335,17 +540,40 @@ void NetClearance::Cells::build(const Context& k, const std::vector<float>& heig
     files.emplace_back(side, side); // vertices
     files.emplace_back(side, side); // short wires
     for (const float h : heights) {
-        if (!std::isfinite(h)) continue;
-        for (std::int64_t r = cell(h - kTouch, originY, side); r <= cell(h + kTouch, originY, side); ++r)
-            rows.push_back(r);
+        if (std::isfinite(h))
+            rows.emplace_back(cell(h - kTouch, originY, side), cell(h + kTouch, originY, side));
     }
     std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    // Whether something from row r0 to r1 is filed: all, or what meets a row asked along.
+    std::size_t runs = 0;
+    for (const auto& run : rows) {
+        if (runs > 0 && run.first <= rows[runs - 1].second + 1)
+            rows[runs - 1].second = std::max(rows[runs - 1].second, run.second);
+        else
+            rows[runs++] = run;
+    }
+    rows.resize(runs);
+    if (!rows.empty()) {
+        // A table by row where it is no larger than the level; else the search.
+        const std::uint64_t span = static_cast<std::uint64_t>(rows.back().second - rows.front().first) + 1;
+        if (span <= 1024 + k.vertices.size() + k.segments.size()) {
+            rowsBefore.assign(span + 1, 0);
+            for (const auto& [first, last] : rows)
+                for (std::int64_t r = first; r <= last; ++r)
+                    rowsBefore[static_cast<std::size_t>(r - rows.front().first) + 1] = 1;
+            for (std::size_t i = 1; i < rowsBefore.size(); ++i) rowsBefore[i] += rowsBefore[i - 1];
+        }
+    }
+    // Whether something from row r0 to r1 is filed: all, or what meets a row asked along. Asked once an
+    // element: the table inline.
+    const std::int64_t firstRow = rows.empty() ? 0 : rows.front().first;
+    const std::int64_t lastRow = rows.empty() ? -1 : rows.back().second;
     const auto wanted = [&](std::int64_t r0, std::int64_t r1) {
         if (!partial) return true;
-        const auto at = std::lower_bound(rows.begin(), rows.end(), r0);
-        return at != rows.end() && *at <= r1;
+        if (rowsBefore.empty()) return rowsFiled(r0, r1, false);
+        if (r1 < firstRow || r0 > lastRow) return false;
+        const std::size_t lo = static_cast<std::size_t>(std::max(r0, firstRow) - firstRow);
+        const std::size_t hi = static_cast<std::size_t>(std::min(r1, lastRow) - firstRow);
+        return rowsBefore[hi + 1] != rowsBefore[lo];
     };
     std::vector<std::vector<std::pair<std::uint64_t, std::uint32_t>>> listed(files.size());
     listed[0].reserve(k.vertices.size());
@@ -366,8 +594,9 @@ void NetClearance::Cells::build(const Context& k, const std::vector<float>& heig
         const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
         const double lowX = std::min(ax, bx) - kTouch, highX = std::max(ax, bx) + kTouch;
         const double lowY = std::min(ay, by) - kTouch, highY = std::max(ay, by) + kTouch;
-        if (!wanted(cell(lowY, originY, side), cell(highY, originY, side))) continue;
-        std::int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+        std::int64_t r0 = cell(lowY, originY, side), r1 = cell(highY, originY, side);
+        if (!wanted(r0, r1)) continue;
+        std::int64_t c0 = cell(lowX, originX, side), c1 = cell(highX, originX, side);
         const auto span = [&](const Filed& f) {
             c0 = cell(lowX, originX, f.sideX);
             c1 = cell(highX, originX, f.sideX);
@@ -376,7 +605,7 @@ void NetClearance::Cells::build(const Context& k, const std::vector<float>& heig
             return (c1 - c0 + 1) * (r1 - r0 + 1);
         };
         std::size_t at = 1;
-        if (span(files[1]) > 4) {
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > 4) {
             const int kind = ax == bx ? 0 : ay == by ? 1 : 2;
             double size = side;
             for (int coarse = 1; coarse <= coarsest; ++coarse) {
@@ -416,7 +645,8 @@ void NetClearance::Cells::build(const Context& k, const std::vector<float>& heig
             for (std::int64_t r = from; r <= to; ++r) into.emplace_back(key(c, r), i);
         }
     }
-    for (std::size_t f = 0; f < files.size(); ++f) file(listed[f], files[f]);
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted;
+    for (std::size_t f = 0; f < files.size(); ++f) file(listed[f], files[f], sorted);
 }
 
 void NetClearance::Cells::query(std::vector<std::uint32_t>& out, bool wires, core::Vec2 min,
@@ -474,18 +704,21 @@ void NetClearance::gather(std::vector<std::uint32_t>& out, bool segments, core::
         return;
     }
     if (index_ == Index::None) {
-        // Held, what was drawn since is named: the level's index when it is up to date, else cells of
-        // the vertices and wires alone, taken once.
-        if (k_.spatial.computed && k_.spatial.builtRevision == k_.revision) {
-            index_ = Index::Level;
-        } else {
-            snapshot_.build(k_, heights_);
-            index_ = Index::Snapshot;
-        }
+        // Held, what was drawn since is named: the level's index when it is up to date, else what meets
+        // the rectangles expected, or cells of the vertices and wires alone, each taken once.
+        index_ =
+            k_.spatial.computed && k_.spatial.builtRevision == k_.revision ? Index::Level : Index::Snapshot;
     }
-    // A question off the lines the cells were taken along takes the whole level.
-    if (index_ == Index::Snapshot && !snapshot_.covers(min, max)) snapshot_.build(k_);
-    if (index_ == Index::Snapshot) {
+    const std::uint32_t* metEnd = nullptr;
+    const std::uint32_t* met =
+        index_ == Index::Snapshot ? expected_.find(k_, segments, min, max, metEnd) : nullptr;
+    if (met) {
+        out.insert(out.end(), met, metEnd);
+    } else if (index_ == Index::Snapshot) {
+        if (!snapshotTaken_) snapshot_.build(k_, heights_);
+        snapshotTaken_ = true;
+        // A question off the lines the cells were taken along takes the whole level.
+        if (!snapshot_.covers(min, max)) snapshot_.build(k_);
         snapshot_.query(out, segments, min, max);
     } else if (segments ? !k_.spatial.hasSegmentGrid() : !k_.spatial.hasVertexGrid()) {
         // Small enough to scan, named elements and all.

@@ -31,6 +31,11 @@ public:
     // questions will lie along those lines: only what lies there is looked at, until a question
     // elsewhere.
     void hold(std::vector<float> heights = {});
+    // Held, before the first question: most questions will ask of the wire from one corner of one of
+    // these rectangles to the other. What of the level meets each is found in one pass over it, at the
+    // first question, rather than the level filed in cells; a question about any other place files it
+    // then. For many small rectangles of about one size: the largest sets the cells they are found by.
+    void expect(const std::vector<std::pair<core::Vec2, core::Vec2>>& boxes);
     void added(std::uint32_t v);
     void addedWire(std::uint32_t w);
     // The vertex and every wire at it, drawn or rewired.
@@ -115,8 +120,13 @@ private:
         };
         // The vertices; upright, level and the other wires, the last in ever coarser cells.
         std::vector<Filed> files;
-        bool partial = false;           // only what meets `rows` is filed
-        std::vector<std::int64_t> rows; // of the vertices' cells, ascending
+        bool partial = false; // only what meets `rows` is filed
+        // Of the vertices' cells: first and last of each run of rows, ascending, apart.
+        std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+        // Where the rows lie close enough together: by row from the first, how many rows filed lie
+        // before it, one past the last included. Asked once per element of the level, a search cost
+        // more than the filing.
+        std::vector<std::uint32_t> rowsBefore;
 
         // With `heights`, only what meets the rows of cells along them, which alone `covers`.
         void build(const Context& k, const std::vector<float>& heights = {});
@@ -129,10 +139,51 @@ private:
         static std::uint64_t key(std::int64_t column, std::int64_t row) {
             return static_cast<std::uint64_t>(column) << 32 | static_cast<std::uint64_t>(row);
         }
-        static void file(std::vector<std::pair<std::uint64_t, std::uint32_t>>& listed, Filed& filed);
+        // Files the listed (cell key, element) pairs, sorting them by key; `sorted` is room to sort in.
+        static void file(std::vector<std::pair<std::uint64_t, std::uint32_t>>& listed, Filed& filed,
+                         std::vector<std::pair<std::uint64_t, std::uint32_t>>& sorted);
+        static void radix(std::vector<std::pair<std::uint64_t, std::uint32_t>>& listed,
+                          std::vector<std::pair<std::uint64_t, std::uint32_t>>& sorted);
+        // Whether some row from r0 to r1 is filed, or (`all`) every one.
+        bool rowsFiled(std::int64_t r0, std::int64_t r1, bool all) const;
     };
     Cells snapshot_;
+    bool snapshotTaken_ = false;
     std::vector<float> heights_;
+    // The rectangles expected, and what of the level meets each, as it stood at the first question.
+    class Expected {
+    public:
+        void set(const std::vector<std::pair<core::Vec2, core::Vec2>>& boxes, float margin);
+        bool empty() const { return boxes_.empty(); }
+        // What meets the rectangle that holds min to max (`wires`: the wires, else the vertices), or
+        // nothing when no rectangle expected holds it. The level is looked at on the first call.
+        const std::uint32_t* find(const Context& k, bool wires, core::Vec2 min, core::Vec2 max,
+                                  const std::uint32_t*& end);
+
+    private:
+        void sweep(const Context& k);
+        // Calls f(rectangle) for each rectangle in the cells from column c0 to c1 and row r0 to r1, once,
+        // in the first of those cells it lies in.
+        template <typename F>
+        void near(std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1, const F& f) const;
+        std::int64_t column(double x) const;
+        std::int64_t row(double y) const;
+
+        std::vector<std::pair<core::Vec2, core::Vec2>> boxes_;
+        // The rectangles in a grid of cells about as large as the largest, coarser where they lie far
+        // apart: per cell (by row, then column), and one past the last, where its rectangles start.
+        double originX_ = 0.0, originY_ = 0.0, cellWidth_ = 1.0, cellHeight_ = 1.0;
+        double right_ = 0.0, bottom_ = 0.0; // of every rectangle
+        std::int64_t columns_ = 0, rows_ = 0;
+        std::vector<std::uint32_t> cellStart_;
+        std::vector<std::uint32_t> cellBoxes_;
+        std::vector<std::pair<std::int64_t, std::int64_t>> firstCell_; // per rectangle: (column, row)
+        bool swept_ = false;
+        // Per rectangle, and one past the last: where its vertices (wires) start in the list.
+        std::vector<std::uint32_t> vertexStart_, wireStart_;
+        std::vector<std::uint32_t> vertices_, wires_;
+    };
+    Expected expected_;
     std::vector<std::uint32_t> addedVertices_; // named and maybe still moving: looked at one by one
     std::vector<std::uint32_t> addedWires_;
     // What was settled, by cell: an open table of cell keys, each the head of a list of its elements in

@@ -218,9 +218,10 @@ TEST(NetClearance, APointOnAWireOfAnotherNetIsTakenHoweverLongTheWire) {
 // A held clearance answers from cells of its own, taken of the level when first asked, and from what it
 // was told was drawn since. It must answer every question as a clearance that asks the level itself
 // does: on levels of points and wires short and long, along the grid and slanted, close together and
-// far apart, some removed, on two layers; then again after more is drawn and named. The normal run
-// takes 40 levels from seed 1; QUORREL_CLEARANCE_CASES=<count> and QUORREL_CLEARANCE_SEED=<seed> take
-// others.
+// far apart, some removed, on two layers; then again after more is drawn and named. It is held plainly,
+// along the heights of some questions, or expecting the wires of some questions (and a few other
+// rectangles), and some questions are asked again after more is drawn. The normal run takes 40 levels
+// from seed 1; QUORREL_CLEARANCE_CASES=<count> and QUORREL_CLEARANCE_SEED=<seed> take others.
 TEST(NetClearance, AHeldClearanceAnswersAsTheLevelDoes) {
     const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_CLEARANCE_SEED", 1);
     const std::uint32_t cases = test_support::numberFromEnvironment("QUORREL_CLEARANCE_CASES", 40);
@@ -302,16 +303,36 @@ TEST(NetClearance, AHeldClearanceAnswersAsTheLevelDoes) {
                 return somewhere();
             }
         };
-        const auto ask = [&](NetClearance& held, const std::vector<std::uint32_t>& named, const char* when) {
+        struct Question {
+            std::vector<std::uint32_t> seeds;
+            core::Vec2 a, b;
+            std::uint32_t layer = 0;
+        };
+        const auto questions = [&](std::vector<Question> again) {
+            std::vector<Question> list;
             for (int q = 0; q < 150; ++q) {
-                std::vector<std::uint32_t> seeds;
+                if (!again.empty() && below(2) == 0) {
+                    list.push_back(again[below(static_cast<std::uint32_t>(again.size()))]);
+                    continue;
+                }
+                Question question;
                 const std::uint32_t v = below(static_cast<std::uint32_t>(k.vertices.size()));
-                if (k.vertices[v].valid()) seeds.push_back(v);
+                if (k.vertices[v].valid()) question.seeds.push_back(v);
+                question.a = spot();
+                question.b = below(2) == 0 ? further(question.a) : spot();
+                question.layer = below(4) == 0 ? 1 : 0;
+                list.push_back(question);
+            }
+            return list;
+        };
+        const auto ask = [&](NetClearance& held, const std::vector<std::uint32_t>& named, const char* when,
+                             const std::vector<Question>& list) {
+            for (std::size_t q = 0; q < list.size(); ++q) {
+                const std::vector<std::uint32_t>& seeds = list[q].seeds;
+                const core::Vec2 a = list[q].a, b = list[q].b;
+                const std::uint32_t layer = list[q].layer;
                 held.drawNet(seeds);
                 NetClearance level(k, seeds);
-                const core::Vec2 a = spot();
-                const core::Vec2 b = below(2) == 0 ? further(a) : spot();
-                const std::uint32_t layer = below(4) == 0 ? 1 : 0;
                 std::ostringstream what;
                 what << when << ", question " << q << ", seeds " << seeds.size() << ", a (" << a.x << ","
                      << a.y << "), b (" << b.x << "," << b.y << ") layer " << layer << ", named "
@@ -323,10 +344,30 @@ TEST(NetClearance, AHeldClearanceAnswersAsTheLevelDoes) {
                 ASSERT_EQ(level.wayFree(a, b, layer), level.pointFree(b) && level.legFree(a, b, layer));
             }
         };
+        const std::vector<Question> asked = questions({});
         NetClearance held(k, {});
-        held.hold();
+        const std::uint32_t how = below(3);
+        if (how == 0) {
+            held.hold();
+        } else if (how == 1) {
+            std::vector<float> heights;
+            for (const Question& q : asked)
+                if (below(2) == 0) heights.push_back(below(2) == 0 ? q.a.y : q.b.y);
+            held.hold(heights);
+        } else {
+            held.hold();
+            std::vector<std::pair<core::Vec2, core::Vec2>> boxes;
+            for (const Question& q : asked)
+                if (below(4) != 0) boxes.emplace_back(below(2) == 0 ? q.a : q.b, below(2) == 0 ? q.b : q.a);
+            for (std::uint32_t i = below(8); i > 0; --i) boxes.emplace_back(spot(), further(spot()));
+            held.expect(boxes);
+        }
         std::vector<std::uint32_t> named;
-        ask(held, named, "as taken");
+        ask(held, named,
+            how == 0   ? "as taken"
+            : how == 1 ? "as taken along heights"
+                       : "as taken, expected",
+            asked);
         if (testing::Test::HasFatalFailure()) return;
         // More drawn and named, settled now and then, as a placer does.
         for (int round = 0; round < 3; ++round) {
@@ -335,7 +376,7 @@ TEST(NetClearance, AHeldClearanceAnswersAsTheLevelDoes) {
             for (std::size_t i = before; i < named.size(); ++i) held.touched(named[i]);
             if (below(2) == 0) held.settled();
         }
-        ask(held, named, "after more is drawn");
+        ask(held, named, "after more is drawn", questions(asked));
         if (testing::Test::HasFatalFailure()) return;
     }
 }

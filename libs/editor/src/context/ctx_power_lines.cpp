@@ -7,7 +7,10 @@
 #include "checked_access.h"
 #include "net_clearance.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
 
@@ -51,6 +54,58 @@ ComponentType otherRail(ComponentType rail) {
     return ComponentType::Wire; // no component has this type
 }
 
+// Where the pin of a rail standing at `at`, turned `way`, lies.
+core::Vec2 railPin(const Context& k, ComponentType rail, core::Vec2 at, std::uint8_t way) {
+    const core::Vec2 pin = k.workspace->componentTable.shape(rail, way).pins.at(0).pos;
+    const float unit = k.workspace->unit;
+    return {pin.x * unit + at.x, pin.y * unit + at.y};
+}
+
+// The wires the new rails will most likely take: from each pin on the net of a selected rail of the
+// kinds to where the rule puts its rail, for the components the refactoring asks of (selected, or on a
+// layer it may not edit). The clearance finds what lies along them in one look at the level. A wire
+// missed here costs a look at the whole level, not a wrong answer; a component the rule cannot read
+// is left to the refactoring to report.
+std::vector<std::pair<core::Vec2, core::Vec2>> railWays(const Context& k,
+                                                        std::initializer_list<ComponentType> rails) {
+    std::vector<std::pair<core::Vec2, core::Vec2>> ways;
+    std::vector<std::uint32_t> stack;
+    std::vector<bool> seen;
+    try {
+        for (const ComponentType rail : rails) {
+            if (k.workspace->componentTable.shape(rail, 0).pins.empty()) continue;
+            seen.assign(k.vertices.size(), false);
+            for (const Component& c : k.components)
+                if (c.valid() && c.selected && c.type == rail)
+                    stack.insert(stack.end(), c.connected.begin(), c.connected.end());
+            while (!stack.empty()) {
+                const std::uint32_t u = stack.back();
+                stack.pop_back();
+                if (u >= seen.size() || seen[u] || k.vertices[u].invalid()) continue;
+                seen[u] = true;
+                const Vertex& v = k.vertices[u];
+                for (const NodeRef& r : v.connected) {
+                    if (r.type == ComponentType::Wire) {
+                        if (r.index < k.segments.size() && k.segments[r.index].valid())
+                            stack.push_back(k.segments[r.index].a == u ? k.segments[r.index].b
+                                                                       : k.segments[r.index].a);
+                        continue;
+                    }
+                    if (r.index >= k.components.size()) continue;
+                    const Component& c = k.components[r.index];
+                    if (c.invalid() || c.type == rail || (!c.selected && k.isEditable(c))) continue;
+                    core::Vec2 at;
+                    std::uint8_t way = 0;
+                    if (k.refactoredRail(c, u, at, way)) ways.emplace_back(v.pos, railPin(k, rail, at, way));
+                }
+            }
+        }
+    } catch (const std::out_of_range&) {
+        return {};
+    }
+    return ways;
+}
+
 // Where the new rail fed to pin vertex u stands: at `at`, turned `way`, as the refactoring's rule puts
 // it, unless its pin or its wire would lie on another net's point or wire; then further out the same
 // way, or out to either side of the pin, the nearest place whose pin and wire are free. Where none is,
@@ -58,12 +113,9 @@ ComponentType otherRail(ComponentType rail) {
 std::pair<core::Vec2, std::uint8_t> railPlaceApart(Context& k, NetClearance& clearance, ComponentType rail,
                                                    std::uint32_t u, core::Vec2 at, std::uint8_t way) {
     const core::Vec2 from = k.vertices[u].pos;
-    const float unit = k.workspace->unit;
     clearance.drawNet({u});
     const auto free = [&](core::Vec2 pos, std::uint8_t turn) {
-        const core::Vec2 pin = k.workspace->componentTable.shape(rail, turn).pins.at(0).pos;
-        const core::Vec2 p{pin.x * unit + pos.x, pin.y * unit + pos.y};
-        return clearance.wayFree(from, p, 0);
+        return clearance.wayFree(from, railPin(k, rail, pos, turn), 0);
     };
     if (free(at, way)) return {at, way};
     const float g = static_cast<float>(k.workspace->grid);
@@ -90,6 +142,7 @@ void Context::refactorPowerLines(std::initializer_list<ComponentType> rails) {
     // One look at the level serves every kind: each rail and wire drawn is named to the clearance.
     NetClearance clearance(*this, {});
     clearance.hold();
+    clearance.expect(railWays(*this, rails));
     for (const ComponentType rail : rails) refactorRail(rail, clearance);
 }
 
