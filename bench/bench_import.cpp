@@ -195,6 +195,39 @@ BENCHMARK(BM_ImportFlatScaling)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// The power-line refactoring of a whole flat drawing (imported with its rails unsplit), every component
+// and wire point selected: each pin the ground and supply lines fed gets a rail of its own, placed
+// where its pin and wire stand off the other nets.
+void BM_RefactorPowerLines(benchmark::State& state) {
+    static Base base;
+    const Netlist netlist = generated(static_cast<std::uint32_t>(state.range(0)), 0, 2);
+    editor::NetlistImportOptions options;
+    options.split_power_lines = false;
+    std::size_t rails = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<editor::Document>(nullptr, nullptr, base.root(), AppSettings{},
+                                                      &core::NullLog::shared());
+        editor::Context& k = *doc->current;
+        const editor::NetlistImportResult r = editor::importNetlist(k, netlist, options);
+        if (!r.errors.empty()) throw std::logic_error(r.errors.front());
+        k.componentsSelectAll(true);
+        k.verticesSelectAll(true);
+        state.ResumeTiming();
+        k.refactorPowerLines({editor::ComponentType::Gnd, editor::ComponentType::Vcc});
+        state.PauseTiming();
+        rails = static_cast<std::size_t>(
+            std::count_if(k.components.begin(), k.components.end(), [](const auto& c) {
+                return c.valid() &&
+                       (c.type == editor::ComponentType::Gnd || c.type == editor::ComponentType::Vcc);
+            }));
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rails"] = static_cast<double>(rails);
+}
+BENCHMARK(BM_RefactorPowerLines)->Arg(1'250)->Arg(5'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // A network nested 2 * rungs levels deep: the bus joining and the drawing stay linear in its size.
 void BM_ImportNestedNetwork(benchmark::State& state) {
     const Netlist netlist = ladder(static_cast<std::uint32_t>(state.range(1)));

@@ -154,7 +154,6 @@ private:
     class Expected {
     public:
         void set(const std::vector<std::pair<core::Vec2, core::Vec2>>& boxes, float margin);
-        bool empty() const { return boxes_.empty(); }
         // What meets the rectangle that holds min to max (`wires`: the wires, else the vertices), or
         // nothing when no rectangle expected holds it. The level is looked at on the first call.
         const std::uint32_t* find(const Context& k, bool wires, core::Vec2 min, core::Vec2 max,

@@ -658,14 +658,33 @@ inline const editor::Context& importedLevel(const editor::Workspace& ws, const e
     return *ws.contexts[group->context_index];
 }
 
+// Whether the netlist declares a pull at its top level or in a cell placed there, on whatever net: a
+// pull on a rail pulls nothing, yet it is written in the file.
+inline bool declaresPull(const morl::netlist::Netlist& netlist) {
+    std::set<std::string> seen;
+    std::vector<const morl::netlist::Definition*> bodies{&netlist.top};
+    while (!bodies.empty()) {
+        const morl::netlist::Definition* body = bodies.back();
+        bodies.pop_back();
+        for (const auto& [net, pull] : body->pulls)
+            if (pull.any()) return true;
+        for (const morl::netlist::Instance& instance : body->instances)
+            if (!instance.ignore && seen.insert(instance.definition).second)
+                if (const morl::netlist::NamedDefinition* cell = netlist.findDefinition(instance.definition))
+                    bodies.push_back(&cell->body);
+    }
+    return false;
+}
+
 // Whether an import of `netlist` with `options` has nothing to place at its level, which it then leaves
-// undrawn, ports and all (it warns instead): no device, no pull and no instance, and no port that joins
-// anything (each declared once, none a rail, none on the net of another). So is a netlist of ports alone,
-// or one whose cells, flattened, leave nothing but the ports. `want` is the netlist flattened.
+// undrawn, ports and all (it warns instead): no device, no pull declared (also one on a rail) and no
+// instance, and no port that joins anything (each declared once, none a rail, none on the net of another).
+// So is a netlist of ports alone, or one whose cells, flattened, leave nothing but the ports. `want` is
+// the netlist flattened.
 inline bool nothingToDraw(const morl::netlist::Netlist& netlist, const FlatCircuit& want,
                           const editor::NetlistImportOptions& options) {
     if (!(options.flatten_subcircuits || netlist.top.instances.empty())) return false;
-    if (!want.switches.empty() || !want.pulls.empty()) return false;
+    if (!want.switches.empty() || !want.pulls.empty() || declaresPull(netlist)) return false;
     std::map<std::string, std::uint32_t> declared;
     std::map<std::string, std::uint32_t> ports; // by net
     for (const auto* list : {&netlist.top.inputs, &netlist.top.outputs, &netlist.top.io})

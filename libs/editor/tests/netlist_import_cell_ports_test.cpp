@@ -123,6 +123,25 @@ TEST(CellPortImports, PortsThatFlatteningLeavesAloneAreNotDrawn) {
     }
 }
 
+// A cell whose only statement is a pull on its port named like the supply: flattened, the pull lands on
+// the rail and pulls nothing, yet the file declares it, so the level is drawn with its port markers.
+TEST(CellPortImports, APullOnARailPortKeepsTheLevelDrawn) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    const std::string path = std::string(QUORREL_TEST_DATA) + "/cell_ports/pull-on-a-rail-port.netlist";
+    const morl::netlist::Netlist netlist = morl::netlist::readText(core::readFile(path));
+    EXPECT_EQ(everyChoiceDiffers(*doc, netlist), "");
+    doc->clear();
+    editor::NetlistImportOptions options;
+    options.flatten_subcircuits = true;
+    editor::importNetlist(*doc->current, netlist, options);
+    EXPECT_TRUE(std::any_of(doc->current->components.begin(), doc->current->components.end(),
+                            [](const editor::Component& c) {
+                                return c.valid() && c.type == editor::ComponentType::Input && c.name == "i0";
+                            }));
+}
+
 // Two transistors drawn without a stack, each gated by a net of the other's channel: one net's line runs
 // left at its own height to the net's vertical track, drawn after the gate lines, and the other net's
 // gate detour took that height (a cell of many ports, placed nowhere, widens the room below the rows):

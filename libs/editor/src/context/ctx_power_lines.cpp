@@ -7,8 +7,6 @@
 #include "checked_access.h"
 #include "net_clearance.h"
 
-#include <algorithm>
-#include <cmath>
 #include <set>
 #include <stdexcept>
 #include <tuple>
