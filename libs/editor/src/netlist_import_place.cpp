@@ -537,7 +537,7 @@ void Importer::drawStacks(const StackPlan& plan) {
     drawRailDevices(plan, x);
 }
 
-float Importer::drawRailDevices(const StackPlan& plan, float x) {
+void Importer::drawRailDevices(const StackPlan& plan, float x) {
     const float o = origin.y;
     const float h = pitch.y;
     const float height = 1 + gate_track_rows;
@@ -556,7 +556,6 @@ float Importer::drawRailDevices(const StackPlan& plan, float x) {
         drawBetweenRails(t, x0, row);
         x = x0 + 1;
     }
-    return x;
 }
 
 float Importer::drawStack(const StackPlan& plan, std::size_t i, float x0) {

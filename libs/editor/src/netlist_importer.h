@@ -447,8 +447,8 @@ public:
     // where it ends.
     float drawStack(const StackPlan& plan, std::size_t i, float x0);
     // Each transistor between two rails in a column of its own right of the stacks, in the band of its
-    // kind, both ends tied; returns the column where the last ends.
-    float drawRailDevices(const StackPlan& plan, float x);
+    // kind, both ends tied, the first right of column x.
+    void drawRailDevices(const StackPlan& plan, float x);
     // The bottom of the routing area, the instance columns and pin hookups, the routing plan, the joins
     // onto the tracks and the tracks themselves; the instance row below them. True when anything is
     // routed below the stacks.

@@ -74,12 +74,16 @@ std::string everyChoiceDiffers(editor::Document& doc, const morl::netlist::Netli
         });
 }
 
+// The netlist of a file under the test data.
+morl::netlist::Netlist fixture(const std::string& file) {
+    return morl::netlist::readText(core::readFile(std::string(QUORREL_TEST_DATA) + "/" + file));
+}
+
 // everyChoiceDiffers for the netlist of a file under the test data.
 std::string fileDiffers(const std::string& file) {
     docfix::Base base;
     std::unique_ptr<editor::Document> doc = base.open();
-    const std::string path = std::string(QUORREL_TEST_DATA) + "/" + file;
-    return everyChoiceDiffers(*doc, morl::netlist::readText(core::readFile(path)));
+    return everyChoiceDiffers(*doc, fixture(file));
 }
 
 TEST(CellPortImports, CellsWithRepeatedOrCrowdedPortsAreDrawnApartWithEveryChoice) {
@@ -105,9 +109,7 @@ TEST(CellPortImports, PortsThatFlatteningLeavesAloneAreNotDrawn) {
     const testquiet::QuietOutput quiet;
     docfix::Base base;
     std::unique_ptr<editor::Document> doc = base.open();
-    const std::string path =
-        std::string(QUORREL_TEST_DATA) + "/cell_ports/ports-alone-when-flattened.netlist";
-    const morl::netlist::Netlist netlist = morl::netlist::readText(core::readFile(path));
+    const morl::netlist::Netlist netlist = fixture("cell_ports/ports-alone-when-flattened.netlist");
     EXPECT_EQ(everyChoiceDiffers(*doc, netlist), "");
     for (std::uint32_t combination = 0; combination < importchoices::combinations; ++combination) {
         const editor::NetlistImportOptions options = importchoices::chosen(combination);
@@ -129,8 +131,7 @@ TEST(CellPortImports, APullOnARailPortKeepsTheLevelDrawn) {
     const testquiet::QuietOutput quiet;
     docfix::Base base;
     std::unique_ptr<editor::Document> doc = base.open();
-    const std::string path = std::string(QUORREL_TEST_DATA) + "/cell_ports/pull-on-a-rail-port.netlist";
-    const morl::netlist::Netlist netlist = morl::netlist::readText(core::readFile(path));
+    const morl::netlist::Netlist netlist = fixture("cell_ports/pull-on-a-rail-port.netlist");
     EXPECT_EQ(everyChoiceDiffers(*doc, netlist), "");
     doc->clear();
     editor::NetlistImportOptions options;
