@@ -217,8 +217,8 @@ protected:
 
 TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
     const testquiet::QuietOutput quiet;
-    const std::uint32_t cases = test_support::numberFromEnvironment("QUORREL_COPY_JOIN_CASES", defaultCases);
-    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_COPY_JOIN_SEED", 1);
+    const test_support::Seeds seeds = test_support::seedsFromEnvironment(
+        "QUORREL_COPY_JOIN_SEED", 1, "QUORREL_COPY_JOIN_CASES", defaultCases);
     std::uint32_t grouped = 0;
     std::uint32_t besideWiresLeft = 0; // groupings with such a wire at the border
     std::uint32_t refused = 0;
@@ -227,7 +227,7 @@ TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
     std::uint32_t innerRefused = 0;
     std::uint32_t sharedPoints = 0;
     std::uint32_t wiresLeft = 0;
-    for (std::uint32_t seed = first; seed < first + cases; ++seed) {
+    for (const std::uint32_t seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::string text = drawing(seed);
         const std::string table = copycheck::truthTable(*doc);
@@ -337,11 +337,11 @@ TEST_F(CopyJoinsProperty, CopiesKeepThePinsThatSharedAPointAndTheTruthTable) {
         }
         if (HasFailure()) break;
     }
-    std::cerr << cases << " drawings, " << sharedPoints << " points holding two pins or more, " << wiresLeft
-              << " wires on a hidden or locked layer, " << grouped << " groupings (" << besideWiresLeft
-              << " beside such a wire), " << refused << " refused for one; inside a group " << innerGrouped
-              << " groupings (" << innerPortsKept << " with port markers in the region), " << innerRefused
-              << " refused\n";
+    std::cerr << seeds.size() << " drawings, " << sharedPoints << " points holding two pins or more, "
+              << wiresLeft << " wires on a hidden or locked layer, " << grouped << " groupings ("
+              << besideWiresLeft << " beside such a wire), " << refused << " refused for one; inside a group "
+              << innerGrouped << " groupings (" << innerPortsKept << " with port markers in the region), "
+              << innerRefused << " refused\n";
 }
 
 } // namespace

@@ -223,10 +223,9 @@ TEST(NetClearance, APointOnAWireOfAnotherNetIsTakenHoweverLongTheWire) {
 // rectangles), and some questions are asked again after more is drawn. The normal run takes 40 levels
 // from seed 1; QUORREL_CLEARANCE_CASES=<count> and QUORREL_CLEARANCE_SEED=<seed> take others.
 TEST(NetClearance, AHeldClearanceAnswersAsTheLevelDoes) {
-    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_CLEARANCE_SEED", 1);
-    const std::uint32_t cases = test_support::numberFromEnvironment("QUORREL_CLEARANCE_CASES", 40);
     docfix::Base base;
-    for (std::uint32_t seed = first; seed < first + cases; ++seed) {
+    for (const std::uint32_t seed :
+         test_support::seedsFromEnvironment("QUORREL_CLEARANCE_SEED", 1, "QUORREL_CLEARANCE_CASES", 40)) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
         const auto below = [&](std::uint32_t n) {

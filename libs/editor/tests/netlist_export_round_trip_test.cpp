@@ -955,13 +955,12 @@ TEST(ExportRoundTrips, AReplayedNetPulledBothWaysHangsItsPullsApart) {
 
 TEST(ExportRoundTrips, EveryFileWrittenOfADrawingImportsAsTheDrawingWithEveryChoice) {
     const testquiet::QuietOutput quiet;
-    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_EXPORT_ROUND_TRIP_SEED", 1);
-    const std::uint32_t count =
-        test_support::numberFromEnvironment("QUORREL_EXPORT_ROUND_TRIPS", defaultNetlists);
+    const test_support::Seeds seeds = test_support::seedsFromEnvironment(
+        "QUORREL_EXPORT_ROUND_TRIP_SEED", 1, "QUORREL_EXPORT_ROUND_TRIPS", defaultNetlists);
     const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-export-round-trips";
     ExportRoundTrip trip;
     std::uint32_t failures = 0;
-    for (std::uint32_t seed = first; seed - first < count; ++seed) {
+    for (const std::uint32_t seed : seeds) {
         const std::string text = writeNetlist(seed);
         const std::string failure = trip.check(text, seed);
         if (failure.empty()) continue;

@@ -379,11 +379,10 @@ protected:
 
 TEST_F(GeneratedHierarchies, ExportsOfGroupedRegionsMeanTheDrawing) {
     const testquiet::QuietOutput quiet;
-    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_HIERARCHY_ROUND_TRIP_SEED", 1);
-    const std::uint32_t count =
-        test_support::numberFromEnvironment("QUORREL_HIERARCHY_ROUND_TRIPS", defaultDrawings);
+    const test_support::Seeds seeds = test_support::seedsFromEnvironment(
+        "QUORREL_HIERARCHY_ROUND_TRIP_SEED", 1, "QUORREL_HIERARCHY_ROUND_TRIPS", defaultDrawings);
     std::uint32_t failures = 0;
-    for (std::uint32_t seed = first; seed - first < count; ++seed) {
+    for (const std::uint32_t seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::string failure = roundTrip(seed);
         if (HasFatalFailure()) return;

@@ -431,14 +431,15 @@ std::string cellPortNetlist(std::uint32_t seed) {
 // are reported.
 TEST(CellPortImports, EveryCellPortShapeIsDrawnApartAsItsNetlistWithEveryChoice) {
     const testquiet::QuietOutput quiet;
-    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_CELL_PORT_SEED", 1);
-    const std::uint32_t count = test_support::numberFromEnvironment("QUORREL_CELL_PORT_CASES", defaultCases);
+    const test_support::Seeds seeds = test_support::seedsFromEnvironment(
+        "QUORREL_CELL_PORT_SEED", 1, "QUORREL_CELL_PORT_CASES", defaultCases);
     const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-cell-ports";
     docfix::Base base;
     std::unique_ptr<editor::Document> doc = base.open();
     const std::uint32_t reported = test_support::numberFromEnvironment("QUORREL_CELL_PORT_FAILURES", 5);
     std::uint32_t failures = 0;
-    for (std::uint32_t seed = first; seed - first < count && failures < reported; ++seed) {
+    for (const std::uint32_t seed : seeds) {
+        if (failures >= reported) break;
         const std::string text = cellPortNetlist(seed);
         const std::string fault = everyChoiceDiffers(*doc, morl::netlist::readText(text));
         if (fault.empty()) continue;

@@ -239,21 +239,19 @@ void checkSeeds(const std::vector<std::uint32_t>& seeds, const std::string& stem
     }
 }
 
-// `count` seeds from `first`, after `always`.
-std::vector<std::uint32_t> seedsFrom(std::uint32_t first, std::uint32_t count,
-                                     std::vector<std::uint32_t> always = {}) {
-    for (std::uint32_t seed = first; seed - first < count; ++seed) always.push_back(seed);
+// `seeds`, after `always`.
+std::vector<std::uint32_t> seedsAfter(const test_support::Seeds& seeds,
+                                      std::vector<std::uint32_t> always = {}) {
+    always.insert(always.end(), seeds.begin(), seeds.end());
     return always;
 }
 
 TEST(RandomImports, EveryFamilyIsDrawnAsItsNetlistMeansIt) {
-    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_RANDOM_IMPORT_SEED", 1);
-    const std::uint32_t count =
-        test_support::numberFromEnvironment("QUORREL_RANDOM_IMPORTS", defaultCircuits);
+    const test_support::Seeds seeds = test_support::seedsFromEnvironment(
+        "QUORREL_RANDOM_IMPORT_SEED", 1, "QUORREL_RANDOM_IMPORTS", defaultCircuits);
     // Seeds that once failed, run every time: an oscillating circuit whose values follow the order the
     // settle visits it in (51197).
-    checkSeeds(seedsFrom(first, count, {51197}), "random-import", verilog_test::randomImportNetlist,
-               checkCircuit);
+    checkSeeds(seedsAfter(seeds, {51197}), "random-import", verilog_test::randomImportNetlist, checkCircuit);
 }
 
 // ---- the shapes around them, with every choice of the dialog --------------------------------------------
@@ -383,9 +381,9 @@ Outcome checkShape(const std::string& text, std::uint32_t seed) {
 // takes any number and QUORREL_RANDOM_SHAPE_SEED=<seed> another first seed. A failing netlist is written
 // as random-shape-<seed>.netlist into the folder the test prints.
 TEST(RandomImports, EveryShapeIsDrawnAsItsNetlistWithEveryChoice) {
-    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_RANDOM_SHAPE_SEED", 1);
-    const std::uint32_t count = test_support::numberFromEnvironment("QUORREL_RANDOM_SHAPES", defaultShapes);
-    checkSeeds(seedsFrom(first, count), "random-shape", shapes::randomShapedNetlist, checkShape);
+    const test_support::Seeds seeds = test_support::seedsFromEnvironment(
+        "QUORREL_RANDOM_SHAPE_SEED", 1, "QUORREL_RANDOM_SHAPES", defaultShapes);
+    checkSeeds(seedsAfter(seeds), "random-shape", shapes::randomShapedNetlist, checkShape);
 }
 
 } // namespace

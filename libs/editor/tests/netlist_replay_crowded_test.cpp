@@ -114,14 +114,13 @@ private:
 
 TEST(CrowdedReplays, EveryChoiceDrawsTheJoinsAndPullsOfACrowdedFileApart) {
     const testquiet::QuietOutput quiet;
-    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_REPLAY_CROWDED_SEED", 1);
-    const std::uint32_t count =
-        test_support::numberFromEnvironment("QUORREL_REPLAY_CROWDED", defaultNetlists);
+    const test_support::Seeds seeds = test_support::seedsFromEnvironment(
+        "QUORREL_REPLAY_CROWDED_SEED", 1, "QUORREL_REPLAY_CROWDED", defaultNetlists);
     const std::filesystem::path kept = std::filesystem::temp_directory_path() / "quorrel-replay-crowded";
     CrowdedReplay replay;
     std::uint32_t files = 0;
     std::uint32_t failures = 0;
-    for (std::uint32_t seed = first; seed - first < count; ++seed) {
+    for (const std::uint32_t seed : seeds) {
         const std::string text = replay.fileOf(seed);
         if (text.empty()) continue;
         ++files;

@@ -183,14 +183,14 @@ protected:
 
 TEST_F(PowerLinesProperty, RefactoringKeepsTheCircuitOfHiddenAndLockedLayers) {
     const testquiet::QuietOutput quiet;
-    const std::uint32_t cases = test_support::numberFromEnvironment("QUORREL_POWER_LINE_CASES", defaultCases);
-    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_POWER_LINE_SEED", 1);
+    const test_support::Seeds seeds = test_support::seedsFromEnvironment(
+        "QUORREL_POWER_LINE_SEED", 1, "QUORREL_POWER_LINE_CASES", defaultCases);
     std::uint32_t fixedComponents = 0;
     std::uint32_t changed = 0;
     std::uint32_t tablesKept = 0;
     std::uint32_t shorts = 0;
     std::uint32_t apartChecked = 0;
-    for (std::uint32_t seed = first; seed < first + cases; ++seed) {
+    for (const std::uint32_t seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
         draw(seed, rng);
@@ -262,7 +262,7 @@ TEST_F(PowerLinesProperty, RefactoringKeepsTheCircuitOfHiddenAndLockedLayers) {
         shorts += shorted_;
         if (HasFailure()) break;
     }
-    std::cerr << cases << " drawings, " << changed << " refactored, " << fixedComponents
+    std::cerr << seeds.size() << " drawings, " << changed << " refactored, " << fixedComponents
               << " components on a hidden or locked layer, " << shorts << " with a line shorted, "
               << tablesKept << " truth tables compared, " << apartChecked
               << " drawings with their nets apart\n";

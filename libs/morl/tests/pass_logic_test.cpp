@@ -589,7 +589,7 @@ PassTree randomPassTree(std::uint32_t seed) {
 TEST(PassLogicProperty, RandomPassTreesMatchAStaticEvaluation) {
     const std::uint32_t cases = test_support::numberFromEnvironment("QUORREL_PASS_TREE_CASES", 600);
     std::uint32_t skipped = 0;
-    for (std::uint32_t seed = 1; seed <= cases; ++seed) {
+    for (const std::uint32_t seed : test_support::Seeds(1, cases)) {
         PassTree tree = randomPassTree(seed);
         if (!tree.evaluable) {
             ++skipped;

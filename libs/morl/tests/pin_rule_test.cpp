@@ -1,11 +1,16 @@
 // Which driven inputs the circuit drives itself (pins), and when a pin takes its group's value: after
 // every source and every input that only gates has switched, so that no order of the inputs or of
-// the transistor lines shows a pin its group as the old switches left it.
+// the transistor lines shows a pin its group as the old switches left it. Races are the exception the
+// README names: two nodes released in one step, each able to pull the other down, settle either way,
+// and the order of the lines decides which.
 #include "morl/headless.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +138,51 @@ TEST(PinRuleTest, BusDriversStillMakePins) {
         SCOPED_TRACE(std::string(c.what) + ":\n" + c.lines);
         const std::string netlist = ".circuit c\n.inputs e b\n.outputs b\n.node b pullup\n" + c.lines;
         EXPECT_EQ(outputsOf(netlist, "01\n11\n01\n"), "1 0 1");
+    }
+}
+
+// The README's examples of races. Each ends, in either order, in one of its two stable states, and the
+// step is settled, not cut as oscillating: a switch-level model cannot know which transistor a real
+// chip would find faster, so the order of the lines decides. A change that makes these oscillate, or
+// gives one answer whatever the order, makes the README's paragraph on the order of a step untrue.
+TEST(PinRuleTest, TheOrderOfTheLinesDecidesARaceAndTheStepSettles) {
+    std::ifstream file(QUORREL_TEST_DATA "/../../../examples/sr_latch.netlist");
+    std::stringstream srLatch;
+    srLatch << file.rdbuf();
+    ASSERT_FALSE(srLatch.str().empty()) << "examples/sr_latch.netlist not read";
+    const std::regex inputsLine(R"(\.inputs[^\n]*)");
+    const std::string norLatch = ".node q pullup\n.node qn pullup\n";
+    const std::vector<std::string> norLines = {"nmos t1 s q gnd", "nmos t2 qn q gnd", "nmos t3 s qn gnd",
+                                               "nmos t4 q qn gnd"};
+    const auto lines = [](std::vector<std::string> body, bool reversed) {
+        if (reversed) std::reverse(body.begin(), body.end());
+        std::string text;
+        for (const std::string& line : body) text += line + "\n";
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string netlist, otherNetlist; // the same circuit written in two orders
+        const char* signals;
+        const char* outputs;      // every step's outputs with `netlist`
+        const char* otherOutputs; // with `otherNetlist`
+    } cases[] = {
+        {"two pins that gate each other's path to ground, .inputs p q and q p",
+         ".circuit c\n.inputs p q\n.outputs p q\nnmos t1 q p gnd\nnmos t2 p q gnd\n",
+         ".circuit c\n.inputs q p\n.outputs p q\nnmos t1 q p gnd\nnmos t2 p q gnd\n", "00\n11\n", "00 10",
+         "00 01"},
+        {"examples/sr_latch.netlist, set and reset falling together, .inputs s r and r s", srLatch.str(),
+         std::regex_replace(srLatch.str(), inputsLine, ".inputs r s"), "11\n00\n", "00 01", "00 10"},
+        {"a NOR latch whose set and reset are one input, the lines forward and reversed",
+         ".circuit c\n.inputs s\n.outputs q qn\n" + norLatch + lines(norLines, false),
+         ".circuit c\n.inputs s\n.outputs q qn\n" + norLatch + lines(norLines, true), "1\n0\n", "00 10",
+         "00 01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // No note of a step that did not settle follows the outputs.
+        EXPECT_EQ(outputsOf(c.netlist, c.signals), c.outputs);
+        EXPECT_EQ(outputsOf(c.otherNetlist, c.signals), c.otherOutputs);
     }
 }
 

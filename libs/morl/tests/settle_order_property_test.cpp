@@ -8,11 +8,13 @@
 // order, and with the transistors and the inputs in shuffled order. The outputs and the steps that did not
 // settle must be the same each time, every step must settle (no generated circuit oscillates), and every
 // output an evaluation of its own can tell must have its value (ripples of any generated depth among them).
-// Only a charge may go either way, as it would on a chip: a mesh node's, cut off while the nodes it
-// could reach change, or a floating pin's, which a glitching gate may join to its net for a moment.
-// The evaluation names such values (and what gates read them), and the comparison skips them. A
-// design in which a rail reaches an input that the evaluation takes for a source (a multiplexer
-// joins it to a gate's output) is counted and left out: that input is a pin the circuit may move.
+// Only a charge or a race may go either way, as the README says: a mesh node's charge, cut off while
+// the nodes it could reach change, a floating pin's, which a glitching gate may join to its net for a
+// moment, and a latch whose set and reset are released together or told by a pin that may glitch,
+// where which side wins the race is the order's choice. The evaluation names such values (and what gates read
+// them), and the comparison skips them. A design in which a rail reaches an input that the evaluation takes
+// for a source (a multiplexer joins it to a gate's output) is counted and left out: that input is a pin the
+// circuit may move.
 //
 // It runs 300 circuits from seed 1; set QUORREL_SETTLE_ORDER_CASES to run any other number
 // (QUORREL_SETTLE_ORDER_CASES=20000 for a long run) and QUORREL_SETTLE_ORDER_SEED for another first
@@ -1007,15 +1009,16 @@ std::string run(const std::string& netlist, const std::string& signals, std::vec
 }
 
 TEST(SettleOrderProperty, GeneratedCircuitsSettleAlikeHoweverWritten) {
-    const std::uint32_t cases = test_support::numberFromEnvironment("QUORREL_SETTLE_ORDER_CASES", 300);
-    const std::uint32_t first = test_support::numberFromEnvironment("QUORREL_SETTLE_ORDER_SEED", 1);
+    const test_support::Seeds seeds =
+        test_support::seedsFromEnvironment("QUORREL_SETTLE_ORDER_SEED", 1, "QUORREL_SETTLE_ORDER_CASES", 300);
+    const std::uint32_t cases = seeds.size();
     std::uint64_t checked = 0;
     std::uint32_t deepest = 0;
     std::uint32_t released = 0;
     std::uint32_t eitherWay = 0;
     std::uint32_t passOuts = 0;
     std::uint32_t pinLatches = 0;
-    for (std::uint32_t seed = first; seed - first < cases; ++seed) {
+    for (const std::uint32_t seed : seeds) {
         Generator gen(seed);
         const Design d = gen.make();
         std::string description;

@@ -23,6 +23,7 @@
 
 #include "core/image.h"
 #include "quorrel_test/memory_clipboard.h"
+#include "test_support/property_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,12 +55,18 @@ class RandomToolRunTest : public ::testing::TestWithParam<std::uint32_t> {};
 std::vector<std::uint32_t> seeds() {
     const char* range = std::getenv("QUORREL_RANDOM_SEEDS");
     if (range == nullptr || *range == '\0') return {1u, 2u, 3u, 4u, 5u, 6u, 103u, 106u, 111u};
-    char* end = nullptr;
-    const unsigned long first = std::strtoul(range, &end, 10);
-    const unsigned long last = *end == '-' ? std::strtoul(end + 1, nullptr, 10) : first;
-    std::vector<std::uint32_t> out;
-    for (unsigned long seed = first; seed <= last; ++seed) out.push_back(static_cast<std::uint32_t>(seed));
-    return out;
+    // A range that is not one, or a seed that does not fit, is refused rather than run as other seeds.
+    const std::string text = range;
+    const std::size_t dash = text.find('-');
+    const std::uint32_t first = test_support::wholeNumber("QUORREL_RANDOM_SEEDS", text.substr(0, dash));
+    const std::uint32_t last = dash == std::string::npos
+                                   ? first
+                                   : test_support::wholeNumber("QUORREL_RANDOM_SEEDS", text.substr(dash + 1));
+    if (last < first || last - first == std::numeric_limits<std::uint32_t>::max())
+        throw std::invalid_argument("QUORREL_RANDOM_SEEDS=" + text +
+                                    ": not a range of 1 to 4294967295 seeds");
+    const test_support::Seeds chosen(first, last - first + 1);
+    return {chosen.begin(), chosen.end()};
 }
 
 int steps() {
