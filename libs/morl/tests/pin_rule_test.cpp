@@ -146,7 +146,7 @@ TEST(PinRuleTest, BusDriversStillMakePins) {
 // chip would find faster, so the order of the lines decides. A change that makes these oscillate, or
 // gives one answer whatever the order, makes the README's paragraph on the order of a step untrue.
 TEST(PinRuleTest, TheOrderOfTheLinesDecidesARaceAndTheStepSettles) {
-    std::ifstream file(QUORREL_TEST_DATA "/../../../examples/sr_latch.netlist");
+    std::ifstream file(QUORREL_TEST_DATA "/../../../../examples/sr_latch.netlist");
     std::stringstream srLatch;
     srLatch << file.rdbuf();
     ASSERT_FALSE(srLatch.str().empty()) << "examples/sr_latch.netlist not read";
