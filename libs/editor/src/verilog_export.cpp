@@ -551,10 +551,13 @@ std::unique_ptr<PreparedModule> prepareModule(Document& document, Context& conte
     netNames[gndNode] = "gnd";
     netNames[vccNode] = "vcc";
     circuit.orderPorts();
-    for (const std::uint32_t node : circuit.wires) netNames[node] = "wire_" + toDecimal(node);
+    // Default names, given only to the nodes the user names not, after every name the drawing gives:
+    // a made name never takes one the drawing gives another net or a device.
+    std::vector<std::string> defaults(circuit.nodeCount);
+    for (const std::uint32_t node : circuit.wires) defaults[node] = "wire_" + toDecimal(node);
     const auto numbered = [&](const std::vector<Port>& ports, const char* prefix) {
         std::uint32_t n = 0;
-        for (const Port& port : ports) netNames[port.first] = prefix + toDecimal(++n);
+        for (const Port& port : ports) defaults[port.first] = prefix + toDecimal(++n);
     };
     numbered(circuit.outputs, "out_");
     numbered(circuit.inputs, "in_");
@@ -565,8 +568,7 @@ std::unique_ptr<PreparedModule> prepareModule(Document& document, Context& conte
         if (!net.empty()) used.insert(net);
     }
 
-    // User names: the lowest-index named vertex of a node proposes its name. The default name a node
-    // had stays taken.
+    // User names: the lowest-index named vertex of a node proposes its name.
     std::map<std::uint32_t, const std::string*> proposals;
     for (std::size_t v = 0; v < context.vertices.size(); ++v) {
         const Vertex& vertex = context.vertices[v];
@@ -623,8 +625,26 @@ std::unique_ptr<PreparedModule> prepareModule(Document& document, Context& conte
         netNames[node] = std::move(final);
     }
 
-    // Instances share the module's one name space with the nets: a pull or device name that is
-    // taken gets a suffix as a net name would.
+    // Instances share the module's one name space with the nets: a device the drawing names keeps its
+    // name unless a net took it, a made name gets a suffix where one is taken.
+    module->devices = verilogDeviceNames(context);
+    const auto nameDevices = [&](bool named) {
+        for (auto& [k, device] : module->devices) {
+            const std::string& own = context.components[k].name;
+            if (own.empty() == named) continue;
+            device = used.unused(device);
+            used.insert(device);
+            if (named && device != own)
+                logInfo(document, "verilog: device '" + own + "' is exported as '" + device + "'");
+        }
+    };
+    nameDevices(true);
+    for (std::uint32_t node = 0; node < circuit.nodeCount; ++node) {
+        if (!netNames[node].empty() || defaults[node].empty()) continue;
+        netNames[node] = used.unused(defaults[node]);
+        used.insert(netNames[node]);
+    }
+
     for (std::uint32_t node = 0; node < circuit.nodeCount; ++node) {
         if ((circuit.nodeFlags[node] & pulledUp) == 0) continue;
         std::string pull = used.unused("plu_" + toDecimal(node));
@@ -659,11 +679,7 @@ std::unique_ptr<PreparedModule> prepareModule(Document& document, Context& conte
         }
         used.insert(module->railJoins.back());
     }
-    module->devices = verilogDeviceNames(context);
-    for (auto& [k, device] : module->devices) {
-        device = used.unused(device);
-        used.insert(device);
-    }
+    nameDevices(false);
 
     module->depths = circuit.logicDepths();
 
@@ -1040,12 +1056,13 @@ std::map<std::uint32_t, std::string> verilogDeviceNames(const Context& context) 
         std::string name = !c.name.empty()                  ? verilogIdentifier(c.name)
                            : c.type == ComponentType::Group ? "c_" + toDecimal(k)
                                                             : "mos_" + toDecimal(k);
-        ++counts[name];
+        // A made name never makes one the drawing gives change.
+        if (!c.name.empty()) ++counts[name];
         names.emplace(k, std::move(name));
     }
     for (auto& [k, name] : names) {
         // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal plus a temporary here.
-        if (counts[name] > 1) {
+        if (!context.components[k].name.empty() && counts[name] > 1) {
             name += '_';
             name += toDecimal(k);
         }
