@@ -959,11 +959,16 @@ std::string writeModule(Document& document, const PreparedModule& module,
 // any depth below the current context. A context is entered once; a definition already on the way
 // down is not entered again, so a group placed inside its own contents ends the descent.
 // Two definitions whose names give one module name: the later one met gets "_2", "_3", ... appended,
-// as nets and devices do, and `names` tells each instance line which module its definition became.
+// as nets and devices do, and `names` tells each instance line which module its definition became. The
+// name made for an unnamed definition never takes one a named definition gives, and gives way silently.
 std::map<std::string, std::pair<std::uint32_t, std::uint32_t>>
 collectModules(Document& document, std::vector<std::string>& messages, ModuleNames& names) {
     std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> modules;
     NameSet used;
+    std::unordered_set<std::string> given;
+    for (const GroupDef& definition : document.group_defs)
+        if (definition.index != InvalidIndex && !definition.name.empty())
+            given.insert(verilogModuleName(definition));
     struct Frame {
         const Context* context;
         std::uint32_t next; // component to look at next
@@ -987,11 +992,14 @@ collectModules(Document& document, std::vector<std::string>& messages, ModuleNam
         if (named == names.end()) {
             const std::string wanted = verilogModuleName(definition);
             std::string name = used.unused(wanted);
-            used.insert(name);
-            if (name != wanted) {
+            if (definition.name.empty()) {
+                for (std::uint32_t n = 2; used.contains(name) || given.count(name) != 0; ++n)
+                    name = wanted + "_" + toDecimal(n);
+            } else if (name != wanted) {
                 messages.push_back("two groups share the exported module name '" + wanted +
                                    "'; the second is written as '" + name + "'");
             }
+            used.insert(name);
             named = names.emplace(c.group_index, std::move(name)).first;
         }
         // The last placement of a definition decides which contents are written.
