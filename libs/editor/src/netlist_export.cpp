@@ -110,6 +110,7 @@ void NetlistExporter::nameNets() {
     const std::size_t nodeCount = document.circuit.nodes.size();
     netNames.assign(nodeCount, std::string());
     nameSource.assign(nodeCount, NameSource::Made);
+    levelNames.clear();
     if (nodeCount >= 1) netNames[0] = gndName;
     if (nodeCount >= 2) netNames[1] = vccName;
 
@@ -121,6 +122,7 @@ void NetlistExporter::nameNets() {
         if (ctx == nullptr) return;
         for (const Component& c : ctx->components) {
             if (!c.valid() || !isPortType(c.type) || c.connected.empty() || c.name.empty()) continue;
+            if (r == 0) levelNames.insert(c.name);
             const std::uint32_t node = index.vertexNode(r, c.connected[0]);
             if (node >= nodeCount || node < 2 || !netNames[node].empty()) continue;
             if (!morl::netlist::isValidName(c.name) || portNames.count(c.name) != 0) continue;
@@ -135,6 +137,7 @@ void NetlistExporter::nameNets() {
         if (ctx == nullptr) return;
         for (const Vertex& v : ctx->vertices) {
             if (!v.valid() || v.name.empty()) continue;
+            if (r == 0) levelNames.insert(v.name);
             const std::uint32_t node = index.vertexNode(r, v.index());
             if (node >= nodeCount) continue;
             std::string& name = netNames[node];
@@ -161,8 +164,10 @@ void NetlistExporter::nameNets() {
     for (std::uint32_t r = 1; r < rowCount; ++r) vertexNames(r);
 
     // A generated name never takes one the drawing gives another net: that net would be renamed, and
-    // an exported name would then stand for a different net than in the drawing.
+    // an exported name would then stand for a different net than in the drawing. Nor does it take a
+    // name the level gives and the file drops.
     std::unordered_set<std::string> chosen(netNames.begin(), netNames.end());
+    chosen.insert(levelNames.begin(), levelNames.end());
     for (std::size_t n = 0; n < nodeCount; ++n) {
         if (!netNames[n].empty()) continue;
         std::string name = netPrefix + std::to_string(n);
@@ -191,7 +196,14 @@ void NetlistExporter::legalizeNetNames() {
     std::unordered_set<std::string> taken;
     std::unordered_map<std::string, std::uint32_t> nextSuffix;
     taken.reserve(count);
+    bool levelDone = false;
     for (const std::uint32_t n : order) {
+        // A name the level gives a net, also one the file drops there, is no placement's to take.
+        if (!levelDone && rank[n] > 1) {
+            levelDone = true;
+            for (const std::string& name : levelNames)
+                if (morl::netlist::isValidName(name)) taken.insert(name);
+        }
         std::string name = netNames[n];
         if (!morl::netlist::isValidName(name)) {
             name = replaceBadCharacters(name);

@@ -376,6 +376,15 @@ void CellExporter::nameNets() {
         }
     }
 
+    // A number never takes a name the level gives, also one it drops (a marker on a rail, a second
+    // vertex name): the file would write that name for another net.
+    for (const Component& c : context.components)
+        if (c.valid() && !c.name.empty() && writable(c.name) &&
+            (c.type == ComponentType::Input || c.type == ComponentType::Output ||
+             c.type == ComponentType::IO))
+            used.insert(c.name);
+    for (const Vertex& v : context.vertices)
+        if (v.valid() && !v.name.empty() && writable(v.name)) used.insert(v.name);
     std::uint32_t counter = 1;
     for (std::size_t n = 0; n < netCount; ++n) {
         if (named[n]) continue;

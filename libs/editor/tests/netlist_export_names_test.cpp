@@ -1053,6 +1053,22 @@ TEST(ExportNames, AMadeDeviceNameNeverTakesOneTheDrawingGives) {
         EXPECT_EQ(everyWay(text, first), "") << importchoices::describe(first);
 }
 
+// A name the level gives a net that the flat file cannot write there (the net is joined to a port's
+// by a cell) is no placement's to take, nor a number's: the file never writes it for another net.
+TEST(ExportNames, ANameTheLevelDropsIsTakenByNoOtherNet) {
+    const testquiet::QuietOutput quiet;
+    const std::string text = ".circuit c\n.def j\n.io p p\n.end\n.def up\n.inputs a\n.outputs y\n"
+                             "nmos t1 a y m\nnmos t2 a m gnd\n.end\n.inputs i\n.outputs o\n.node m pullup\n"
+                             ".node g pullup\nnmos t0 i g gnd\nj u1 g m\nup u2 g o\n";
+    Imported imported(text);
+    for (const Way way : {Way::Positions, Way::Flat}) {
+        const Written w = exportAs(*imported.doc, way);
+        EXPECT_EQ(transistorLine(w.netlist.top, "t1"), "g o m_2") << describe(way);
+        EXPECT_TRUE(hasNote(w, "net 'm' is written as 'm_2'")) << joined(w.result.messages);
+    }
+    EXPECT_EQ(namesDiffer(*imported.doc), "");
+}
+
 TEST(ExportNames, EveryNameSurvivesEachExportOrANoteSaysWhatItBecomes) {
     const testquiet::QuietOutput quiet;
     const test_support::Seeds seeds =

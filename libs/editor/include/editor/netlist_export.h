@@ -105,6 +105,7 @@ public:
     // Where a node's name came from: the level exported, a placement below it, or the export itself.
     enum class NameSource : std::uint8_t { Made, Level, Placement };
     std::vector<NameSource> nameSource;     // per circuit node, filled by nameNets
+    std::set<std::string> levelNames;       // every name row 0's vertices and port components give
     std::set<std::uint32_t> exportedNodes;  // touched by an exported transistor or a declared port
     std::vector<std::uint8_t> selectedRows; // per instance row: inside a selected group placement
     std::set<std::uint32_t> gateNodes;      // gate of an exported transistor, channel of none
