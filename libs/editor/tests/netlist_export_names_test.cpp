@@ -776,7 +776,7 @@ public:
                 if (rails.isRail(was) || !chance(3)) continue;
                 const std::string to = net(was);
                 if (nets.count(to) != 0 || rails.isRail(to)) continue;
-                renameNet(*body, was, to);
+                shapes::renameNet(*body, was, to);
                 nets.insert(to);
             }
             std::set<std::string> devices;
@@ -805,22 +805,6 @@ private:
         std::vector<morl::netlist::Definition*> all{&n.top};
         for (morl::netlist::NamedDefinition& d : n.definitions) all.push_back(&d.body);
         return all;
-    }
-    static void renameNet(morl::netlist::Definition& d, const std::string& from, const std::string& to) {
-        const auto rename = [&](std::string& net) {
-            if (net == from) net = to;
-        };
-        for (auto* list : {&d.inputs, &d.outputs, &d.io})
-            for (std::string& port : *list) rename(port);
-        for (morl::netlist::Transistor& t : d.transistors)
-            for (std::string* net : {&t.gate, &t.c1, &t.c2}) rename(*net);
-        for (morl::netlist::Instance& i : d.instances)
-            for (std::string& net : i.nets) rename(net);
-        if (const auto pull = d.pulls.find(from); pull != d.pulls.end()) {
-            const morl::netlist::Pull kept = pull->second;
-            d.pulls.erase(pull);
-            d.pulls[to] = kept;
-        }
     }
 
     std::mt19937 rng_;

@@ -173,24 +173,6 @@ std::string joined(const std::vector<std::string>& list) {
     return text;
 }
 
-// Renames the net everywhere in the definition.
-void renameNet(morl::netlist::Definition& d, const std::string& from, const std::string& to) {
-    const auto rename = [&](std::string& net) {
-        if (net == from) net = to;
-    };
-    for (auto* list : {&d.inputs, &d.outputs, &d.io})
-        for (std::string& port : *list) rename(port);
-    for (morl::netlist::Transistor& t : d.transistors)
-        for (std::string* net : {&t.gate, &t.c1, &t.c2}) rename(*net);
-    for (morl::netlist::Instance& instance : d.instances)
-        for (std::string& net : instance.nets) rename(net);
-    if (const auto pull = d.pulls.find(from); pull != d.pulls.end()) {
-        const morl::netlist::Pull kept = pull->second;
-        d.pulls.erase(pull);
-        d.pulls[to] = kept;
-    }
-}
-
 // Names the reader takes that the writers may not carry everywhere: a device named like a number, a
 // net whose name holds '=' (not where it would start an instance's nets: the source text could not
 // say so by position).
@@ -226,7 +208,7 @@ void giveOddNames(morl::netlist::Definition& d, std::mt19937& rng) {
                    nets.end());
         if (!nets.empty()) {
             const std::string net = nets[rng() % nets.size()];
-            if (!taken(net + "=q")) renameNet(d, net, net + "=q");
+            if (!taken(net + "=q")) shapes::renameNet(d, net, net + "=q");
         }
     }
 }
