@@ -108,11 +108,23 @@ struct Notes {
     std::multimap<std::string, std::string> cells;
     std::set<std::string> twice; // device names a note says two devices have
 
+    // Every name `from` became, following one note after another (a second name of a net, then that
+    // net's rename).
+    static std::set<std::string> became(const std::multimap<std::string, std::string>& map,
+                                        const std::string& from) {
+        std::set<std::string> reached;
+        std::vector<std::string> next{from};
+        while (!next.empty()) {
+            const std::string name = next.back();
+            next.pop_back();
+            for (auto [at, end] = map.equal_range(name); at != end; ++at)
+                if (reached.insert(at->second).second) next.push_back(at->second);
+        }
+        return reached;
+    }
     static bool has(const std::multimap<std::string, std::string>& map, const std::string& from,
                     const std::string& to) {
-        for (auto [at, end] = map.equal_range(from); at != end; ++at)
-            if (at->second == to) return true;
-        return false;
+        return became(map, from).count(to) != 0;
     }
 };
 
@@ -239,8 +251,8 @@ std::string judge(const LevelView& level, const Notes& notes) {
         return Notes::has(notes.nets, name, to);
     };
     const auto notedAnywhere = [&](const std::string& name, const std::set<std::string>& targets) {
-        for (auto [it, end] = notes.nets.equal_range(name); it != end; ++it)
-            if (targets.count(it->second) != 0) return true;
+        for (const std::string& to : Notes::became(notes.nets, name))
+            if (targets.count(to) != 0) return true;
         return false;
     };
 
@@ -324,8 +336,7 @@ std::string judge(const LevelView& level, const Notes& notes) {
                 return at + ": port '" + p.name + "' is written as '" + *w + "' and no note says so";
         } else if (!listed(p.name)) {
             bool found = false;
-            for (auto [it, end] = notes.nets.equal_range(p.name); it != end; ++it)
-                found = found || listed(it->second);
+            for (const std::string& to : Notes::became(notes.nets, p.name)) found = found || listed(to);
             if (!found)
                 return at + ": port '" + p.name + "' is not in the file and no note says what it became";
         }
