@@ -378,13 +378,8 @@ void CellExporter::nameNets() {
 
     // A number never takes a name the level gives, also one it drops (a marker on a rail, a second
     // vertex name): the file would write that name for another net.
-    for (const Component& c : context.components)
-        if (c.valid() && !c.name.empty() && writable(c.name) &&
-            (c.type == ComponentType::Input || c.type == ComponentType::Output ||
-             c.type == ComponentType::IO))
-            used.insert(c.name);
-    for (const Vertex& v : context.vertices)
-        if (v.valid() && !v.name.empty() && writable(v.name)) used.insert(v.name);
+    const std::unordered_set<std::string> given = levelNetNames();
+    used.insert(given.begin(), given.end());
     std::uint32_t counter = 1;
     for (std::size_t n = 0; n < netCount; ++n) {
         if (named[n]) continue;
@@ -418,8 +413,21 @@ void CellExporter::nameNets() {
     }
 }
 
+std::unordered_set<std::string> CellExporter::levelNetNames() const {
+    std::unordered_set<std::string> names;
+    for (const Component& c : context.components)
+        if (c.valid() && !c.name.empty() && writable(c.name) &&
+            (c.type == ComponentType::Input || c.type == ComponentType::Output ||
+             c.type == ComponentType::IO))
+            names.insert(c.name);
+    for (const Vertex& v : context.vertices)
+        if (v.valid() && !v.name.empty() && writable(v.name)) names.insert(v.name);
+    return names;
+}
+
 void CellExporter::renameBindingNets() {
-    std::unordered_set<std::string> used(netNames.begin(), netNames.end());
+    std::unordered_set<std::string> used = levelNetNames();
+    used.insert(netNames.begin(), netNames.end());
     for (std::uint32_t k = 0; k < context.components.size(); ++k) {
         const Component& c = context.components[k];
         if (!c.valid() || c.type != ComponentType::Group || innerPlacements.count(k) != 0) continue;

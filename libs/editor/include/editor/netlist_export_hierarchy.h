@@ -78,6 +78,9 @@ private:
     bool placed(std::uint32_t component) const;
     // Records the names the drawing gives the devices written, before any name is made.
     void reserveDeviceNames();
+    // Every writable name the context's I/O components and vertices give, kept or not: no name the
+    // export makes takes one.
+    std::unordered_set<std::string> levelNetNames() const;
     void nameNets();
     // Renames, with a message, a net that would be an instance's first net and holds '=' where the
     // instance cannot be bound by name: the reader takes such a line for one of named bindings.
