@@ -5,6 +5,8 @@
 
 #include "morl/netlist/writer.h"
 
+#include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace editor {
@@ -34,6 +36,26 @@ std::string replaceBadCharacters(const std::string& name) {
 }
 
 } // namespace
+
+std::string portNote(const std::string& port, const std::string& net, const char* kind, bool listed) {
+    const bool renamed = !port.empty() && port != net;
+    if (listed) {
+        return "net '" + net + "' has more than one " + kind + " component; it is listed once" +
+               (renamed ? ", and port '" + port + "' is written as '" + net + "'" : std::string());
+    }
+    // A file names a port by its net: a marker on a rail or on another port's net loses its name.
+    if (renamed) return "port '" + port + "' lies on net '" + net + "' and is written under that name";
+    return {};
+}
+
+std::string railNameNote(const std::string& name, bool ground, const std::string& rail) {
+    return "net '" + name + "' is the " + (ground ? "ground" : "supply") + " rail and is exported as '" +
+           rail + "'";
+}
+
+std::string otherNameNote(const std::string& net, const std::string& name) {
+    return "net '" + net + "' also carries the name '" + name + "'; using the first";
+}
 
 bool currentContextHasGroups(const Document& document) {
     if (document.current == nullptr) return false;
@@ -87,53 +109,65 @@ void NetlistExporter::nameNets() {
     const CircuitIndex& index = document.circuitIndex;
     const std::size_t nodeCount = document.circuit.nodes.size();
     netNames.assign(nodeCount, std::string());
+    nameSource.assign(nodeCount, NameSource::Made);
+    levelNames.clear();
     if (nodeCount >= 1) netNames[0] = gndName;
     if (nodeCount >= 2) netNames[1] = vccName;
 
     std::unordered_set<std::string> portNames;
     std::vector<bool> namedByPort(nodeCount, false);
     const std::uint32_t rowCount = static_cast<std::uint32_t>(index.instances.rows.size());
-    for (std::uint32_t r = 0; r < rowCount; ++r) {
+    const auto portComponentNames = [&](std::uint32_t r) {
         const Context* ctx = rowContext(document, r);
-        if (ctx == nullptr) continue;
+        if (ctx == nullptr) return;
         for (const Component& c : ctx->components) {
             if (!c.valid() || !isPortType(c.type) || c.connected.empty() || c.name.empty()) continue;
+            if (r == 0) levelNames.insert(c.name);
             const std::uint32_t node = index.vertexNode(r, c.connected[0]);
             if (node >= nodeCount || node < 2 || !netNames[node].empty()) continue;
             if (!morl::netlist::isValidName(c.name) || portNames.count(c.name) != 0) continue;
             portNames.insert(c.name);
             netNames[node] = c.name;
             namedByPort[node] = true;
+            nameSource[node] = r == 0 ? NameSource::Level : NameSource::Placement;
         }
-    }
-
-    for (std::uint32_t r = 0; r < rowCount; ++r) {
+    };
+    const auto vertexNames = [&](std::uint32_t r) {
         const Context* ctx = rowContext(document, r);
-        if (ctx == nullptr) continue;
+        if (ctx == nullptr) return;
         for (const Vertex& v : ctx->vertices) {
             if (!v.valid() || v.name.empty()) continue;
+            if (r == 0) levelNames.insert(v.name);
             const std::uint32_t node = index.vertexNode(r, v.index());
             if (node >= nodeCount) continue;
             std::string& name = netNames[node];
             if (node < 2) {
-                if (v.name != name) {
-                    messages.push_back("net '" + v.name + "' is the " + (node == 0 ? "ground" : "supply") +
-                                       " rail and is exported as '" + name + "'");
-                }
+                if (v.name != name) messages.push_back(railNameNote(v.name, node == 0, name));
             } else if (!name.empty()) {
-                if (!namedByPort[node] && v.name != name) {
-                    messages.push_back("net '" + name + "' also carries the name '" + v.name +
-                                       "'; using the first");
-                }
+                // A placement's name for a net the level names is one a flat file cannot carry.
+                const bool levelName = r != 0 && nameSource[node] == NameSource::Level;
+                if (!namedByPort[node] && !levelName && v.name != name)
+                    messages.push_back(otherNameNote(name, v.name));
             } else {
                 name = v.name;
+                nameSource[node] = r == 0 ? NameSource::Level : NameSource::Placement;
             }
         }
+    };
+    // The level exported names its nets before the placements below it do: a net a placement's port is
+    // bound to keeps the name the level gives it, whichever placement is met first.
+    if (rowCount > 0) {
+        portComponentNames(0);
+        vertexNames(0);
     }
+    for (std::uint32_t r = 1; r < rowCount; ++r) portComponentNames(r);
+    for (std::uint32_t r = 1; r < rowCount; ++r) vertexNames(r);
 
     // A generated name never takes one the drawing gives another net: that net would be renamed, and
-    // an exported name would then stand for a different net than in the drawing.
+    // an exported name would then stand for a different net than in the drawing. Nor does it take a
+    // name the level gives and the file drops.
     std::unordered_set<std::string> chosen(netNames.begin(), netNames.end());
+    chosen.insert(levelNames.begin(), levelNames.end());
     for (std::size_t n = 0; n < nodeCount; ++n) {
         if (!netNames[n].empty()) continue;
         std::string name = netPrefix + std::to_string(n);
@@ -145,20 +179,43 @@ void NetlistExporter::nameNets() {
 }
 
 void NetlistExporter::legalizeNetNames() {
-    std::unordered_set<std::string> given;
+    nameSource.resize(netNames.size(), NameSource::Made);
+    // Who keeps a name two nets would share: the rails, then names the exported level gives, then names
+    // from inside placements, then names made here (repaired or numbered); each kind in node order.
+    const std::size_t count = netNames.size();
+    std::vector<std::string> written(count);
+    std::vector<std::uint8_t> rank(count);
+    for (std::size_t n = 0; n < count; ++n) {
+        const bool made = !morl::netlist::isValidName(netNames[n]) || nameSource[n] == NameSource::Made;
+        rank[n] = n < 2 ? 0 : made ? 3 : nameSource[n] == NameSource::Level ? 1 : 2;
+    }
+    std::vector<std::uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return rank[a] < rank[b]; });
+    std::unordered_set<std::string> taken;
     std::unordered_map<std::string, std::uint32_t> nextSuffix;
-    given.reserve(netNames.size());
-    for (std::size_t n = 0; n < netNames.size(); ++n) {
-        const std::string& old = netNames[n];
-        std::string name = old;
+    taken.reserve(count);
+    bool levelDone = false;
+    for (const std::uint32_t n : order) {
+        // A name the level gives a net, also one the file drops there, is no placement's to take.
+        if (!levelDone && rank[n] > 1) {
+            levelDone = true;
+            for (const std::string& name : levelNames)
+                if (morl::netlist::isValidName(name)) taken.insert(name);
+        }
+        std::string name = netNames[n];
         if (!morl::netlist::isValidName(name)) {
             name = replaceBadCharacters(name);
             if (!morl::netlist::isValidName(name)) name = netPrefix + std::to_string(n);
         }
-        std::string final = uniqueName(name, given, nextSuffix);
-        if (final != old) messages.push_back("net '" + old + "' is written as '" + final + "'");
-        netNames[n] = std::move(final);
+        written[n] = uniqueName(name, taken, nextSuffix);
     }
+    for (std::size_t n = 0; n < count; ++n) {
+        if (written[n] != netNames[n])
+            messages.push_back("net '" + netNames[n] + "' is written as '" + written[n] + "'");
+    }
+    netNames = std::move(written);
 }
 
 void NetlistExporter::exportTransistors() {
@@ -175,16 +232,34 @@ void NetlistExporter::exportTransistors() {
             if (table[c] < count) owners[table[c]] = {r, c}; // a later row wins
         }
     }
+    // A placed device's pins are written as "name.pin", which for a name like 12 reads back as a
+    // coordinate.
+    const auto readsAsNumber = [](const std::string& device) {
+        for (std::uint32_t pin = 0; pin < 3; ++pin)
+            if (morl::netlist::looksLikeNumber(morl::netlist::pinRefText(device, pin))) return true;
+        return false;
+    };
 
-    std::unordered_set<std::string> deviceNames;
-    std::unordered_map<std::string, std::uint32_t> nextSuffix;
-    deviceNames.reserve(count);
+    // What each transistor is written as, decided before any is named: a name the drawing gives, kept
+    // by its first device (those of the level exported before those inside placements), or one made
+    // here, which never takes a name the drawing gives.
+    enum class Naming : std::uint8_t { Skipped, Given, Unnamed, Unwritable, ReadsAsNumber };
+    struct Device {
+        const Component* component = nullptr;
+        std::uint32_t pins[3] = {};
+        Naming naming = Naming::Skipped;
+        std::string name;    // the drawing's
+        std::string written; // what the file says
+    };
+    std::vector<Device> devices(count);
+    std::vector<std::string> problems(count); // per transistor, the message that stops it
     for (std::uint32_t t = 0; t < count; ++t) {
         const Owner owner = owners[t];
         const std::string number = std::to_string(t);
+        Device& d = devices[t];
         if (owner.row == InvalidIndex) {
-            messages.push_back("transistor " + number +
-                               " is in the circuit but not in any context, and is not exported");
+            problems[t] =
+                "transistor " + number + " is in the circuit but not in any context, and is not exported";
             continue;
         }
         const Context* ctx = rowContext(document, owner.row);
@@ -192,23 +267,62 @@ void NetlistExporter::exportTransistors() {
             !ctx->components[owner.component].valid() ||
             ctx->components[owner.component].connected.size() < 3) {
             // Silently skipping would let an export with devices missing pass as complete.
-            messages.push_back("transistor " + number +
-                               " has no usable component in the drawing and is not exported");
+            problems[t] =
+                "transistor " + number + " has no usable component in the drawing and is not exported";
             continue;
         }
         const Component& comp = ctx->components[owner.component];
         if (selectionOnly && selectedRows[owner.row] == 0 && !comp.selected) continue;
-
-        std::uint32_t pins[3];
         bool connected = true;
         for (std::size_t k = 0; k < 3; ++k) {
-            pins[k] = index.vertexNode(owner.row, comp.connected[k]);
-            if (pins[k] >= netNames.size()) connected = false;
+            d.pins[k] = index.vertexNode(owner.row, comp.connected[k]);
+            if (d.pins[k] >= netNames.size()) connected = false;
         }
         if (!connected) {
-            messages.push_back("a transistor has an unconnected pin and is not exported");
+            problems[t] = "a transistor has an unconnected pin and is not exported";
             continue;
         }
+        d.component = &comp;
+        d.name = comp.name;
+        if (comp.name.empty()) {
+            d.naming = Naming::Unnamed;
+        } else if (!morl::netlist::isValidName(comp.name)) {
+            d.naming = Naming::Unwritable;
+        } else if (layout != 0 && owner.row == 0 && readsAsNumber(comp.name)) {
+            d.naming = Naming::ReadsAsNumber;
+        } else {
+            d.naming = Naming::Given;
+        }
+    }
+
+    std::unordered_set<std::string> taken;
+    std::unordered_map<std::string, std::uint32_t> nextSuffix;
+    taken.reserve(count);
+    std::vector<std::uint32_t> again; // given a name an earlier device keeps
+    for (const bool level : {true, false}) {
+        for (std::uint32_t t = 0; t < count; ++t) {
+            Device& d = devices[t];
+            if (d.naming != Naming::Given || (owners[t].row == 0) != level) continue;
+            if (taken.insert(d.name).second) {
+                d.written = d.name;
+            } else {
+                again.push_back(t);
+            }
+        }
+    }
+    for (const std::uint32_t t : again) devices[t].written = uniqueName(devices[t].name, taken, nextSuffix);
+    for (std::uint32_t t = 0; t < count; ++t) {
+        Device& d = devices[t];
+        if (d.naming == Naming::Skipped || d.naming == Naming::Given) continue;
+        d.written = uniqueName(devicePrefix + std::to_string(t), taken, nextSuffix);
+    }
+
+    for (std::uint32_t t = 0; t < count; ++t) {
+        if (!problems[t].empty()) messages.push_back(problems[t]);
+        const Device& d = devices[t];
+        if (d.naming == Naming::Skipped) continue;
+        const Component& comp = *d.component;
+        const std::uint32_t* pins = d.pins;
         if (comp.source_pin == 3) {
             messages.push_back(
                 "a transistor has both channels marked as the source; exported with no source designated");
@@ -222,34 +336,21 @@ void NetlistExporter::exportTransistors() {
         const bool swap = comp.source_pin == 1;
         record.c1 = netNames[pins[swap ? 2 : 1]];
         record.c2 = netNames[pins[swap ? 1 : 2]];
-
-        std::string name = comp.name.empty() ? devicePrefix + number : comp.name;
-        if (!morl::netlist::isValidName(name)) {
-            messages.push_back("transistor name '" + name + "' cannot be written down and is replaced");
-            name = devicePrefix + number;
-        }
-        // A placed device's pins are written as "name.pin", which for a name like 12 reads back as a
-        // coordinate.
-        const auto readsAsNumber = [](const std::string& device) {
-            for (std::uint32_t pin = 0; pin < 3; ++pin)
-                if (morl::netlist::looksLikeNumber(morl::netlist::pinRefText(device, pin))) return true;
-            return false;
-        };
-        if (layout != 0 && owner.row == 0 && readsAsNumber(name)) {
-            const std::string renamed = devicePrefix + number;
-            messages.push_back("device '" + name + "' is written as '" + renamed +
+        record.name = d.written;
+        if (d.naming == Naming::Unwritable) {
+            messages.push_back("transistor name '" + d.name +
+                               "' cannot be written down and is replaced by '" + d.written + "'");
+        } else if (d.naming == Naming::ReadsAsNumber) {
+            messages.push_back("device '" + d.name + "' is written as '" + d.written +
                                "': its pin references would read back as coordinates");
-            name = renamed;
+        } else if (d.naming == Naming::Given && d.written != d.name) {
+            messages.push_back("two devices are named '" + d.name + "'; the second is written as '" +
+                               d.written + "'");
         }
-        record.name = uniqueName(name, deviceNames, nextSuffix);
-        if (record.name != name) {
-            messages.push_back("two devices are named '" + name + "'; the second is written as '" +
-                               record.name + "'");
-        }
-        if (owner.row != 0) {
+        if (owners[t].row != 0) {
             nestedDevices = true;
         } else {
-            placedDevices[record.name] = owner.component;
+            placedDevices[record.name] = owners[t].component;
         }
 
         exportedNodes.insert(pins, pins + 3);
@@ -270,12 +371,16 @@ void NetlistExporter::exportPorts() {
     std::set<std::uint32_t> listedInputs;
     std::set<std::uint32_t> listedOutputs;
     for (const Component& c : ctx->components) {
-        if (!c.valid() || (c.type != ComponentType::Input && c.type != ComponentType::Output) ||
-            c.connected.empty()) {
-            continue;
-        }
+        if (!c.valid() || !isPortType(c.type) || c.connected.empty()) continue;
         if (selectionOnly && !c.selected) continue;
         const std::uint32_t node = document.circuitIndex.vertexNode(0, c.connected[0]);
+        if (c.type == ComponentType::IO) {
+            // Only a name for its net here, lost on a rail or on a net another name took.
+            if (node >= netNames.size() || c.name.empty() || c.name == netNames[node]) continue;
+            messages.push_back(node < 2 ? railNameNote(c.name, node == 0, netNames[node])
+                                        : otherNameNote(netNames[node], c.name));
+            continue;
+        }
         if (node >= netNames.size()) {
             messages.push_back("an I/O component is not connected to any net and is not exported");
             continue;
@@ -283,16 +388,11 @@ void NetlistExporter::exportPorts() {
         exportedNodes.insert(node);
         portNodes.insert(node);
         const bool input = c.type == ComponentType::Input;
-        if (!(input ? listedInputs : listedOutputs).insert(node).second) {
-            messages.push_back("net '" + netNames[node] + "' has more than one " +
-                               (input ? "Input" : "Output") + " component; it is listed once");
-            continue;
-        }
-        (input ? netlist.top.inputs : netlist.top.outputs).push_back(netNames[node]);
-        // A flat file names a port by its net: a marker on a rail or on another port's net loses its name.
-        if (!c.name.empty() && morl::netlist::isValidName(c.name) && c.name != netNames[node])
-            messages.push_back("port '" + c.name + "' lies on net '" + netNames[node] +
-                               "' and is written under that name");
+        const bool listed = !(input ? listedInputs : listedOutputs).insert(node).second;
+        if (std::string note = portNote(c.name, netNames[node], input ? "Input" : "Output", listed);
+            !note.empty())
+            messages.push_back(std::move(note));
+        if (!listed) (input ? netlist.top.inputs : netlist.top.outputs).push_back(netNames[node]);
     }
 }
 

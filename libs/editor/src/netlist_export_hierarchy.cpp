@@ -133,24 +133,29 @@ void HierarchyWalk::collectGroupOrder(std::uint32_t index, std::uint32_t owner, 
 }
 
 void HierarchyWalk::nameCells() {
+    // A name made for a definition ("cell" and its index) never takes one a group is given.
+    std::unordered_set<std::string> reserved;
+    for (const std::uint32_t index : order) {
+        const std::string& name = document_.group_defs[index].name;
+        if (!name.empty() && writableCellName(name)) reserved.insert(name);
+    }
     std::unordered_set<std::string> given;
     std::unordered_map<std::string, std::uint32_t> nextSuffix; // names only grow: lower suffixes stay taken
     for (const std::uint32_t index : order) {
-        std::string name = document_.group_defs[index].name;
-        if (name.empty()) {
-            name = "cell" + std::to_string(index);
-        } else if (!writableCellName(name)) {
-            result_.messages.push_back("group name '" + name + "' cannot be written down and is replaced");
-            name = "cell" + std::to_string(index);
-        }
+        const std::string& own = document_.group_defs[index].name;
+        const bool made = own.empty() || !writableCellName(own);
+        const std::string name = made ? "cell" + std::to_string(index) : own;
         std::string candidate = name;
-        if (given.count(candidate) != 0) {
+        if (given.count(candidate) != 0 || (made && reserved.count(candidate) != 0)) {
             std::uint32_t& n = nextSuffix.try_emplace(name, 2).first->second;
             do {
                 candidate = name + "_" + std::to_string(n++);
-            } while (given.count(candidate) != 0);
+            } while (given.count(candidate) != 0 || reserved.count(candidate) != 0);
         }
-        if (candidate != name) {
+        if (!own.empty() && made) {
+            result_.messages.push_back("group name '" + own +
+                                       "' cannot be written down and is replaced by '" + candidate + "'");
+        } else if (candidate != name && !made) {
             result_.messages.push_back("two groups are named '" + name +
                                        "'; the second definition is written as '" + candidate + "'");
         }
@@ -176,6 +181,7 @@ void HierarchyWalk::convertCells(const NetlistExportOptions& options) {
             CellExporter exporter(document_, *inner, options, result_.messages, cellNames, pinOrders, name,
                                   inners != innerPlacements.end() ? inners->second
                                                                   : std::set<std::uint32_t>{});
+            exporter.cells = &result_.netlist;
             const std::vector<std::uint32_t> pins = pinOrders.at(index);
             exporter.convert(cell.body, &document_.group_defs[index].io, &pins);
             // Later definitions place this cell: their instances bind only the ports it got.
@@ -192,6 +198,7 @@ void HierarchyWalk::convertTop(const NetlistExportOptions& options) {
     const auto inners = innerPlacements.find(topLevel);
     CellExporter exporter(document_, *document_.current, options, result_.messages, cellNames, pinOrders, {},
                           inners != innerPlacements.end() ? inners->second : std::set<std::uint32_t>{});
+    exporter.cells = &result_.netlist;
     exporter.convert(result_.netlist.top);
     result_.netlist.indexTransistors();
 }
@@ -250,16 +257,39 @@ const std::string& CellExporter::pinNet(const Component& component, std::size_t 
     return net < 0 ? noNet_ : netNames[static_cast<std::size_t>(net)];
 }
 
-std::string CellExporter::uniqueDeviceName(const std::string& name) {
-    if (deviceNames.insert(name).second) return name;
+std::string CellExporter::uniqueDeviceName(const std::string& name, bool given) {
+    if ((given || reservedNames.count(name) == 0) && deviceNames.insert(name).second) return name;
     // Names are only ever added, so every suffix below the remembered one stays taken.
     std::uint32_t& counter = nextSuffix_.try_emplace(name, 2).first->second;
     std::string candidate;
     do {
         candidate = name + "_" + std::to_string(counter++);
-    } while (!deviceNames.insert(candidate).second);
-    messages.push_back("two devices are named '" + name + "'; the second is written as '" + candidate + "'");
+    } while (reservedNames.count(candidate) != 0 || !deviceNames.insert(candidate).second);
+    // A made name that gives way loses nothing the drawing says.
+    if (given)
+        messages.push_back("two devices are named '" + name + "'; the second is written as '" + candidate +
+                           "'");
     return candidate;
+}
+
+bool CellExporter::written(const Component& transistor) const {
+    return transistor.connected.size() >= 3 && !pinNet(transistor, 0).empty() &&
+           !pinNet(transistor, 1).empty() && !pinNet(transistor, 2).empty();
+}
+
+bool CellExporter::placed(std::uint32_t k) const {
+    const Component& c = context.components[k];
+    return c.valid() && c.type == ComponentType::Group && innerPlacements.count(k) == 0 &&
+           cellNames.count(c.group_index) != 0;
+}
+
+void CellExporter::reserveDeviceNames() {
+    for (std::uint32_t k = 0; k < context.components.size(); ++k) {
+        const Component& c = context.components[k];
+        if (!c.valid() || c.name.empty() || !writable(c.name)) continue;
+        const bool transistor = c.type == ComponentType::Nmos || c.type == ComponentType::Pmos;
+        if ((transistor && written(c)) || placed(k)) reservedNames.insert(c.name);
+    }
 }
 
 void CellExporter::nameNets() {
@@ -276,6 +306,7 @@ void CellExporter::nameNets() {
     }
 
     // Rails. Pull resistors make none.
+    std::vector<std::uint8_t> railKind(netCount, 0); // 1 ground, 2 supply
     for (std::size_t n = 0; n < netCount; ++n) {
         const NetRow& row = table.rows[n];
         bool gnd = false;
@@ -286,6 +317,7 @@ void CellExporter::nameNets() {
             vcc = vcc || type == ComponentType::Vcc;
         }
         if (gnd && vcc) messages.push_back("a net reaches both rails and is written as ground");
+        railKind[n] = gnd ? 1 : vcc ? 2 : 0;
         if (gnd || vcc) {
             netNames[n] = gnd ? options.gndName : options.vccName;
             named[n] = true;
@@ -309,6 +341,7 @@ void CellExporter::nameNets() {
         return top ? built.vertexNode(0, vertex) : InvalidIndex;
     };
     std::unordered_map<std::string, std::uint32_t> portNodes;
+    std::vector<bool> byPort(netCount, false); // named by an I/O component, whose name wins silently
     for (const Component& c : context.components) {
         if (!c.valid() || c.connected.empty() || c.name.empty()) continue;
         if (c.type != ComponentType::Input && c.type != ComponentType::Output && c.type != ComponentType::IO)
@@ -325,22 +358,28 @@ void CellExporter::nameNets() {
         if (node != InvalidIndex) portNodes.emplace(c.name, node);
         netNames[static_cast<std::size_t>(net)] = c.name;
         named[static_cast<std::size_t>(net)] = true;
+        byPort[static_cast<std::size_t>(net)] = true;
     }
 
-    // The nets' own names.
+    // The nets' own names. A name that cannot be kept is noted once its net has a number.
+    std::vector<std::pair<std::size_t, bool>> lost; // net, and whether its name is unwritable
     for (std::size_t n = 0; n < netCount; ++n) {
         const std::string& own = table.rows[n].name;
         if (named[n] || own.empty()) continue;
         if (!writable(own)) {
-            messages.push_back("net name '" + own + "' cannot be written down and is replaced");
+            lost.emplace_back(n, true);
         } else if (!used.insert(own).second) {
-            messages.push_back("two nets are named '" + own + "'; the second is numbered instead");
+            lost.emplace_back(n, false);
         } else {
             netNames[n] = own;
             named[n] = true;
         }
     }
 
+    // A number never takes a name the level gives, also one it drops (a marker on a rail, a second
+    // vertex name): the file would write that name for another net.
+    const std::unordered_set<std::string> given = levelNetNames();
+    used.insert(given.begin(), given.end());
     std::uint32_t counter = 1;
     for (std::size_t n = 0; n < netCount; ++n) {
         if (named[n]) continue;
@@ -351,10 +390,44 @@ void CellExporter::nameNets() {
         netNames[n] = std::move(candidate);
         named[n] = true;
     }
+    for (const auto& [n, unwritable] : lost) {
+        const std::string& own = table.rows[n].name;
+        messages.push_back(unwritable ? "net name '" + own + "' cannot be written down and is replaced by '" +
+                                            netNames[n] + "'"
+                                      : "two nets are named '" + own +
+                                            "'; the second is numbered instead, as '" + netNames[n] + "'");
+    }
+    // Every other name a net's vertices carry, as the flat export reports them.
+    for (std::size_t n = 0; n < netCount; ++n) {
+        if (byPort[n]) continue;
+        const NetRow& row = table.rows[n];
+        const bool rail = railKind[n] != 0;
+        std::set<std::string> said{netNames[n]};
+        if (!rail) said.insert(row.name); // used, or its loss noted above
+        for (std::uint32_t i = row.firstVertex; i < row.endVertex; ++i) {
+            const std::string& name = context.vertices[table.vertices[i]].name;
+            if (name.empty() || !said.insert(name).second) continue;
+            messages.push_back(rail ? railNameNote(name, railKind[n] == 1, netNames[n])
+                                    : otherNameNote(netNames[n], name));
+        }
+    }
+}
+
+std::unordered_set<std::string> CellExporter::levelNetNames() const {
+    std::unordered_set<std::string> names;
+    for (const Component& c : context.components)
+        if (c.valid() && !c.name.empty() && writable(c.name) &&
+            (c.type == ComponentType::Input || c.type == ComponentType::Output ||
+             c.type == ComponentType::IO))
+            names.insert(c.name);
+    for (const Vertex& v : context.vertices)
+        if (v.valid() && !v.name.empty() && writable(v.name)) names.insert(v.name);
+    return names;
 }
 
 void CellExporter::renameBindingNets() {
-    std::unordered_set<std::string> used(netNames.begin(), netNames.end());
+    std::unordered_set<std::string> used = levelNetNames();
+    used.insert(netNames.begin(), netNames.end());
     for (std::uint32_t k = 0; k < context.components.size(); ++k) {
         const Component& c = context.components[k];
         if (!c.valid() || c.type != ComponentType::Group || innerPlacements.count(k) != 0) continue;
@@ -366,6 +439,14 @@ void CellExporter::renameBindingNets() {
         if (net < 0) continue;
         const std::string name = netNames[static_cast<std::size_t>(net)];
         if (name.find('=') == std::string::npos) continue;
+        // The writer binds such an instance by name where its cell's ports allow.
+        const morl::netlist::NamedDefinition* cell =
+            cells != nullptr ? cells->findDefinition(cellNames.at(c.group_index)) : nullptr;
+        if (cell != nullptr) {
+            morl::netlist::Instance instance;
+            for (const std::uint32_t k : pins->second) instance.nets.push_back(pinNet(c, k));
+            if (morl::netlist::bindsByName(instance, cell->body)) continue;
+        }
         std::string base = name;
         std::replace(base.begin(), base.end(), '=', '_');
         std::string candidate = base;
@@ -394,9 +475,15 @@ void CellExporter::exportCellPorts(morl::netlist::Definition& definition, const 
         const std::string& net = pinNet(component, 0);
         if (net.empty()) {
             messages.push_back(
-                "a group pin is not connected to anything inside the group and is not exported");
+                component.name.empty()
+                    ? "a group pin is not connected to anything inside the group and is not "
+                      "exported"
+                    : "group pin '" + component.name + "' of cell '" + cellName +
+                          "' is not connected to anything inside the group and is not exported");
             continue;
         }
+        if (std::string note = portNote(component.name, net, "", false); !note.empty())
+            messages.push_back("in cell '" + cellName + "': " + note);
         if (component.type == ComponentType::Input) {
             definition.inputs.push_back(net);
         } else if (component.type == ComponentType::Output) {
@@ -428,12 +515,10 @@ void CellExporter::exportTopPorts(morl::netlist::Definition& definition) {
         }
         const std::string& net = pinNet(c, 0);
         if (net.empty()) continue;
-        if (!listed[list].insert(net).second) {
-            messages.push_back("net '" + net + "' has more than one " + kind +
-                               " component; it is listed once");
-            continue;
-        }
-        names->push_back(net);
+        const bool again = !listed[list].insert(net).second;
+        if (std::string note = portNote(c.name, net, kind, again); !note.empty())
+            messages.push_back(std::move(note));
+        if (!again) names->push_back(net);
     }
 }
 
@@ -461,13 +546,13 @@ void CellExporter::exportTransistors(morl::netlist::Definition& definition) {
             messages.push_back("a transistor has fewer than three pins and is not exported");
             continue;
         }
-        const std::string& gate = pinNet(c, 0);
-        const std::string& pin1 = pinNet(c, 1);
-        const std::string& pin2 = pinNet(c, 2);
-        if (gate.empty() || pin1.empty() || pin2.empty()) {
+        if (!written(c)) {
             messages.push_back("a transistor has an unconnected pin and is not exported");
             continue;
         }
+        const std::string& gate = pinNet(c, 0);
+        const std::string& pin1 = pinNet(c, 1);
+        const std::string& pin2 = pinNet(c, 2);
         if (c.source_pin == 3) {
             messages.push_back(
                 "a transistor has both channels marked as the source; exported with no source designated");
@@ -479,12 +564,12 @@ void CellExporter::exportTransistors(morl::netlist::Definition& definition) {
         // c2 is the source's net whenever the source is known.
         t.c1 = c.source_pin == 1 ? pin2 : pin1;
         t.c2 = c.source_pin == 1 ? pin1 : pin2;
-        std::string name = c.name.empty() ? options.devicePrefix + number : c.name;
-        if (!writable(name)) {
-            messages.push_back("transistor name '" + name + "' cannot be written down and is replaced");
-            name = options.devicePrefix + number;
+        const bool given = !c.name.empty() && writable(c.name);
+        t.name = uniqueDeviceName(given ? c.name : options.devicePrefix + number, given);
+        if (!given && !c.name.empty()) {
+            messages.push_back("transistor name '" + c.name +
+                               "' cannot be written down and is replaced by '" + t.name + "'");
         }
-        t.name = uniqueDeviceName(name);
         definition.transistors.push_back(std::move(t));
     }
 }
@@ -493,22 +578,23 @@ void CellExporter::exportInstances(morl::netlist::Definition& definition) {
     for (std::uint32_t k = 0; k < context.components.size(); ++k) {
         const Component& c = context.components[k];
         if (!c.valid() || c.type != ComponentType::Group || innerPlacements.count(k) != 0) continue;
-        const auto cell = cellNames.find(c.group_index);
-        if (cell == cellNames.end()) {
+        if (!placed(k)) {
             messages.push_back("a group has no definition and is not exported");
             continue;
         }
         morl::netlist::Instance instance;
-        instance.definition = cell->second;
-        std::string name = c.name;
-        if (name.empty() || !writable(name)) {
-            if (!name.empty()) {
-                messages.push_back("group name '" + name + "' cannot be written down and is replaced");
+        instance.definition = cellNames.at(c.group_index);
+        const bool given = !c.name.empty() && writable(c.name);
+        if (given) {
+            instance.name = uniqueDeviceName(c.name, true);
+        } else {
+            const std::string lower = morl::netlist::toLower(instance.definition);
+            instance.name = uniqueDeviceName(lower + std::to_string(++instanceCounters[lower]), false);
+            if (!c.name.empty()) {
+                messages.push_back("group name '" + c.name + "' cannot be written down and is replaced by '" +
+                                   instance.name + "'");
             }
-            const std::string lower = morl::netlist::toLower(cell->second);
-            name = lower + std::to_string(++instanceCounters[lower]);
         }
-        instance.name = uniqueDeviceName(name);
         const auto pins = pinOrders.find(c.group_index);
         bool connected = true;
         if (pins != pinOrders.end()) {
@@ -534,6 +620,7 @@ void CellExporter::convert(morl::netlist::Definition& definition, const std::vec
     exportedPins.clear();
     nameNets();
     renameBindingNets();
+    reserveDeviceNames();
     if (io != nullptr && pinOrder != nullptr) {
         exportCellPorts(definition, *io, *pinOrder);
     } else {

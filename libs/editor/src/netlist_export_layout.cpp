@@ -187,6 +187,17 @@ const std::string& NetlistExporter::layerName(std::uint32_t position) {
         name = "layer_" + std::to_string(position);
     }
     if (!name.empty() && name != original) {
+        // A made name never takes one another layer is given or was written as: the replay would draw
+        // both layers' wires on one.
+        const auto taken = [&](const std::string& candidate) {
+            for (const TraceLayer& layer : document.trace_layers)
+                if (layer.name == candidate && &layer != &document.traceLayer(position)) return true;
+            for (const auto& [other, written] : layerNames)
+                if (written == candidate) return true;
+            return false;
+        };
+        const std::string base = name;
+        for (std::uint32_t suffix = 2; taken(name); ++suffix) name = base + "_" + std::to_string(suffix);
         messages.push_back("layer '" + original + "' is written as '" + name + "'");
     }
     return layerNames.emplace(position, std::move(name)).first->second;

@@ -551,10 +551,13 @@ std::unique_ptr<PreparedModule> prepareModule(Document& document, Context& conte
     netNames[gndNode] = "gnd";
     netNames[vccNode] = "vcc";
     circuit.orderPorts();
-    for (const std::uint32_t node : circuit.wires) netNames[node] = "wire_" + toDecimal(node);
+    // Default names, given only to the nodes the user names not, after every name the drawing gives:
+    // a made name never takes one the drawing gives another net or a device.
+    std::vector<std::string> defaults(circuit.nodeCount);
+    for (const std::uint32_t node : circuit.wires) defaults[node] = "wire_" + toDecimal(node);
     const auto numbered = [&](const std::vector<Port>& ports, const char* prefix) {
         std::uint32_t n = 0;
-        for (const Port& port : ports) netNames[port.first] = prefix + toDecimal(++n);
+        for (const Port& port : ports) defaults[port.first] = prefix + toDecimal(++n);
     };
     numbered(circuit.outputs, "out_");
     numbered(circuit.inputs, "in_");
@@ -565,8 +568,7 @@ std::unique_ptr<PreparedModule> prepareModule(Document& document, Context& conte
         if (!net.empty()) used.insert(net);
     }
 
-    // User names: the lowest-index named vertex of a node proposes its name. The default name a node
-    // had stays taken.
+    // User names: the lowest-index named vertex of a node proposes its name.
     std::map<std::uint32_t, const std::string*> proposals;
     for (std::size_t v = 0; v < context.vertices.size(); ++v) {
         const Vertex& vertex = context.vertices[v];
@@ -623,8 +625,26 @@ std::unique_ptr<PreparedModule> prepareModule(Document& document, Context& conte
         netNames[node] = std::move(final);
     }
 
-    // Instances share the module's one name space with the nets: a pull or device name that is
-    // taken gets a suffix as a net name would.
+    // Instances share the module's one name space with the nets: a device the drawing names keeps its
+    // name unless a net took it, a made name gets a suffix where one is taken.
+    module->devices = verilogDeviceNames(context);
+    const auto nameDevices = [&](bool named) {
+        for (auto& [k, device] : module->devices) {
+            const std::string& own = context.components[k].name;
+            if (own.empty() == named) continue;
+            device = used.unused(device);
+            used.insert(device);
+            if (named && device != own)
+                logInfo(document, "verilog: device '" + own + "' is exported as '" + device + "'");
+        }
+    };
+    nameDevices(true);
+    for (std::uint32_t node = 0; node < circuit.nodeCount; ++node) {
+        if (!netNames[node].empty() || defaults[node].empty()) continue;
+        netNames[node] = used.unused(defaults[node]);
+        used.insert(netNames[node]);
+    }
+
     for (std::uint32_t node = 0; node < circuit.nodeCount; ++node) {
         if ((circuit.nodeFlags[node] & pulledUp) == 0) continue;
         std::string pull = used.unused("plu_" + toDecimal(node));
@@ -659,11 +679,7 @@ std::unique_ptr<PreparedModule> prepareModule(Document& document, Context& conte
         }
         used.insert(module->railJoins.back());
     }
-    module->devices = verilogDeviceNames(context);
-    for (auto& [k, device] : module->devices) {
-        device = used.unused(device);
-        used.insert(device);
-    }
+    nameDevices(false);
 
     module->depths = circuit.logicDepths();
 
@@ -943,11 +959,16 @@ std::string writeModule(Document& document, const PreparedModule& module,
 // any depth below the current context. A context is entered once; a definition already on the way
 // down is not entered again, so a group placed inside its own contents ends the descent.
 // Two definitions whose names give one module name: the later one met gets "_2", "_3", ... appended,
-// as nets and devices do, and `names` tells each instance line which module its definition became.
+// as nets and devices do, and `names` tells each instance line which module its definition became. The
+// name made for an unnamed definition never takes one a named definition gives, and gives way silently.
 std::map<std::string, std::pair<std::uint32_t, std::uint32_t>>
 collectModules(Document& document, std::vector<std::string>& messages, ModuleNames& names) {
     std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> modules;
     NameSet used;
+    std::unordered_set<std::string> given;
+    for (const GroupDef& definition : document.group_defs)
+        if (definition.index != InvalidIndex && !definition.name.empty())
+            given.insert(verilogModuleName(definition));
     struct Frame {
         const Context* context;
         std::uint32_t next; // component to look at next
@@ -971,11 +992,14 @@ collectModules(Document& document, std::vector<std::string>& messages, ModuleNam
         if (named == names.end()) {
             const std::string wanted = verilogModuleName(definition);
             std::string name = used.unused(wanted);
-            used.insert(name);
-            if (name != wanted) {
+            if (definition.name.empty()) {
+                for (std::uint32_t n = 2; used.contains(name) || given.count(name) != 0; ++n)
+                    name = wanted + "_" + toDecimal(n);
+            } else if (name != wanted) {
                 messages.push_back("two groups share the exported module name '" + wanted +
                                    "'; the second is written as '" + name + "'");
             }
+            used.insert(name);
             named = names.emplace(c.group_index, std::move(name)).first;
         }
         // The last placement of a definition decides which contents are written.
@@ -1040,12 +1064,13 @@ std::map<std::uint32_t, std::string> verilogDeviceNames(const Context& context) 
         std::string name = !c.name.empty()                  ? verilogIdentifier(c.name)
                            : c.type == ComponentType::Group ? "c_" + toDecimal(k)
                                                             : "mos_" + toDecimal(k);
-        ++counts[name];
+        // A made name never makes one the drawing gives change.
+        if (!c.name.empty()) ++counts[name];
         names.emplace(k, std::move(name));
     }
     for (auto& [k, name] : names) {
         // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal plus a temporary here.
-        if (counts[name] > 1) {
+        if (!context.components[k].name.empty() && counts[name] > 1) {
             name += '_';
             name += toDecimal(k);
         }

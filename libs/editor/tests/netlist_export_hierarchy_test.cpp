@@ -144,12 +144,16 @@ TEST_F(HierarchyTest, CellNamesAreRepairedAndMadeUnique) {
     const std::vector<Case> cases = {
         {{"cell3", "alu", "alu", "", "my alu", ".x", "NMOS"},
          {"cell3", "alu", "alu_2", "cell3_2", "cell4", "cell5", "cell6"},
+         // The unnamed definition's made name gives way to the group named like it, silently.
          {"two groups are named 'alu'; the second definition is written as 'alu_2'",
-          "two groups are named 'cell3'; the second definition is written as 'cell3_2'",
-          "group name 'my alu' cannot be written down and is replaced",
-          "group name '.x' cannot be written down and is replaced",
-          "group name 'NMOS' cannot be written down and is replaced"}},
+          "group name 'my alu' cannot be written down and is replaced by 'cell4'",
+          "group name '.x' cannot be written down and is replaced by 'cell5'",
+          "group name 'NMOS' cannot be written down and is replaced by 'cell6'"}},
         {{"x", "y", "z", ""}, {"x", "y", "z", "cell3"}, {}},
+        // Also when the made name comes first: the group keeps the name it is given.
+        {{"", "cell0", "a b"},
+         {"cell0_2", "cell0", "cell2"},
+         {"group name 'a b' cannot be written down and is replaced by 'cell2'"}},
         // Names differing in letter case are different cells.
         {{"Alu", "alu"}, {"Alu", "alu"}, {}},
     };
@@ -221,8 +225,8 @@ TEST_F(HierarchyTest, InstancesAreNumberedPerCellAndShareNamesWithTransistors) {
         const S expected = clash ? S{"adder1:Adder", "adder2_2:Adder", "adder3:Adder"}
                                  : S{"adder1:Adder", "adder2:Adder", "adder3:Adder"};
         EXPECT_EQ(instancesOf(r.netlist.top), expected);
-        EXPECT_EQ(r.messages,
-                  clash ? S{"two devices are named 'adder2'; the second is written as 'adder2_2'"} : S{});
+        // A made name gives way to the transistor's without a note: the drawing has one adder2.
+        EXPECT_EQ(r.messages, S{});
     }
 }
 
@@ -236,7 +240,7 @@ TEST_F(HierarchyTest, PlacementNamesAreKeptRepairedOrNumbered) {
     root.components[s].name = "u1";
     const NetlistExportResult r = exportHierarchy();
     EXPECT_EQ(instancesOf(r.netlist.top), (S{"u1:inv", "inv1:inv", "u1_2:inv"}));
-    EXPECT_EQ(r.messages, (S{"group name 'bad name' cannot be written down and is replaced",
+    EXPECT_EQ(r.messages, (S{"group name 'bad name' cannot be written down and is replaced by 'inv1'",
                              "two devices are named 'u1'; the second is written as 'u1_2'"}));
 }
 
@@ -274,8 +278,8 @@ TEST_F(HierarchyTest, OwnNetNamesThatClashOrFailAreNumbered) {
     EXPECT_EQ(body.transistors[0].gate, "a");
     EXPECT_EQ(body.transistors[0].c1, "n1");
     EXPECT_EQ(body.transistors[0].c2, "n2");
-    EXPECT_EQ(messages, (S{"two nets are named 'a'; the second is numbered instead",
-                           "net name 'x y' cannot be written down and is replaced"}));
+    EXPECT_EQ(messages, (S{"two nets are named 'a'; the second is numbered instead, as 'n1'",
+                           "net name 'x y' cannot be written down and is replaced by 'n2'"}));
 }
 
 TEST_F(HierarchyTest, PortComponentNamesNameTheirNets) {
@@ -296,12 +300,18 @@ TEST_F(HierarchyTest, PortComponentNamesNameTheirNets) {
     wire(root, pin(root, z), pin(root, named(root, ComponentType::IO, "z2")));
 
     const Definition body = convert(root);
-    // The second a and the gnd Input are numbered: a name cannot stand for two nets.
+    // The second a and the gnd Input are numbered: a name cannot stand for two nets. Every port that
+    // loses its name says what it is written as.
     EXPECT_EQ(body.inputs, (S{"a", "n1", "n2", "d"}));
     EXPECT_EQ(body.outputs, S{"a"});
     EXPECT_EQ(body.io, S{"z"});
-    EXPECT_EQ(messages, (S{"net 'd' has more than one Input component; it is listed once",
-                           "net 'z' has more than one IO component; it is listed once"}));
+    EXPECT_EQ(
+        messages,
+        (S{"port 'a' lies on net 'n1' and is written under that name",
+           "port 'gnd' lies on net 'n2' and is written under that name",
+           "net 'd' has more than one Input component; it is listed once, and port 'e' is written as 'd'",
+           "port 'y' lies on net 'a' and is written under that name",
+           "net 'z' has more than one IO component; it is listed once, and port 'z2' is written as 'z'"}));
     (void)a2;
     (void)g;
 }
@@ -378,11 +388,11 @@ TEST_F(HierarchyTest, TransistorNumbersCountEveryTransistorComponent) {
     const Definition body = convert(root);
     S names;
     for (const auto& t : body.transistors) names.push_back(t.name);
-    EXPECT_EQ(names, (S{"keep", "t4", "t5", "t5_2"}));
+    // The unnamed fifth transistor's number gives way to the name the sixth is given.
+    EXPECT_EQ(names, (S{"keep", "t4", "t5_2", "t5"}));
     EXPECT_EQ(messages, (S{"a transistor has fewer than three pins and is not exported",
                            "a transistor has an unconnected pin and is not exported",
-                           "transistor name 'bad name' cannot be written down and is replaced",
-                           "two devices are named 't5'; the second is written as 't5_2'"}));
+                           "transistor name 'bad name' cannot be written down and is replaced by 't4'"}));
 }
 
 TEST_F(HierarchyTest, AGroupThatContainsItselfIsWrittenOnce) {
@@ -467,7 +477,9 @@ TEST_F(HierarchyTest, InstancesBindOnlyThePortsTheirCellHas) {
     ASSERT_EQ(r.netlist.top.instances.size(), 2u);
     EXPECT_EQ(r.netlist.top.instances[0].nets, (S{"p1", "p2"}));
     EXPECT_EQ(r.netlist.top.instances[1].nets, (S{"q1", "q2"}));
-    EXPECT_EQ(r.messages, S{"a group pin is not connected to anything inside the group and is not exported"});
+    EXPECT_EQ(
+        r.messages,
+        S{"group pin 'z' of cell 'cut' is not connected to anything inside the group and is not exported"});
 }
 
 TEST_F(HierarchyTest, TwoPinsOnOneInnerNetAreTwoPorts) {

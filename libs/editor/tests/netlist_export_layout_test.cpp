@@ -305,6 +305,8 @@ TEST_F(ExportLayoutTest, TheBlockIsInCanonicalOrder) {
     EXPECT_EQ(r.netlist.top.layout.placements[0].device, r.netlist.top.transistors[0].name);
 }
 
+// Each layer's name is repaired once; a repaired or made name never takes one another layer is given
+// or was written as, which the replay would take for that layer.
 TEST_F(ExportLayoutTest, LayerNamesAreRepairedOnceEach) {
     editor::Document& d = *doc;
     d.trace_layers.clear();
@@ -314,6 +316,8 @@ TEST_F(ExportLayoutTest, LayerNamesAreRepairedOnceEach) {
     d.addTraceLayer("a//b", 0xff00ff00u);
     d.addTraceLayer("", 0xff00ff00u);
     d.addTraceLayer("-7", 0xff00ff00u);
+    d.addTraceLayer("layer_2", 0xff00ff00u); // 6: the name made for 1.5 is this layer's
+    d.addTraceLayer("metal#1", 0xff00ff00u); // 7: repaired as metal 1 is
     struct Case {
         std::uint32_t position;
         std::string written;
@@ -322,10 +326,12 @@ TEST_F(ExportLayoutTest, LayerNamesAreRepairedOnceEach) {
     const Case cases[] = {
         {0, "poly", ""},
         {1, "metal_1", "layer 'metal 1' is written as 'metal_1'"},
-        {2, "layer_2", "layer '1.5' is written as 'layer_2'"},
+        {2, "layer_2_2", "layer '1.5' is written as 'layer_2_2'"},
         {3, "layer_3", "layer 'a//b' is written as 'layer_3'"},
         {4, "", ""},
         {5, "layer_5", "layer '-7' is written as 'layer_5'"},
+        {6, "layer_2", ""},
+        {7, "metal_1_2", "layer 'metal#1' is written as 'metal_1_2'"},
         {99, "poly", ""}, // out of range: the first layer
     };
     editor::NetlistExporter ex(d, {});

@@ -173,24 +173,6 @@ std::string joined(const std::vector<std::string>& list) {
     return text;
 }
 
-// Renames the net everywhere in the definition.
-void renameNet(morl::netlist::Definition& d, const std::string& from, const std::string& to) {
-    const auto rename = [&](std::string& net) {
-        if (net == from) net = to;
-    };
-    for (auto* list : {&d.inputs, &d.outputs, &d.io})
-        for (std::string& port : *list) rename(port);
-    for (morl::netlist::Transistor& t : d.transistors)
-        for (std::string* net : {&t.gate, &t.c1, &t.c2}) rename(*net);
-    for (morl::netlist::Instance& instance : d.instances)
-        for (std::string& net : instance.nets) rename(net);
-    if (const auto pull = d.pulls.find(from); pull != d.pulls.end()) {
-        const morl::netlist::Pull kept = pull->second;
-        d.pulls.erase(pull);
-        d.pulls[to] = kept;
-    }
-}
-
 // Names the reader takes that the writers may not carry everywhere: a device named like a number, a
 // net whose name holds '=' (not where it would start an instance's nets: the source text could not
 // say so by position).
@@ -226,7 +208,7 @@ void giveOddNames(morl::netlist::Definition& d, std::mt19937& rng) {
                    nets.end());
         if (!nets.empty()) {
             const std::string net = nets[rng() % nets.size()];
-            if (!taken(net + "=q")) renameNet(d, net, net + "=q");
+            if (!taken(net + "=q")) shapes::renameNet(d, net, net + "=q");
         }
     }
 }
@@ -688,16 +670,17 @@ tie u2 b a
 }
 
 // A name the reader takes but a written file could not carry where the export puts it (a placed
-// device named like a number, whose pin references read as coordinates; a net holding '=' as an
-// instance's first net, which reads as a named binding) is renamed with a note, and every file reads
-// back as the drawing with every choice.
-TEST(ExportRoundTrips, NamesAFileCannotCarryAreRenamedWithANote) {
+// device named like a number, whose pin references read as coordinates) is renamed with a note; one
+// it can carry (a net holding '=' as an instance's first net, written as the named binding the reader
+// takes it for) is kept without one. Every file reads back as the drawing with every choice.
+TEST(ExportRoundTrips, NamesAreRenamedWithANoteOnlyWhereAFileCannotCarryThem) {
     const testquiet::QuietOutput quiet;
     const struct {
         const char* what;
         const char* text;
         editor::NetlistExportOptions options;
-        const char* note;
+        const char* note; // null: no note, and the name is written as the drawing has it
+        const char* kept;
     } cases[] = {
         {"a device named like a number, with positions",
          ".circuit c\n.inputs a\n.outputs y\npmos 12 a vcc y\nnmos t2 a y gnd\n",
@@ -707,12 +690,13 @@ TEST(ExportRoundTrips, NamesAFileCannotCarryAreRenamedWithANote) {
              o.layout = 2;
              return o;
          }(),
-         "device '12' is written as 't"},
+         "device '12' is written as 't", nullptr},
         {"a net holding '=' bound first, as cells",
          ".circuit c\n.def c\n.inputs a\n.outputs y\npmos p a y vcc\nnmos n a y gnd\n.end\n"
          ".inputs p=q\n.outputs o\nc u a=p=q y=o\n",
          {},
-         "net 'p=q' is written as 'p_q'"},
+         nullptr,
+         "c u a=p=q y=o\n"},
     };
     docfix::Base base;
     for (const auto& c : cases) {
@@ -723,11 +707,18 @@ TEST(ExportRoundTrips, NamesAFileCannotCarryAreRenamedWithANote) {
         doc->buildCircuit(false);
         const editor::NetlistExportResult exported = editor::buildNetlist(*doc, c.options);
         ASSERT_TRUE(exported.exported);
-        EXPECT_TRUE(std::any_of(exported.messages.begin(), exported.messages.end(),
-                                [&](const std::string& m) { return m.rfind(c.note, 0) == 0; }))
-            << joined(exported.messages);
+        if (c.note != nullptr) {
+            EXPECT_TRUE(std::any_of(exported.messages.begin(), exported.messages.end(),
+                                    [&](const std::string& m) { return m.rfind(c.note, 0) == 0; }))
+                << joined(exported.messages);
+        } else {
+            EXPECT_EQ(exported.messages, std::vector<std::string>{});
+        }
         std::string file;
         ASSERT_NO_THROW(file = morl::netlist::writeText(exported.netlist));
+        if (c.kept != nullptr) {
+            EXPECT_NE(file.find(c.kept), std::string::npos) << file;
+        }
         expectDrawnWithEveryChoice(*doc, morl::netlist::readText(file));
         ExportRoundTrip trip;
         EXPECT_EQ(trip.check(c.text, 0), "");

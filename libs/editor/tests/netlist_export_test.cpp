@@ -161,7 +161,7 @@ TEST_F(NetlistExportTest, DeviceNamesAreNumberedRepairedAndMadeUnique) {
     root.components[bad].name = "x y";
     add(root, ComponentType::Nmos); // unnamed
     const std::uint32_t clash = add(root, ComponentType::Nmos);
-    root.components[clash].name = "t2"; // the unnamed one's number, taken first
+    root.components[clash].name = "t2"; // the unnamed one's number, which it does not take
     group(root, [](Context& in) {
         inverterContents(in);
         in.components[3].name = "M1"; // its nmos
@@ -175,12 +175,12 @@ TEST_F(NetlistExportTest, DeviceNamesAreNumberedRepairedAndMadeUnique) {
     ex.exportTransistors();
     S names;
     for (const auto& t : ex.netlist.top.transistors) names.push_back(t.name);
-    EXPECT_EQ(names, (S{"M1", "t1", "t2", "t2_2", "t4", "M1_2"}));
-    EXPECT_EQ(ex.messages, (S{"transistor name 'x y' cannot be written down and is replaced",
-                              "two devices are named 't2'; the second is written as 't2_2'",
+    // The unnamed one's number gives way, silently, to the name the drawing gives another device.
+    EXPECT_EQ(names, (S{"M1", "t1", "t2_2", "t2", "t4", "M1_2"}));
+    EXPECT_EQ(ex.messages, (S{"transistor name 'x y' cannot be written down and is replaced by 't1'",
                               "two devices are named 'M1'; the second is written as 'M1_2'"}));
     const std::map<std::string, std::uint32_t> placed = {
-        {"M1", named}, {"t1", bad}, {"t2", bad + 1}, {"t2_2", clash}};
+        {"M1", named}, {"t1", bad}, {"t2_2", bad + 1}, {"t2", clash}};
     EXPECT_EQ(ex.placedDevices, placed) << "the group's transistor is nested, not placed";
     EXPECT_TRUE(ex.nestedDevices);
 }
@@ -397,8 +397,11 @@ TEST_F(NetlistExportTest, ASecondPortComponentOnANetIsListedOnce) {
     const NetlistExportResult r = exportNetlist();
     EXPECT_EQ(r.netlist.top.inputs, S{"a"});
     EXPECT_EQ(r.netlist.top.outputs, S{"y"});
-    EXPECT_EQ(r.messages, (S{"net 'a' has more than one Input component; it is listed once",
-                             "net 'y' has more than one Output component; it is listed once"}));
+    EXPECT_EQ(
+        r.messages,
+        (S{"net 'a' has more than one Input component; it is listed once, and port 'other' is written as 'a'",
+           "net 'y' has more than one Output component; it is listed once, and port 'y2' is written as "
+           "'y'"}));
     // What is written reads back as a circuit the simulator accepts.
     const morl::HeadlessRun run = morl::simulateHeadless(morl::netlist::writeText(r.netlist), "0\n1\n");
     EXPECT_TRUE(run.succeeded) << run.error;

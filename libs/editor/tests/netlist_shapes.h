@@ -240,6 +240,24 @@ private:
     std::string defs_;
 };
 
+// Renames the net everywhere in the definition: ports, transistor terminals, instance nets and pulls.
+inline void renameNet(morl::netlist::Definition& d, const std::string& from, const std::string& to) {
+    const auto rename = [&](std::string& net) {
+        if (net == from) net = to;
+    };
+    for (auto* list : {&d.inputs, &d.outputs, &d.io})
+        for (std::string& port : *list) rename(port);
+    for (morl::netlist::Transistor& t : d.transistors)
+        for (std::string* net : {&t.gate, &t.c1, &t.c2}) rename(*net);
+    for (morl::netlist::Instance& instance : d.instances)
+        for (std::string& net : instance.nets) rename(net);
+    if (const auto pull = d.pulls.find(from); pull != d.pulls.end()) {
+        const morl::netlist::Pull kept = pull->second;
+        d.pulls.erase(pull);
+        d.pulls[to] = kept;
+    }
+}
+
 // A random netlist of the shape `seed` picks (seed modulo shapeCount), with 2 to 5 inputs i<n>.
 inline std::string randomShapedNetlist(std::uint32_t seed) {
     ShapeWriter s(seed);

@@ -121,6 +121,23 @@ TEST(VerilogExport, TwoDefinitionsShareAName) {
     EXPECT_EQ(occurrences(result.text, "  morl_adder_2 c_"), 2u);
 }
 
+// The module name made for an unnamed definition gives way, silently, to a definition named so that its
+// module takes that name, also when the unnamed one is met first.
+TEST(VerilogExport, AMadeModuleNameGivesWayToAGivenOne) {
+    Drawing d;
+    const Drawing::Group unnamed = inverterGroup(d, "");
+    const Drawing::Group named = inverterGroup(d, "group_" + std::to_string(unnamed.definition), {0, 512});
+    const std::string made = "morl_group_" + std::to_string(unnamed.definition);
+    const VerilogExportResult result = exportVerilog(*d.doc, options(true));
+    EXPECT_EQ(occurrences(result.text, "module " + made + "("), 1u) << result.text;
+    EXPECT_EQ(occurrences(result.text, "module " + made + "_2("), 1u) << result.text;
+    EXPECT_EQ(occurrences(result.text, "  " + made + " c_" + std::to_string(named.component)), 1u)
+        << result.text;
+    EXPECT_EQ(occurrences(result.text, "  " + made + "_2 c_" + std::to_string(unnamed.component)), 1u)
+        << result.text;
+    EXPECT_TRUE(result.messages.empty()) << result.messages.front();
+}
+
 TEST(VerilogExport, ModuleNamesInTheFile) {
     Drawing d;
     inverterGroup(d, "module");

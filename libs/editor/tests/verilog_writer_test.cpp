@@ -111,15 +111,12 @@ TEST(VerilogWriter, NetNames) {
         {{{Output, "wire"}},
          "module main(wire_, in_1);",
          {"verilog: net 'wire' is not a legal identifier; exported as 'wire_'"}},
-        // The default name a node had stays taken, also for its own user name.
-        {{{Output, "out_1"}},
-         "module main(out_1_2, in_1);",
-         {"verilog: net name 'out_1' is already used; exported as 'out_1_2'"}},
-        // A legal form that collides is logged twice.
+        // A node's own default name is no other's: its user name keeps it.
+        {{{Output, "out_1"}}, "module main(out_1, in_1);", {}},
+        // A made name gives way to the name the drawing gives another net, without a word.
         {{{Output, "in-1"}},
-         "module main(in_1_2, in_1);",
-         {"verilog: net 'in-1' is not a legal identifier; exported as 'in_1'",
-          "verilog: net name 'in_1' is already used; exported as 'in_1_2'"}},
+         "module main(in_1, in_1_2);",
+         {"verilog: net 'in-1' is not a legal identifier; exported as 'in_1'"}},
         // Two nets named alike: the lower node keeps the name.
         {{{Input, "x"}, {Output, "x"}},
          "module main(x_2, x);",
@@ -220,6 +217,18 @@ TEST(VerilogWriter, DeviceNames) {
     EXPECT_EQ(nameOr(names, 4294967295u, "c_"), "c_4294967295");
 }
 
+// A device the drawing names like the name a device is made ("mos_" and its index) keeps it; the made
+// one gives way, without a word.
+TEST(VerilogWriter, AMadeDeviceNameGivesWayToTheDrawings) {
+    Drawing d;
+    d.inverter();
+    d.ctx().components[3].name = "mos_2"; // the nmos, named like the unnamed pmos's made name
+    const VerilogExportResult result = exportVerilog(*d.doc, withDelays(false));
+    EXPECT_NE(result.text.find("  pmos mos_2_2(out_1, vcc, in_1);\n"), std::string::npos) << result.text;
+    EXPECT_NE(result.text.find("  nmos mos_2(out_1, gnd, in_1);\n"), std::string::npos) << result.text;
+    EXPECT_EQ(d.log.lines, Lines{});
+}
+
 TEST(VerilogWriter, ToDecimal) {
     EXPECT_EQ(toDecimal(0), "0");
     EXPECT_EQ(toDecimal(1234567), "1234567");
@@ -228,7 +237,8 @@ TEST(VerilogWriter, ToDecimal) {
 
 TEST(VerilogWriter, InstanceNamesNeverCollide) {
     // The nets, pulls and switches share one name space in a module: a taken name gets a suffix as a
-    // net name does.
+    // net name does. A made name gives way to the names the drawing gives, silently; a name the drawing
+    // gives that changes is logged.
     Drawing d;
     d.inverter();
     Context& c = d.ctx();
@@ -248,17 +258,19 @@ TEST(VerilogWriter, InstanceNamesNeverCollide) {
     d.chain({d.pin(m, 2), d.pin(5, 0)});
     c.components[m].name = "x";
     const VerilogExportResult result = exportVerilog(*d.doc, withDelays(false));
-    EXPECT_EQ(result.text, "module main(out_1, plu_2);\n"
-                           "  output out_1;\n"
+    EXPECT_EQ(result.text, "module main(out_1_2, plu_2);\n"
+                           "  output out_1_2;\n"
                            "  input plu_2;\n"
                            "  supply0 gnd;\n"
                            "  supply1 vcc;\n"
                            "  pullup plu_2_2(plu_2);\n"
-                           "  pmos out_1_2(out_1, vcc, plu_2);\n"
-                           "  nmos x_7(out_1, gnd, plu_2);\n"
-                           "  nmos x_7_2(out_1, gnd, plu_2);\n"
-                           "  nmos x_8(out_1, gnd, plu_2);\n"
+                           "  pmos out_1(out_1_2, vcc, plu_2);\n"
+                           "  nmos x_7(out_1_2, gnd, plu_2);\n"
+                           "  nmos x_7_2(out_1_2, gnd, plu_2);\n"
+                           "  nmos x_8(out_1_2, gnd, plu_2);\n"
                            "endmodule\n");
+    EXPECT_EQ(d.log.lines, (Lines{"verilog: device 'x' is exported as 'x_7_2'",
+                                  "verilog: device 'x' is exported as 'x_8'"}));
 }
 
 TEST(VerilogWriter, Pulls) {

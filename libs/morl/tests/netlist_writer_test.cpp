@@ -282,13 +282,38 @@ TEST(NetlistWriter, RoundTrip) {
     // which would not read back.
     EXPECT_THROW(writeText(readText(".circuit c\n.at q +inf 0\n")), WriteError);
     EXPECT_THROW(writeText(readText(".circuit c\n.wire w 0 +nan q.1\n")), WriteError);
-    // An instance of the open definition, read before its last port, and a named binding to a net
-    // holding '=': both read, neither would read back from what the writer writes.
+    // An instance of the open definition, read before its last port: it reads, but would not read back
+    // from what the writer writes.
     EXPECT_THROW(writeText(readText(".circuit c\n.def d\n.inputs a\nd self n\n.outputs y\n.end\n")),
                  WriteError);
-    EXPECT_THROW(writeText(readText(".circuit c\n.def d\n.inputs a\n.end\nd u a=x=y\n")), WriteError);
     EXPECT_EQ(writeText(readText(".circuit c\n.def d\n.inputs a b\n.end\nd u n a=x\n")),
               ".circuit c\n\n.def d\n    .inputs  a b\n.end\n\n\nd u n a=x\n");
+    // A first net holding '=' is written as the named binding it would read back as; where the ports
+    // cannot be bound by name (a port holding '=', a port listed twice and bound to two nets), the
+    // instance is refused.
+    const struct {
+        const char* text;
+        const char* firstNet; // put in place of the instance's first net when not null
+        const char* written;  // null: refused
+    } firstNets[] = {
+        {".circuit c\n.def d\n.inputs a\n.end\nd u a=x=y\n", nullptr, "d u a=x=y\n"},
+        {".circuit c\n.def d\n.inputs a b\n.io a\n.end\nd u b=n a=x=y ignore\n", nullptr,
+         "d u a=x=y b=n ignore\n"},
+        {".circuit c\n.def d\n.inputs a b\n.io a\n.end\nd u n m n\n", "x=y", nullptr},
+        {".circuit c\n.def d\n.inputs p=q\n.end\nd u n\n", "x=y", nullptr},
+    };
+    for (const auto& c : firstNets) {
+        SCOPED_TRACE(c.text);
+        Netlist read = readText(c.text);
+        if (c.firstNet != nullptr) read.top.instances[0].nets[0] = c.firstNet;
+        if (c.written == nullptr) {
+            EXPECT_THROW(writeText(read), WriteError);
+            continue;
+        }
+        const std::string text = writeText(read);
+        EXPECT_NE(text.find(c.written), std::string::npos) << text;
+        EXPECT_EQ(readText(text), read);
+    }
 
     // The reader takes a definition named ".at"; written, its instance would read back as a placement.
     EXPECT_THROW(writeText(readText(".circuit c\n.def .at\n.io p q\n.end\n")), WriteError);

@@ -7,6 +7,7 @@
 //   - NetlistExportResult      the netlist, whether anything was exported, the problems met
 //   - buildNetlist, currentContextHasGroups
 //   - buildHierarchicalNetlist, groupPinOrder   groups as cells (netlist_export_hierarchy.h: the rest)
+//   - portNote, railNameNote, otherNameNote   notes for a name a port or a net loses
 //   - NetlistExporter          the working state of one flat export, one member per step
 //   - wirePointOf, WireTracer  the positional block's wires (netlist_export_layout.cpp)
 //
@@ -74,6 +75,15 @@ NetlistExportResult buildHierarchicalNetlist(const Document& document, const Net
 // naming no component, a component past the list or a free slot are left out.
 std::vector<std::uint32_t> groupPinOrder(const Context& contents, const std::vector<IoEntry>& io);
 
+// The note for a port component whose net is written as `net`: the name the port loses, and with
+// `listed` that it is a second component of `kind` ("Input", "Output", "IO") on a net listed already,
+// which adds no port. Empty when there is nothing to say.
+std::string portNote(const std::string& port, const std::string& net, const char* kind, bool listed);
+// The notes for a name a net's vertices or an IO component give it that is not written: the net is a
+// rail (`ground` or supply, written `rail`), or is written as `net`.
+std::string railNameNote(const std::string& name, bool ground, const std::string& rail);
+std::string otherNameNote(const std::string& net, const std::string& name);
+
 // One flat export. The steps run in buildNetlist's order; later ones read what earlier ones filled.
 class NetlistExporter {
 public:
@@ -91,7 +101,11 @@ public:
     morl::netlist::Netlist netlist; // the steps fill netlist.top
     bool exported = false;
     std::vector<std::string> messages;
-    std::vector<std::string> netNames;      // per circuit node
+    std::vector<std::string> netNames; // per circuit node
+    // Where a node's name came from: the level exported, a placement below it, or the export itself.
+    enum class NameSource : std::uint8_t { Made, Level, Placement };
+    std::vector<NameSource> nameSource;     // per circuit node, filled by nameNets
+    std::set<std::string> levelNames;       // every name row 0's vertices and port components give
     std::set<std::uint32_t> exportedNodes;  // touched by an exported transistor or a declared port
     std::vector<std::uint8_t> selectedRows; // per instance row: inside a selected group placement
     std::set<std::uint32_t> gateNodes;      // gate of an exported transistor, channel of none

@@ -64,8 +64,9 @@ struct VerilogExportResult {
 // The decimal text of the value: no sign, leading zeros or grouping.
 std::string toDecimal(std::uint32_t value);
 // The instance name of every valid Nmos, Pmos and Group component, by component index: the legal form
-// of its own name, else "mos_" or "c_" and its index; every name that occurs more than once gets "_" and
-// the component index appended (the first one too). Names are not compared with anything else here.
+// of its own name, else "mos_" or "c_" and its index; every own name that occurs more than once gets
+// "_" and the component index appended (the first one too). A made name changes no own name: the
+// module writer gives way to those. Names are not compared with anything else here.
 std::map<std::uint32_t, std::string> verilogDeviceNames(const Context& context);
 // The map's name for the key, else prefix followed by the key in decimal.
 std::string nameOr(const std::map<std::uint32_t, std::string>& names, std::uint32_t key,

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 
 namespace morl::netlist {
 
@@ -187,14 +189,28 @@ void writeDevices(std::string& out, const std::string& indent, const Definition&
         out += indent;
         textColumn(out, i.definition, kw);
         textColumn(out, i.name, nw);
-        for (const std::string& net : i.nets) {
-            requireValidName(net, "bound net");
-            // The reader takes a line whose first net holds '=' for named bindings.
-            if (&net == &i.nets.front() && net.find('=') != std::string::npos)
-                throw WriteError("cannot write bound net '" + net + "': as the first net of instance '" +
-                                 i.name + "' it would read back as a named binding");
-            out += net;
-            out += ' ';
+        for (const std::string& net : i.nets) requireValidName(net, "bound net");
+        // The reader takes a line whose first net holds '=' for named bindings: then it is one.
+        if (!i.nets.empty() && i.nets.front().find('=') != std::string::npos) {
+            const NamedDefinition* definition = netlist.findDefinition(i.definition);
+            if (definition == nullptr || !bindsByName(i, definition->body))
+                throw WriteError("cannot write bound net '" + i.nets.front() +
+                                 "': as the first net of instance '" + i.name +
+                                 "' it would read back as a named binding");
+            const std::vector<std::string> ports = definition->body.ports();
+            std::set<std::string_view> bound;
+            for (std::size_t k = 0; k < ports.size(); ++k) {
+                if (!bound.insert(ports[k]).second) continue;
+                out += ports[k];
+                out += '=';
+                out += i.nets[k];
+                out += ' ';
+            }
+        } else {
+            for (const std::string& net : i.nets) {
+                out += net;
+                out += ' ';
+            }
         }
         if (i.ignore) out += "ignore";
         endLine(out);
@@ -320,6 +336,18 @@ void writeBody(std::string& out, const std::string& indent, const Definition& bo
 }
 
 } // namespace
+
+bool bindsByName(const Instance& instance, const Definition& definition) {
+    const std::vector<std::string> ports = definition.ports();
+    if (ports.size() != instance.nets.size()) return false;
+    std::map<std::string_view, std::string_view> bound;
+    for (std::size_t k = 0; k < ports.size(); ++k) {
+        if (ports[k].find('=') != std::string::npos) return false;
+        const auto [at, added] = bound.emplace(ports[k], instance.nets[k]);
+        if (!added && at->second != instance.nets[k]) return false;
+    }
+    return true;
+}
 
 bool isValidName(std::string_view name) {
     if (name.empty()) return false;

@@ -25,6 +25,11 @@ void writeStream(std::ostream& out, const Netlist& netlist);
 // damages an existing file.
 void writeFile(const Netlist& netlist, const std::string& path);
 
+// True when the instance can be written with named bindings ("port=net"), as the writer does when
+// its first net holds '=' (positionally, the reader would take that net for a binding): no port of
+// the definition holds '=', and the positions of one port name bind one net.
+bool bindsByName(const Instance& instance, const Definition& definition);
+
 // Not empty, none of tab, line feed, vertical tab, form feed, carriage return, space and '#', and no
 // "//". Every other byte is allowed.
 bool isValidName(std::string_view name);
