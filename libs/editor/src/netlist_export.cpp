@@ -372,6 +372,7 @@ NetlistExportResult buildNetlist(const Document& document, const NetlistExportOp
     ex.nameNets();
     ex.legalizeNetNames();
     ex.exportTransistors();
+    ex.notePinlessGroups();
     ex.exportPorts();
     if (ex.selectionOnly) ex.exportBoundary();
     ex.exportPulls();

@@ -188,7 +188,10 @@ void drawCell(Context& target, const morl::netlist::NamedDefinition& cell, core:
         result.warnings.push_back("'" + name + "' declares " + std::to_string(ports) +
                                   " port(s) but was drawn with " + std::to_string(pins.size()));
     }
-    cells[name] = CellEntry{groupIndex, contextIndex, component, &target, false, std::move(pins), &cell.body};
+    const std::uint64_t pinless =
+        pins.empty() ? ws.countTransistors(ws.enumerateInstances(contextIndex), 0) : 0;
+    cells[name] =
+        CellEntry{groupIndex, contextIndex, component, &target, false, std::move(pins), &cell.body, pinless};
     ++result.cells;
 }
 
@@ -267,6 +270,7 @@ NetlistImportResult importAny(Context& target, const morl::netlist::Netlist& net
         declared.io = flat.top.io;
         renamePortsToNets(flat.top, portNets);
         Importer importer(target, flat.top, options, nullptr);
+        importer.flattened_cells = !netlist.top.instances.empty();
         if (!portNets.empty()) {
             importer.declared_ports = &declared;
             importer.port_nets = std::move(portNets);

@@ -178,6 +178,17 @@ inline void rename(const NameJoins& joins, FlatCircuit& out) {
 
 } // namespace detail
 
+// The io ports that are neither inputs nor outputs: one that is has the marker of its other kind alone
+// (the import warns that it is drawn once).
+inline std::vector<std::string> ioOnly(const morl::netlist::Definition& d) {
+    std::vector<std::string> only;
+    for (const std::string& n : d.io)
+        if (std::find(d.inputs.begin(), d.inputs.end(), n) == d.inputs.end() &&
+            std::find(d.outputs.begin(), d.outputs.end(), n) == d.outputs.end())
+            only.push_back(n);
+    return only;
+}
+
 // The netlist's circuit with every instance replaced by its cell's contents: a cell's net x inside
 // instance u of instance v is "v/u/x", a port is the net it is bound to, the rails are global.
 inline FlatCircuit flatten(const morl::netlist::Netlist& netlist,
@@ -204,7 +215,7 @@ inline FlatCircuit flatten(const morl::netlist::Netlist& netlist,
     };
     out.inputs = signals(netlist.top.inputs);
     out.outputs = signals(netlist.top.outputs);
-    out.io = signals(netlist.top.io);
+    out.io = signals(ioOnly(netlist.top));
     for (const auto* list : {&out.inputs, &out.outputs, &out.io})
         out.named.insert(list->begin(), list->end());
     for (const auto& [name, pull] : out.pulls) out.named.insert(name);
@@ -350,7 +361,18 @@ private:
         };
 
         for (const editor::Component& c : ctx.components) {
-            if (!c.valid() || c.connected.empty()) continue;
+            if (!c.valid()) continue;
+            // A group without pins still holds what is drawn in it.
+            if (c.type == ComponentType::Group) {
+                if (c.context_index >= ws_.contexts.size() || !ws_.contexts[c.context_index] ||
+                    c.group_index >= ws_.group_defs.size())
+                    throw std::logic_error("a group placement without its contents");
+                std::vector<std::uint32_t> pins;
+                for (const std::uint32_t v : c.connected) pins.push_back(netOf(v));
+                level(*ws_.contexts[c.context_index], pins, &ws_.group_defs[c.group_index], false, depth + 1);
+                continue;
+            }
+            if (c.connected.empty()) continue;
             const std::uint32_t pin0 = netOf(c.connected[0]);
             switch (c.type) {
             case ComponentType::Gnd:
@@ -374,15 +396,6 @@ private:
                     gate = gateByName(c.name.substr(colon + 1));
                 switches_.push_back(
                     {c.type == ComponentType::Pmos, gate, netOf(c.connected[1]), netOf(c.connected[2])});
-                break;
-            }
-            case ComponentType::Group: {
-                if (c.context_index >= ws_.contexts.size() || !ws_.contexts[c.context_index] ||
-                    c.group_index >= ws_.group_defs.size())
-                    throw std::logic_error("a group placement without its contents");
-                std::vector<std::uint32_t> pins;
-                for (const std::uint32_t v : c.connected) pins.push_back(netOf(v));
-                level(*ws_.contexts[c.context_index], pins, &ws_.group_defs[c.group_index], false, depth + 1);
                 break;
             }
             case ComponentType::Input:
@@ -679,11 +692,11 @@ inline bool declaresPull(const morl::netlist::Netlist& netlist) {
 // Whether an import of `netlist` with `options` has nothing to place at its level, which it then leaves
 // undrawn, ports and all (it warns instead): no device, no pull declared (also one on a rail) and no
 // instance, and no port that joins anything (each declared once, none a rail, none on the net of another).
-// So is a netlist of ports alone, or one whose cells, flattened, leave nothing but the ports. `want` is
-// the netlist flattened.
+// So is a netlist of ports alone. A top level that places cells draws its ports with every choice, also
+// where the cells, flattened, leave nothing but the ports. `want` is the netlist flattened.
 inline bool nothingToDraw(const morl::netlist::Netlist& netlist, const FlatCircuit& want,
                           const editor::NetlistImportOptions& options) {
-    if (!(options.flatten_subcircuits || netlist.top.instances.empty())) return false;
+    if (!netlist.top.instances.empty()) return false;
     if (!want.switches.empty() || !want.pulls.empty() || declaresPull(netlist)) return false;
     std::map<std::string, std::uint32_t> declared;
     std::map<std::string, std::uint32_t> ports; // by net
@@ -750,7 +763,7 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
         !d.empty())
         return d;
     if (std::string d =
-            markers(ComponentType::IO, want.io, drawn && options.place_outputs, "io", netlist.top.io);
+            markers(ComponentType::IO, want.io, drawn && options.place_outputs, "io", ioOnly(netlist.top));
         !d.empty())
         return d;
     // Every device is drawn, also one whose channel runs from a rail to a rail and switches nothing.

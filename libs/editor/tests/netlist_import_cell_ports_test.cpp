@@ -15,6 +15,7 @@
 #include "switch_table.h"
 
 #include "editor/document.h"
+#include "editor/netlist_export.h"
 #include "editor/netlist_import.h"
 #include "editor/netlist_import_prepare.h"
 
@@ -103,25 +104,114 @@ TEST(CellPortImports, TransistorsBetweenRailsAreDrawnWithEveryChoice) {
     EXPECT_EQ(fileDiffers("cell_ports/gates-between-rails.netlist"), "");
 }
 
-// Cells holding nothing but their ports, flattened, leave a level of lone ports: nothing to place, so
-// the import draws nothing of it and says so.
-TEST(CellPortImports, PortsThatFlatteningLeavesAloneAreNotDrawn) {
+// Cells holding nothing but their ports, or whose only pull lands on a rail through a cell, leave a
+// flattened level with nothing of its own: it was left undrawn, ports and all ("the netlist has no
+// transistor networks to place"), while without flattening the level is drawn with its port markers.
+// Every choice draws the ports, flattened or not (firstDiffering compares the markers).
+TEST(CellPortImports, AFlattenedLevelKeepsThePortsOfCellsThatLeaveNothing) {
     const testquiet::QuietOutput quiet;
     docfix::Base base;
     std::unique_ptr<editor::Document> doc = base.open();
-    const morl::netlist::Netlist netlist = fixture("cell_ports/ports-alone-when-flattened.netlist");
-    EXPECT_EQ(everyChoiceDiffers(*doc, netlist), "");
-    for (std::uint32_t combination = 0; combination < importchoices::combinations; ++combination) {
-        const editor::NetlistImportOptions options = importchoices::chosen(combination);
-        if (!options.flatten_subcircuits) continue;
-        SCOPED_TRACE(importchoices::describe(combination));
+    for (const char* file : {"ports-alone-when-flattened", "pull-joined-to-vcc"}) {
+        SCOPED_TRACE(file);
+        const morl::netlist::Netlist netlist = fixture(std::string("cell_ports/") + file + ".netlist");
+        EXPECT_EQ(everyChoiceDiffers(*doc, netlist), "");
         doc->clear();
+        editor::NetlistImportOptions options;
+        options.flatten_subcircuits = true;
         const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
-        EXPECT_TRUE(std::none_of(doc->current->components.begin(), doc->current->components.end(),
-                                 [](const editor::Component& c) { return c.valid(); }));
-        EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(),
-                            "the netlist has no transistor networks to place"),
-                  r.warnings.end());
+        EXPECT_EQ(everychoice::portMarkers(*doc, options),
+                  (std::vector<std::string>{"input:i0", "output:o0"}));
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(),
+                             "the netlist has no transistor networks to place"),
+                  0);
+    }
+}
+
+// A pull on a net that a cell's ports join to a rail: a cell listing its port twice ties the top
+// level's pulled input to ground, an inner net to the supply, a stack's pulled output to ground. Every
+// choice without flattening refused the file ("the pulled net 'a' is not drawn apart", or the pull
+// resistors of the rail differing); now each draws it without the pull, as the flattening does, and
+// both say why.
+TEST(CellPortImports, APullOnANetACellJoinsToARailIsLeftOutWithEveryChoice) {
+    const testquiet::QuietOutput quiet;
+    const struct {
+        const char* file;
+        const char* warning;
+    } cases[] = {
+        {"port-pulled-tied",
+         "'.node a' pulls a net that a cell's ports join to the rail 'gnd', and is ignored"},
+        {"inner-pull-tied",
+         "in 'c': '.node m' pulls a net that a cell's ports join to the rail 'vcc', and is ignored"},
+        {"output-pull-tied",
+         "'.node y' pulls a net that a cell's ports join to the rail 'gnd', and is ignored"},
+    };
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const morl::netlist::Netlist netlist = fixture(std::string("cell_ports/") + c.file + ".netlist");
+        EXPECT_EQ(everyChoiceDiffers(*doc, netlist), "");
+        for (const bool flattened : {false, true}) {
+            doc->clear();
+            editor::NetlistImportOptions options;
+            options.flatten_subcircuits = flattened;
+            EXPECT_TRUE(editor::checkNetlistImport(netlist, options).empty());
+            const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
+            // Flattened, the cell's port goes by the net it is bound to.
+            const std::string warning =
+                flattened && std::string(c.file) == "inner-pull-tied"
+                    ? "'.node y' pulls a net that a cell's ports join to the rail 'vcc', and is ignored"
+                    : c.warning;
+            EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), warning), 1) << flattened;
+        }
+    }
+}
+
+// Transistors drawn in a group without pins take no part in the circuit (the build leaves such a
+// placement out): a cell without ports placed once, and an import packed in a group without port
+// markers. The import said it placed them, and the circuit and the flat exports lacked them without a
+// word; now the import warns and both flat exports note it, naming the group.
+TEST(CellPortImports, TransistorsTheCircuitLeavesOutAreWarnedOfAndNoted) {
+    const testquiet::QuietOutput quiet;
+    constexpr std::uint32_t packedWithoutMarkers = 2 | 16;
+    const struct {
+        const char* file;
+        std::uint32_t combination;
+        const char* warning;
+        const char* note;
+    } cases[] = {
+        {"portless-cell", 0,
+         "instance 'k1' places 'keeper', which has no ports: its 2 transistor(s) are drawn but take no part "
+         "in "
+         "the circuit",
+         "group 'keeper' has no pins: the 2 transistor(s) of its 1 placement(s) take no part in the circuit "
+         "and are not exported"},
+        {"pack-no-markers", packedWithoutMarkers,
+         "pack in group: the group has no pins (no port marker was placed), so its 2 transistor(s) take no "
+         "part in the circuit",
+         "an unnamed group has no pins: the 2 transistor(s) of its 1 placement(s) take no part in the "
+         "circuit "
+         "and are not exported"},
+    };
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const morl::netlist::Netlist netlist = fixture(std::string("cell_ports/") + c.file + ".netlist");
+        EXPECT_EQ(everyChoiceDiffers(*doc, netlist), "");
+        doc->clear();
+        const editor::NetlistImportResult r =
+            editor::importNetlist(*doc->current, netlist, importchoices::chosen(c.combination));
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), c.warning), 1);
+        doc->buildCircuit(false);
+        for (const std::uint32_t layout : {0u, 2u}) {
+            editor::NetlistExportOptions flat;
+            flat.expandGroups = true;
+            flat.layout = layout;
+            const std::vector<std::string> notes = editor::buildNetlist(*doc, flat).messages;
+            EXPECT_EQ(std::count(notes.begin(), notes.end(), c.note), 1) << layout;
+        }
     }
 }
 

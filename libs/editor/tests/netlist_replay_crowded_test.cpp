@@ -112,6 +112,28 @@ private:
     std::unique_ptr<editor::Document> second_;
 };
 
+// A port both input and output with one '.pin' line, or none: the replay drew only its Input marker,
+// with every choice and no word, and the flat export then had no output of it.
+TEST(CrowdedReplays, AnInputThatIsAlsoAnOutputKeepsBothMarkersWithEveryChoice) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc;
+    for (const char* file : {"in-out", "in-out-without-pin"}) {
+        SCOPED_TRACE(file);
+        const morl::netlist::Netlist netlist = morl::netlist::readText(
+            core::readFile(std::string(QUORREL_TEST_DATA) + "/replay/" + file + ".netlist"));
+        EXPECT_EQ(everychoice::firstDiffering(base.emptied(doc), netlist), "");
+        editor::Document& drawn = base.emptied(doc);
+        ASSERT_TRUE(editor::importNetlist(*drawn.current, netlist, chosen(0)).errors.empty());
+        drawn.buildCircuit(false);
+        const editor::NetlistExportResult exported = editor::buildNetlist(drawn, {});
+        EXPECT_EQ(exported.netlist.top.inputs, std::vector<std::string>{"a"});
+        EXPECT_EQ(
+            std::set<std::string>(exported.netlist.top.outputs.begin(), exported.netlist.top.outputs.end()),
+            (std::set<std::string>{"a", "y"}));
+    }
+}
+
 TEST(CrowdedReplays, EveryChoiceDrawsTheJoinsAndPullsOfACrowdedFileApart) {
     const testquiet::QuietOutput quiet;
     const test_support::Seeds seeds = test_support::seedsFromEnvironment(

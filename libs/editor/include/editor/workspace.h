@@ -7,7 +7,7 @@
 //   Workspace               the tables (member order is fixed: later parts only add), the context,
 //                           definition and thumbnail slots, snapping, the current context and moving
 //                           between levels, hit testing, editability, placements
-//   Checks, instances       enumerateInstances, checkLayers, checkJunctions
+//   Checks, instances       enumerateInstances, countTransistors, checkLayers, checkJunctions
 //   Group pins              generateGroupIo, rebuildGroupIo, syncPlacementPins, repositionPlacementPins,
 //                           scaleGroupPlacement, groupPortsChanged, syncGroupPorts
 //   reachableContexts       the contexts reachable from the root through Group placements
@@ -182,6 +182,8 @@ public:
     // instanceRowLimit. An unusable root gives no rows and one message.
     Instances enumerateInstances(std::uint32_t root) const;
     Instances enumerateInstances() const; // below context 0
+    // The live transistor components of the row's context and of every row below it.
+    std::uint64_t countTransistors(const Instances& instances, std::uint32_t row) const;
     // Wires on missing trace layers, bad vias and layers meeting without a via, context by context.
     std::vector<LayerIssue> checkLayers() const;
     // Suspicious pairs of same-layer wires, ordered by context, segmentA, segmentB, each pair once.

@@ -94,6 +94,22 @@ std::uint32_t Instances::child(std::uint32_t parent, std::uint32_t component) co
     return InvalidIndex;
 }
 
+std::uint64_t Workspace::countTransistors(const Instances& instances, std::uint32_t row) const {
+    const std::vector<InstanceRow>& rows = instances.rows;
+    if (row >= rows.size()) return 0;
+    std::uint64_t count = 0;
+    // A row's subtree follows it, each row below it deeper than it.
+    for (std::size_t r = row; r < rows.size() && (r == row || rows[r].depth > rows[row].depth); ++r) {
+        const std::uint32_t c = rows[r].context;
+        if (c >= contexts.size() || !contexts[c]) continue;
+        for (const Component& component : contexts[c]->components)
+            if (component.valid() &&
+                (component.type == ComponentType::Nmos || component.type == ComponentType::Pmos))
+                ++count;
+    }
+    return count;
+}
+
 std::uint32_t Instances::find(const std::vector<std::uint32_t>& path) const {
     if (rows.empty()) return InvalidIndex;
     std::uint32_t row = 0;
