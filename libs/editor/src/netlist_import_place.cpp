@@ -771,10 +771,6 @@ void Importer::placeInstances() {
         components.push_back(c);
         ++placements;
         placed_instances[i] = c;
-        if (e.pinless_transistors != 0)
-            warnings.push_back("instance '" + instance.name + "' places '" + instance.definition +
-                               "', which has no ports: its " + std::to_string(e.pinless_transistors) +
-                               " transistor(s) are drawn but take no part in the circuit");
     }
 }
 

@@ -168,16 +168,8 @@ void Importer::packInGroup() {
     vertices.clear();
     if (group == InvalidIndex) {
         warnings.push_back("pack in group: nothing was grouped");
-        return;
-    }
-    components.push_back(group);
-    const Component& packed = context.components.at(group);
-    if (packed.group_index < document->group_defs.size() &&
-        document->group_defs[packed.group_index].io.empty()) {
-        const Instances below = document->enumerateInstances(packed.context_index);
-        if (const std::uint64_t transistors = document->countTransistors(below, 0); transistors != 0)
-            warnings.push_back("pack in group: the group has no pins (no port marker was placed), so its " +
-                               std::to_string(transistors) + " transistor(s) take no part in the circuit");
+    } else {
+        components.push_back(group);
     }
 }
 

@@ -57,9 +57,6 @@ struct CellEntry {
     // lists twice share the one pin drawn for it.
     std::vector<std::uint64_t> pins;
     const morl::netlist::Definition* definition = nullptr; // the cell's body
-    // A cell drawn without pins: the transistors in its drawing, which no instance of it brings into
-    // the circuit (a group without pins is left out of it).
-    std::uint64_t pinless_transistors = 0;
 };
 
 // Cells by name in byte-wise order; an entry exists only once its cell was drawn.

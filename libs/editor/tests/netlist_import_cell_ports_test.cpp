@@ -182,14 +182,12 @@ TEST(CellPortImports, TransistorsTheCircuitLeavesOutAreWarnedOfAndNoted) {
         const char* note;
     } cases[] = {
         {"portless-cell", 0,
-         "instance 'k1' places 'keeper', which has no ports: its 2 transistor(s) are drawn but take no part "
-         "in "
-         "the circuit",
+         "group 'keeper' has no pins: the 2 transistor(s) of its 1 placement(s) take no part in the circuit",
          "group 'keeper' has no pins: the 2 transistor(s) of its 1 placement(s) take no part in the circuit "
          "and are not exported"},
         {"pack-no-markers", packedWithoutMarkers,
-         "pack in group: the group has no pins (no port marker was placed), so its 2 transistor(s) take no "
-         "part in the circuit",
+         "an unnamed group has no pins: the 2 transistor(s) of its 1 placement(s) take no part in the "
+         "circuit",
          "an unnamed group has no pins: the 2 transistor(s) of its 1 placement(s) take no part in the "
          "circuit "
          "and are not exported"},
@@ -407,7 +405,10 @@ constexpr std::uint32_t defaultCases = 6;
 // are named like rails or are many (up to the long lists the export writes of a grouped region, more
 // ports than a pitch of the cell's box holds), placed one to four times side by side with nets bound at
 // several positions, under a top level whose ports are inputs and outputs at once, named like rails or
-// unused, with a few gates of its own between the instances.
+// unused, with a few gates of its own between the instances. Now and then a cell that ties two nets into
+// one (a port listed twice) joins nets of the top level, or an inner net of a cell to a rail; a cell
+// without ports is placed at the top or in a cell; nets of the top level and inner nets are pulled; a
+// top-level port is declared also in the io list or twice.
 std::string cellPortNetlist(std::uint32_t seed) {
     std::mt19937 rng(seed);
     const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
@@ -429,7 +430,21 @@ std::string cellPortNetlist(std::uint32_t seed) {
     };
     // Whether a cell is tall is drawn apart, so that the other shapes stay those of the same seeds.
     std::mt19937 shapes(seed ^ 0x9e3779b9u);
+    // The shapes added later are drawn apart too: a cell that ties two nets into one (a port listed
+    // twice), a cell without ports, pulls on the top level's nets and on inner nets, ports declared in
+    // two lists or twice in one.
+    std::mt19937 later(seed ^ 0x5bd1e995u);
+    const auto laterChance = [&](std::uint32_t inN) { return later() % inN == 0; };
+    const bool ties = laterChance(2);
+    const bool keeper = laterChance(4);
     std::string text = ".circuit ports" + std::to_string(seed) + "\n";
+    if (ties) text += ".def tie\n.io a a\n.end\n";
+    if (keeper) {
+        // Its devices on nets of its own, which no pin brings out.
+        text += ".def keeper\npmos k0 k vcc k\nnmos k1 k k gnd\n";
+        if (laterChance(2)) text += "nmos k2 k k2 gnd\n";
+        text += ".end\n";
+    }
     const std::uint32_t cellCount = 1 + below(2);
     std::vector<std::vector<std::string>> positions; // per cell, its port at each position
     bool anyTall = false;
@@ -460,6 +475,10 @@ std::string cellPortNetlist(std::uint32_t seed) {
         const std::uint32_t devices = below(4);
         for (std::uint32_t d = 0; d < devices; ++d) text += device("t" + std::to_string(d), nets);
         if (chance(4)) text += ".node " + ports[below(portCount)] + (chance(2) ? " pullup\n" : " pulldown\n");
+        if (laterChance(4)) text += std::string(".node m0") + (laterChance(2) ? " pullup\n" : " pulldown\n");
+        if (ties && laterChance(3))
+            text += std::string("tie u m0 ") + (laterChance(2) ? "gnd" : "vcc") + "\n";
+        if (keeper && laterChance(3)) text += "keeper kept\n";
         text += ".end\n";
     }
     std::vector<std::string> inputs;
@@ -471,15 +490,21 @@ std::string cellPortNetlist(std::uint32_t seed) {
     for (const std::string& input : inputs)
         if (chance(3)) outputs.push_back(input);
     if (chance(6)) outputs.push_back(chance(2) ? "gnd" : "vcc");
+    std::vector<std::string> io;
+    if (laterChance(5))
+        io.push_back(laterChance(2) ? inputs[later() % inputs.size()] : outputs[later() % outputs.size()]);
+    if (laterChance(8)) io.push_back("b0");
+    if (laterChance(8)) inputs.push_back(inputs.front());
     std::vector<std::string> nets = inputs;
     nets.insert(nets.end(), outputs.begin(), outputs.end());
+    nets.insert(nets.end(), io.begin(), io.end());
     nets.insert(nets.end(), {"n0", "n1", "n2", "gnd", "vcc"});
     // A tall cell's instance binds many nets of the level, each at a few positions.
     if (anyTall) {
         const std::uint32_t more = 12 + below(24);
         for (std::uint32_t k = 0; k < more; ++k) nets.push_back("w" + std::to_string(k));
     }
-    text += list(".inputs", inputs) + list(".outputs", outputs);
+    text += list(".inputs", inputs) + list(".outputs", outputs) + list(".io", io);
     // The nets the instances join (a port bound at several positions, one named like a rail), kept from
     // joining the two rails: such a file is refused, rightly.
     std::map<std::string, std::string> joinedTo;
@@ -511,8 +536,17 @@ std::string cellPortNetlist(std::uint32_t seed) {
         }
         text += line + "\n";
     }
+    if (ties && laterChance(2)) {
+        const std::string a = nets[later() % nets.size()];
+        std::string b = nets[later() % nets.size()];
+        if (shorts(a, b)) b = "f" + std::to_string(fresh++);
+        text += "tie t" + std::to_string(fresh++) + " " + a + " " + b + "\n";
+    }
+    if (keeper && laterChance(2)) text += "keeper k\n";
     const std::uint32_t devices = below(4);
     for (std::uint32_t d = 0; d < devices; ++d) text += device("g" + std::to_string(d), nets);
+    for (std::uint32_t pulls = later() % 3; pulls > 0; --pulls)
+        text += ".node " + nets[later() % nets.size()] + (laterChance(2) ? " pullup\n" : " pulldown\n");
     return text;
 }
 

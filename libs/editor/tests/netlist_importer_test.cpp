@@ -677,11 +677,7 @@ TEST_F(FinishingTest, PackInGroupLeavesOneSelectedGroup) {
         drawInverterHalf(i, {512, 0});
         return true;
     });
-    // Without port markers the group has no pins, which the circuit leaves out.
-    EXPECT_EQ(r.warnings,
-              (std::vector<std::string>{"pack in group: the group has no pins (no port marker was "
-                                        "placed), so its 2 transistor(s) take no part in the "
-                                        "circuit"}));
+    EXPECT_TRUE(r.warnings.empty());
     ASSERT_EQ(r.components.size(), 1u);
     EXPECT_TRUE(r.vertices.empty());
     const Component& group = ctx.components.at(r.components[0]);
@@ -710,10 +706,7 @@ TEST_F(FinishingTest, PackInGroupWorksOnAContextThatIsNotShown) {
         i.addVertex({-128, 0});
         return true;
     });
-    EXPECT_EQ(r.warnings,
-              (std::vector<std::string>{"pack in group: the group has no pins (no port marker was "
-                                        "placed), so its 1 transistor(s) take no part in the "
-                                        "circuit"}));
+    EXPECT_TRUE(r.warnings.empty());
     ASSERT_EQ(r.components.size(), 1u);
     EXPECT_EQ(target.components.at(r.components[0]).type, ComponentType::Group);
     EXPECT_EQ(target.countComponents(), 1u);

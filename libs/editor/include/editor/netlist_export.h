@@ -110,9 +110,6 @@ public:
     // Makes every name writable and unique, nodes in number order.
     void legalizeNetNames();
     void exportTransistors();
-    // One line per group without pins placed (in the selection) with transistors inside: the circuit
-    // leaves those placements out (netlist_export_pinless.cpp).
-    void notePinlessGroups();
     // The Input and Output components of the top row.
     void exportPorts();
     // Nets crossing the edge of the selection become inputs or outputs.
