@@ -128,80 +128,53 @@ TEST(CellPortImports, AFlattenedLevelKeepsThePortsOfCellsThatLeaveNothing) {
     }
 }
 
-// A pull on a net that a cell's ports join to a rail: a cell listing its port twice ties the top
-// level's pulled input to ground, an inner net to the supply, a stack's pulled output to ground. Every
-// choice without flattening refused the file ("the pulled net 'a' is not drawn apart", or the pull
-// resistors of the rail differing); now each draws it without the pull, as the flattening does, and
-// both say why.
-TEST(CellPortImports, APullOnANetACellJoinsToARailIsLeftOutWithEveryChoice) {
+// What a drawing leaves out, said. A pull on a net that a cell's ports join to a rail (a cell listing
+// its port twice ties the top level's pulled input to ground, an inner net to the supply, a stack's
+// pulled output to ground): every choice without flattening refused the file ("the pulled net 'a' is not
+// drawn apart", or the pull resistors of the rail differing); now each draws it without the pull, as the
+// flattening does, and both say why. Transistors drawn in a group without pins, which the circuit build
+// leaves out (a cell without ports placed once, an import packed in a group without port markers): the
+// import said it placed them, and the circuit and the flat exports lacked them without a word; now the
+// import warns and both flat exports note it, naming the group.
+TEST(CellPortImports, WhatTheDrawingLeavesOutIsSaidWithEveryChoice) {
     const testquiet::QuietOutput quiet;
-    const struct {
-        const char* file;
-        const char* warning;
-    } cases[] = {
-        {"port-pulled-tied",
-         "'.node a' pulls a net that a cell's ports join to the rail 'gnd', and is ignored"},
-        {"inner-pull-tied",
-         "in 'c': '.node m' pulls a net that a cell's ports join to the rail 'vcc', and is ignored"},
-        {"output-pull-tied",
-         "'.node y' pulls a net that a cell's ports join to the rail 'gnd', and is ignored"},
-    };
-    docfix::Base base;
-    std::unique_ptr<editor::Document> doc = base.open();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        const morl::netlist::Netlist netlist = fixture(std::string("cell_ports/") + c.file + ".netlist");
-        EXPECT_EQ(everyChoiceDiffers(*doc, netlist), "");
-        for (const bool flattened : {false, true}) {
-            doc->clear();
-            editor::NetlistImportOptions options;
-            options.flatten_subcircuits = flattened;
-            EXPECT_TRUE(editor::checkNetlistImport(netlist, options).empty());
-            const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
-            // Flattened, the cell's port goes by the net it is bound to.
-            const std::string warning =
-                flattened && std::string(c.file) == "inner-pull-tied"
-                    ? "'.node y' pulls a net that a cell's ports join to the rail 'vcc', and is ignored"
-                    : c.warning;
-            EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), warning), 1) << flattened;
-        }
-    }
-}
-
-// Transistors drawn in a group without pins take no part in the circuit (the build leaves such a
-// placement out): a cell without ports placed once, and an import packed in a group without port
-// markers. The import said it placed them, and the circuit and the flat exports lacked them without a
-// word; now the import warns and both flat exports note it, naming the group.
-TEST(CellPortImports, TransistorsTheCircuitLeavesOutAreWarnedOfAndNoted) {
-    const testquiet::QuietOutput quiet;
+    constexpr std::uint32_t flattened = importchoices::flattened;
     constexpr std::uint32_t packedWithoutMarkers = 2 | 16;
+    const std::string tied = "pulls a net that a cell's ports join to the rail";
+    const std::string pinless =
+        "has no pins: the 2 transistor(s) of its 1 placement(s) take no part in the circuit";
     const struct {
         const char* file;
         std::uint32_t combination;
-        const char* warning;
-        const char* note;
+        std::string warning;
+        std::string note; // of the flat exports
     } cases[] = {
-        {"portless-cell", 0,
-         "group 'keeper' has no pins: the 2 transistor(s) of its 1 placement(s) take no part in the circuit",
-         "group 'keeper' has no pins: the 2 transistor(s) of its 1 placement(s) take no part in the circuit "
-         "and are not exported"},
-        {"pack-no-markers", packedWithoutMarkers,
-         "an unnamed group has no pins: the 2 transistor(s) of its 1 placement(s) take no part in the "
-         "circuit",
-         "an unnamed group has no pins: the 2 transistor(s) of its 1 placement(s) take no part in the "
-         "circuit "
-         "and are not exported"},
+        {"port-pulled-tied", 0, "'.node a' " + tied + " 'gnd', and is ignored", ""},
+        {"port-pulled-tied", flattened, "'.node a' " + tied + " 'gnd', and is ignored", ""},
+        {"inner-pull-tied", 0, "in 'c': '.node m' " + tied + " 'vcc', and is ignored", ""},
+        // Flattened, the cell's port goes by the net it is bound to.
+        {"inner-pull-tied", flattened, "'.node y' " + tied + " 'vcc', and is ignored", ""},
+        {"output-pull-tied", 0, "'.node y' " + tied + " 'gnd', and is ignored", ""},
+        {"output-pull-tied", flattened, "'.node y' " + tied + " 'gnd', and is ignored", ""},
+        {"portless-cell", 0, "group 'keeper' " + pinless,
+         "group 'keeper' " + pinless + " and are not exported"},
+        {"pack-no-markers", packedWithoutMarkers, "an unnamed group " + pinless,
+         "an unnamed group " + pinless + " and are not exported"},
     };
     docfix::Base base;
     std::unique_ptr<editor::Document> doc = base.open();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(std::string(c.file) + ", " + importchoices::describe(c.combination));
         const morl::netlist::Netlist netlist = fixture(std::string("cell_ports/") + c.file + ".netlist");
-        EXPECT_EQ(everyChoiceDiffers(*doc, netlist), "");
+        const editor::NetlistImportOptions options = importchoices::chosen(c.combination);
+        if (c.combination == 0) {
+            EXPECT_EQ(everyChoiceDiffers(*doc, netlist), "");
+        }
+        EXPECT_TRUE(editor::checkNetlistImport(netlist, options).empty());
         doc->clear();
-        const editor::NetlistImportResult r =
-            editor::importNetlist(*doc->current, netlist, importchoices::chosen(c.combination));
+        const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
         EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), c.warning), 1);
+        if (c.note.empty()) continue;
         doc->buildCircuit(false);
         for (const std::uint32_t layout : {0u, 2u}) {
             editor::NetlistExportOptions flat;
