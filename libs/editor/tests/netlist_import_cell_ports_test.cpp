@@ -406,8 +406,11 @@ std::string cellPortNetlist(std::uint32_t seed) {
     // The shapes added later are drawn apart too: a cell that ties two nets into one (a port listed
     // twice), a cell without ports, pulls on the top level's nets and on inner nets, ports declared in
     // two lists or twice in one.
+    // A third of the seeds keep the shapes drawn before these were added (among them 4100000958, whose
+    // ports were lost when flattened).
     std::mt19937 later(seed ^ 0x5bd1e995u);
-    const auto laterChance = [&](std::uint32_t inN) { return later() % inN == 0; };
+    const bool extended = later() % 3 != 2;
+    const auto laterChance = [&](std::uint32_t inN) { return extended && later() % inN == 0; };
     const bool ties = laterChance(2);
     const bool keeper = laterChance(4);
     std::string text = ".circuit ports" + std::to_string(seed) + "\n";
@@ -518,7 +521,7 @@ std::string cellPortNetlist(std::uint32_t seed) {
     if (keeper && laterChance(2)) text += "keeper k\n";
     const std::uint32_t devices = below(4);
     for (std::uint32_t d = 0; d < devices; ++d) text += device("g" + std::to_string(d), nets);
-    for (std::uint32_t pulls = later() % 3; pulls > 0; --pulls)
+    for (std::uint32_t pulls = extended ? later() % 3 : 0; pulls > 0; --pulls)
         text += ".node " + nets[later() % nets.size()] + (laterChance(2) ? " pullup\n" : " pulldown\n");
     return text;
 }
