@@ -183,6 +183,14 @@ TEST(CellPortImports, WhatTheDrawingLeavesOutIsSaidWithEveryChoice) {
             const std::vector<std::string> notes = editor::buildNetlist(*doc, flat).messages;
             EXPECT_EQ(std::count(notes.begin(), notes.end(), c.note), 1) << layout;
         }
+        // A selection export notes the placements selected, as the import left them, and no other.
+        editor::NetlistExportOptions selected;
+        selected.selectionOnly = true;
+        for (const bool any : {true, false}) {
+            if (!any) doc->current->componentsSelectAll(false);
+            const std::vector<std::string> notes = editor::buildNetlist(*doc, selected).messages;
+            EXPECT_EQ(std::count(notes.begin(), notes.end(), c.note), any ? 1 : 0) << any;
+        }
     }
 }
 
