@@ -224,9 +224,9 @@ inline FlatCircuit flatten(const morl::netlist::Netlist& netlist,
 
 // ---- the drawing --------------------------------------------------------------------------------------
 
-// Reads the circuit a drawing level shows with every level below it. A gate pin that nothing joins
-// takes its net from the transistor's name after a ':' (a drawing made without gate routing), looked
-// up among the names of its level.
+// Reads the circuit a drawing level shows with every level below it. With `gatesByName`, a gate pin
+// that nothing joins takes its net from the transistor's name after a ':' (a drawing made without gate
+// routing), looked up among the names of its level.
 class DrawingReader {
 public:
     explicit DrawingReader(const editor::Workspace& ws) : ws_(ws) {}
@@ -234,7 +234,8 @@ public:
     // The circuit of `top`; `fault` tells why there is none (a name on two nets, two names on one).
     // The names a netlist joined (FlatCircuit::joined) count as the name of their class.
     FlatCircuit read(const editor::Context& top, std::string& fault,
-                     const std::map<std::string, std::string>& joined = {}) {
+                     const std::map<std::string, std::string>& joined = {}, bool gatesByName = true) {
+        gatesByName_ = gatesByName;
         ids_ = {};
         ids_.add(); // ground
         ids_.add(); // supply
@@ -392,7 +393,8 @@ private:
                 if (c.connected.size() < 3) throw std::logic_error("a transistor without three pins");
                 std::uint32_t gate = pin0;
                 const std::size_t colon = c.name.rfind(':');
-                if (ctx.vertices[c.connected[0]].connected.size() == 1 && colon != std::string::npos)
+                if (gatesByName_ && ctx.vertices[c.connected[0]].connected.size() == 1 &&
+                    colon != std::string::npos)
                     gate = gateByName(c.name.substr(colon + 1));
                 switches_.push_back(
                     {c.type == ComponentType::Pmos, gate, netOf(c.connected[1]), netOf(c.connected[2])});
@@ -416,6 +418,7 @@ private:
     }
 
     const editor::Workspace& ws_;
+    bool gatesByName_ = true;
     morl::netlist::RailNames rails_;
     switchtable::UnionFind ids_; // the rails are 0 and 1 and stay roots
     std::vector<std::tuple<bool, std::uint32_t, std::uint32_t, std::uint32_t>> switches_;
@@ -711,6 +714,20 @@ inline bool nothingToDraw(const morl::netlist::Netlist& netlist, const FlatCircu
     });
 }
 
+// Whether the import redraws the top level from its positional block (layout mode 2, devices and wires
+// in the block, every device placed, no instance, not flattened away), which draws every gate the file
+// wires: a gate alone on its net there is that net, whatever the device's name says.
+inline bool replayed(const morl::netlist::Netlist& netlist, const editor::NetlistImportOptions& options) {
+    const morl::netlist::Definition& top = netlist.top;
+    if (options.layout_mode != 2 || top.transistors.empty() || !top.instances.empty() ||
+        top.layout.wires.empty() || (options.flatten_subcircuits && !netlist.definitions.empty()))
+        return false;
+    std::set<std::string> placed;
+    for (const morl::netlist::Placement& p : top.layout.placements) placed.insert(p.device);
+    return std::all_of(top.transistors.begin(), top.transistors.end(),
+                       [&](const morl::netlist::Transistor& t) { return placed.count(t.name) != 0; });
+}
+
 // The first way the drawing that an import of `netlist` with `options` left in `target` differs from
 // what the netlist means: the port markers the options ask for (by name when names are kept, else by
 // count), and the behaviour. Needs the names a drawing keeps: with names dropped only the markers are
@@ -721,7 +738,8 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
     const FlatCircuit want = flatten(netlist, options.rails);
     DrawingReader reader(ws);
     std::string fault;
-    const FlatCircuit got = reader.read(importedLevel(ws, target, options), fault, want.joined);
+    const FlatCircuit got = reader.read(importedLevel(ws, target, options), fault, want.joined,
+                                        !options.route_gates && !replayed(netlist, options));
     if (!fault.empty()) return fault;
     const auto markers = [&](ComponentType type, const std::vector<std::string>& ports, bool placed,
                              const char* kind, const std::vector<std::string>& declared) -> std::string {

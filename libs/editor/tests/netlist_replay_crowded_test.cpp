@@ -193,7 +193,11 @@ TEST(CrowdedReplays, EveryChoiceDrawsTheJoinsAndPullsOfACrowdedFileApart) {
     CrowdedReplay replay;
     std::uint32_t files = 0;
     std::uint32_t failures = 0;
-    for (const std::uint32_t seed : seeds) {
+    // Seeds that once failed, run every time: a file exported from a drawing without gate routing, whose
+    // device names carry gate nets its lone gate pins no longer have (4294966598).
+    std::vector<std::uint32_t> run{4294966598u};
+    run.insert(run.end(), seeds.begin(), seeds.end());
+    for (const std::uint32_t seed : run) {
         const std::string text = replay.fileOf(seed);
         if (text.empty()) continue;
         ++files;
