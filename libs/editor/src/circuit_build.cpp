@@ -79,10 +79,7 @@ void Document::buildCircuit(bool withTruthTable, std::uint32_t seed) {
         childRows[p][rows[r].component] = static_cast<std::uint32_t>(r);
         const Context* outside = contextOf(p);
         bool usable = active[p] && outside != nullptr && rows[r].component < outside->components.size();
-        if (usable) {
-            const std::uint32_t g = outside->components[rows[r].component].group_index;
-            usable = g < group_defs.size() && !group_defs[g].io.empty();
-        }
+        if (usable) usable = groupHasPins(outside->components[rows[r].component]);
         active[r] = usable ? 1 : 0;
     }
 

@@ -472,6 +472,10 @@ NetlistExportResult buildNetlist(const Document& document, const NetlistExportOp
     ex.nameNets();
     ex.legalizeNetNames();
     ex.exportTransistors();
+    // Transistors the circuit leaves out, in placements of groups without pins, are told.
+    for (const std::string& note : document.pinlessPlacementNotes(
+             document.circuitIndex.instances, ex.selectionOnly ? &ex.selectedRows : nullptr))
+        ex.messages.push_back(note + " and are not exported");
     ex.exportPorts();
     if (ex.selectionOnly) ex.exportBoundary();
     ex.exportPulls();

@@ -13,7 +13,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace editor {
 
@@ -267,6 +269,7 @@ NetlistImportResult importAny(Context& target, const morl::netlist::Netlist& net
         declared.io = flat.top.io;
         renamePortsToNets(flat.top, portNets);
         Importer importer(target, flat.top, options, nullptr);
+        importer.flattened_cells = !netlist.top.instances.empty();
         if (!portNets.empty()) {
             importer.declared_ports = &declared;
             importer.port_nets = std::move(portNets);
@@ -278,11 +281,46 @@ NetlistImportResult importAny(Context& target, const morl::netlist::Netlist& net
     return importHierarchy(target, netlist, options, place);
 }
 
+// The live Group components of a context, by slot.
+std::vector<bool> liveGroups(const Context& context) {
+    std::vector<bool> live(context.components.size());
+    for (std::size_t c = 0; c < live.size(); ++c)
+        live[c] = context.components[c].valid() && context.components[c].type == ComponentType::Group;
+    return live;
+}
+
+// The group placements an import added (packing its drawing or placing cells) of groups without pins
+// hold transistors that a circuit build leaves out: each such group is named in a warning. `before`:
+// the context's Group components before the import.
+void warnOfPinlessPlacements(const Context& target, const std::vector<bool>& before,
+                             NetlistImportResult& result) {
+    const std::vector<bool> now = liveGroups(target);
+    bool added = false;
+    for (std::size_t c = 0; c < now.size() && !added; ++c)
+        added = now[c] && (c >= before.size() || !before[c]);
+    if (!added) return;
+    const Workspace& ws = *target.workspace;
+    const Instances instances = ws.enumerateInstances(target.index);
+    const std::vector<InstanceRow>& rows = instances.rows;
+    std::vector<std::uint8_t> within(rows.size(), 0);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::uint32_t p = rows[r].parent;
+        if (p == 0) {
+            within[r] = rows[r].component >= before.size() || !before[rows[r].component];
+        } else if (p < r) {
+            within[r] = within[p];
+        }
+    }
+    for (std::string& note : ws.pinlessPlacementNotes(instances, &within))
+        result.warnings.push_back(std::move(note));
+}
+
 } // namespace
 
 NetlistImportResult importNetlist(Context& context, const morl::netlist::Netlist& netlist,
                                   const NetlistImportOptions& options, const PlaceStep& place) {
     WorkspaceCapture before(*context.workspace);
+    const std::vector<bool> groupsBefore = liveGroups(context);
     NetlistImportResult result;
     try {
         result = importAny(context, netlist, options, place);
@@ -296,6 +334,8 @@ NetlistImportResult importNetlist(Context& context, const morl::netlist::Netlist
         failed.errors = std::move(result.errors);
         failed.warnings = std::move(result.warnings);
         result = std::move(failed);
+    } else {
+        warnOfPinlessPlacements(context, groupsBefore, result);
     }
     return result;
 }

@@ -84,12 +84,12 @@ void Importer::tieToRail(std::uint32_t vertex, bool supply) {
     hang(vertex, supply ? ComponentType::Vcc : ComponentType::Gnd);
 }
 
-void Importer::hang(std::uint32_t vertex, ComponentType type) {
+void Importer::hang(std::uint32_t vertex, ComponentType type, const std::string& pulled) {
     if (vertex == InvalidIndex) return;
     // A pin bound to a rail at several positions of one port is tied once: a second symbol would only
     // crowd its neighbours.
     if (!hung_ties.emplace(vertex, type).second) return;
-    hangings.push_back({vertex, type});
+    hangings.push_back({vertex, type, {}, pulled});
 }
 
 HangSpot Importer::usualSpot(core::Vec2 from, ComponentType type) const {

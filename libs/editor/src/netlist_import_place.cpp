@@ -326,6 +326,7 @@ bool Importer::place() {
     wireInstancePins();
     routeGateNets(routing);
     PortCollection ports = collectPorts();
+    dropPullsOnRails();
     // The rail symbols and pulls asked for so far, before the markers, which move off them, and off
     // the markers' lines.
     hangAll(ports.markers);
@@ -345,14 +346,7 @@ void Importer::relabelJoinedGates() {
                                    });
     if (!joins) return;
     // Nets an instance binds at one pin are one net; one so joined to a rail shows the rail's name.
-    std::vector<std::pair<std::string, std::string>> pinJoins;
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> firstAt; // by instance and pin
-    for (const PinHookup& h : pin_hookups) {
-        const std::string net = h.rail ? (h.vcc ? rails.vcc : rails.gnd) : h.net;
-        const auto [at, added] = firstAt.try_emplace({h.instance, h.io}, net);
-        if (!added) pinJoins.emplace_back(at->second, net);
-    }
-    const std::unordered_map<std::string, std::string> joinedTo = joinedNetNames(pinJoins, definition, rails);
+    const std::unordered_map<std::string, std::string> joinedTo = joinedNets();
     std::map<std::string, std::string> shown; // by gate net, the name its net shows
     for (const auto& [t, c] : placed_devices) {
         const morl::netlist::Transistor& transistor = definition.transistors.at(t);
@@ -396,11 +390,12 @@ bool Importer::analyseNetworks(StackPlan& plan) {
     }
 
     // 3. Without networks and instances, ports are still drawn when they join the nets bound to them
-    // or carry pulls.
+    // or carry pulls, or stood for instances the flattening expanded into nothing.
     const bool pulled = std::any_of(definition.pulls.begin(), definition.pulls.end(),
                                     [](const auto& entry) { return entry.second.any(); });
+    const bool ports = !definition.inputs.empty() || !definition.outputs.empty() || !definition.io.empty();
     if (networks.empty() && plan.railDevices.empty() && definition.instances.empty() && !pulled &&
-        !portsJoinNets(definition, rails)) {
+        !portsJoinNets(definition, rails) && !(flattened_cells && ports)) {
         warnings.push_back("the netlist has no transistor networks to place");
         return false;
     }
@@ -611,8 +606,8 @@ float Importer::drawStack(const StackPlan& plan, std::size_t i, float x0) {
 
     // The output's pulls hang from its node, above and below it where nothing else meets them.
     const morl::netlist::Pull pull = definition.pullOf(g.output);
-    if (pull.pullup) hang(output, ComponentType::VccR);
-    if (pull.pulldown) hang(output, ComponentType::GndR);
+    if (pull.pullup) hang(output, ComponentType::VccR, g.output);
+    if (pull.pulldown) hang(output, ComponentType::GndR, g.output);
 
     anchors[g.output] = {output, {centre + pitch.x, output_y}, markerRight};
     ++gates;

@@ -38,8 +38,10 @@ struct Ports {
           io(d.io.begin(), d.io.end()) {}
 
     // The marker type a port gets, or nothing when the options leave it out; `declared` tells whether
-    // the name is a port at all. A port that is an input and an output has a marker of each kind, the
-    // input's first: `again` tells that an earlier one of the name was met.
+    // the name is a port at all. An input or output that is also in the io list is drawn as the input
+    // or output, as the stack layout draws it: an IO marker is no port of the circuit. A port that is an
+    // input and an output has a marker of each kind, the input's first: `again` tells that an earlier
+    // one of the name was met.
     std::optional<ComponentType> markerType(const Importer& im, const std::string& name, bool& declared,
                                             bool again = false) const {
         const bool input = inputs.count(name) != 0;
@@ -48,15 +50,15 @@ struct Ports {
         declared = input || output || inout;
         if (input && output && again) {
             if (!im.place_outputs) return std::nullopt;
-            return inout ? ComponentType::IO : ComponentType::Output;
+            return ComponentType::Output;
         }
         if (input) {
             if (!im.place_inputs || (output && !im.place_outputs)) return std::nullopt;
-            return inout ? ComponentType::IO : ComponentType::Input;
+            return ComponentType::Input;
         }
         if (output) {
             if (!im.place_outputs) return std::nullopt;
-            return inout ? ComponentType::IO : ComponentType::Output;
+            return ComponentType::Output;
         }
         if (inout) return ComponentType::IO;
         return std::nullopt;
@@ -141,10 +143,10 @@ bool Importer::replayLayout() {
     }
 
     // Port markers, each with its pin exactly on its point; one named like a rail is tied to it.
-    std::unordered_set<std::string_view> met;
+    std::unordered_map<std::string_view, std::uint32_t> met; // '.pin' lines by name
     for (const morl::netlist::PinPlacement& marker : block.pins) {
         bool declared = false;
-        const bool again = !met.insert(marker.node).second;
+        const bool again = met[marker.node]++ != 0;
         const std::optional<ComponentType> type = ports.markerType(*this, marker.node, declared, again);
         if (!declared) {
             warnings.push_back(
@@ -280,7 +282,8 @@ bool Importer::replayLayout() {
 
     // A declared port the block gives no marker hangs one from where its net is drawn (a wire, else a
     // device pin): without it an input would float. A port nothing uses gets a vertex of its own.
-    std::unordered_set<std::string_view> marked(met.begin(), met.end());
+    std::unordered_set<std::string_view> marked;
+    for (const auto& [name, lines] : met) marked.insert(name);
     std::vector<Hanging> markerHangings; // hung after the pulls, which keep their spots
 
     for (const auto* list : {&definition.inputs, &definition.outputs, &definition.io}) {
@@ -323,6 +326,40 @@ bool Importer::replayLayout() {
             markerHangings.push_back({v, *type, name});
         }
     }
+    // An input that is also an output has a marker of each kind: the one the block leaves out stands
+    // beside the other, hung from its pin (or from where the other hangs).
+    std::unordered_set<std::string_view> paired;
+    for (const std::string& name : definition.outputs) {
+        const auto lines = met.find(name);
+        if (!ports.inputs.count(name) || (lines != met.end() && lines->second > 1) ||
+            !paired.insert(name).second)
+            continue;
+        bool declared = false;
+        const std::optional<ComponentType> type = ports.markerType(*this, name, declared, true);
+        if (!type) continue;
+        std::uint32_t v = InvalidIndex;
+        if (lines != met.end()) {
+            const auto first = std::find_if(placed_markers.begin(), placed_markers.end(),
+                                            [&](const auto& m) { return m.first == name; });
+            if (first != placed_markers.end()) v = context.components.at(first->second).connected.at(0);
+        } else {
+            const auto first = std::find_if(markerHangings.begin(), markerHangings.end(),
+                                            [&](const Hanging& h) { return h.port == name; });
+            if (first != markerHangings.end()) v = first->vertex;
+        }
+        if (v != InvalidIndex) markerHangings.push_back({v, *type, name});
+    }
+    // A name declared beyond the markers it gets (twice in one list, or also in the io list) is drawn
+    // once, or once of each kind: as the stack layout says so, so does the replay.
+    std::unordered_map<std::string_view, std::uint32_t> declarations;
+    for (const auto* list : {&definition.inputs, &definition.outputs, &definition.io})
+        for (const std::string& name : *list) {
+            const std::uint32_t times = ++declarations[name];
+            bool declared = false;
+            const std::uint32_t kinds = ports.inputs.count(name) && ports.outputs.count(name) ? 2 : 1;
+            if (times == kinds + 1 && ports.markerType(*this, name, declared))
+                warnings.push_back("port '" + name + "' is declared more than once; it is drawn once");
+        }
 
     joinPieces(drawn);
 

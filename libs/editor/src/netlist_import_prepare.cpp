@@ -401,7 +401,7 @@ public:
         if (a != b && !sameRail) pairs_.emplace_back(a, b);
     }
 
-    void apply(Definition& into, PortNets* portNets) const {
+    void apply(Definition& into, PortNets* portNets, std::vector<std::string>& messages) const {
         const std::unordered_map<std::string, std::string> renamed = joinedNetNames(pairs_, into, rails_);
         if (renamed.empty()) return;
         const auto rename = [&](std::string& net) {
@@ -424,7 +424,10 @@ public:
         for (const auto& [net, pull] : into.pulls) {
             std::string to = net;
             rename(to);
-            if (to != net && rails_.isRail(to)) continue;
+            if (to != net && rails_.isRail(to)) {
+                if (pull.any()) messages.push_back(railPullWarning(net, to));
+                continue;
+            }
             morl::netlist::Pull& merged = pulls[to];
             merged.pullup = merged.pullup || pull.pullup;
             merged.pulldown = merged.pulldown || pull.pulldown;
@@ -629,7 +632,7 @@ void flattenDefinition(const Netlist& netlist, const Definition& definition, con
     };
     expandCells(netlist, cells, {&definition, prefix, netMap, cells.owning(definition)}, bind, enter,
                 &messages);
-    joins.apply(into, portNets);
+    joins.apply(into, portNets, messages);
 }
 
 void renamePortsToNets(Definition& definition, const PortNets& portNets) {
@@ -690,6 +693,11 @@ joinedNetNames(const std::vector<std::pair<std::string, std::string>>& joins, co
         if (!rails.isRail(names[n]) && to != names[n]) renamed.emplace(names[n], to);
     }
     return renamed;
+}
+
+std::string railPullWarning(const std::string& net, const std::string& rail) {
+    return "'.node " + net + "' pulls a net that a cell's ports join to the rail '" + rail +
+           "', and is ignored";
 }
 
 bool listsAPortTwice(const Definition& definition) {

@@ -5,6 +5,7 @@
 #include "editor/net.h"
 #include "editor/netlist_import_prepare.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -23,22 +24,6 @@ constexpr std::uint8_t pulledDown = 2;
 
 std::uint8_t pullFlags(const morl::netlist::Pull& pull) {
     return static_cast<std::uint8_t>((pull.pullup ? pulledUp : 0) | (pull.pulldown ? pulledDown : 0));
-}
-
-// The nets that instances wire to one pin of their group (a port their cell lists at several
-// positions), and a port with the net it lies on, are one net of the drawing, named as the flattening
-// names it.
-std::unordered_map<std::string, std::string> pinJoins(const Importer& im) {
-    std::vector<std::pair<std::string, std::string>> joins;
-    std::unordered_map<std::uint64_t, const std::string*> firstAt; // by instance and pin
-    for (const PinHookup& h : im.pin_hookups) {
-        const std::string& net = h.rail ? (h.vcc ? im.rails.vcc : im.rails.gnd) : h.net;
-        const auto [at, added] = firstAt.try_emplace(std::uint64_t{h.instance} << 32 | h.io, &net);
-        if (!added) joins.emplace_back(*at->second, net);
-    }
-    // A flattened cell's join of a port to an earlier port or a rail: the marker keeps the port's name.
-    for (const auto& [port, net] : im.port_nets) joins.emplace_back(port, net);
-    return joinedNetNames(joins, im.definition, im.rails);
 }
 
 // A one-to-one map between the netlist's signal nets and the drawing's nets; the rails map to every
@@ -152,7 +137,7 @@ DrawnNets bindDrawing(const Importer& im) {
             break;
         }
     }
-    drawn.binding = std::make_unique<NetBinding>(rails, std::move(railOf), pinJoins(im));
+    drawn.binding = std::make_unique<NetBinding>(rails, std::move(railOf), im.joinedNets());
     NetBinding& binding = *drawn.binding;
 
     const std::vector<morl::netlist::Transistor>& transistors = im.definition.transistors;
@@ -264,6 +249,32 @@ DrawnNets bindDrawing(const Importer& im) {
 
 } // namespace
 
+std::unordered_map<std::string, std::string> Importer::joinedNets() const {
+    std::vector<std::pair<std::string, std::string>> joins;
+    std::unordered_map<std::uint64_t, const std::string*> firstAt; // by instance and pin
+    for (const PinHookup& h : pin_hookups) {
+        const std::string& net = h.rail ? (h.vcc ? rails.vcc : rails.gnd) : h.net;
+        const auto [at, added] = firstAt.try_emplace(std::uint64_t{h.instance} << 32 | h.io, &net);
+        if (!added) joins.emplace_back(*at->second, net);
+    }
+    // A flattened cell's join of a port to an earlier port or a rail: the marker keeps the port's name.
+    for (const auto& [port, net] : port_nets) joins.emplace_back(port, net);
+    return joinedNetNames(joins, definition, rails);
+}
+
+void Importer::dropPullsOnRails() {
+    const std::unordered_map<std::string, std::string> joined = joinedNets();
+    if (joined.empty()) return;
+    // placeMissingPulls says so for every such pull.
+    hangings.erase(std::remove_if(hangings.begin(), hangings.end(),
+                                  [&](const Hanging& h) {
+                                      const auto to = joined.find(h.pulled);
+                                      return !h.pulled.empty() && to != joined.end() &&
+                                             rails.isRail(to->second);
+                                  }),
+                   hangings.end());
+}
+
 bool Importer::placeAndVerify() {
     return place() && verifyDrawing();
 }
@@ -281,7 +292,13 @@ void Importer::placeMissingPulls() {
     const float loneNetsY = bounds_max.y + 2 * rail_offset + 2 * pitch.y;
     std::optional<Clearance> clearance; // built when a drawn net lacks its pull
     for (const auto& [net, pull] : missing) {
-        const std::uint32_t row = drawn.binding->rowOf(drawn.binding->canonical(net));
+        const std::string on = drawn.binding->canonical(net);
+        if (rails.isRail(on)) {
+            // An instance joins the net to a rail, which no resistor pulls.
+            warnings.push_back(railPullWarning(net, on));
+            continue;
+        }
+        const std::uint32_t row = drawn.binding->rowOf(on);
         if (row == InvalidIndex) {
             // A net that only carries its pull is traced data too: it gets a wire vertex of its own
             // below the drawing, named after it so that an export gives it back.

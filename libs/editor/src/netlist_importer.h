@@ -182,6 +182,7 @@ struct Hanging {
     std::uint32_t vertex = InvalidIndex;
     ComponentType type = ComponentType::Gnd; // Gnd, Vcc, GndR or VccR; a replay's port marker too
     std::string port = {};                   // the port a marker stands for
+    std::string pulled = {};                 // the net a stack output's pull resistor pulls
 };
 
 // Where a hung symbol goes: its pin, the bend its wire takes when it leaves from beside its vertex, and
@@ -390,6 +391,9 @@ public:
     // keeps its own name there.
     const morl::netlist::Definition* declared_ports = nullptr;
     PortNets port_nets;
+    // A flattened import of a top level that placed cells: its ports are drawn as the hierarchical
+    // import draws them, also where the cells leave nothing else to draw.
+    bool flattened_cells = false;
     std::vector<std::uint32_t> placed_instances;
     // The transistors drawn with their first channel end on pin 1 (an unstructured row) rather than on
     // pin 2, by component: where the channels alone leave the binding open, it follows the drawing.
@@ -488,8 +492,14 @@ public:
     // the port markers and the pull resistors exactly as the definition does, up to net names and the
     // order of the two channel ends; otherwise one line in `errors` naming the first difference.
     bool verifyDrawing();
+    // The nets the instances join at one pin of their group (a port their cell lists at several
+    // positions) and the ports a flattened cell joined, each to the name joinedNetNames chooses.
+    std::unordered_map<std::string, std::string> joinedNets() const;
+    // Drops the pull resistors asked for on nets the instances join to a rail, which nothing pulls.
+    void dropPullsOnRails();
     // A pull resistor for every pull of the definition on a drawn net that has none yet (the stacks
-    // draw them only on their outputs); a pulled net nothing draws gets a warning.
+    // draw them only on their outputs); a pulled net nothing draws gets a vertex of its own, and a pull
+    // on a net the instances join to a rail a warning instead.
     void placeMissingPulls();
     // place, then verifyDrawing when it drew: the import's placement step.
     bool placeAndVerify();
@@ -561,7 +571,8 @@ public:
     // ---- rail symbols and pull resistors hung last (netlist_import_hangings.cpp) ----
 
     // Asks for a symbol of the type (Gnd, Vcc, GndR or VccR) on the vertex; nothing for InvalidIndex.
-    void hang(std::uint32_t vertex, ComponentType type);
+    // `pulled`: the net a pull resistor pulls, when an instance may yet join it to a rail.
+    void hang(std::uint32_t vertex, ComponentType type, const std::string& pulled = {});
     // Draws every symbol asked for, in order, each where its wire touches nothing of another net nor the
     // line of a marker still to come (an Input marker's to the left of everything).
     void hangAll(const std::vector<PortMarker>& markers = {});

@@ -178,6 +178,17 @@ inline void rename(const NameJoins& joins, FlatCircuit& out) {
 
 } // namespace detail
 
+// The io ports that are neither inputs nor outputs: one that is has the marker of its other kind alone
+// (the import warns that it is drawn once).
+inline std::vector<std::string> ioOnly(const morl::netlist::Definition& d) {
+    std::vector<std::string> only;
+    for (const std::string& n : d.io)
+        if (std::find(d.inputs.begin(), d.inputs.end(), n) == d.inputs.end() &&
+            std::find(d.outputs.begin(), d.outputs.end(), n) == d.outputs.end())
+            only.push_back(n);
+    return only;
+}
+
 // The netlist's circuit with every instance replaced by its cell's contents: a cell's net x inside
 // instance u of instance v is "v/u/x", a port is the net it is bound to, the rails are global.
 inline FlatCircuit flatten(const morl::netlist::Netlist& netlist,
@@ -204,7 +215,7 @@ inline FlatCircuit flatten(const morl::netlist::Netlist& netlist,
     };
     out.inputs = signals(netlist.top.inputs);
     out.outputs = signals(netlist.top.outputs);
-    out.io = signals(netlist.top.io);
+    out.io = signals(ioOnly(netlist.top));
     for (const auto* list : {&out.inputs, &out.outputs, &out.io})
         out.named.insert(list->begin(), list->end());
     for (const auto& [name, pull] : out.pulls) out.named.insert(name);
@@ -213,9 +224,9 @@ inline FlatCircuit flatten(const morl::netlist::Netlist& netlist,
 
 // ---- the drawing --------------------------------------------------------------------------------------
 
-// Reads the circuit a drawing level shows with every level below it. A gate pin that nothing joins
-// takes its net from the transistor's name after a ':' (a drawing made without gate routing), looked
-// up among the names of its level.
+// Reads the circuit a drawing level shows with every level below it. With `gatesByName`, a gate pin
+// that nothing joins takes its net from the transistor's name after a ':' (a drawing made without gate
+// routing), looked up among the names of its level.
 class DrawingReader {
 public:
     explicit DrawingReader(const editor::Workspace& ws) : ws_(ws) {}
@@ -223,7 +234,8 @@ public:
     // The circuit of `top`; `fault` tells why there is none (a name on two nets, two names on one).
     // The names a netlist joined (FlatCircuit::joined) count as the name of their class.
     FlatCircuit read(const editor::Context& top, std::string& fault,
-                     const std::map<std::string, std::string>& joined = {}) {
+                     const std::map<std::string, std::string>& joined = {}, bool gatesByName = true) {
+        gatesByName_ = gatesByName;
         ids_ = {};
         ids_.add(); // ground
         ids_.add(); // supply
@@ -350,7 +362,18 @@ private:
         };
 
         for (const editor::Component& c : ctx.components) {
-            if (!c.valid() || c.connected.empty()) continue;
+            if (!c.valid()) continue;
+            // A group without pins still holds what is drawn in it.
+            if (c.type == ComponentType::Group) {
+                if (c.context_index >= ws_.contexts.size() || !ws_.contexts[c.context_index] ||
+                    c.group_index >= ws_.group_defs.size())
+                    throw std::logic_error("a group placement without its contents");
+                std::vector<std::uint32_t> pins;
+                for (const std::uint32_t v : c.connected) pins.push_back(netOf(v));
+                level(*ws_.contexts[c.context_index], pins, &ws_.group_defs[c.group_index], false, depth + 1);
+                continue;
+            }
+            if (c.connected.empty()) continue;
             const std::uint32_t pin0 = netOf(c.connected[0]);
             switch (c.type) {
             case ComponentType::Gnd:
@@ -370,19 +393,11 @@ private:
                 if (c.connected.size() < 3) throw std::logic_error("a transistor without three pins");
                 std::uint32_t gate = pin0;
                 const std::size_t colon = c.name.rfind(':');
-                if (ctx.vertices[c.connected[0]].connected.size() == 1 && colon != std::string::npos)
+                if (gatesByName_ && ctx.vertices[c.connected[0]].connected.size() == 1 &&
+                    colon != std::string::npos)
                     gate = gateByName(c.name.substr(colon + 1));
                 switches_.push_back(
                     {c.type == ComponentType::Pmos, gate, netOf(c.connected[1]), netOf(c.connected[2])});
-                break;
-            }
-            case ComponentType::Group: {
-                if (c.context_index >= ws_.contexts.size() || !ws_.contexts[c.context_index] ||
-                    c.group_index >= ws_.group_defs.size())
-                    throw std::logic_error("a group placement without its contents");
-                std::vector<std::uint32_t> pins;
-                for (const std::uint32_t v : c.connected) pins.push_back(netOf(v));
-                level(*ws_.contexts[c.context_index], pins, &ws_.group_defs[c.group_index], false, depth + 1);
                 break;
             }
             case ComponentType::Input:
@@ -403,6 +418,7 @@ private:
     }
 
     const editor::Workspace& ws_;
+    bool gatesByName_ = true;
     morl::netlist::RailNames rails_;
     switchtable::UnionFind ids_; // the rails are 0 and 1 and stay roots
     std::vector<std::tuple<bool, std::uint32_t, std::uint32_t, std::uint32_t>> switches_;
@@ -679,11 +695,11 @@ inline bool declaresPull(const morl::netlist::Netlist& netlist) {
 // Whether an import of `netlist` with `options` has nothing to place at its level, which it then leaves
 // undrawn, ports and all (it warns instead): no device, no pull declared (also one on a rail) and no
 // instance, and no port that joins anything (each declared once, none a rail, none on the net of another).
-// So is a netlist of ports alone, or one whose cells, flattened, leave nothing but the ports. `want` is
-// the netlist flattened.
+// So is a netlist of ports alone. A top level that places cells draws its ports with every choice, also
+// where the cells, flattened, leave nothing but the ports. `want` is the netlist flattened.
 inline bool nothingToDraw(const morl::netlist::Netlist& netlist, const FlatCircuit& want,
                           const editor::NetlistImportOptions& options) {
-    if (!(options.flatten_subcircuits || netlist.top.instances.empty())) return false;
+    if (!netlist.top.instances.empty()) return false;
     if (!want.switches.empty() || !want.pulls.empty() || declaresPull(netlist)) return false;
     std::map<std::string, std::uint32_t> declared;
     std::map<std::string, std::uint32_t> ports; // by net
@@ -698,6 +714,20 @@ inline bool nothingToDraw(const morl::netlist::Netlist& netlist, const FlatCircu
     });
 }
 
+// Whether the import redraws the top level from its positional block (layout mode 2, devices and wires
+// in the block, every device placed, no instance, not flattened away), which draws every gate the file
+// wires: a gate alone on its net there is that net, whatever the device's name says.
+inline bool replayed(const morl::netlist::Netlist& netlist, const editor::NetlistImportOptions& options) {
+    const morl::netlist::Definition& top = netlist.top;
+    if (options.layout_mode != 2 || top.transistors.empty() || !top.instances.empty() ||
+        top.layout.wires.empty() || (options.flatten_subcircuits && !netlist.definitions.empty()))
+        return false;
+    std::set<std::string> placed;
+    for (const morl::netlist::Placement& p : top.layout.placements) placed.insert(p.device);
+    return std::all_of(top.transistors.begin(), top.transistors.end(),
+                       [&](const morl::netlist::Transistor& t) { return placed.count(t.name) != 0; });
+}
+
 // The first way the drawing that an import of `netlist` with `options` left in `target` differs from
 // what the netlist means: the port markers the options ask for (by name when names are kept, else by
 // count), and the behaviour. Needs the names a drawing keeps: with names dropped only the markers are
@@ -708,7 +738,8 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
     const FlatCircuit want = flatten(netlist, options.rails);
     DrawingReader reader(ws);
     std::string fault;
-    const FlatCircuit got = reader.read(importedLevel(ws, target, options), fault, want.joined);
+    const FlatCircuit got = reader.read(importedLevel(ws, target, options), fault, want.joined,
+                                        !options.route_gates && !replayed(netlist, options));
     if (!fault.empty()) return fault;
     const auto markers = [&](ComponentType type, const std::vector<std::string>& ports, bool placed,
                              const char* kind, const std::vector<std::string>& declared) -> std::string {
@@ -750,7 +781,7 @@ inline std::string meaningDiffers(const editor::Workspace& ws, const editor::Con
         !d.empty())
         return d;
     if (std::string d =
-            markers(ComponentType::IO, want.io, drawn && options.place_outputs, "io", netlist.top.io);
+            markers(ComponentType::IO, want.io, drawn && options.place_outputs, "io", ioOnly(netlist.top));
         !d.empty())
         return d;
     // Every device is drawn, also one whose channel runs from a rail to a rail and switches nothing.

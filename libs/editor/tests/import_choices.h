@@ -16,6 +16,7 @@ constexpr std::uint32_t combinations = 128;
 inline const char* const choiceNames[] = {"power lines kept", "packed in a group", "flattened",
                                           "no gate routing",  "no port markers",   "names dropped",
                                           "nothing selected"};
+constexpr std::uint32_t flattened = 1u << 2;
 constexpr std::uint32_t namesDropped = 1u << 5;
 
 // The options the import command passes for a combination: a part without a stack form is drawn

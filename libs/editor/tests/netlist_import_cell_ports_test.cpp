@@ -15,6 +15,7 @@
 #include "switch_table.h"
 
 #include "editor/document.h"
+#include "editor/netlist_export.h"
 #include "editor/netlist_import.h"
 #include "editor/netlist_import_prepare.h"
 
@@ -103,25 +104,93 @@ TEST(CellPortImports, TransistorsBetweenRailsAreDrawnWithEveryChoice) {
     EXPECT_EQ(fileDiffers("cell_ports/gates-between-rails.netlist"), "");
 }
 
-// Cells holding nothing but their ports, flattened, leave a level of lone ports: nothing to place, so
-// the import draws nothing of it and says so.
-TEST(CellPortImports, PortsThatFlatteningLeavesAloneAreNotDrawn) {
+// Cells holding nothing but their ports, or whose only pull lands on a rail through a cell, leave a
+// flattened level with nothing of its own: it was left undrawn, ports and all ("the netlist has no
+// transistor networks to place"), while without flattening the level is drawn with its port markers.
+// Every choice draws the ports, flattened or not (firstDiffering compares the markers).
+TEST(CellPortImports, AFlattenedLevelKeepsThePortsOfCellsThatLeaveNothing) {
     const testquiet::QuietOutput quiet;
     docfix::Base base;
     std::unique_ptr<editor::Document> doc = base.open();
-    const morl::netlist::Netlist netlist = fixture("cell_ports/ports-alone-when-flattened.netlist");
-    EXPECT_EQ(everyChoiceDiffers(*doc, netlist), "");
-    for (std::uint32_t combination = 0; combination < importchoices::combinations; ++combination) {
-        const editor::NetlistImportOptions options = importchoices::chosen(combination);
-        if (!options.flatten_subcircuits) continue;
-        SCOPED_TRACE(importchoices::describe(combination));
+    for (const char* file : {"ports-alone-when-flattened", "pull-joined-to-vcc"}) {
+        SCOPED_TRACE(file);
+        const morl::netlist::Netlist netlist = fixture(std::string("cell_ports/") + file + ".netlist");
+        EXPECT_EQ(everyChoiceDiffers(*doc, netlist), "");
+        doc->clear();
+        editor::NetlistImportOptions options;
+        options.flatten_subcircuits = true;
+        const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
+        EXPECT_EQ(everychoice::portMarkers(*doc, options),
+                  (std::vector<std::string>{"input:i0", "output:o0"}));
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(),
+                             "the netlist has no transistor networks to place"),
+                  0);
+    }
+}
+
+// What a drawing leaves out, said. A pull on a net that a cell's ports join to a rail (a cell listing
+// its port twice ties the top level's pulled input to ground, an inner net to the supply, a stack's
+// pulled output to ground): every choice without flattening refused the file ("the pulled net 'a' is not
+// drawn apart", or the pull resistors of the rail differing); now each draws it without the pull, as the
+// flattening does, and both say why. Transistors drawn in a group without pins, which the circuit build
+// leaves out (a cell without ports placed once, an import packed in a group without port markers): the
+// import said it placed them, and the circuit and the flat exports lacked them without a word; now the
+// import warns and both flat exports note it, naming the group.
+TEST(CellPortImports, WhatTheDrawingLeavesOutIsSaidWithEveryChoice) {
+    const testquiet::QuietOutput quiet;
+    constexpr std::uint32_t flattened = importchoices::flattened;
+    constexpr std::uint32_t packedWithoutMarkers = 2 | 16;
+    const std::string tied = "pulls a net that a cell's ports join to the rail";
+    const std::string pinless =
+        "has no pins: the 2 transistor(s) of its 1 placement(s) take no part in the circuit";
+    const struct {
+        const char* file;
+        std::uint32_t combination;
+        std::string warning;
+        std::string note; // of the flat exports
+    } cases[] = {
+        {"port-pulled-tied", 0, "'.node a' " + tied + " 'gnd', and is ignored", ""},
+        {"port-pulled-tied", flattened, "'.node a' " + tied + " 'gnd', and is ignored", ""},
+        {"inner-pull-tied", 0, "in 'c': '.node m' " + tied + " 'vcc', and is ignored", ""},
+        // Flattened, the cell's port goes by the net it is bound to.
+        {"inner-pull-tied", flattened, "'.node y' " + tied + " 'vcc', and is ignored", ""},
+        {"output-pull-tied", 0, "'.node y' " + tied + " 'gnd', and is ignored", ""},
+        {"output-pull-tied", flattened, "'.node y' " + tied + " 'gnd', and is ignored", ""},
+        {"portless-cell", 0, "group 'keeper' " + pinless,
+         "group 'keeper' " + pinless + " and are not exported"},
+        {"pack-no-markers", packedWithoutMarkers, "an unnamed group " + pinless,
+         "an unnamed group " + pinless + " and are not exported"},
+    };
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc = base.open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ", " + importchoices::describe(c.combination));
+        const morl::netlist::Netlist netlist = fixture(std::string("cell_ports/") + c.file + ".netlist");
+        const editor::NetlistImportOptions options = importchoices::chosen(c.combination);
+        if (c.combination == 0) {
+            EXPECT_EQ(everyChoiceDiffers(*doc, netlist), "");
+        }
+        EXPECT_TRUE(editor::checkNetlistImport(netlist, options).empty());
         doc->clear();
         const editor::NetlistImportResult r = editor::importNetlist(*doc->current, netlist, options);
-        EXPECT_TRUE(std::none_of(doc->current->components.begin(), doc->current->components.end(),
-                                 [](const editor::Component& c) { return c.valid(); }));
-        EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(),
-                            "the netlist has no transistor networks to place"),
-                  r.warnings.end());
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), c.warning), 1);
+        if (c.note.empty()) continue;
+        doc->buildCircuit(false);
+        for (const std::uint32_t layout : {0u, 2u}) {
+            editor::NetlistExportOptions flat;
+            flat.expandGroups = true;
+            flat.layout = layout;
+            const std::vector<std::string> notes = editor::buildNetlist(*doc, flat).messages;
+            EXPECT_EQ(std::count(notes.begin(), notes.end(), c.note), 1) << layout;
+        }
+        // A selection export notes the placements selected, as the import left them, and no other.
+        editor::NetlistExportOptions selected;
+        selected.selectionOnly = true;
+        for (const bool any : {true, false}) {
+            if (!any) doc->current->componentsSelectAll(false);
+            const std::vector<std::string> notes = editor::buildNetlist(*doc, selected).messages;
+            EXPECT_EQ(std::count(notes.begin(), notes.end(), c.note), any ? 1 : 0) << any;
+        }
     }
 }
 
@@ -317,7 +386,10 @@ constexpr std::uint32_t defaultCases = 6;
 // are named like rails or are many (up to the long lists the export writes of a grouped region, more
 // ports than a pitch of the cell's box holds), placed one to four times side by side with nets bound at
 // several positions, under a top level whose ports are inputs and outputs at once, named like rails or
-// unused, with a few gates of its own between the instances.
+// unused, with a few gates of its own between the instances. Now and then a cell that ties two nets into
+// one (a port listed twice) joins nets of the top level, or an inner net of a cell to a rail; a cell
+// without ports is placed at the top or in a cell; nets of the top level and inner nets are pulled; a
+// top-level port is declared also in the io list or twice.
 std::string cellPortNetlist(std::uint32_t seed) {
     std::mt19937 rng(seed);
     const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
@@ -339,7 +411,24 @@ std::string cellPortNetlist(std::uint32_t seed) {
     };
     // Whether a cell is tall is drawn apart, so that the other shapes stay those of the same seeds.
     std::mt19937 shapes(seed ^ 0x9e3779b9u);
+    // The shapes added later are drawn apart too: a cell that ties two nets into one (a port listed
+    // twice), a cell without ports, pulls on the top level's nets and on inner nets, ports declared in
+    // two lists or twice in one.
+    // A third of the seeds keep the shapes drawn before these were added (among them 4100000958, whose
+    // ports were lost when flattened).
+    std::mt19937 later(seed ^ 0x5bd1e995u);
+    const bool extended = later() % 3 != 2;
+    const auto laterChance = [&](std::uint32_t inN) { return extended && later() % inN == 0; };
+    const bool ties = laterChance(2);
+    const bool keeper = laterChance(4);
     std::string text = ".circuit ports" + std::to_string(seed) + "\n";
+    if (ties) text += ".def tie\n.io a a\n.end\n";
+    if (keeper) {
+        // Its devices on nets of its own, which no pin brings out.
+        text += ".def keeper\npmos k0 k vcc k\nnmos k1 k k gnd\n";
+        if (laterChance(2)) text += "nmos k2 k k2 gnd\n";
+        text += ".end\n";
+    }
     const std::uint32_t cellCount = 1 + below(2);
     std::vector<std::vector<std::string>> positions; // per cell, its port at each position
     bool anyTall = false;
@@ -370,6 +459,10 @@ std::string cellPortNetlist(std::uint32_t seed) {
         const std::uint32_t devices = below(4);
         for (std::uint32_t d = 0; d < devices; ++d) text += device("t" + std::to_string(d), nets);
         if (chance(4)) text += ".node " + ports[below(portCount)] + (chance(2) ? " pullup\n" : " pulldown\n");
+        if (laterChance(4)) text += std::string(".node m0") + (laterChance(2) ? " pullup\n" : " pulldown\n");
+        if (ties && laterChance(3))
+            text += std::string("tie u m0 ") + (laterChance(2) ? "gnd" : "vcc") + "\n";
+        if (keeper && laterChance(3)) text += "keeper kept\n";
         text += ".end\n";
     }
     std::vector<std::string> inputs;
@@ -381,15 +474,21 @@ std::string cellPortNetlist(std::uint32_t seed) {
     for (const std::string& input : inputs)
         if (chance(3)) outputs.push_back(input);
     if (chance(6)) outputs.push_back(chance(2) ? "gnd" : "vcc");
+    std::vector<std::string> io;
+    if (laterChance(5))
+        io.push_back(laterChance(2) ? inputs[later() % inputs.size()] : outputs[later() % outputs.size()]);
+    if (laterChance(8)) io.push_back("b0");
+    if (laterChance(8)) inputs.push_back(inputs.front());
     std::vector<std::string> nets = inputs;
     nets.insert(nets.end(), outputs.begin(), outputs.end());
+    nets.insert(nets.end(), io.begin(), io.end());
     nets.insert(nets.end(), {"n0", "n1", "n2", "gnd", "vcc"});
     // A tall cell's instance binds many nets of the level, each at a few positions.
     if (anyTall) {
         const std::uint32_t more = 12 + below(24);
         for (std::uint32_t k = 0; k < more; ++k) nets.push_back("w" + std::to_string(k));
     }
-    text += list(".inputs", inputs) + list(".outputs", outputs);
+    text += list(".inputs", inputs) + list(".outputs", outputs) + list(".io", io);
     // The nets the instances join (a port bound at several positions, one named like a rail), kept from
     // joining the two rails: such a file is refused, rightly.
     std::map<std::string, std::string> joinedTo;
@@ -421,8 +520,17 @@ std::string cellPortNetlist(std::uint32_t seed) {
         }
         text += line + "\n";
     }
+    if (ties && laterChance(2)) {
+        const std::string a = nets[later() % nets.size()];
+        std::string b = nets[later() % nets.size()];
+        if (shorts(a, b)) b = "f" + std::to_string(fresh++);
+        text += "tie t" + std::to_string(fresh++) + " " + a + " " + b + "\n";
+    }
+    if (keeper && laterChance(2)) text += "keeper k\n";
     const std::uint32_t devices = below(4);
     for (std::uint32_t d = 0; d < devices; ++d) text += device("g" + std::to_string(d), nets);
+    for (std::uint32_t pulls = extended ? later() % 3 : 0; pulls > 0; --pulls)
+        text += ".node " + nets[later() % nets.size()] + (laterChance(2) ? " pullup\n" : " pulldown\n");
     return text;
 }
 

@@ -240,28 +240,36 @@ TEST_F(ReplayTest, ASecondWireThroughTheSameVerticesKeepsTheFirstSegment) {
     EXPECT_EQ(layer, im->layer_ids.at("m1"));
 }
 
+// The marker at the '.pin' point has the kind of the first list naming the port, inputs first: an IO
+// marker is no port of the circuit, so an input or output also in the io list drew as IO was an input
+// or output lost. An input that is also an output gets its Output marker beside the Input's, wired to
+// its pin (the block has one '.pin' line for both).
 TEST_F(ReplayTest, MarkersFollowThePortListsAndTheOptions) {
     struct Case {
         std::string ports;
         bool inputs, outputs;
         std::optional<ComponentType> type;
+        std::optional<ComponentType> beside;
+        S warnings;
     };
+    const S once{"port 'p' is declared more than once; it is drawn once"};
     const Case cases[] = {
-        {".inputs p\n.outputs p\n", true, false, std::nullopt},
-        {".inputs p\n.outputs p\n", true, true, ComponentType::Input},
-        {".inputs p\n", false, true, std::nullopt},
-        {".inputs p\n.io p\n", true, true, ComponentType::IO},
-        {".outputs p\n", true, true, ComponentType::Output},
-        {".outputs p\n", true, false, std::nullopt},
-        {".outputs p\n.io p\n", false, true, ComponentType::IO},
-        {".io p\n", false, false, ComponentType::IO},
+        {".inputs p\n.outputs p\n", true, false, std::nullopt, std::nullopt, {}},
+        {".inputs p\n.outputs p\n", true, true, ComponentType::Input, ComponentType::Output, {}},
+        {".inputs p\n", false, true, std::nullopt, std::nullopt, {}},
+        {".inputs p\n.io p\n", true, true, ComponentType::Input, std::nullopt, once},
+        {".outputs p\n", true, true, ComponentType::Output, std::nullopt, {}},
+        {".outputs p\n", true, false, std::nullopt, std::nullopt, {}},
+        {".outputs p\n.io p\n", false, true, ComponentType::Output, std::nullopt, once},
+        {".io p\n", false, false, ComponentType::IO, std::nullopt, {}},
+        {".inputs p p\n", true, true, ComponentType::Input, std::nullopt, once},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ports + std::to_string(c.inputs) + std::to_string(c.outputs));
         options.place_inputs = c.inputs;
         options.place_outputs = c.outputs;
         ASSERT_TRUE(replay(".circuit c\n" + c.ports + "nmos t1 p gnd gnd\n.at t1 0 0\n.pin p 64 32 r180\n"));
-        EXPECT_EQ(im->warnings, S{});
+        EXPECT_EQ(im->warnings, c.warnings);
         std::vector<std::uint32_t> markers;
         for (const ComponentType t : {ComponentType::Input, ComponentType::Output, ComponentType::IO})
             for (const std::uint32_t k : ofType(t)) markers.push_back(k);
@@ -270,12 +278,16 @@ TEST_F(ReplayTest, MarkersFollowThePortListsAndTheOptions) {
             EXPECT_TRUE(im->replay_points.empty());
             continue;
         }
-        ASSERT_EQ(markers.size(), 1u);
-        const Component& m = ctx().components[markers[0]];
-        EXPECT_EQ(m.type, *c.type);
+        ASSERT_EQ(markers.size(), c.beside ? 2u : 1u);
+        const Component& m = ctx().components[ofType(*c.type).at(0)];
         EXPECT_EQ(m.transfo, 2);
         EXPECT_EQ(ctx().vertices[m.connected[0]].pos, (core::Vec2{64, 32}));
         EXPECT_EQ(im->replay_points.at({64.0f, 32.0f}), m.connected[0]);
+        if (!c.beside) continue;
+        const std::vector<std::uint32_t> beside = ofType(*c.beside);
+        ASSERT_EQ(beside.size(), 1u);
+        const std::vector<std::uint32_t> onPin = ctx().net(m.connected[0], NetMerge::Separate).components;
+        EXPECT_NE(std::find(onPin.begin(), onPin.end(), beside[0]), onPin.end());
     }
 }
 

@@ -167,6 +167,7 @@ TEST(NetlistImportPrepare, FlatteningJoinsTheNetsBoundToOnePort) {
         const char* what;
         std::string top;
         std::string flat; // transistors, then inputs and pulls
+        Lines messages = {};
     } cases[] = {
         {"the outermost name in byte order stays", "nmos x a y gnd\nnmos z b y gnd\ntwice u b a\n",
          "x:a,y,gnd z:a,y,gnd | in | pulls"},
@@ -178,7 +179,9 @@ TEST(NetlistImportPrepare, FlatteningJoinsTheNetsBoundToOnePort) {
         {"a port joined to a rail keeps its name and lies on the rail",
          ".inputs a b\nnmos x a y b\ntie u b\n", "x:a,y,gnd | in a b>gnd | pulls"},
         {"a net bound to a port named like a rail is that rail, and its pull goes",
-         ".node s pullup\n.node o pullup\nnmos t i o s\ntie u s\n", "t:i,o,gnd | in | pulls o:up"},
+         ".node s pullup\n.node o pullup\nnmos t i o s\ntie u s\n",
+         "t:i,o,gnd | in | pulls o:up",
+         {"'.node s' pulls a net that a cell's ports join to the rail 'gnd', and is ignored"}},
         {"both rails at one port stay apart; the other nets there are ground",
          "nmos t q vcc gnd\ntwice u gnd vcc\ntwice w vcc q\n", "t:gnd,vcc,gnd | in | pulls"},
         {"the pulls of joined nets add up",
@@ -204,7 +207,7 @@ TEST(NetlistImportPrepare, FlatteningJoinsTheNetsBoundToOnePort) {
         Lines messages;
         editor::PortNets portNets;
         const Netlist flat = editor::flattenNetlist(n, RailNames{}, messages, &portNets);
-        EXPECT_EQ(messages, Lines{});
+        EXPECT_EQ(messages, c.messages);
         std::string got;
         for (const std::string& t : names(flat.top.transistors)) got += (got.empty() ? "" : " ") + t;
         // A port keeps its name; where it lies on another net, that follows '>'.

@@ -20,6 +20,7 @@
 #include "document_fixture.h"
 #include "drawn_circuit.h"
 #include "drawn_nodes.h"
+#include "every_choice.h"
 #include "import_choices.h"
 #include "netlist_drawing.h"
 #include "netlist_shapes.h"
@@ -266,7 +267,9 @@ using importchoices::describe;
 using importchoices::namesDropped;
 
 // What one drawing of the netlist must be: no refusal, every level's nets apart, the netlist's circuit
-// (drawncircuit::meaningDiffers), and with names dropped the same layout as with them kept. A top level
+// (drawncircuit::meaningDiffers), every declared port marked or named by a warning, every drawn
+// transistor in the document's circuit or the import and the flat exports saying why not
+// (every_choice.h), and with names dropped the same layout as with them kept. A top level
 // with nothing of its own draws nothing. The drawings go into one document, emptied before each.
 class ShapeCheck {
 public:
@@ -304,7 +307,10 @@ public:
         if (std::string clash = netsapart::firstClash(doc); !clash.empty()) return clash;
         if (std::string d = drawncircuit::meaningDiffers(doc, *doc.current, netlist_, options); !d.empty())
             return d;
+        if (std::string d = everychoice::portDropped(doc, netlist_, options, r.warnings); !d.empty())
+            return d;
         const std::string layout = drawncircuit::layoutText(doc);
+        if (std::string d = everychoice::transistorsLeftOutUnsaid(doc, r.warnings); !d.empty()) return d;
         if (combination & namesDropped) {
             if (layout != namedLayout(combination & ~namesDropped))
                 return "dropping the names changes the layout";

@@ -3,8 +3,10 @@
 // port markers it hangs. The files are exports of imported random shaped netlists (netlist_shapes.h),
 // crowded before the replay: wires between two bends of a signal net are dropped, so that the replay
 // joins the pieces across the other nets, and signal nets are pulled up, down or both ways, so that the
-// pulls hang among them. Each file is replayed with every choice of the dialog and checked by the
-// nets-apart rule and by its meaning (drawn_circuit.h), neither of which shares code with the replay.
+// pulls hang among them; its ports are declared as hand-written files declare them around the markers
+// (an input also an output, a marker gone, a port also in the io list or listed twice). Each file is
+// replayed with every choice of the dialog and checked by the nets-apart rule, by its meaning and its
+// markers (drawn_circuit.h, every_choice.h), none of which shares code with the replay.
 //
 // The normal run takes a few netlists from seed 1; QUORREL_REPLAY_CROWDED=<count> takes any number and
 // QUORREL_REPLAY_CROWDED_SEED=<seed> another first seed. A failing file is written as
@@ -45,6 +47,55 @@ using importchoices::combinations;
 
 constexpr std::uint32_t defaultNetlists = 4;
 
+// Declares ports the way hand-written files do around the markers the block gives: an input also an
+// output (one '.pin' line for both), a port whose '.pin' line is gone, a port also in the io list or
+// twice in its list, a net of the circuit declared an output without a marker. False when nothing was
+// changed.
+bool crowdPorts(morl::netlist::Definition& top, std::mt19937& rng) {
+    const morl::netlist::RailNames rails;
+    const auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    const auto chance = [&](std::uint32_t in) { return below(in) == 0; };
+    const auto listed = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    bool changed = false;
+    if (!top.inputs.empty() && chance(3)) {
+        const std::string& input = top.inputs[below(top.inputs.size())];
+        if (!listed(top.outputs, input)) {
+            top.outputs.push_back(input);
+            changed = true;
+        }
+    }
+    std::vector<morl::netlist::PinPlacement>& pins = top.layout.pins;
+    if (!pins.empty() && chance(4)) {
+        pins.erase(pins.begin() + static_cast<std::ptrdiff_t>(below(pins.size())));
+        changed = true;
+    }
+    for (std::vector<std::string>* list : {&top.inputs, &top.outputs}) {
+        if (list->empty()) continue;
+        const std::string name = (*list)[below(list->size())];
+        if (chance(5) && !listed(top.io, name)) {
+            top.io.push_back(name);
+            changed = true;
+        }
+        if (chance(6)) {
+            list->push_back(name);
+            changed = true;
+        }
+    }
+    if (!top.transistors.empty() && chance(4)) {
+        const morl::netlist::Transistor& t = top.transistors[below(top.transistors.size())];
+        const std::string& net = chance(2) ? t.gate : t.c1;
+        if (!rails.isRail(net) && !listed(top.inputs, net) && !listed(top.outputs, net)) {
+            top.outputs.push_back(net);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 // Drops about a third of the wires of signal nets that reach no device pin, each net keeping a wire (a
 // pull hangs from a wire), and pulls about a third of the signal nets. False when nothing was changed.
 bool crowd(morl::netlist::Definition& top, std::mt19937& rng) {
@@ -78,7 +129,7 @@ bool crowd(morl::netlist::Definition& top, std::mt19937& rng) {
         pull.pulldown = pull.pulldown || way != 0;
         changed = true;
     }
-    return changed;
+    return crowdPorts(top, rng) || changed;
 }
 
 class CrowdedReplay {
@@ -112,6 +163,28 @@ private:
     std::unique_ptr<editor::Document> second_;
 };
 
+// A port both input and output with one '.pin' line, or none: the replay drew only its Input marker,
+// with every choice and no word, and the flat export then had no output of it.
+TEST(CrowdedReplays, AnInputThatIsAlsoAnOutputKeepsBothMarkersWithEveryChoice) {
+    const testquiet::QuietOutput quiet;
+    docfix::Base base;
+    std::unique_ptr<editor::Document> doc;
+    for (const char* file : {"in-out", "in-out-without-pin"}) {
+        SCOPED_TRACE(file);
+        const morl::netlist::Netlist netlist = morl::netlist::readText(
+            core::readFile(std::string(QUORREL_TEST_DATA) + "/replay/" + file + ".netlist"));
+        EXPECT_EQ(everychoice::firstDiffering(base.emptied(doc), netlist), "");
+        editor::Document& drawn = base.emptied(doc);
+        ASSERT_TRUE(editor::importNetlist(*drawn.current, netlist, chosen(0)).errors.empty());
+        drawn.buildCircuit(false);
+        const editor::NetlistExportResult exported = editor::buildNetlist(drawn, {});
+        EXPECT_EQ(exported.netlist.top.inputs, std::vector<std::string>{"a"});
+        EXPECT_EQ(
+            std::set<std::string>(exported.netlist.top.outputs.begin(), exported.netlist.top.outputs.end()),
+            (std::set<std::string>{"a", "y"}));
+    }
+}
+
 TEST(CrowdedReplays, EveryChoiceDrawsTheJoinsAndPullsOfACrowdedFileApart) {
     const testquiet::QuietOutput quiet;
     const test_support::Seeds seeds = test_support::seedsFromEnvironment(
@@ -120,7 +193,11 @@ TEST(CrowdedReplays, EveryChoiceDrawsTheJoinsAndPullsOfACrowdedFileApart) {
     CrowdedReplay replay;
     std::uint32_t files = 0;
     std::uint32_t failures = 0;
-    for (const std::uint32_t seed : seeds) {
+    // Seeds that once failed, run every time: a file exported from a drawing without gate routing, whose
+    // device names carry gate nets its lone gate pins no longer have (4294966598).
+    std::vector<std::uint32_t> run{4294966598u};
+    run.insert(run.end(), seeds.begin(), seeds.end());
+    for (const std::uint32_t seed : run) {
         const std::string text = replay.fileOf(seed);
         if (text.empty()) continue;
         ++files;

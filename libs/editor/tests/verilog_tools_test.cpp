@@ -424,6 +424,16 @@ TEST_F(VerilogConversion, ModulesSimulateToTheNetlistsTruthTable) {
     }
 }
 
+// A pull on a net a cell's ports join to ground: the drawing refused the file ("the pulled net 'a' is
+// not drawn apart"), so the conversion failed; the pull is left out with a note.
+TEST_F(VerilogConversion, APullOnANetACellJoinsToARailIsLeftOutWithANote) {
+    const NetlistToVerilogResult result =
+        convert(".circuit a2\n.def tie\n.io a a\n.end\n.inputs a\n.node a pulldown\ntie u a gnd\n");
+    EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(),
+                         "'.node a' pulls a net that a cell's ports join to the rail 'gnd', and is ignored"),
+              1);
+}
+
 TEST_F(VerilogConversion, SwitchesAreOneWayOnlyWhereTheSignalIs) {
     // A switch to the opposite rail drives its output from that rail; a switch between two signal nets
     // conducts both ways unless it is fed by an input or sits in a gate stack.

@@ -3,7 +3,7 @@
 //
 // Index:
 //   - flattening: flatteningRefusal, flattenNetlist, flattenDefinition, renamePortsToNets, joinedNetNames,
-//     listsAPortTwice, portsJoinNets
+//     railPullWarning, listsAPortTwice, portsJoinNets
 //   - isolation: isolateDefinition, sharedChannelNets, analysisNetlist
 //   - pre-check: replaysPositionalBlock, railJoins, checkNetlistImport, checkDefinition,
 //     reportNonSeriesParallel, explainPlacedWithoutWires
@@ -65,7 +65,8 @@ morl::netlist::Netlist flattenNetlist(const morl::netlist::Netlist& netlist,
 // binds at the positions of one port name are one net, as is a net bound to a port named like a rail with
 // that rail: at the end every net of `into` so joined (transistors and pulls) is renamed as
 // joinedNetNames chooses, with `into`'s ports; their pulls add up, and a net that became a rail loses its
-// own. `into`'s ports keep their names; `portNets`, when given, maps each renamed one to its net.
+// own (railPullWarning in `messages`). `into`'s ports keep their names; `portNets`, when given, maps each
+// renamed one to its net.
 void flattenDefinition(const morl::netlist::Netlist& netlist, const morl::netlist::Definition& definition,
                        const std::string& prefix, const std::map<std::string, std::string>& netMap,
                        const morl::netlist::RailNames& rails, morl::netlist::Definition& into,
@@ -82,6 +83,9 @@ void renamePortsToNets(morl::netlist::Definition& definition, const PortNets& po
 std::unordered_map<std::string, std::string>
 joinedNetNames(const std::vector<std::pair<std::string, std::string>>& joins,
                const morl::netlist::Definition& definition, const morl::netlist::RailNames& rails);
+
+// The import's warning for a pull on a net that instances join to a rail: no resistor pulls a rail.
+std::string railPullWarning(const std::string& net, const std::string& rail);
 
 // Whether the definition lists one port name at several positions (in one list or in two): a cell
 // whose pins lie on one inner net does, and the nets an instance binds at those positions are one net.

@@ -7,7 +7,8 @@
 //   Workspace               the tables (member order is fixed: later parts only add), the context,
 //                           definition and thumbnail slots, snapping, the current context and moving
 //                           between levels, hit testing, editability, placements
-//   Checks, instances       enumerateInstances, checkLayers, checkJunctions
+//   Checks, instances       enumerateInstances, groupHasPins, pinlessPlacementNotes, checkLayers,
+//                           checkJunctions
 //   Group pins              generateGroupIo, rebuildGroupIo, syncPlacementPins, repositionPlacementPins,
 //                           scaleGroupPlacement, groupPortsChanged, syncGroupPorts
 //   reachableContexts       the contexts reachable from the root through Group placements
@@ -182,6 +183,16 @@ public:
     // instanceRowLimit. An unusable root gives no rows and one message.
     Instances enumerateInstances(std::uint32_t root) const;
     Instances enumerateInstances() const; // below context 0
+    // Whether the Group component places a definition with pins: a circuit build leaves out a placement
+    // of one without (and everything below it), as it meets nothing.
+    bool groupHasPins(const Component& group) const;
+    // Per group definition without pins, in index order, one line telling how many transistors its
+    // placements below row 0 of `instances` hold, which a circuit build leaves out ("group 'keeper' has
+    // no pins: the 2 transistor(s) of its 1 placement(s) take no part in the circuit"). Only the outermost
+    // of nested such placements counts, only rows `within` marks (one flag per row; null: every row), and
+    // only placements holding transistors.
+    std::vector<std::string> pinlessPlacementNotes(const Instances& instances,
+                                                   const std::vector<std::uint8_t>* within = nullptr) const;
     // Wires on missing trace layers, bad vias and layers meeting without a via, context by context.
     std::vector<LayerIssue> checkLayers() const;
     // Suspicious pairs of same-layer wires, ordered by context, segmentA, segmentB, each pair once.

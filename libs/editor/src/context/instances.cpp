@@ -3,7 +3,9 @@
 
 #include "editor/workspace.h"
 
+#include <map>
 #include <string>
+#include <utility>
 
 namespace editor {
 
@@ -92,6 +94,55 @@ std::uint32_t Instances::child(std::uint32_t parent, std::uint32_t component) co
         if (rows[r].parent == parent && rows[r].component == component) return static_cast<std::uint32_t>(r);
     }
     return InvalidIndex;
+}
+
+bool Workspace::groupHasPins(const Component& group) const {
+    return group.group_index < group_defs.size() && !group_defs[group.group_index].io.empty();
+}
+
+std::vector<std::string> Workspace::pinlessPlacementNotes(const Instances& instances,
+                                                          const std::vector<std::uint8_t>* within) const {
+    const std::vector<InstanceRow>& rows = instances.rows;
+    const auto contextOf = [&](std::uint32_t row) -> const Context* {
+        const std::uint32_t c = rows[row].context;
+        return c < contexts.size() ? contexts[c].get() : nullptr;
+    };
+    // Per row: inside a placement left out, so that only the outermost of each is told.
+    std::vector<std::uint8_t> leftOut(rows.size(), 0);
+    std::map<std::uint32_t, std::pair<std::uint64_t, std::uint64_t>> byGroup; // placements, transistors
+    for (std::uint32_t r = 1; r < rows.size(); ++r) {
+        const std::uint32_t p = rows[r].parent;
+        if (p >= r) continue;
+        if (leftOut[p]) {
+            leftOut[r] = 1;
+            continue;
+        }
+        const Context* outside = contextOf(p);
+        if (!outside || rows[r].component >= outside->components.size()) continue;
+        const Component& group = outside->components[rows[r].component];
+        if (group.group_index >= group_defs.size() || groupHasPins(group)) continue;
+        leftOut[r] = 1;
+        if (within && (r >= within->size() || (*within)[r] == 0)) continue;
+        // The placement's subtree follows it, each row deeper than it.
+        std::uint64_t transistors = 0;
+        for (std::size_t k = r; k < rows.size() && (k == r || rows[k].depth > rows[r].depth); ++k)
+            if (const Context* inside = contextOf(static_cast<std::uint32_t>(k)))
+                for (const Component& c : inside->components)
+                    if (c.valid() && (c.type == ComponentType::Nmos || c.type == ComponentType::Pmos))
+                        ++transistors;
+        if (transistors == 0) continue;
+        auto& [placements, count] = byGroup[group.group_index];
+        ++placements;
+        count += transistors;
+    }
+    std::vector<std::string> notes;
+    for (const auto& [g, left] : byGroup) {
+        const std::string& name = group_defs[g].name;
+        notes.push_back((name.empty() ? std::string("an unnamed group") : "group '" + name + "'") +
+                        " has no pins: the " + std::to_string(left.second) + " transistor(s) of its " +
+                        std::to_string(left.first) + " placement(s) take no part in the circuit");
+    }
+    return notes;
 }
 
 std::uint32_t Instances::find(const std::vector<std::uint32_t>& path) const {
